@@ -1,0 +1,9 @@
+#pragma once
+// The editor's main window.
+#include <QMainWindow>
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Tolerant conversions between numbers and texts: typed values, text pins, instrument replies.
+#include <QString>
+
+#include "platform/Extended.h"
+
+// "$1A" reads as hexadecimal; otherwise the number starts at the first digit, "," counts as
+// ".", blanks are ignored, a "-" just before the number negates it; no digit gives 0.
+Extended TextToFloat(const QString& text);
+// General format, at most 8 significant digits, exponents with at least four digits, and
+// always "," as the decimal separator.
+QString FloatToText(Extended value);
+// A text containing "TRUE" (any case) is a logic high, 5; otherwise TextToFloat.
+Extended TextToValue(const QString& text);

@@ -1,0 +1,23 @@
+#pragma once
+// Paths of the program folder. Paths inside the program are written with "\" separators
+// ("Settings\VELQAR.INI"); this layer turns them into real paths on a case-sensitive
+// file system.
+#include <QString>
+
+// Folder of the running executable, always ending in "/"; empty before start-up sets it.
+extern QString AppFolder;
+
+// `base` joined with `relative`: "\" and "/" both separate, and each component is matched
+// case-insensitively against the entries that exist. A component that exists in no spelling
+// keeps the spelling given, so new files get the canonical name.
+QString ResolvePath(const QString& base, const QString& relative);
+
+// ResolvePath(AppFolder, relative).
+QString ProgramPath(const QString& relative);
+
+// The file part of a stored name, split at both "\" and "/" (projects made on Windows store
+// "C:\dir\file.wav").
+QString FilePart(const QString& storedName);
+
+// Ensures the trailing "/".
+QString WithTrailingSeparator(const QString& folder);

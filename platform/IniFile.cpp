@@ -1,0 +1,203 @@
+#include "platform/IniFile.h"
+
+// Raw bytes in and out: the wrapper does the Windows-1252 conversion itself.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <cstdio>
+
+#include "platform/Cp1252.h"
+
+namespace {
+QByteArray Bytes(const QString& s) { return cp1252::encode(s); }
+
+bool IsAscii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
+struct IniFile::Impl {
+    // Case-insensitive names, duplicate keys kept (the first is the one read), no multi-line values.
+    CSimpleIniA ini{false, true, false};
+
+    // The spelling stored in the file for a section name, so that a name written in another
+    // case finds it. The library folds ASCII letters only; accented letters are folded here.
+    QByteArray Section(const QString& name) const {
+        const QByteArray b = Bytes(name);
+        if (IsAscii(name) || ini.GetSection(b.constData())) return b;
+        CSimpleIniA::TNamesDepend names;
+        ini.GetAllSections(names);
+        for (const auto& n : names)
+            if (cp1252::decode(QByteArray(n.pItem)).compare(name, Qt::CaseInsensitive) == 0)
+                return QByteArray(n.pItem);
+        return b;
+    }
+
+    // The stored spelling of a key: a key rewritten in another case keeps its spelling.
+    QByteArray Key(const QByteArray& section, const QString& name) const {
+        const QByteArray b = Bytes(name);
+        const CSimpleIniA::TKeyVal* keys = ini.GetSection(section.constData());
+        if (!keys) return b;
+        auto it = keys->find(CSimpleIniA::Entry(b.constData()));
+        if (it != keys->end()) return QByteArray(it->first.pItem);
+        if (IsAscii(name)) return b;
+        for (const auto& kv : *keys)
+            if (cp1252::decode(QByteArray(kv.first.pItem)).compare(name, Qt::CaseInsensitive) == 0)
+                return QByteArray(kv.first.pItem);
+        return b;
+    }
+};
+
+namespace {
+
+QString StripQuotes(QString v) {
+    if (v.size() >= 2) {
+        const QChar f = v.front();
+        if ((f == u'"' || f == u'\'') && v.back() == f) return v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+bool ParseInteger(const QString& text, int& out) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    qlonglong v = 0;
+    if (t.startsWith(u'$'))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(u"0x", Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else if (t.startsWith(u"-$"))
+        v = -t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
+    out = static_cast<int>(static_cast<int64_t>(v));  // 8 hex digits wrap as a 32-bit value
+    return true;
+}
+}  // namespace
+
+IniFile::IniFile(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
+    d_->ini.SetSpaces(false);
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray data = f.readAll();
+        d_->ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    }
+}
+
+IniFile::~IniFile() {
+    if (modified_) UpdateFile();
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const QByteArray sec = d_->Section(section);
+    const char* v = d_->ini.GetValue(sec.constData(), d_->Key(sec, key).constData(), nullptr);
+    if (!v) return def;
+    return StripQuotes(cp1252::decode(QByteArray(v)));
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    const QString s = ReadString(section, key, QString());
+    int v = 0;
+    return ParseInteger(s, v) ? v : def;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended def) const {
+    QString s = ReadString(section, key, QString()).trimmed();
+    if (s.isEmpty()) return def;
+    s.replace(u',', u'.');
+    const QByteArray b = s.toLatin1();
+    char* end = nullptr;
+    const Extended v = std::strtold(b.constData(), &end);
+    if (end == b.constData() || *end != '\0') return def;
+    return v;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    const QByteArray sec = d_->Section(section);
+    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), Bytes(value).constData(), nullptr, true);
+    modified_ = true;
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::WriteFloat(const QString& section, const QString& key, Extended value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15Lg", value);
+    QString s = QString::fromLatin1(buf);
+    const QString point = QLocale::system().decimalPoint();
+    if (point != u".") s.replace(u'.', point);
+    WriteString(section, key, s);
+}
+
+bool IniFile::SectionExists(const QString& section) const {
+    return d_->ini.GetSection(d_->Section(section).constData()) != nullptr;
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const {
+    const QByteArray sec = d_->Section(section);
+    return d_->ini.GetValue(sec.constData(), d_->Key(sec, key).constData(), nullptr) != nullptr;
+}
+
+QStringList IniFile::ReadSections() const {
+    CSimpleIniA::TNamesDepend names;
+    d_->ini.GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList out;
+    for (const auto& n : names) out << cp1252::decode(QByteArray(n.pItem));
+    return out;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const {
+    CSimpleIniA::TNamesDepend names;
+    d_->ini.GetAllKeys(d_->Section(section).constData(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList out;
+    for (const auto& n : names) {
+        const QString k = cp1252::decode(QByteArray(n.pItem));
+        if (!out.contains(k, Qt::CaseInsensitive)) out << k;
+    }
+    return out;
+}
+
+void IniFile::EraseSection(const QString& section) {
+    if (d_->ini.Delete(d_->Section(section).constData(), nullptr)) modified_ = true;
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key) {
+    const QByteArray sec = d_->Section(section);
+    if (d_->ini.Delete(sec.constData(), d_->Key(sec, key).constData(), true)) modified_ = true;
+}
+
+QByteArray IniFile::Contents() const {
+    std::string out;
+    d_->ini.Save(out, false);
+    QByteArray bytes = QByteArray::fromStdString(out);
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+bool IniFile::UpdateFile() {
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(Contents());
+    if (!f.commit()) return false;
+    modified_ = false;
+    return true;
+}

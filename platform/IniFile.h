@@ -1,0 +1,56 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions: section and key names
+// compare without case, file order is kept, the first of duplicate keys wins, one matching
+// pair of quotes is stripped, missing keys give the caller's default, writes never drop
+// other sections; the file is Windows-1252 with CRLF line ends.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/Extended.h"
+
+class IniFile {
+public:
+    // Loads `path` when it exists; a missing file is an empty INI.
+    explicit IniFile(const QString& path);
+    // Writes pending changes (see UpdateFile), so nothing written is lost.
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const QString& FileName() const { return path_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Decimal, "$hex" or "0xhex"; anything else gives `def`.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Any non-zero integer is true.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    // Accepts "," and "." as decimal separator, so files move between locales.
+    Extended ReadFloat(const QString& section, const QString& key, Extended def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);  // "1" / "0"
+    void WriteFloat(const QString& section, const QString& key, Extended value);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList ReadSections() const;                      // in file order
+    QStringList ReadSection(const QString& section) const;  // key names in file order
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
+
+    // Writes the file now (through a temporary file, so a failed write keeps the old one).
+    // Returns false when it could not be written.
+    bool UpdateFile();
+    bool Modified() const { return modified_; }
+
+    // The bytes the file would have now; for tests and for copies.
+    QByteArray Contents() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    QString path_;
+    bool modified_ = false;
+};

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/Cp1252.h"
+#include "platform/IniFile.h"
+
+namespace {
+QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
+    const QString path = dir.filePath("t.ini");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray kSample =
+    "; settings\r\n"
+    "[Zeta]\r\n"
+    "B=2\r\n"
+    "A=first\r\n"
+    "A=second\r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "Single='x'\r\n"
+    "Unmatched=\"x'\r\n"
+    "Hex=$1F\r\n"
+    "CHex=0x10\r\n"
+    "Bad=12abc\r\n"
+    "Flag=7\r\n"
+    "Comma=1,5\r\n"
+    "Point=2.25\r\n"
+    "Window state=3\r\n"
+    "[MainModul.Panneau de contr\xF4le.LED1]\r\n"
+    "Value=\xE4\xF6\r\n"
+    "[Alpha]\r\n"
+    "K=1\r\n";
+}  // namespace
+
+TEST(IniFile, ReadsWithWindowsProfileSemantics) {
+    QTemporaryDir dir;
+    IniFile ini(WriteFile(dir, kSample));
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"zeta", "b", "2"},                // names compare without case
+        {"ZETA", "A", "first"},            // the first of duplicate keys wins
+        {"Zeta", "Quoted", "  padded  "},  // one matching pair of quotes stripped
+        {"Zeta", "Single", "x"},
+        {"Zeta", "Unmatched", "\"x'"},
+        {"Zeta", "window STATE", "3"},  // blanks inside key names
+        {"Zeta", "Missing", "<def>"},
+        {"Nowhere", "B", "<def>"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ini.ReadString(r.section, r.key, "<def>"), QString::fromUtf8(r.expected))
+            << r.section << "/" << r.key;
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("MainModul.Panneau de contrôle.LED1"), "value", ""),
+              QString::fromUtf8("äö"));
+
+    EXPECT_EQ(ini.ReadInteger("Zeta", "B", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("Zeta", "Hex", -1), 31);
+    EXPECT_EQ(ini.ReadInteger("Zeta", "CHex", -1), 16);
+    EXPECT_EQ(ini.ReadInteger("Zeta", "Bad", -1), -1);
+    EXPECT_EQ(ini.ReadInteger("Zeta", "Missing", 42), 42);
+    EXPECT_TRUE(ini.ReadBool("Zeta", "Flag", false));
+    EXPECT_FALSE(ini.ReadBool("Zeta", "Missing", false));
+    EXPECT_EQ(ini.ReadFloat("Zeta", "Comma", 0), 1.5L);
+    EXPECT_EQ(ini.ReadFloat("Zeta", "Point", 0), 2.25L);
+    EXPECT_EQ(ini.ReadFloat("Zeta", "Quoted", -7), -7.0L);
+
+    EXPECT_EQ(ini.ReadSections(),
+              (QStringList{"Zeta", QString::fromUtf8("MainModul.Panneau de contrôle.LED1"), "Alpha"}));
+    EXPECT_EQ(ini.ReadSection("zeta").first(), "B");
+    EXPECT_TRUE(ini.SectionExists("ALPHA"));
+    EXPECT_TRUE(ini.ValueExists("alpha", "k"));
+    EXPECT_FALSE(ini.ValueExists("alpha", "j"));
+}
+
+TEST(IniFile, WritesKeepOrderOtherSectionsAndEncoding) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, kSample);
+    {
+        IniFile ini(path);
+        ini.WriteString("ZETA", "b", "20");  // existing key keeps its place and spelling
+        ini.WriteBool("Alpha", "New", true);
+        ini.WriteInteger("Omega", "N", -5);
+        ini.WriteString(QString::fromUtf8("Sektion Ä"), "T", QString::fromUtf8("€ 5"));
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains("\r\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));  // CRLF throughout
+    EXPECT_TRUE(bytes.contains("[Zeta]\r\nB=20\r\n"));
+    EXPECT_TRUE(bytes.contains("K=1\r\nNew=1\r\n"));
+    EXPECT_TRUE(bytes.contains("[Sektion \xC4]\r\nT=\x80 5\r\n"));  // Windows-1252 on disk
+    EXPECT_LT(bytes.indexOf("[Alpha]"), bytes.indexOf("[Omega]"));
+    EXPECT_TRUE(bytes.contains("Value=\xE4\xF6"));  // untouched sections survive
+
+    IniFile again(path);
+    EXPECT_EQ(again.ReadInteger("zeta", "B", 0), 20);
+    EXPECT_EQ(again.ReadString(QString::fromUtf8("sektion ä"), "t", ""), QString::fromUtf8("€ 5"));
+    EXPECT_EQ(again.ReadString("Zeta", "A", ""), "first");
+}
+
+TEST(IniFile, MissingFileIsEmptyAndPendingWritesAreSavedOnDestruction) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.ini");
+    {
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
+        EXPECT_TRUE(ini.ReadSections().isEmpty());
+        ini.WriteFloat("S", "F", 0.5L);
+    }
+    IniFile back(path);
+    EXPECT_EQ(back.ReadFloat("S", "F", 0), 0.5L);
+    back.EraseSection("S");
+    back.WriteString("T", "K", "v");
+    back.DeleteKey("T", "K");
+    EXPECT_FALSE(back.SectionExists("S"));
+    EXPECT_FALSE(back.ValueExists("T", "K"));
+}
+
+TEST(IniFile, UnwritableFileReportsFailure) {
+    IniFile ini("/nonexistent-dir/x.ini");
+    ini.WriteString("S", "K", "v");
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_TRUE(ini.Modified());
+}
