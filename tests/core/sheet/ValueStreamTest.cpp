@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/sheet/ValueStream.h"
+
+namespace {
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(QByteArray(hex).replace(' ', "")); }
+
+QByteArray Written(const std::function<void(ValueWriter&)>& f) {
+    ValueWriter w(StreamKind::Memory);
+    f(w);
+    return w.Data();
+}
+}  // namespace
+
+TEST(ValueStream, IntegersTakeTheSmallestTag) {
+    const struct {
+        int64_t v;
+        const char* hex;
+    } cases[] = {
+        {0, "02 00"},
+        {100, "02 64"},
+        {-1, "02 FF"},
+        {127, "02 7F"},
+        {128, "03 80 00"},
+        {-128, "02 80"},
+        {-129, "03 7F FF"},
+        {1000, "03 E8 03"},
+        {32767, "03 FF 7F"},
+        {32768, "04 00 80 00 00"},
+        {-32769, "04 FF 7F FF FF"},
+        {100000, "04 A0 86 01 00"},
+        {2147483647, "04 FF FF FF 7F"},
+        {2147483648LL, "13 00 00 00 80 00 00 00 00"},
+        {4294967296LL, "13 00 00 00 00 01 00 00 00"},
+        {-2147483649LL, "13 FF FF FF 7F FF FF FF FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        const QByteArray bytes = Written([&](ValueWriter& w) { w.WriteInt64(c.v); });
+        EXPECT_EQ(bytes.toHex(' ').toUpper(), QByteArray(c.hex));
+        ValueReader r(bytes, StreamKind::Memory, 42);
+        EXPECT_EQ(r.ReadInt64(), c.v);
+        EXPECT_TRUE(r.AtEnd());
+        if (c.v >= INT32_MIN && c.v <= INT32_MAX) {
+            EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteInteger(int32_t(c.v)); }), bytes);
+            ValueReader ri(bytes, StreamKind::Memory, 42);
+            EXPECT_EQ(ri.ReadInteger(), c.v);
+        } else {
+            ValueReader ri(bytes, StreamKind::Memory, 42);
+            EXPECT_THROW(ri.ReadInteger(), StreamError);  // tag 19 is no Integer
+            EXPECT_EQ(ri.Position(), 0);
+        }
+    }
+}
+
+TEST(ValueStream, StringsPickTheirTagByContentAndLength) {
+    const QString s255(255, u'a'), s256(256, u'b'), s300(300, u'a');
+    const QString umlaut = QString::fromUtf8("Eingänge");
+    EXPECT_EQ(Written([](ValueWriter& w) { w.WriteString("MAIN"); }), Hex("06 04 4D 41 49 4E"));
+    EXPECT_EQ(Written([](ValueWriter& w) { w.WriteString(""); }), Hex("06 00"));
+    EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteString(s255); }), Hex("06 FF") + s255.toLatin1());
+    EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteString(s256); }), Hex("0C 00 01 00 00") + s256.toLatin1());
+    EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteString(s300); }), Hex("0C 2C 01 00 00") + s300.toLatin1());
+    EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteString(umlaut); }),
+              Hex("14 09 00 00 00 45 69 6E 67 C3 A4 6E 67 65"));
+    // A long text with one non-ASCII character is UTF-8 whatever its length.
+    const QString longUmlaut = s300 + QString::fromUtf8("€");
+    const QByteArray lu = Written([&](ValueWriter& w) { w.WriteString(longUmlaut); });
+    EXPECT_EQ(lu.left(5), Hex("14 2F 01 00 00"));
+
+    for (const QString& s : {QString(), s255, s256, umlaut, longUmlaut}) {
+        ValueReader r(Written([&](ValueWriter& w) { w.WriteString(s); }), StreamKind::File, 42);
+        EXPECT_EQ(r.ReadString(), s);
+        EXPECT_TRUE(r.AtEnd());
+    }
+}
+
+TEST(ValueStream, ReadsTheTagsOnlyOlderWritersUsed) {
+    // tag 18: UTF-16 "Ä€"; tag 21: the double 2.5; tag 6 holds Windows-1252 bytes.
+    ValueReader r(Hex("12 02 00 00 00 C4 00 AC 20  15 00 00 00 00 00 00 04 40  06 02 E4 80"),
+                  StreamKind::File, 42);
+    EXPECT_EQ(r.ReadString(), QString::fromUtf8("Ä€"));
+    EXPECT_EQ(r.ReadFloat(), 2.5L);
+    EXPECT_EQ(r.ReadString(), QString::fromUtf8("ä€"));
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(ValueStream, FloatsBooleansAndMixedReads) {
+    ValueWriter w(StreamKind::File);
+    w.WriteFloat(5.0L);
+    w.WriteFloat(0.1L);
+    w.WriteBoolean(true);
+    w.WriteBoolean(false);
+    w.WriteInteger(-7);
+    w.WriteInt64(int64_t(1) << 40);
+    EXPECT_EQ(w.Data().left(11), Hex("05 00 00 00 00 00 00 00 A0 01 40"));
+    ValueReader r(w.Data(), StreamKind::File, 42);
+    EXPECT_EQ(r.ReadFloat(), 5.0L);
+    EXPECT_EQ(r.ReadFloat(), 0.1L);
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_FALSE(r.ReadBoolean());
+    EXPECT_EQ(r.ReadFloat(), -7.0L);                           // an Integer read as Float
+    EXPECT_EQ(r.ReadFloat(), static_cast<Extended>(1LL << 40));  // and a 64-bit one
+    EXPECT_TRUE(r.AtEnd());
+
+    // A Boolean consumes exactly its tag byte, whatever the tag: tag 2 reads false.
+    ValueReader b(Hex("02 05"), StreamKind::Memory, 42);
+    EXPECT_FALSE(b.ReadBoolean());
+    EXPECT_EQ(b.Position(), 1);
+}
+
+TEST(ValueStream, DamagedStreamsRaiseReadErrors) {
+    const struct {
+        const char* hex;
+        std::function<void(ValueReader&)> read;
+    } cases[] = {
+        {"", [](ValueReader& r) { r.ReadInteger(); }},
+        {"04 01 02", [](ValueReader& r) { r.ReadInteger(); }},                   // truncated payload
+        {"06 01 41", [](ValueReader& r) { r.ReadInteger(); }},                   // wrong tag
+        {"09", [](ValueReader& r) { r.ReadFloat(); }},                           // Boolean is no Float
+        {"05 00 00 00", [](ValueReader& r) { r.ReadFloat(); }},                  // truncated extended
+        {"02 05", [](ValueReader& r) { r.ReadString(); }},                       // Integer is no String
+        {"06 05 41 42", [](ValueReader& r) { r.ReadString(); }},                 // short text cut off
+        {"0C FF FF FF 7F 41", [](ValueReader& r) { r.ReadString(); }},           // huge length
+        {"0C FF FF FF FF 41", [](ValueReader& r) { r.ReadString(); }},           // negative length
+        {"14 00 00 00 40 41", [](ValueReader& r) { r.ReadString(); }},           // huge UTF-8 length
+        {"12 00 00 00 40 41 00", [](ValueReader& r) { r.ReadString(); }},        // huge UTF-16 count
+        {"12 FF FF FF FF", [](ValueReader& r) { r.ReadString(); }},              // negative UTF-16 count
+        {"04 00 00 00 80", [](ValueReader& r) { r.ReadCount(0, 100, "count"); }},  // absurd count
+        {"02 FF", [](ValueReader& r) { r.ReadCount(0, 100, "count"); }},         // negative count
+        {"03 00", [](ValueReader& r) { r.ReadRawShortString(10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        ValueReader r(Hex(c.hex), StreamKind::File, 42);
+        EXPECT_THROW(c.read(r), StreamError);
+    }
+    ValueReader r(Hex("02 FF"), StreamKind::File, 42);
+    try {
+        r.ReadCount(0, 10, "input count");
+        FAIL();
+    } catch (const StreamError& e) {
+        EXPECT_TRUE(e.message().contains("input count"));
+        EXPECT_EQ(e.offset(), 0);
+    }
+}
+
+TEST(ValueStream, RawBlocksAreLittleEndianAndShortStringsZeroFilled) {
+    ValueWriter w(StreamKind::Memory);
+    w.WriteRawInt32(-2);
+    w.WriteRawInt16(0x1234);
+    w.WriteRawDouble(1.0);
+    w.WriteRawShortString(QString::fromUtf8("Grün und mehr"), 5);
+    w.WriteRawExtended(-1.0L);
+    EXPECT_EQ(w.Data(), Hex("FE FF FF FF 34 12 00 00 00 00 00 00 F0 3F 05 47 72 FC 6E 20 "
+                            "00 00 00 00 00 00 00 80 FF BF"));
+    ValueReader r(w.Data(), StreamKind::Memory, 42);
+    EXPECT_EQ(r.ReadRawInt32(), -2);
+    EXPECT_EQ(r.ReadRawInt16(), 0x1234);
+    EXPECT_EQ(r.ReadRawDouble(), 1.0);
+    EXPECT_EQ(r.ReadRawShortString(5), QString::fromUtf8("Grün "));
+    EXPECT_EQ(r.ReadRawExtended(), -1.0L);
+    EXPECT_TRUE(r.AtEnd());
+}
