@@ -1,13 +1,18 @@
-// Test entry: a GUI application on the offscreen platform, so painting and font metrics
-// work without a display.
+// Test entry: an application on the offscreen platform, so painting, font metrics and
+// (in the editor's tests) widgets work without a display.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#ifdef ZEN_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
