@@ -4,8 +4,9 @@
 
 #include "platform/Extended.h"
 
-// "$1A" reads as hexadecimal; otherwise the number starts at the first digit, "," counts as
-// ".", blanks are ignored, a "-" just before the number negates it; no digit gives 0.
+// "$1A" reads as hexadecimal; otherwise the number starts at the first digit (or at a point
+// just before it), "," counts as ".", blanks are ignored, a "-" just before the number
+// negates it; no digit gives 0.
 Extended TextToFloat(const QString& text);
 // General format, at most 8 significant digits, exponents with at least four digits, and
 // always "," as the decimal separator.

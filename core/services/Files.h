@@ -1,0 +1,12 @@
+#pragma once
+// Data files named by components and elements, and file names made from free texts.
+#include <QString>
+
+// Where the file a component or element stored as `name` (possibly with a Windows or Linux
+// folder) is found: AppFolder's "Data" folder first, then the project folder, then `name`
+// itself; when none exists, AppFolder's "Data" folder, where new files go. Only the file
+// part of `name` is looked for in the two folders.
+QString FindDataFile(const QString& name);
+
+// `text` with each of  " * / : < > ? \ |  replaced by "_".
+QString MakeValidFileName(const QString& text);
