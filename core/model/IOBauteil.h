@@ -1,0 +1,218 @@
+#pragma once
+// TIOBauteil: the base of every component with pins. It lays out the symbol's body and pins,
+// streams the component record, and gives component classes their inputs and outputs; a
+// component reaches other components only through its pins.
+#include <QColor>
+#include <QString>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/model/Bauteil.h"
+#include "core/model/BauteilPin.h"
+#include "core/model/ShortString.h"
+#include "platform/Extended.h"
+#include "platform/Rounding.h"
+
+class TFP_Element;
+class TIOBauteil;
+
+// The sheet's side of a component's pin stubs: the sheet owns the stubs and draws them.
+class IPinStubHost {
+public:
+    // The stub takes the selection of its component and is redrawn.
+    virtual void StubSelected(TSegment& stub, bool selected) = 0;
+
+protected:
+    ~IPinStubHost() = default;
+};
+
+// The number of pins a class may have on one side; a stored count outside it is a read error.
+struct PinCountRange {
+    int32_t Min = 0;
+    int32_t Max = 1024;
+};
+
+class TIOBauteil : public TBauteil {
+public:
+    TIOBauteil();
+
+    // TBauteil
+    void SetSelected(bool flag) override;
+    bool HitTest(QPoint point, const QTransform& canvas) const override;
+    void MoveBy(QPoint delta) override;
+    QRect GetBounds() const override;
+    void SaveToStream(ValueWriter& writer) const override;
+
+protected:
+    void LoadFromStream(ValueReader& reader) override;
+
+public:
+    QString GetHint() const override;
+    const char* ClassName() const override;
+    void AfterConstruction() override;
+
+    // One simulation step.
+    virtual void Calculate();
+    // Initialises outputs and state at the simulation start.
+    virtual void SimStart();
+    // Replace all pins of one side by n new ones (see OnBeforePinChange / OnAfterPinChange).
+    virtual void SetInputCount(int32_t n);
+    virtual void SetOutputCount(int32_t n);
+    // Give the pins their class's names after a count change.
+    virtual void NameInputs();
+    virtual void NameOutputs();
+    // Re-initialises through SimStart unless a class does otherwise.
+    virtual void SimStop();
+    // Called while the sheet builds its simulation lists, before the nets are numbered.
+    virtual void PrepareSim();
+    virtual int32_t GetBodyWidth() const;
+    virtual void SetNumber(int32_t n);
+    // The component's name in the current language: palette caption and default user name.
+    virtual QString GetDefaultCaption() const;
+    virtual QString GetUserName() const;
+    // Carriage returns become blanks.
+    virtual void SetUserName(const QString& text);
+    virtual void SetFrontElement(TFP_Element* element);
+
+    // The pin counts a stored record may give each side.
+    virtual PinCountRange InputCountRange() const { return {}; }
+    virtual PinCountRange OutputCountRange() const { return {}; }
+
+    void LayoutPins();
+    void SetMirrored(bool flag);
+
+    // Pin access. Indices are not checked in release builds: callers pass valid ones.
+    bool GetInputBit(int i) const;
+    Extended GetInputValue(int i) const;
+    int32_t GetInputWord(int i) const;
+    Extended GetInputLevel(int i) const;
+    QString GetInputText(int i) const;
+    void SetOutputBit(int i, bool b);
+    void SetOutputValue(int i, Extended x);
+    void SetOutputLevel(int i, Extended x);
+    void SetOutputText(int i, const QString& t);
+
+    // The caption written upwards in the middle of the body, shrunk to fit; not drawn when it
+    // cannot fit.
+    void DrawCaption(QPainter& canvas, const QString& text, const QColor& colour) const;
+
+    // Owned by the front-panel designer; null for most components.
+    TFP_Element* FrontElement = nullptr;
+    QString UserName;
+    int32_t InputCount = 0, OutputCount = 0;
+    QRect BodyRect;
+    // Pin addresses change only when a count changes.
+    std::vector<TBauteilPin> Inputs, Outputs;
+    // Class name of the front-panel element this component creates; empty for none.
+    ShortString<20> FrontClassName;
+    ShortString<10> DesignatorPrefix;
+    // Not stored: the sheet numbers the components of one class 1..n in list order.
+    int32_t Number = 0;
+    std::function<void(TIOBauteil* sender)> OnAfterPinChange;
+    // Fired before every pin count change, also when the count stays.
+    std::function<void(TIOBauteil* sender)> OnBeforePinChange;
+    // Inputs on the right, outputs on the left.
+    bool Mirrored = false;
+    // Windows colour value $00BBGGRR, black by default.
+    int32_t Colour = 0;
+    // "Zur Laufzeit einstellbar": the properties may be edited while the simulation runs.
+    bool RuntimeAdjustable = false;
+    // Set by the sheet that holds the component.
+    IPinStubHost* StubHost = nullptr;
+
+private:
+    // The value a reader sees on `source`: a text source is read as the number its text gives.
+    static Extended SourceValue(const TBauteilPin& source) {
+        return source.IsText ? source.TextValue : source.Value;
+    }
+    void Drive(TBauteilPin& p, Extended x);
+    const TBauteilPin& In(int i) const {
+        assert(i >= 0 && static_cast<size_t>(i) < Inputs.size());
+        return Inputs[static_cast<size_t>(i)];
+    }
+    TBauteilPin& Out(int i) {
+        assert(i >= 0 && static_cast<size_t>(i) < Outputs.size());
+        return Outputs[static_cast<size_t>(i)];
+    }
+};
+
+// Draws `text` at x, y turned by `angle` degrees (counter-clockwise; 90 reads upwards) in
+// Arial of the canvas's current font size; (x, y) is the top-left corner of the unturned text.
+void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, int y);
+
+// ---- pin access: runs for every pin of every component in every step ----
+
+inline bool TIOBauteil::GetInputBit(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return !p.Inverted;
+    return (SourceValue(*p.Source) >= 2.5L) != p.Inverted;
+}
+
+inline Extended TIOBauteil::GetInputValue(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return 0.0L;
+    const Extended v = SourceValue(*p.Source);
+    return p.Inverted ? -v : v;
+}
+
+inline int32_t TIOBauteil::GetInputWord(int i) const {
+    const Extended v = GetInputValue(i);
+    if (std::isnan(v)) return 0;
+    if (v <= 0.0L) return 0;
+    if (v >= 65535.0L) return 65535;
+    return static_cast<int32_t>(RoundHalfEven(v));
+}
+
+inline Extended TIOBauteil::GetInputLevel(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
+    const Extended v = SourceValue(*p.Source);
+    if (!p.Inverted) return v;
+    return v > 2.5L ? 0.0L : 5.0L;
+}
+
+inline void TIOBauteil::Drive(TBauteilPin& p, Extended x) {
+    DriverList* d = p.Drivers.get();
+    if (!d || d->size() < 2) {
+        p.Value = x;
+        return;
+    }
+    p.DriveValue = x;
+    Extended sum = 0.0L;
+    for (const TBauteilPin* q : *d) sum += q->DriveValue;
+    for (TBauteilPin* q : *d) q->Value = sum;
+}
+
+inline void TIOBauteil::SetOutputBit(int i, bool b) {
+    TBauteilPin& p = Out(i);
+    const Extended x = (b != p.Inverted) ? 5.0L : 0.0L;
+    DriverList* d = p.Drivers.get();
+    if (!d || d->size() < 2) {
+        p.Value = x;
+        return;
+    }
+    p.DriveValue = x;
+    bool high = false;
+    for (const TBauteilPin* q : *d) {
+        if (q->DriveValue > 2.5L) {
+            high = true;
+            break;
+        }
+    }
+    const Extended v = high ? 5.0L : 0.0L;
+    for (TBauteilPin* q : *d) q->Value = v;
+}
+
+inline void TIOBauteil::SetOutputValue(int i, Extended x) {
+    TBauteilPin& p = Out(i);
+    Drive(p, p.Inverted ? -x : x);
+}
+
+inline void TIOBauteil::SetOutputLevel(int i, Extended x) {
+    TBauteilPin& p = Out(i);
+    if (p.Inverted) x = (x == 5.0L) ? 0.0L : (x == 0.0L) ? 5.0L : -x;
+    Drive(p, x);
+}

@@ -1,0 +1,222 @@
+// Reading inputs and driving outputs through the pins.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/model/IOBauteil.h"
+#include "core/services/Conversions.h"
+
+namespace {
+
+// A component with one input, and a source pin that can drive it.
+struct Reader {
+    TIOBauteil part;
+    TBauteilPin source;
+    Reader() { part.SetInputCount(1); }
+    TBauteilPin& in() { return part.Inputs[0]; }
+};
+
+struct ReadCase {
+    const char* label;
+    bool connected;
+    const char* sourceText;  // non-null: a "$" source holding this text
+    Extended sourceValue;
+    bool inverted;
+    bool bit;
+    Extended value, level;
+    int32_t word;
+    QString text;
+};
+
+}  // namespace
+
+TEST(PinRead, UnconnectedConnectedAndInvertedInputs) {
+    const ReadCase cases[] = {
+        // label                 conn  text    v      inv    bit    value  level word text
+        {"unconnected", false, nullptr, 0, false, true, 0, 5, 0, ""},
+        {"unconnected inverted", false, nullptr, 0, true, false, 0, 0, 0, ""},
+        {"0", true, nullptr, 0, false, false, 0, 0, 0, FloatToText(0)},
+        {"2.5", true, nullptr, 2.5L, false, true, 2.5L, 2.5L, 2, FloatToText(2.5L)},
+        {"2.6", true, nullptr, 2.6L, false, true, 2.6L, 2.6L, 3, FloatToText(2.6L)},
+        {"5", true, nullptr, 5, false, true, 5, 5, 5, FloatToText(5)},
+        {"-3", true, nullptr, -3, false, false, -3, -3, 0, FloatToText(-3)},
+        {"$true", true, "true", 0, false, true, 5, 5, 5, "true"},
+        {"0 inverted", true, nullptr, 0, true, true, 0, 5, 0, FloatToText(0)},
+        // 2.5 is high as a bit, but an inverted level turns low only above 2.5.
+        {"2.5 inverted", true, nullptr, 2.5L, true, false, -2.5L, 5, 0, FloatToText(2.5L)},
+        {"2.6 inverted", true, nullptr, 2.6L, true, false, -2.6L, 0, 0, FloatToText(2.6L)},
+        {"5 inverted", true, nullptr, 5, true, false, -5, 0, 0, FloatToText(5)},
+        {"-3 inverted", true, nullptr, -3, true, true, 3, 5, 3, FloatToText(-3)},
+        // The text is passed on as it is, never negated.
+        {"$true inverted", true, "true", 0, true, false, -5, 0, 0, "true"},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reader r;
+        r.in().Inverted = c.inverted;
+        if (c.connected) {
+            r.in().Source = &r.source;
+            if (c.sourceText) {
+                r.source.SetName("$A0");
+                r.source.SetPinText(c.sourceText);
+            } else {
+                r.source.Value = c.sourceValue;
+            }
+        }
+        EXPECT_EQ(r.part.GetInputBit(0), c.bit);
+        EXPECT_EQ(r.part.GetInputValue(0), c.value);
+        EXPECT_EQ(r.part.GetInputLevel(0), c.level);
+        EXPECT_EQ(r.part.GetInputWord(0), c.word);
+        EXPECT_EQ(r.part.GetInputText(0), c.text);
+    }
+    EXPECT_EQ(FloatToText(2.5L), "2,5");
+}
+
+TEST(PinRead, TextIsDecidedByTheSourceName) {
+    Reader r;
+    r.in().Source = &r.source;
+
+    // A "$" source reads as the number its text gives, even when its value was overwritten.
+    r.source.SetName("$A0");
+    r.source.SetPinText("TRUE story");
+    r.source.Value = 0;
+    EXPECT_TRUE(r.part.GetInputBit(0));
+    EXPECT_EQ(r.part.GetInputValue(0), 5);
+    EXPECT_EQ(r.part.GetInputText(0), "TRUE story");
+
+    // A text input on a numeric source reads the number, and its text is the number's.
+    r.in().SetName("$E0");
+    r.source.SetName("A0");
+    r.source.Value = 2.6L;
+    EXPECT_TRUE(r.part.GetInputBit(0));
+    EXPECT_EQ(r.part.GetInputValue(0), 2.6L);
+    EXPECT_EQ(r.part.GetInputText(0), FloatToText(2.6L));
+}
+
+TEST(PinRead, WordIsLimitedAndRoundedHalfEven) {
+    const struct {
+        Extended v;
+        int32_t word;
+    } cases[] = {
+        {3.5L, 4},
+        {4.5L, 4},
+        {0.4L, 0},
+        {-0.6L, 0},
+        {65535.4L, 65535},
+        {70000, 65535},
+        {std::numeric_limits<Extended>::infinity(), 65535},
+        {std::numeric_limits<Extended>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.v));
+        Reader r;
+        r.in().Source = &r.source;
+        r.source.Value = c.v;
+        EXPECT_EQ(r.part.GetInputWord(0), c.word);
+    }
+}
+
+TEST(PinName, CutToTenCharactersAndDollarMarksText) {
+    TBauteilPin p;
+    p.SetName("$ABCDEFGHIJKL");
+    EXPECT_EQ(p.Name(), "$ABCDEFGHI");
+    EXPECT_TRUE(p.IsText);
+    p.SetName("A0$");
+    EXPECT_FALSE(p.IsText);
+    p.SetPinText("12,5");
+    EXPECT_EQ(p.GetPinText(), "12,5");
+    EXPECT_EQ(p.Value, 12.5L);
+}
+
+namespace {
+
+// Two one-output components whose outputs share a net.
+struct TwoDrivers {
+    TIOBauteil a, b, reader;
+    TwoDrivers() {
+        a.SetOutputCount(1);
+        b.SetOutputCount(1);
+        reader.SetInputCount(1);
+        auto net = std::make_shared<DriverList>(DriverList{&a.Outputs[0], &b.Outputs[0]});
+        a.Outputs[0].Drivers = net;
+        b.Outputs[0].Drivers = net;
+        reader.Inputs[0].Source = &a.Outputs[0];  // readers bind to the first driver
+    }
+};
+
+}  // namespace
+
+TEST(PinDrive, SeveralDriversOnOneNet) {
+    {
+        SCOPED_TRACE("bits: wired OR");
+        TwoDrivers n;
+        n.a.SetOutputBit(0, true);
+        n.b.SetOutputBit(0, false);
+        EXPECT_EQ(n.a.Outputs[0].Value, 5);
+        EXPECT_EQ(n.b.Outputs[0].Value, 5);
+        n.a.SetOutputBit(0, false);
+        EXPECT_EQ(n.a.Outputs[0].Value, 0);
+        EXPECT_EQ(n.b.Outputs[0].Value, 0);
+        // An inverted driver given low drives high.
+        n.b.Outputs[0].Inverted = true;
+        n.b.SetOutputBit(0, false);
+        EXPECT_TRUE(n.reader.GetInputBit(0));
+    }
+    {
+        SCOPED_TRACE("values: sum");
+        TwoDrivers n;
+        n.a.SetOutputValue(0, 3);
+        n.b.SetOutputValue(0, 4);
+        EXPECT_EQ(n.a.Outputs[0].Value, 7);
+        EXPECT_EQ(n.b.Outputs[0].Value, 7);
+        EXPECT_EQ(n.reader.GetInputValue(0), 7);
+        // The OR of a later bit write looks at the drive values: 4 is above 2.5.
+        n.a.SetOutputBit(0, false);
+        EXPECT_EQ(n.b.Outputs[0].Value, 5);
+    }
+    {
+        SCOPED_TRACE("a text stays on its own pin");
+        TwoDrivers n;
+        n.b.SetOutputValue(0, 4);
+        n.a.SetOutputText(0, "TRUE");
+        EXPECT_EQ(n.a.Outputs[0].Value, 5);
+        EXPECT_EQ(n.a.Outputs[0].DriveValue, 0);
+        EXPECT_EQ(n.b.Outputs[0].Value, 4);
+    }
+}
+
+TEST(PinDrive, SingleDriverAndInversion) {
+    struct Case {
+        const char* label;
+        bool inverted;
+        void (*drive)(TIOBauteil&);
+        Extended value;
+    } cases[] = {
+        {"bit high", false, [](TIOBauteil& p) { p.SetOutputBit(0, true); }, 5},
+        {"bit high inverted", true, [](TIOBauteil& p) { p.SetOutputBit(0, true); }, 0},
+        {"bit low inverted", true, [](TIOBauteil& p) { p.SetOutputBit(0, false); }, 5},
+        {"value", false, [](TIOBauteil& p) { p.SetOutputValue(0, 3); }, 3},
+        {"value inverted", true, [](TIOBauteil& p) { p.SetOutputValue(0, 3); }, -3},
+        {"level", false, [](TIOBauteil& p) { p.SetOutputLevel(0, 3); }, 3},
+        {"level 5 inverted", true, [](TIOBauteil& p) { p.SetOutputLevel(0, 5); }, 0},
+        {"level 0 inverted", true, [](TIOBauteil& p) { p.SetOutputLevel(0, 0); }, 5},
+        {"level 3 inverted", true, [](TIOBauteil& p) { p.SetOutputLevel(0, 3); }, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TIOBauteil part;
+        part.SetOutputCount(1);
+        part.Outputs[0].Inverted = c.inverted;
+        c.drive(part);
+        EXPECT_EQ(part.Outputs[0].Value, c.value);
+        EXPECT_EQ(part.Outputs[0].DriveValue, 0);  // only nets with several drivers use it
+
+        // A list holding only the pin itself is still a single driver.
+        TIOBauteil alone;
+        alone.SetOutputCount(1);
+        alone.Outputs[0].Inverted = c.inverted;
+        alone.Outputs[0].Drivers = std::make_shared<DriverList>(DriverList{&alone.Outputs[0]});
+        c.drive(alone);
+        EXPECT_EQ(alone.Outputs[0].Value, c.value);
+    }
+}
