@@ -7,24 +7,12 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "core/model/SymbolFonts.h"
 #include "core/services/Conversions.h"
 #include "core/services/Globals.h"
 #include "core/sheet/ValueStream.h"
 
 namespace {
-
-// Symbol fonts are sized by their cell height (ascent plus descent); Qt sizes by the em.
-// Arial and its metric twin have a cell of 2288 units per 2048-unit em.
-int PixelSizeOfCellHeight(int height) {
-    return std::max(1, RoundToInt(height * 2048.0L / 2288.0L));
-}
-
-QFont ArialOfCellHeight(int height) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(PixelSizeOfCellHeight(height));
-    font.setWeight(QFont::Normal);
-    return font;
-}
 
 int TextWidth(const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text);

@@ -1,0 +1,187 @@
+#pragma once
+// TPlatine: the schematic sheet of one circuit level. It owns its objects, whose list order is
+// at once the drawing, saving and evaluation order; it maps sheet units to pixels, zooms and
+// scrolls, keeps the wiring in normal form and reads and writes its objects. It is a model,
+// not a widget: the editor's SheetView paints it, and ISheetHost carries its events.
+#include <QBuffer>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "core/model/Bauteil.h"
+#include "core/model/IOBauteil.h"
+
+class QPainter;
+class TSegment;
+class TText;
+class TMakro;
+class TDesign;
+class ValueWriter;
+class ValueReader;
+class ClassRegistry;
+
+// The sheet's events and its messages to the windows around it. Every operation does
+// nothing by default, so a headless sheet needs no host.
+class ISheetHost {
+public:
+    virtual ~ISheetHost() = default;
+    // Zoom or scroll position changed.
+    virtual void OnChange(TPlatine&) {}
+    virtual void OnPopupRequest(TPlatine&) {}
+    // The sheet changed its own edit mode.
+    virtual void OnModeChange(TPlatine&) {}
+    // The tool buttons may need updating.
+    virtual void OnAktTools(TPlatine&) {}
+    // A component was read from a stream and added; the handler reads the component's
+    // front-element flag and record.
+    virtual void OnNeuesBauteil(TPlatine&, TIOBauteil& component, ValueReader& reader, uint8_t version);
+    // A component is about to be removed and destroyed.
+    virtual void OnEntferneBauteil(TPlatine&, TIOBauteil&) {}
+    // The writer needs the component's front-element record.
+    virtual void OnWriteFPDaten(TPlatine&, TIOBauteil&, ValueWriter&) {}
+    // A macro block's own data was read; the handler builds and reads its inner sheet and design.
+    virtual void OnNeuesMakro(TMakro&, ValueReader&, TPlatine&) {}
+    // An area of the sheet (sheet units) must be redrawn.
+    virtual void InvalidateArea(TPlatine&, const QRect&) {}
+    // Progress of a long read: the text, the bar position 0..100; `done` closes the window.
+    virtual void Progress(const QString& /*text*/, int /*percent*/, bool /*done*/) {}
+};
+
+// Print settings of a sheet, stored in the trailer of a file stream.
+struct PrintSettings {
+    double PrintScale = 0.5;
+    int32_t PrintZoomPos = 120;
+    bool PrintBlackWhite = true;
+    bool PrintCentre = true;
+    int32_t PrintPrinterIndex = -1;
+    int32_t PrintOrientation = 0;
+    bool PrintBackground = false;
+    int32_t PrintOffsetX = 0, PrintOffsetY = 0;
+    int32_t PreviewOffsetX = 0, PreviewOffsetY = 0;
+    QString PrintHeadline;
+    QStringList PrintComments;
+};
+
+class TPlatine : public IPinStubHost {
+public:
+    explicit TPlatine(ISheetHost* host = nullptr);
+    virtual ~TPlatine();
+    TPlatine(const TPlatine&) = delete;
+    TPlatine& operator=(const TPlatine&) = delete;
+
+    // ---- objects ----
+    const std::vector<std::unique_ptr<TBauteil>>& Objects() const { return objects_; }
+    int ObjectCount() const { return static_cast<int>(objects_.size()); }
+    int IndexOf(const TBauteil* object) const;
+    // Appends an object: it gets this sheet and its palette. Returns the object.
+    TBauteil* AppendObject(std::unique_ptr<TBauteil> object);
+    // Takes an object out of the list without destroying it (null when not on the sheet).
+    std::unique_ptr<TBauteil> ExtractObject(TBauteil* object);
+    // Removes and destroys an object; a component fires OnEntferneBauteil first.
+    void DestroyObject(TBauteil* object);
+    // Removes every object, the last first.
+    void Clear();
+
+    // ---- view: zoom, scroll, mapping ----
+    static constexpr double kMinZoom = 0.5, kMaxZoom = 20.0;
+    double Zoom() const { return zoom_; }
+    // Clamped to 0.5..20.0.
+    void SetZoom(double zoom);
+    // Pixels per sheet unit: round(Zoom * 16) / 254.
+    double Scale() const;
+    // Size of the whole sheet in pixels at the current zoom.
+    QSize PixelSize() const;
+    // Sheet units to device pixels.
+    QTransform Mapping() const;
+    QPoint DeviceToSheet(QPoint pixel) const;
+    QPoint SheetToDevice(QPoint sheet) const;
+    // Rounds to the nearest grid point (halves to even).
+    QPoint SnapToGrid(QPoint sheet) const;
+
+    // ---- painting (the editor's view and the printout call it) ----
+    // Background, grid and objects; `clip` in sheet units.
+    void Paint(QPainter& canvas, const QRect& clip);
+    // Every object whose bounds meet the clip grown by 1, in list order.
+    virtual void PaintObjects(QPainter& canvas, const QRect& clip);
+    // Asks the host to redraw the area of one object.
+    void InvalidateObject(const TBauteil& object);
+
+    // ---- wires and pin stubs ----
+    void AddPinStubs(TIOBauteil& component);
+    void RemovePinStubs(TIOBauteil& component);
+    TSegment* AddWire(QPoint from, QPoint to);
+    void DetachSelectedWires();
+    void NormalizeSelectedWires();
+    void NormalizeAllWires();
+    void DeleteEmptyWires();
+    // Pin-change handlers hooked into every component on the sheet.
+    void BeforePinChange(TIOBauteil& component);
+    void AfterPinChange(TIOBauteil& component);
+    // Hooks the pin-change handlers and the stub host into a component.
+    void HookComponent(TIOBauteil& component);
+    // IPinStubHost
+    void StubSelected(TSegment& stub, bool selected) override;
+
+    // ---- stream ----
+    void WriteSheet(ValueWriter& writer, bool selectedOnly);
+    // Appends the objects of a sheet part. A read error raises StreamError; the objects read
+    // before it are removed again, so the sheet is as it was.
+    void ReadSheet(ValueReader& reader);
+    // Writes the selected objects into the copy buffer.
+    void CopySelection();
+    // Numbers the components of exactly this class (not its subclasses) 1..n in list order.
+    void RenumberClass(const std::type_info& cls);
+    bool CopyBufferFilled() const;
+
+    // ---- selection queries ----
+    bool AnySelected() const;
+    int SelectedCount() const;  // selected objects that are not wire segments
+    TBauteil* SingleSelected() const;
+    void SelectAll(bool selected);
+
+    // ---- fields ----
+    ISheetHost* Host = nullptr;
+    // Class registry used to create objects by their stored class names.
+    const ClassRegistry* Registry = nullptr;
+    // The copy buffer shared by every sheet of the program (owned by the main window).
+    QByteArray* CopyBuffer = nullptr;
+
+    int32_t SheetGrid = 20;
+    int32_t SheetWidth = 20000, SheetHeight = 20000;
+    int32_t ScrollX = 0, ScrollY = 0;
+    uint8_t EditMode = 1;
+    bool Dragging = false;
+    TSegment* LastSegment = nullptr;
+    // Working list of the wire normaliser.
+    std::vector<TSegment*> WireList;
+    // While set, the writer leaves out front-panel element data (palette libraries).
+    bool LibraryMode = false;
+    int32_t StepCounter = 0;
+    TPlatine* ParentSheet = nullptr;
+    TMakro* OwnerMacro = nullptr;
+    TPlatine* TopSheet = this;
+    bool UpdateLocked = false;
+    void* Palette = nullptr;
+    bool ShowLineStates = false;
+    bool ShowComponentStates = false;
+    bool SheetGridVisible = false;
+    bool PrintMode = false;
+    bool SheetRunning = false;
+    TDesign* Design = nullptr;
+    QString SheetName = QStringLiteral("MAIN");
+    PrintSettings Print;
+
+    // Background and grid colours of the palette the main window builds.
+    uint32_t BackgroundColour = 0xFFFFFF;
+    uint32_t GridColour = 0xC0C0C0;
+
+private:
+    std::vector<std::unique_ptr<TBauteil>> objects_;
+    double zoom_ = 5.0;
+};

@@ -1,0 +1,225 @@
+// The sheet part of a stream: the objects of one sheet with their records, the front-element
+// data of components and the print-settings trailer; and the copy buffer built on it.
+#include <algorithm>
+#include <typeindex>
+#include <unordered_map>
+
+#include "core/model/Segment.h"
+#include "core/model/Text.h"
+#include "core/services/Language.h"
+#include "core/sheet/ClassRegistry.h"
+#include "core/sheet/Platine.h"
+#include "core/sheet/ValueStream.h"
+#include "platform/Rounding.h"
+
+namespace {
+
+// Every stored object takes at least its class name (tag, length, one character) and its
+// record version (tag, byte): a count above a quarter of the bytes left cannot be true.
+constexpr qint64 kMinObjectBytes = 4;
+
+bool IsPinStub(const TBauteil& object) {
+    const auto* segment = dynamic_cast<const TSegment*>(&object);
+    return segment && segment->OwnerComponent;
+}
+
+void WritePrintSettings(ValueWriter& w, const PrintSettings& p) {
+    w.WriteInteger(p.PrintOffsetX);
+    w.WriteInteger(p.PrintOffsetY);
+    w.WriteInteger(p.PreviewOffsetX);
+    w.WriteInteger(p.PreviewOffsetY);
+    w.WriteInteger(p.PrintZoomPos);
+    w.WriteFloat(p.PrintScale);
+    w.WriteString(p.PrintHeadline);
+    w.WriteBoolean(p.PrintBlackWhite);
+    w.WriteBoolean(p.PrintCentre);
+    w.WriteBoolean(p.PrintBackground);
+    w.WriteInteger(p.PrintPrinterIndex);
+    w.WriteInteger(p.PrintOrientation);
+    w.WriteInteger(static_cast<int32_t>(p.PrintComments.size()));
+    for (const QString& line : p.PrintComments) w.WriteString(line);
+}
+
+PrintSettings ReadPrintSettings(ValueReader& r) {
+    PrintSettings p;
+    p.PrintOffsetX = r.ReadInteger();
+    p.PrintOffsetY = r.ReadInteger();
+    p.PreviewOffsetX = r.ReadInteger();
+    p.PreviewOffsetY = r.ReadInteger();
+    p.PrintZoomPos = r.ReadInteger();
+    p.PrintScale = static_cast<double>(r.ReadFloat());
+    p.PrintHeadline = r.ReadString();
+    p.PrintBlackWhite = r.ReadBoolean();
+    p.PrintCentre = r.ReadBoolean();
+    p.PrintBackground = r.ReadBoolean();
+    p.PrintPrinterIndex = r.ReadInteger();
+    p.PrintOrientation = r.ReadInteger();
+    // Each line takes at least a tag and a length byte.
+    const int32_t lines = r.ReadCount(0, static_cast<int32_t>(std::min<qint64>(r.BytesLeft() / 2, INT32_MAX)),
+                                      "comment line count");
+    for (int32_t i = 0; i < lines; ++i) p.PrintComments.append(r.ReadString());
+    return p;
+}
+
+// Prefixes a read error with the object it happened in; the offset stays where it happened.
+[[noreturn]] void RethrowIn(const StreamError& e, const QString& className, int32_t i, int32_t n) {
+    throw StreamError(
+        QStringLiteral("%1 (object %2 of %3): %4").arg(className).arg(i).arg(n).arg(e.message()), e.offset());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+void TPlatine::WriteSheet(ValueWriter& writer, bool selectedOnly) {
+    ISheetHost headless;
+    ISheetHost& host = Host ? *Host : headless;
+    // The reader recreates pin stubs with their components.
+    auto written = [selectedOnly](const TBauteil& o) {
+        return !IsPinStub(o) && (!selectedOnly || o.GetSelected());
+    };
+
+    const auto count =
+        std::count_if(objects_.begin(), objects_.end(), [&](const auto& o) { return written(*o); });
+    writer.WriteInteger(static_cast<int32_t>(count));
+    for (const auto& o : objects_) {
+        if (!written(*o)) continue;
+        writer.WriteString(QString::fromLatin1(o->ClassName()));
+        o->SaveToStream(writer);
+        auto* component = dynamic_cast<TIOBauteil*>(o.get());
+        // Palette libraries carry no front-panel data.
+        if (!component || LibraryMode) continue;
+        const bool hasElement = component->FrontElement != nullptr;
+        writer.WriteBoolean(hasElement);
+        if (hasElement) host.OnWriteFPDaten(*this, *component, writer);
+    }
+    if (writer.Kind() == StreamKind::File) WritePrintSettings(writer, Print);
+}
+
+void TPlatine::CopySelection() {
+    if (!CopyBuffer) return;
+    CopyBuffer->clear();
+    // A memory stream: the copy buffer never carries print settings.
+    ValueWriter writer(StreamKind::Memory);
+    WriteSheet(writer, true);
+    *CopyBuffer = writer.Data();
+    // The picture of the selection for the clipboard joins here when sheet pictures exist.
+    if (Host) Host->OnAktTools(*this);
+}
+
+// ---------------------------------------------------------------- reading
+
+void TPlatine::ReadSheet(ValueReader& reader) {
+    ISheetHost headless;
+    ISheetHost& host = Host ? *Host : headless;
+    const bool top = TopSheet == this;
+    // An inner sheet will show its macro's name after this text in the same window, without
+    // resetting the bar, once macro blocks are read.
+    const QString text = tr3("Öffnen... ", "Reading... ", "Lecture... ");
+    const bool showProgress = top && reader.Kind() == StreamKind::File;
+    if (showProgress) host.Progress(text, 0, false);
+    int percent = 0;
+
+    // A failed read takes back everything it added, so the sheet stays exactly as it was and a
+    // half-read project can never be saved over the file it came from.
+    const size_t before = objects_.size();
+    TSegment* const lastSegment = LastSegment;
+    try {
+        PrintSettings print = Print;
+        // A stream of one byte or less is an empty sheet part and holds nothing else.
+        if (reader.Size() > 1) {
+            const int32_t n = reader.ReadCount(
+                0, static_cast<int32_t>(std::min<qint64>(reader.BytesLeft() / kMinObjectBytes, INT32_MAX)),
+                "object count");
+            // Objects are only appended, so numbering a newcomer after the last of its class gives
+            // the same numbers as renumbering the whole class after every insertion. The first
+            // newcomer of a class renumbers the class once.
+            std::unordered_map<std::type_index, int32_t> lastNumber;
+
+            for (int32_t i = 1; i <= n; ++i) {
+                if (showProgress) {
+                    const int p = RoundToInt(Extended(i) / n * 100);
+                    if (p != percent) host.Progress(text, percent = p, false);
+                }
+                const qint64 start = reader.Position();
+                QString name;
+                try {
+                    name = reader.ReadString();
+                } catch (const StreamError& e) {
+                    RethrowIn(e, QStringLiteral("class name"), i, n);
+                }
+                // Old hardware class names will be mapped to their current classes here.
+                std::unique_ptr<TBauteil> object = Registry ? Registry->Create(name) : nullptr;
+                if (!object) {
+                    reader.Seek(start);
+                    reader.Fail(
+                        QStringLiteral("Unknown class \"%1\" (object %2 of %3)").arg(name).arg(i).arg(n));
+                }
+                object->Sheet = this;
+                object->Palette = Palette;
+                // A macro block will get this sheet's macro read and write hooks here.
+                try {
+                    object->ReadRecord(reader);
+                } catch (const StreamError& e) {
+                    RethrowIn(e, name, i, n);
+                }
+
+                TBauteil* added = AppendObject(std::move(object));
+                if (auto* component = dynamic_cast<TIOBauteil*>(added)) {
+                    AddPinStubs(*component);
+                    const std::type_index cls(typeid(*component));
+                    if (auto it = lastNumber.find(cls); it != lastNumber.end()) {
+                        component->SetNumber(++it->second);
+                        InvalidateObject(*component);
+                    } else {
+                        RenumberClass(typeid(*component));
+                        lastNumber.emplace(cls, component->Number);
+                    }
+                    // Sheet names and DDE server items are passed down here once those exist.
+                    try {
+                        host.OnNeuesBauteil(*this, *component, reader, reader.Version());
+                    } catch (const StreamError& e) {
+                        RethrowIn(e, name, i, n);
+                    }
+                    HookComponent(*component);
+                    // Macro pins and macro blocks get their handlers here once they exist.
+                } else if (auto* label = dynamic_cast<TText*>(added)) {
+                    label->OnNeuZeichnen = [this](TBauteil* sender) { InvalidateObject(*sender); };
+                }
+                added->SetSelected(true);
+            }
+
+            if (reader.Version() > 39 && reader.Kind() == StreamKind::File) {
+                try {
+                    print = ReadPrintSettings(reader);
+                } catch (const StreamError& e) {
+                    throw StreamError(QStringLiteral("Print settings: %1").arg(e.message()), e.offset());
+                }
+            }
+        }
+        Print = print;
+    } catch (...) {
+        while (objects_.size() > before) {
+            TBauteil* last = objects_.back().get();
+            InvalidateObject(*last);
+            DestroyObject(last);
+        }
+        LastSegment = lastSegment;
+        if (top) host.Progress(text, percent, true);
+        throw;
+    }
+    if (top) host.Progress(text, percent, true);
+}
+
+void TPlatine::RenumberClass(const std::type_info& cls) {
+    int32_t n = 0;
+    for (const auto& o : objects_) {
+        if (typeid(*o) != cls) continue;
+        auto* component = dynamic_cast<TIOBauteil*>(o.get());
+        if (!component) continue;
+        component->SetNumber(++n);
+        // Front-panel elements and macro designs take the new number in their names here
+        // once they exist.
+        InvalidateObject(*component);
+    }
+}
