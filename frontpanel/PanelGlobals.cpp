@@ -1,0 +1,8 @@
+#include "frontpanel/PanelGlobals.h"
+
+TColor PanelColor = clBtnFace;
+QPoint NextElementPos(32, 32);
+int GridStep = 16;
+bool ShowGrid = false;
+TColor GridColor = 12632256;
+bool LoadingFromSettingsList = false;
