@@ -1,5 +1,6 @@
 #include "core/app/SheetView.h"
 
+#include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -33,9 +34,22 @@ void SheetView::SheetChanged() {
     viewport()->update();
 }
 
+void SheetView::OnChange(TPlatine& sheet) {
+    if (&sheet == sheet_) SheetChanged();
+}
+
+void SheetView::Repaint(TPlatine& sheet) {
+    if (&sheet == sheet_) viewport()->update();
+}
+
+void SheetView::MoveCursorTo(TPlatine& sheet, QPoint pixel) {
+    if (&sheet == sheet_) QCursor::setPos(viewport()->mapToGlobal(pixel));
+}
+
 void SheetView::UpdateScrollRanges() {
     const QSize size = sheet_ ? sheet_->PixelSize() : QSize(0, 0);
     const QSize shown = viewport()->size();
+    if (sheet_) sheet_->ViewSize = shown;
     horizontalScrollBar()->setPageStep(shown.width());
     verticalScrollBar()->setPageStep(shown.height());
     horizontalScrollBar()->setRange(0, std::max(0, size.width() - shown.width()));

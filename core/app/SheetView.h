@@ -24,6 +24,10 @@ public:
 
     // ISheetHost: redraws an area of the shown sheet; areas of other sheets are not visible.
     void InvalidateArea(TPlatine& sheet, const QRect& area) override;
+    // A zoom command changed the zoom or the scroll position.
+    void OnChange(TPlatine& sheet) override;
+    void Repaint(TPlatine& sheet) override;
+    void MoveCursorTo(TPlatine& sheet, QPoint pixel) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -49,6 +49,10 @@ public:
     virtual void OnNeuesMakro(TMakro&, ValueReader&, TPlatine&) {}
     // An area of the sheet (sheet units) must be redrawn.
     virtual void InvalidateArea(TPlatine&, const QRect&) {}
+    // The whole visible sheet must be redrawn.
+    virtual void Repaint(TPlatine&) {}
+    // The mouse cursor is to be moved to this pixel of the view.
+    virtual void MoveCursorTo(TPlatine&, QPoint /*pixel*/) {}
     // Progress of a long read: the text, the bar position 0..100; `done` closes the window.
     virtual void Progress(const QString& /*text*/, int /*percent*/, bool /*done*/) {}
 };
@@ -103,6 +107,24 @@ public:
     QPoint SheetToDevice(QPoint sheet) const;
     // Rounds to the nearest grid point (halves to even).
     QPoint SnapToGrid(QPoint sheet) const;
+
+    // Zoom commands of the view. `ViewSize` is the visible area in pixels; each command fires
+    // OnChange and asks for a repaint.
+    QSize ViewSize{800, 600};
+    // The whole sheet fits the view.
+    void ZoomSheet();
+    // All (or the selected) objects fit the view, centred; nothing to show changes nothing.
+    void ZoomObjects(bool selectedOnly);
+    // Zoom by 1.4 in or out; the sheet point `at` comes to the view centre.
+    void ZoomInAt(QPoint at);
+    void ZoomOutAt(QPoint at);
+    // Ends a zoom rubber band (pixels of the view); a band under 5 pixels zooms in at its point.
+    void ZoomToBand(const QRect& band);
+    // Wheel zoom by 1.1 about the pixel `cursor` of the view; the host moves the cursor onto
+    // the new view centre.
+    void WheelZoom(bool zoomIn, QPoint cursor);
+    // Scrolls so that the sheet point `p` is at the view centre (kept inside the sheet).
+    void CentreOn(QPoint p);
 
     // ---- painting (the editor's view and the printout call it) ----
     // Background, grid and objects; `clip` in sheet units.
