@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
+#include "core/services/props/PropertyPage.h"
 #include "core/sheet/ValueStream.h"
 #include "platform/Rounding.h"
 
@@ -135,4 +138,38 @@ void TText::LoadFromStream(ValueReader& reader) {
     X = reader.ReadRawInt16();
     Y = reader.ReadRawInt16();
     LabelText = reader.ReadRawShortString(kMaxTextLength);
+}
+
+int TText::ShowProperties() {
+    // The dialog shows the height as a point size; afterwards the size becomes the height, so
+    // the stored height is a positive cell height in sheet units.
+    QFont font(LabelFont.Name);
+    font.setPointSize(std::max(1, std::abs(int(LabelFont.Height))));
+    font.setBold(LabelFont.Style & TLabelFont::Bold);
+    font.setItalic(LabelFont.Style & TLabelFont::Italic);
+    font.setUnderline(LabelFont.Style & TLabelFont::Underline);
+    font.setStrikeOut(LabelFont.Style & TLabelFont::StrikeOut);
+    QString text = LabelText;
+    TColor colour = LabelFont.Color;
+
+    PropertyPage page;
+    page.Caption = Translate(QStringLiteral("Text"));
+    page.HelpContext = 0;
+    page.AddEdit(Translate(QStringLiteral("Text")), text, kMaxTextLength, 190);
+    page.AddCaption(Translate(QStringLiteral("Schriftart")));
+    page.AddFontName(Translate(QStringLiteral("Name")), font);
+    page.AddFontStyle(Translate(QStringLiteral("Stil")), font);
+    page.AddColor(Translate(QStringLiteral("Farbe")), colour);
+    const int result = SharedPropertyDialog().ShowModal(page);
+
+    LabelFont.Name = font.family().left(kMaxFontNameLength);
+    LabelFont.Height = static_cast<int16_t>(std::clamp(font.pointSize(), 1, 32767));
+    LabelFont.Style = static_cast<uint8_t>((font.bold() ? TLabelFont::Bold : 0) |
+                                           (font.italic() ? TLabelFont::Italic : 0) |
+                                           (font.underline() ? TLabelFont::Underline : 0) |
+                                           (font.strikeOut() ? TLabelFont::StrikeOut : 0));
+    LabelFont.Color = colour;
+    LabelText = text;  // cut to 50 characters
+    if (OnNeuZeichnen) OnNeuZeichnen(this);
+    return result;
 }

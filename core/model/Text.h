@@ -51,6 +51,8 @@ protected:
 public:
     QString GetHint() const override;
     const char* ClassName() const override;
+    // Text, font and colour in the shared property dialog; returns the dialog's result.
+    int ShowProperties() override;
 
     ShortString<kMaxTextLength> LabelText = QStringLiteral("Text");
     int16_t LabelWidth = 200;
