@@ -22,7 +22,8 @@ constexpr uint8_t BlueOf(TColor c) {
 
 constexpr TColor clNone = 0x1FFFFFFF;     // nothing painted
 constexpr TColor clDefault = 0x20000000;  // the owner's default colour
-constexpr TColor kSystemColorFlag = 0x80000000;
+// System colours carry the desktop colour index in the low byte and $FF in the high byte.
+constexpr TColor kSystemColorFlag = 0xFF000000;
 constexpr TColor clWindow = kSystemColorFlag | 5;
 constexpr TColor clWindowText = kSystemColorFlag | 8;
 constexpr TColor clHighlight = kSystemColorFlag | 13;
@@ -32,11 +33,13 @@ constexpr TColor clBtnShadow = kSystemColorFlag | 16;
 constexpr TColor clGrayText = kSystemColorFlag | 17;
 constexpr TColor clBtnText = kSystemColorFlag | 18;
 constexpr TColor clBtnHighlight = kSystemColorFlag | 20;
+constexpr TColor cl3DLight = kSystemColorFlag | 22;
 constexpr TColor clInfoText = kSystemColorFlag | 23;
 constexpr TColor clInfoBk = kSystemColorFlag | 24;
 
+// Older files mark system colours with $80 in the high byte; both forms are understood.
 constexpr bool IsSystemColor(TColor c) {
-    return (c & 0xFF000000) == kSystemColorFlag;
+    return (c & 0xFF000000) == kSystemColorFlag || (c & 0xFF000000) == 0x80000000;
 }
 
 // A system colour becomes the RGB value it has in the standard desktop scheme; any other

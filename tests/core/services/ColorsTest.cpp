@@ -10,6 +10,7 @@ TEST(Colors, WindowsValuesAndQColor) {
     EXPECT_EQ(ToQColor(8421631), QColor(255, 128, 128));
     EXPECT_EQ(FromQColor(QColor(255, 128, 128)), 8421631u);
     EXPECT_EQ(FromQColor(QColor(1, 2, 3, 4)), 0x030201u);
+    EXPECT_EQ(clBtnFace, 0xFF00000Fu);
     EXPECT_EQ(ToQColor(clBtnFace), QColor(240, 240, 240));
     EXPECT_EQ(ToQColor(clNone).alpha(), 0);
     EXPECT_EQ(ToQColor(0x12345678), QColor(0x78, 0x56, 0x34));
@@ -19,8 +20,9 @@ TEST(Colors, ScaleColor) {
     EXPECT_EQ(ScaleColor(RgbColor(100, 200, 10), 0.5), RgbColor(50, 100, 5));
     EXPECT_EQ(ScaleColor(RgbColor(100, 200, 10), 1.5), RgbColor(150, 255, 15));
     EXPECT_EQ(ScaleColor(RgbColor(5, 15, 25), 0.5), RgbColor(2, 8, 12));  // halves to even
-    EXPECT_EQ(ScaleColor(0xFF000000 | RgbColor(10, 20, 30), 1), RgbColor(10, 20, 30));
+    EXPECT_EQ(ScaleColor(0x02000000 | RgbColor(10, 20, 30), 1), RgbColor(10, 20, 30));  // fourth byte 0
     EXPECT_EQ(ScaleColor(clBtnFace, 0.5), RgbColor(120, 120, 120));
+    EXPECT_EQ(ScaleColor(0x8000000F, 0.5), RgbColor(120, 120, 120));  // the older system-colour mark
     EXPECT_EQ(ScaleColor(RgbColor(10, 20, 30), -1), 0u);
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+// A keyboard shortcut: one key with an exact combination of Shift, Alt and Ctrl bound to an
+// action of a front-panel element, or to a receive-hotkey component. Keys are Windows
+// virtual-key codes, as the records store them; the shift byte is Shift 1, Alt 2, Ctrl 4.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/services/props/HotkeyKeys.h"
+
+class QKeyEvent;
+class TFP_Element;
+class ValueReader;
+class ValueWriter;
+
+class THotkey : public HotkeySettings {
+public:
+    THotkey();
+
+    // Fired when the key goes down / comes up; the argument is this hotkey.
+    std::function<void(THotkey&)> OnPress;
+    std::function<void(THotkey&)> OnRelease;
+
+    // The key went down and has not come up yet; key repeat does not fire again. Never stored.
+    bool Pressed() const { return pressed_; }
+
+    // Fires OnPress when a key is assigned, the hotkey is not pressed, `key` is its key and
+    // `shift` equals its shift bits exactly.
+    void HandleKeyDown(uint16_t key, uint8_t shift);
+    // Fires OnRelease when a key is assigned, the hotkey is pressed and `key` is its key; the
+    // shift state does not matter (Shift may have been let go first).
+    void HandleKeyUp(uint16_t key, uint8_t shift);
+
+    // Key code, Shift, Ctrl, Alt, action index.
+    void WriteToStream(ValueWriter& w) const;
+    void ReadFromStream(ValueReader& r, int version);
+
+private:
+    bool pressed_ = false;
+};
+
+// The hotkeys of the live receive-hotkey components, in creation order; each component adds its
+// hotkey when created and removes it when destroyed. They get every panel key after the elements.
+extern std::vector<THotkey*> HotkeyReceivers;
+
+// A key of the panel window in the form hotkeys and elements compare.
+struct PanelKey {
+    uint16_t Key = 0;   // virtual-key code; 0 when the key has none
+    uint8_t Shift = 0;  // Shift 1, Alt 2, Ctrl 4
+};
+
+// The panel key of a Qt key event. False for events the panel must not pass on: the repeated
+// press/release pairs of a held key (X11 sends both for auto-repeat; only the first press and
+// the final release count).
+bool PanelKeyFromEvent(const QKeyEvent& event, PanelKey& out);
+
+// The panel window's routing in run mode: the main design's elements (the design hands the key
+// to its elements from the last to the first), then every receive-hotkey in creation order.
+void RoutePanelKeyDown(TFP_Element* mainDesign, const PanelKey& key);
+void RoutePanelKeyUp(TFP_Element* mainDesign, const PanelKey& key);
+// What a design does with a panel key: every element from the last in its list to the first.
+void ElementsKeyDown(const std::vector<TFP_Element*>& elements, const PanelKey& key);
+void ElementsKeyUp(const std::vector<TFP_Element*>& elements, const PanelKey& key);
