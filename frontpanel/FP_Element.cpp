@@ -68,6 +68,8 @@ QRect PaintPanelFrame(QPainter& p, QRect rect, TBevelCut outer, TBevelCut inner,
 }
 
 TFP_Element::TFP_Element(QWidget* owner) : QWidget(owner) {
+    // A new panel's size; element classes set their own.
+    resize(185, 41);
     HintergrundFarbe = PanelColor;
 
     QPoint& next = NextElementPos;

@@ -1,0 +1,100 @@
+#include "frontpanel/JpegDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back into
+// DecodeJpeg. Nothing with a destructor lives between setjmp and the jump.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr info) {
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings (a corrupt but readable file) are not printed to stderr.
+void OnMessage(j_common_ptr, int) {}
+
+// Decodes into `image`; false with `message` filled on a libjpeg error. Kept apart from the
+// caller so that the only objects alive across setjmp are plain data.
+bool Decode(const QByteArray& data, QImage& image, char* message) {
+    jpeg_decompress_struct info;
+    ErrorManager err;
+    info.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    err.message[0] = '\0';
+    if (setjmp(err.jump)) {
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+
+    const int width = int(info.output_width);
+    const int height = int(info.output_height);
+    const int channels = info.output_components;
+    // QImage answers a picture it cannot allocate with a null image.
+    image = QImage(width, height, QImage::Format_RGB32);
+    if (image.isNull() || (channels != 3 && channels != 4)) {
+        std::strncpy(message, image.isNull() ? "picture too large" : "unsupported colour layout",
+                     JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        image = QImage();
+        return false;
+    }
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * JDIMENSION(channels), 1);
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        jpeg_read_scanlines(&info, row, 1);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const JSAMPLE* in = row[0];
+        for (int x = 0; x < width; ++x, in += channels) {
+            if (channels == 3) {
+                out[x] = qRgb(in[0], in[1], in[2]);
+            } else {
+                // CMYK JPEG files store their inks inverted.
+                const int k = in[3];
+                out[x] = qRgb(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+QImage DecodeJpeg(const QByteArray& data, QString* error) {
+    QImage image;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (data.isEmpty()) {
+        if (error) *error = QStringLiteral("empty file");
+        return image;
+    }
+    if (!Decode(data, image, message)) {
+        if (error) *error = QString::fromLocal8Bit(message);
+        return QImage();
+    }
+    return image;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// JPEG pictures, decoded with libjpeg.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The picture in `data` (the bytes of a JPEG file) as an RGB image. Grey, colour and CMYK files
+// are read; anything else, a damaged or truncated file or one too large to hold gives a null
+// image and, when `error` is given, the decoder's reason.
+QImage DecodeJpeg(const QByteArray& data, QString* error = nullptr);
