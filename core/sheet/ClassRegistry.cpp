@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
 
@@ -20,4 +21,6 @@ std::unique_ptr<TBauteil> ClassRegistry::Create(const QString& name) const {
 void registerCoreClasses(ClassRegistry& registry) {
     registry.Register<TSegment>(QStringLiteral("TSegment"));
     registry.Register<TText>(QStringLiteral("TText"));
+    registry.Register<TMakro>(QStringLiteral("TMakro"));
+    registry.Register<TBTPin>(QStringLiteral("TBTPin"));
 }

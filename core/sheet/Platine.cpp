@@ -31,11 +31,24 @@ int TPlatine::IndexOf(const TBauteil* object) const {
 TBauteil* TPlatine::AppendObject(std::unique_ptr<TBauteil> object) {
     object->Sheet = this;
     object->Palette = Palette;
+    HookMacroObject(*object);
     objects_.push_back(std::move(object));
     return objects_.back().get();
 }
 
+void TPlatine::HookMacroObject(TBauteil& object) {
+    if (auto* macro = dynamic_cast<TMakro*>(&object)) {
+        // A macro block's Sheet is its inner sheet.
+        macro->AttachTo(*this);
+        macro->OnReadMacro = [this](TMakro& m, ValueReader& r) { ReadMacroRecord(m, r); };
+        macro->OnWriteMacro = [this](const TMakro& m, ValueWriter& w) { WriteMacroRecord(m, w); };
+    } else if (auto* pin = dynamic_cast<TBTPin*>(&object)) {
+        pin->OnPinNameChanged = [this](TBTPin* p) { PinNameChanged(*p); };
+    }
+}
+
 std::unique_ptr<TBauteil> TPlatine::ExtractObject(TBauteil* object) {
+    ClearSimulationLinks();
     // Searched from the end: the object removed is most often one added last.
     for (size_t i = objects_.size(); i-- > 0;) {
         if (objects_[i].get() == object) {
@@ -116,3 +129,24 @@ void TPlatine::SelectAll(bool selected) {
 }
 
 bool TPlatine::CopyBufferFilled() const { return CopyBuffer && !CopyBuffer->isEmpty(); }
+
+// ---------------------------------------------------------------- macros
+
+int TPlatine::MacroPinCount() const {
+    return static_cast<int>(std::count_if(objects_.begin(), objects_.end(), [](const auto& o) {
+        return dynamic_cast<const TBTPin*>(o.get()) != nullptr;
+    }));
+}
+
+QString TPlatine::MacroPinName(int32_t k) const {
+    for (const auto& o : objects_)
+        if (auto* pin = dynamic_cast<const TBTPin*>(o.get()); pin && pin->Number == k) return pin->PinName;
+    return QString();
+}
+
+void TPlatine::PinNameChanged(TBTPin& pin) {
+    InvalidateObject(pin);
+    if (!OwnerMacro) return;
+    OwnerMacro->SetPinName(pin.Number, pin.PinName);
+    if (ParentSheet) ParentSheet->InvalidateObject(*OwnerMacro);
+}

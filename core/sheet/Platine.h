@@ -16,12 +16,13 @@
 
 #include "core/model/Bauteil.h"
 #include "core/model/IOBauteil.h"
+#include "core/model/Makro.h"
 
 class QPainter;
 class TSegment;
 class TText;
-class TMakro;
 class TDesign;
+class IniFile;
 class ValueWriter;
 class ValueReader;
 class ClassRegistry;
@@ -45,16 +46,32 @@ public:
     virtual void OnEntferneBauteil(TPlatine&, TIOBauteil&) {}
     // The writer needs the component's front-element record.
     virtual void OnWriteFPDaten(TPlatine&, TIOBauteil&, ValueWriter&) {}
-    // A macro block's own data was read; the handler builds and reads its inner sheet and design.
-    virtual void OnNeuesMakro(TMakro&, ValueReader&, TPlatine&) {}
+    // A macro block's own data was read on `sheet`; the handler builds the inner sheet and the
+    // nested design and reads both. Without a front panel the inner sheet is built here and
+    // only a design part without decor elements can be read.
+    virtual void OnNeuesMakro(TMakro& macro, ValueReader& reader, TPlatine& sheet);
+    // A macro record was read: place the nested design in the design of `sheet`. The
+    // z-order and transparency are given when `withOrder` is set, the page when `withPage`.
+    // Without a front panel the values are kept in the macro's DesignFrame.
+    virtual void OnPlaceMakroDesign(TPlatine& sheet, TMakro& macro, const MacroDesignFrame& frame,
+                                    bool withOrder, bool withPage);
+    // The writer needs the nested design's place; a front panel first ends pending edits of the
+    // design. Without one: the macro's DesignFrame.
+    virtual MacroDesignFrame MakroDesignFrameOf(TPlatine& sheet, const TMakro& macro);
+    // The writer needs the nested design's design part. Without a front panel: an empty design.
+    virtual void OnWriteMakroDesign(TPlatine& sheet, const TMakro& macro, ValueWriter& writer);
     // An area of the sheet (sheet units) must be redrawn.
     virtual void InvalidateArea(TPlatine&, const QRect&) {}
     // The whole visible sheet must be redrawn.
     virtual void Repaint(TPlatine&) {}
     // The mouse cursor is to be moved to this pixel of the view.
     virtual void MoveCursorTo(TPlatine&, QPoint /*pixel*/) {}
-    // Progress of a long read: the text, the bar position 0..100; `done` closes the window.
+    // Progress of a long operation: the text, the bar position 0..100 (a negative position
+    // leaves the bar where it is); `done` closes the window.
     virtual void Progress(const QString& /*text*/, int /*percent*/, bool /*done*/) {}
+    // Lets pending window messages through during a long preparation, so that the progress
+    // window repaints; called every few dozen milliseconds at most.
+    virtual void ProcessMessages() {}
 };
 
 // Print settings of a sheet, stored in the trailer of a file stream.
@@ -160,6 +177,50 @@ public:
     // Numbers the components of exactly this class (not its subclasses) 1..n in list order.
     void RenumberClass(const std::type_info& cls);
     bool CopyBufferFilled() const;
+    // The macro record that follows a macro block's own record; installed in every macro
+    // block on the sheet as its read and write hooks.
+    void WriteMacroRecord(const TMakro& macro, ValueWriter& writer);
+    void ReadMacroRecord(TMakro& macro, ValueReader& reader);
+
+    // ---- macros ----
+    // Macro pins on this sheet.
+    int MacroPinCount() const;
+    // PinName of the macro pin numbered k; empty when there is none.
+    QString MacroPinName(int32_t k) const;
+    // A macro pin was renamed: the owner macro's block pin takes the name.
+    void PinNameChanged(TBTPin& pin);
+
+    // ---- simulation ----
+    // Top sheet: builds the lists of every sheet, numbers the nets, binds every input to the
+    // output that drives its net, gives every output the list of all outputs on its net, and
+    // starts the components.
+    void PrepareSimulation();
+    // SimStart of every component in list order, then of every macro's inner sheet.
+    void StartComponents();
+    // One step: the components of this sheet in list order, then the inner sheets, depth first.
+    // Re-entered while a hardware driver waits.
+    void SimStep();
+    // The 50 ms display tick.
+    void TickStep();
+    // SimStop of every component in list order, then of every macro's inner sheet.
+    void StopComponents();
+    // Run-time state of every object; a macro block stands for the objects of its inner sheet.
+    void SaveStates(IniFile& ini) const;
+    void LoadStates(const IniFile& ini, int flag);
+    // Wires whose logic state changed and the pins on them are redrawn.
+    virtual void RepaintLineStates();
+    // Every component redraws its run-time state.
+    virtual void RepaintComponentStates();
+    // Rebuilds JumpList.
+    void CollectJumps();
+    // The first output in project order whose net is `net`; null when none drives it.
+    TBauteilPin* FindNetDriver(int32_t net) const;
+    // Appends the components in project order: the objects in list order, a macro block
+    // replaced by the components of its inner sheet, macro pins left out.
+    void CollectComponents(std::vector<TIOBauteil*>& list) const;
+    // Forgets what the last preparation bound (sources, driver lists, the simulation lists)
+    // in the whole project, so that removing objects leaves nothing pointing at them.
+    void ClearSimulationLinks();
 
     // ---- selection queries ----
     bool AnySelected() const;
@@ -198,12 +259,43 @@ public:
     TDesign* Design = nullptr;
     QString SheetName = QStringLiteral("MAIN");
     PrintSettings Print;
+    // Shown in the editor; inner sheets are created hidden.
+    bool Visible = true;
+
+    // Built by PrepareSimulation: the components in list order, the objects with TickFlag,
+    // the macro blocks and the wire segments (pin stubs included) of this sheet.
+    std::vector<TIOBauteil*> CalcList;
+    std::vector<TBauteil*> TickList;
+    std::vector<TMakro*> MacroList;
+    std::vector<TSegment*> SegmentList;
+    // The jump source components of this sheet, in list order (CollectJumps).
+    std::vector<TIOBauteil*> JumpList;
 
     // Background and grid colours of the palette the main window builds.
     uint32_t BackgroundColour = 0xFFFFFF;
     uint32_t GridColour = 0xC0C0C0;
 
 private:
+    // Hooks a macro block or a macro pin into this sheet.
+    void HookMacroObject(TBauteil& object);
+    // Run after the components of a sheet's subtree in a step: the throttled state redraw.
+    void RedrawAfterStep();
+
+    // Components [Begin, End) of the top sheet's schedule, then the redraw test of `Done`.
+    struct StepSpan {
+        uint32_t Begin, End;
+        TPlatine* Done;
+    };
+    friend class SimulationBuilder;
+
     std::vector<std::unique_ptr<TBauteil>> objects_;
     double zoom_ = 5.0;
+    // Top sheet: every component that calculates, in the order of one step, and the spans
+    // that cut it into sheets.
+    std::vector<TIOBauteil*> schedule_;
+    std::vector<StepSpan> spans_;
+    // This sheet's subtree in the top sheet's spans.
+    uint32_t spanBegin_ = 0, spanEnd_ = 0;
+    // Top sheet: a preparation left references between objects.
+    bool linked_ = false;
 };

@@ -4,8 +4,10 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
+#include "core/services/Colors.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
@@ -118,6 +120,8 @@ void TPlatine::ReadSheet(ValueReader& reader) {
     const QString text = tr3("Öffnen... ", "Reading... ", "Lecture... ");
     const bool showProgress = top && reader.Kind() == StreamKind::File;
     if (showProgress) host.Progress(text, 0, false);
+    // An inner sheet shows its macro's name in the same window and leaves the bar alone.
+    if (!top && OwnerMacro) host.Progress(text + OwnerMacro->MacroName.str(), -1, false);
     int percent = 0;
 
     // A failed read takes back everything it added, so the sheet stays exactly as it was and a
@@ -157,7 +161,8 @@ void TPlatine::ReadSheet(ValueReader& reader) {
                 }
                 object->Sheet = this;
                 object->Palette = Palette;
-                // A macro block will get this sheet's macro read and write hooks here.
+                // A macro block reads its inner sheet through this sheet's hooks.
+                HookMacroObject(*object);
                 try {
                     object->ReadRecord(reader);
                 } catch (const StreamError& e) {
@@ -182,7 +187,6 @@ void TPlatine::ReadSheet(ValueReader& reader) {
                         RethrowIn(e, name, i, n);
                     }
                     HookComponent(*component);
-                    // Macro pins and macro blocks get their handlers here once they exist.
                 } else if (auto* label = dynamic_cast<TText*>(added)) {
                     label->OnNeuZeichnen = [this](TBauteil* sender) { InvalidateObject(*sender); };
                 }
@@ -209,6 +213,130 @@ void TPlatine::ReadSheet(ValueReader& reader) {
         throw;
     }
     if (top) host.Progress(text, percent, true);
+}
+
+// ---------------------------------------------------------------- the macro record
+
+namespace {
+
+// Each level of nesting reads recursively; a damaged or hostile stream must not be able to
+// nest deeper than any drawn project does and exhaust the stack.
+constexpr int kMaxMacroDepth = 100;
+
+int SheetDepth(const TPlatine& sheet) {
+    int depth = 0;
+    for (const TPlatine* s = sheet.ParentSheet; s; s = s->ParentSheet) ++depth;
+    return depth;
+}
+
+// The design part of a nested design without decor elements, in the frame values a new
+// design has.
+void WriteEmptyDesign(ValueWriter& w) {
+    w.WriteInteger(0);                                // decor elements
+    w.WriteInteger(0);                                // border width
+    w.WriteInteger(1);                                // bevel width
+    w.WriteInteger(0);                                // inner bevel: none
+    w.WriteInteger(0);                                // outer bevel: none
+    w.WriteInteger(static_cast<int32_t>(clBtnFace));  // background
+    w.WriteInteger(static_cast<int32_t>(clBtnFace));  // frame colour
+    w.WriteBoolean(true);                             // frame colour follows the panel
+    w.WriteBoolean(false);                            // background follows the panel
+}
+
+}  // namespace
+
+void ISheetHost::OnNeuesMakro(TMakro& macro, ValueReader& reader, TPlatine& sheet) {
+    auto inner = std::make_unique<TPlatine>(sheet.Host);
+    inner->Registry = sheet.Registry;
+    inner->CopyBuffer = sheet.CopyBuffer;
+    inner->Palette = sheet.Palette;
+    inner->Visible = false;
+    TPlatine& s = *inner;
+    macro.SetInnerSheet(std::move(inner), sheet);
+    s.ReadSheet(reader);
+
+    // The nested design: without a front panel only its frame values can be passed over.
+    if (reader.ReadInteger() != 0)
+        reader.Fail(QStringLiteral("Front-panel design data of macro %1 cannot be read here")
+                        .arg(macro.MacroName.str()));
+    if (reader.Version() >= 40) {
+        for (int i = 0; i < 6; ++i) reader.ReadInteger();
+        reader.ReadBoolean();
+        reader.ReadBoolean();
+    }
+
+    macro.SetPinCount(s.MacroPinCount());
+    for (int32_t k = 1; k <= macro.PinTotal; ++k) macro.SetPinName(k, s.MacroPinName(k));
+}
+
+void ISheetHost::OnPlaceMakroDesign(TPlatine&, TMakro& macro, const MacroDesignFrame& frame, bool withOrder,
+                                    bool withPage) {
+    MacroDesignFrame& d = macro.DesignFrame;
+    if (withOrder) {
+        d.ZOrder = frame.ZOrder;
+        d.Transparent = frame.Transparent;
+    }
+    if (withPage) d.Page = frame.Page;
+    d.Left = frame.Left;
+    d.Top = frame.Top;
+    d.Width = frame.Width;
+    d.Height = frame.Height;
+}
+
+MacroDesignFrame ISheetHost::MakroDesignFrameOf(TPlatine&, const TMakro& macro) {
+    return macro.DesignFrame;
+}
+
+void ISheetHost::OnWriteMakroDesign(TPlatine&, const TMakro&, ValueWriter& writer) {
+    WriteEmptyDesign(writer);
+}
+
+void TPlatine::WriteMacroRecord(const TMakro& macro, ValueWriter& writer) {
+    ISheetHost headless;
+    ISheetHost& host = Host ? *Host : headless;
+    const MacroDesignFrame d = host.MakroDesignFrameOf(*this, macro);
+    writer.WriteInteger(-2);
+    writer.WriteInteger(d.ZOrder);
+    writer.WriteBoolean(d.Transparent);
+    writer.WriteInteger(d.Left);
+    writer.WriteInteger(d.Top);
+    writer.WriteInteger(d.Width);
+    writer.WriteInteger(d.Height);
+    writer.WriteInteger(d.Page);
+    if (TPlatine* inner = macro.InnerSheet()) {
+        inner->WriteSheet(writer, false);
+    } else {
+        TPlatine empty;
+        empty.WriteSheet(writer, false);
+    }
+    host.OnWriteMakroDesign(*this, macro, writer);
+}
+
+void TPlatine::ReadMacroRecord(TMakro& macro, ValueReader& reader) {
+    ISheetHost headless;
+    ISheetHost& host = Host ? *Host : headless;
+    if (SheetDepth(*this) >= kMaxMacroDepth)
+        reader.Fail(QStringLiteral("Macros nested more than %1 deep").arg(kMaxMacroDepth));
+
+    // Three forms: marker -2 (with page), marker -1 (without), and the oldest without a
+    // marker, which holds only the design's place.
+    MacroDesignFrame d;
+    const int32_t first = reader.ReadInteger();
+    const bool marked = first == -1 || first == -2;
+    if (marked) {
+        d.ZOrder = reader.ReadInteger();
+        d.Transparent = reader.ReadBoolean();
+        d.Left = reader.ReadInteger();
+    } else {
+        d.Left = first;
+    }
+    d.Top = reader.ReadInteger();
+    d.Width = reader.ReadInteger();
+    d.Height = reader.ReadInteger();
+    if (first == -2) d.Page = reader.ReadInteger();
+
+    host.OnNeuesMakro(macro, reader, *this);
+    host.OnPlaceMakroDesign(*this, macro, d, marked, first == -2 && reader.Kind() == StreamKind::File);
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {

@@ -4,9 +4,9 @@
 // coinciding end points and relies on this form.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <unordered_set>
 
+#include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/WireIndex.h"
@@ -16,7 +16,7 @@ namespace {
 using ObjectList = std::vector<std::unique_ptr<TBauteil>>;
 
 bool IsMacroBlock(const TBauteil& object) {
-    return std::strcmp(object.ClassName(), "TMakro") == 0;
+    return dynamic_cast<const TMakro*>(&object) != nullptr;
 }
 
 // The working list of an edit: every unselected segment of `objects` that touches one of
@@ -68,6 +68,7 @@ std::vector<TSegment*> SelectedSegments(const ObjectList& objects) {
 // destroys them.
 void RemoveObjects(TPlatine& sheet, ObjectList& objects, const std::vector<TSegment*>& gone) {
     if (gone.empty()) return;
+    sheet.ClearSimulationLinks();
     const std::unordered_set<const TBauteil*> set(gone.begin(), gone.end());
     if (sheet.LastSegment && set.count(sheet.LastSegment)) sheet.LastSegment = nullptr;
     std::erase_if(sheet.WireList, [&](TSegment* s) { return set.count(s) > 0; });
@@ -118,6 +119,8 @@ void TPlatine::RemovePinStubs(TIOBauteil& component) {
 }
 
 void TPlatine::BeforePinChange(TIOBauteil&) {
+    // The component's pins are about to be replaced: nothing may keep pointing at them.
+    ClearSimulationLinks();
     DetachSelectedWires();
 }
 

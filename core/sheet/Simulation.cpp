@@ -1,0 +1,484 @@
+// Turning the drawing into an executable circuit and running it: the simulation lists of every
+// sheet, the project-wide net numbers, the binding of inputs to the outputs that drive their
+// nets, the driver lists, and the step, tick, stop and state walks.
+//
+// Preparation stays near-linear in the size of the project: segment ends are joined by
+// sorting them, nets are the connected groups of a union-find over segments and macro pins,
+// and one project-order walk finds every net's first driver and its driver list. The step
+// runs over a flat schedule built once, by index, because a hardware driver that waits runs
+// the step again from inside a component's Calculate.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "core/model/Makro.h"
+#include "core/model/Segment.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/sheet/HardwareLink.h"
+#include "core/sheet/Platine.h"
+
+namespace {
+
+bool IsMacroPart(const TBauteil& object) {
+    return dynamic_cast<const TMakro*>(&object) || dynamic_cast<const TBTPin*>(&object);
+}
+
+// Lets window messages through while the preparation works, at most every 30 ms: letting
+// them through for every object would cost more than the preparation itself.
+class MessagePump {
+public:
+    explicit MessagePump(ISheetHost* host) : host_(host) { timer_.start(); }
+    void Tick() {
+        if (!host_ || (++count_ & 63) != 0 || timer_.elapsed() < 30) return;
+        host_->ProcessMessages();
+        timer_.restart();
+    }
+
+private:
+    ISheetHost* host_;
+    QElapsedTimer timer_;
+    uint32_t count_ = 0;
+};
+
+// The sheet and every sheet inside it, each before the sheets of its macros, in MacroList
+// order: the order in which nets are numbered.
+void CollectSheets(TPlatine& sheet, std::vector<TPlatine*>& out) {
+    out.push_back(&sheet);
+    for (TMakro* m : sheet.MacroList)
+        if (TPlatine* inner = m->InnerSheet()) CollectSheets(*inner, out);
+}
+
+uint64_t PointKey(QPoint p) {
+    return (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y());
+}
+
+}  // namespace
+
+// The preparation's working state; a friend of the sheet for the schedule.
+class SimulationBuilder {
+public:
+    explicit SimulationBuilder(TPlatine& top) : top_(top), pump_(top.Host) {}
+
+    void BuildLists(TPlatine& sheet);
+    void NumberNets();
+    void Bind(TPlatine& sheet);
+    void BuildDriverLists();
+    void BuildSchedule(TPlatine& sheet);
+
+    void Progress(const QString& text) {
+        caption_ = text;
+        if (top_.Host) top_.Host->Progress(text, -1, false);
+    }
+    const QString& Caption() const { return caption_; }
+
+private:
+    // The global index of a segment while nets are numbered, or -1 when it is not one of
+    // the project's listed segments.
+    int32_t IndexOf(const TSegment* s) const {
+        if (!s) return -1;
+        const int64_t i = int64_t(s->NetNumber) - 1;
+        return i >= 0 && i < int64_t(segments_.size()) && segments_[size_t(i)] == s ? int32_t(i) : -1;
+    }
+    int32_t Find(int32_t i) {
+        while (parent_[size_t(i)] != i) i = parent_[size_t(i)] = parent_[size_t(parent_[size_t(i)])];
+        return i;
+    }
+    void Join(int32_t a, int32_t b) {
+        if (a < 0 || b < 0) return;
+        a = Find(a);
+        b = Find(b);
+        if (a != b) parent_[size_t(std::max(a, b))] = std::min(a, b);
+    }
+    void JoinStubs(const TBauteilPin& outer, const TBTPin* pin) {
+        if (pin && !pin->Inputs.empty()) Join(IndexOf(outer.Stub), IndexOf(pin->Inputs[0].Stub));
+    }
+    // The first output in project order on the net of `stub`.
+    TBauteilPin* DriverOf(const TSegment* stub) const {
+        if (!stub || stub->NetNumber <= 0 || size_t(stub->NetNumber) >= first_.size()) return nullptr;
+        return first_[size_t(stub->NetNumber)];
+    }
+
+    TPlatine& top_;
+    MessagePump pump_;
+    QString caption_;
+    std::vector<TSegment*> segments_;
+    std::vector<int32_t> parent_;
+    std::vector<TBauteilPin*> first_;
+    std::vector<std::shared_ptr<DriverList>> drivers_;
+    std::vector<TIOBauteil*> components_;
+};
+
+void SimulationBuilder::BuildLists(TPlatine& sheet) {
+    for (const auto& o : sheet.Objects())
+        if (auto* s = dynamic_cast<TSegment*>(o.get())) s->NetNumber = 0;
+    sheet.CalcList.clear();
+    sheet.TickList.clear();
+    sheet.MacroList.clear();
+    sheet.SegmentList.clear();
+
+    std::vector<IHardwareComponent*> hardware;
+    for (const auto& object : sheet.Objects()) {
+        pump_.Tick();
+        TBauteil* o = object.get();
+        if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) {
+            hw->BindWaitCallback(top_);
+            hardware.push_back(hw);
+        }
+        if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+            sheet.CalcList.push_back(c);
+            c->PrepareSim();
+            if (auto* pin = dynamic_cast<TBTPin*>(c)) {
+                // Its state display reads nothing: a macro pin always shows low.
+                for (TBauteilPin& p : pin->Inputs) p.Source = nullptr;
+            } else if (auto* m = dynamic_cast<TMakro*>(c)) {
+                sheet.MacroList.push_back(m);
+                m->InputSources.assign(m->Inputs.size(), nullptr);
+                m->OutputSources.assign(m->Outputs.size(), nullptr);
+            }
+        } else if (auto* s = dynamic_cast<TSegment*>(o)) {
+            sheet.SegmentList.push_back(s);
+            s->DriverPin = nullptr;
+        }
+        if (o->TickFlag) sheet.TickList.push_back(o);
+        o->LevelDisplay = top_.ShowLineStates;
+        o->LevelsChanged = false;
+    }
+    for (IHardwareComponent* hw : hardware) hw->RescanDevices();
+    for (TMakro* m : sheet.MacroList)
+        if (TPlatine* inner = m->InnerSheet()) BuildLists(*inner);
+}
+
+void SimulationBuilder::NumberNets() {
+    std::vector<TPlatine*> sheets;
+    CollectSheets(top_, sheets);
+
+    // Every segment of the project gets its place in the numbering order, kept in NetNumber
+    // until the numbers are known.
+    std::vector<size_t> sheetStart;
+    for (TPlatine* sheet : sheets) {
+        sheetStart.push_back(segments_.size());
+        for (TSegment* s : sheet->SegmentList) {
+            segments_.push_back(s);
+            s->NetNumber = static_cast<int32_t>(segments_.size());
+        }
+    }
+    sheetStart.push_back(segments_.size());
+    parent_.resize(segments_.size());
+    std::iota(parent_.begin(), parent_.end(), 0);
+
+    // Segments of one sheet whose ends coincide are one net.
+    std::vector<std::pair<uint64_t, int32_t>> ends;
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        ends.clear();
+        for (size_t g = sheetStart[k]; g < sheetStart[k + 1]; ++g) {
+            pump_.Tick();
+            const TSegment& s = *segments_[g];
+            ends.emplace_back(PointKey(s.StartPoint), int32_t(g));
+            if (s.EndPoint != s.StartPoint) ends.emplace_back(PointKey(s.EndPoint), int32_t(g));
+        }
+        std::sort(ends.begin(), ends.end());
+        for (size_t i = 1; i < ends.size(); ++i)
+            if (ends[i].first == ends[i - 1].first) Join(ends[i - 1].second, ends[i].second);
+    }
+
+    // A block pin's stub and the stub of the macro pin that stands for it inside are one net:
+    // block pin k (inputs first) is the first macro pin numbered k.
+    std::vector<const TBTPin*> byNumber;
+    for (TPlatine* sheet : sheets) {
+        for (TMakro* m : sheet->MacroList) {
+            TPlatine* inner = m->InnerSheet();
+            if (!inner) continue;
+            const size_t total = m->Inputs.size() + m->Outputs.size();
+            byNumber.assign(total + 1, nullptr);
+            for (TIOBauteil* c : inner->CalcList)
+                if (auto* pin = dynamic_cast<const TBTPin*>(c);
+                    pin && pin->Number >= 1 && size_t(pin->Number) <= total && !byNumber[size_t(pin->Number)])
+                    byNumber[size_t(pin->Number)] = pin;
+            for (size_t i = 0; i < m->Inputs.size(); ++i) JoinStubs(m->Inputs[i], byNumber[i + 1]);
+            for (size_t j = 0; j < m->Outputs.size(); ++j)
+                JoinStubs(m->Outputs[j], byNumber[m->Inputs.size() + j + 1]);
+        }
+    }
+
+    // A net takes its number from its first segment in the order above.
+    std::vector<int32_t> number(segments_.size(), 0);
+    int32_t nets = 0;
+    size_t k = 0;
+    for (size_t g = 0; g < segments_.size(); ++g) {
+        while (g >= sheetStart[k + 1]) {
+            ++k;
+            if (TMakro* m = sheets[k]->OwnerMacro) Progress(m->MacroName);
+        }
+        pump_.Tick();
+        int32_t& n = number[size_t(Find(int32_t(g)))];
+        if (n == 0) n = ++nets;
+        segments_[g]->NetNumber = n;
+    }
+
+    // Walks in project order: every net's first driver, then the driver lists of the nets
+    // that have more than one.
+    top_.CollectComponents(components_);
+    first_.assign(size_t(nets) + 1, nullptr);
+    drivers_.assign(size_t(nets) + 1, nullptr);
+    std::vector<uint32_t> count(size_t(nets) + 1, 0);
+    auto netOf = [nets](const TBauteilPin& q) {
+        return q.Stub && q.Stub->NetNumber > 0 && q.Stub->NetNumber <= nets ? size_t(q.Stub->NetNumber) : 0;
+    };
+    for (TIOBauteil* c : components_)
+        for (TBauteilPin& q : c->Outputs)
+            if (const size_t n = netOf(q)) {
+                if (!first_[n]) first_[n] = &q;
+                ++count[n];
+            }
+    for (TIOBauteil* c : components_)
+        for (TBauteilPin& q : c->Outputs)
+            if (const size_t n = netOf(q); n && count[n] > 1) {
+                if (!drivers_[n]) drivers_[n] = std::make_shared<DriverList>();
+                drivers_[n]->push_back(&q);
+            }
+}
+
+void SimulationBuilder::Bind(TPlatine& sheet) {
+    const QString text = tr3("Schaltung vorbereiten... ", "Preparing... ", "Préparation... ");
+    Progress(sheet.OwnerMacro ? text + sheet.OwnerMacro->MacroName.str() : text);
+    for (TIOBauteil* c : sheet.CalcList) {
+        pump_.Tick();
+        if (auto* m = dynamic_cast<TMakro*>(c)) {
+            for (size_t i = 0; i < m->Inputs.size(); ++i) m->InputSources[i] = DriverOf(m->Inputs[i].Stub);
+            for (size_t i = 0; i < m->Outputs.size(); ++i) m->OutputSources[i] = DriverOf(m->Outputs[i].Stub);
+        } else if (!dynamic_cast<TBTPin*>(c)) {
+            for (TBauteilPin& p : c->Inputs) p.Source = DriverOf(p.Stub);
+        }
+    }
+    for (TSegment* s : sheet.SegmentList) s->DriverPin = DriverOf(s);
+    for (TMakro* m : sheet.MacroList)
+        if (TPlatine* inner = m->InnerSheet()) Bind(*inner);
+}
+
+void SimulationBuilder::BuildDriverLists() {
+    std::vector<TPlatine*> sheets;
+    CollectSheets(top_, sheets);
+    for (TPlatine* sheet : sheets)
+        for (TIOBauteil* c : sheet->CalcList)
+            if (!dynamic_cast<TBTPin*>(c))
+                for (TBauteilPin& q : c->Outputs) q.Drivers.reset();
+    // The outputs of one net share one list, in project order. A lone driver keeps none: its
+    // list would hold only itself, and fewer than two drivers combine nothing, so the step
+    // need not look.
+    for (TIOBauteil* c : components_)
+        for (TBauteilPin& q : c->Outputs)
+            if (q.Stub && q.Stub->NetNumber > 0 && size_t(q.Stub->NetNumber) < drivers_.size())
+                q.Drivers = drivers_[size_t(q.Stub->NetNumber)];
+}
+
+void SimulationBuilder::BuildSchedule(TPlatine& sheet) {
+    auto& schedule = top_.schedule_;
+    auto& spans = top_.spans_;
+    sheet.spanBegin_ = uint32_t(spans.size());
+    const auto begin = uint32_t(schedule.size());
+    // Macro blocks and macro pins calculate nothing.
+    for (TIOBauteil* c : sheet.CalcList)
+        if (!IsMacroPart(*c)) schedule.push_back(c);
+    spans.push_back({begin, uint32_t(schedule.size()), nullptr});
+    for (TMakro* m : sheet.MacroList)
+        if (TPlatine* inner = m->InnerSheet()) BuildSchedule(*inner);
+    // After the sheet's whole subtree: its redraw test.
+    if (spans.back().Done == nullptr && spans.back().End == schedule.size())
+        spans.back().Done = &sheet;
+    else
+        spans.push_back({uint32_t(schedule.size()), uint32_t(schedule.size()), &sheet});
+    sheet.spanEnd_ = uint32_t(spans.size());
+}
+
+// ---------------------------------------------------------------- preparation
+
+void TPlatine::PrepareSimulation() {
+    if (TopSheet != this) return TopSheet->PrepareSimulation();
+    if (Host) Host->Progress(QStringLiteral("Start..."), 0, false);
+    SelectAll(false);
+    ClearSimulationLinks();
+
+    SimulationBuilder builder(*this);
+    builder.BuildLists(*this);
+    builder.NumberNets();
+    builder.Bind(*this);
+    // DDE client conversations are shared here once DDE clients exist.
+    builder.BuildDriverLists();
+    builder.BuildSchedule(*this);
+    linked_ = true;
+
+    StartComponents();
+    if (Host) Host->Progress(builder.Caption(), -1, true);
+}
+
+void TPlatine::ClearSimulationLinks() {
+    TPlatine& top = *TopSheet;
+    if (!top.linked_) return;
+    top.linked_ = false;
+    top.schedule_.clear();
+    top.spans_.clear();
+    auto clear = [](auto& self, TPlatine& sheet) -> void {
+        sheet.CalcList.clear();
+        sheet.TickList.clear();
+        sheet.MacroList.clear();
+        sheet.SegmentList.clear();
+        sheet.JumpList.clear();
+        sheet.spanBegin_ = sheet.spanEnd_ = 0;
+        for (const auto& o : sheet.objects_) {
+            if (auto* s = dynamic_cast<TSegment*>(o.get())) {
+                s->DriverPin = nullptr;
+            } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) {
+                for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
+                for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
+                if (auto* m = dynamic_cast<TMakro*>(c)) {
+                    m->InputSources.clear();
+                    m->OutputSources.clear();
+                    if (TPlatine* inner = m->InnerSheet()) self(self, *inner);
+                }
+            }
+        }
+    };
+    clear(clear, top);
+}
+
+// ---------------------------------------------------------------- running
+
+void TPlatine::StartComponents() {
+    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStart();
+    for (size_t i = 0; i < MacroList.size(); ++i)
+        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StartComponents();
+}
+
+namespace {
+
+// How many components ahead the step asks for the memory the next components will read: their
+// pins first, then the pins their inputs read from. A component's pins live apart from it
+// and its sources anywhere on the sheet, so without this every component waits on memory.
+constexpr uint32_t kPinsAhead = 12, kSourcesAhead = 6;
+
+inline void PrefetchPins(const TIOBauteil& c) {
+    for (const TBauteilPin& p : c.Inputs) __builtin_prefetch(&p);
+    for (const TBauteilPin& p : c.Outputs) __builtin_prefetch(&p);
+}
+
+inline void PrefetchSources(const TIOBauteil& c) {
+    for (const TBauteilPin& p : c.Inputs)
+        if (p.Source) __builtin_prefetch(p.Source);
+}
+
+}  // namespace
+
+void TPlatine::SimStep() {
+    TPlatine& top = *TopSheet;
+    if (&top == this) ++StepCounter;
+    // By index, with the sizes read again: a waiting driver runs this step again inside the
+    // loop, and nothing it does may leave the loop reading past the schedule.
+    for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
+        const StepSpan span = top.spans_[k];
+        for (uint32_t i = span.Begin; i < span.End; ++i) {
+            const size_t n = std::min<size_t>(span.End, top.schedule_.size());
+            if (i >= n) break;
+            if (i + kPinsAhead < n) PrefetchPins(*top.schedule_[i + kPinsAhead]);
+            if (i + kSourcesAhead < n) PrefetchSources(*top.schedule_[i + kSourcesAhead]);
+            top.schedule_[i]->Calculate();
+        }
+        if (span.Done) span.Done->RedrawAfterStep();
+    }
+}
+
+void TPlatine::RedrawAfterStep() {
+    const TPlatine& top = *TopSheet;
+    const int32_t rate = StepsLastSecond;
+    if (!Visible || rate <= 60 || (!top.ShowLineStates && !top.ShowComponentStates)) return;
+    // About 57 redraws a second. Only the top sheet counts steps; a visible inner sheet
+    // follows the top sheet's count rather than redrawing in every step.
+    if (top.StepCounter % (rate / 57) != 0) return;
+    if (top.ShowLineStates) RepaintLineStates();
+    if (top.ShowComponentStates) RepaintComponentStates();
+}
+
+void TPlatine::TickStep() {
+    for (size_t i = 0; i < TickList.size(); ++i) TickList[i]->Tick();
+    for (size_t i = 0; i < MacroList.size(); ++i)
+        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->TickStep();
+    if (!Visible) return;
+    if (TopSheet->ShowLineStates) RepaintLineStates();
+    if (TopSheet->ShowComponentStates) RepaintComponentStates();
+}
+
+void TPlatine::StopComponents() {
+    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStop();
+    for (size_t i = 0; i < MacroList.size(); ++i)
+        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StopComponents();
+    // The shared DDE conversations are freed here, after the whole walk, once they exist.
+}
+
+void TPlatine::RepaintLineStates() {
+    for (TSegment* s : SegmentList) {
+        const bool high = !s->DriverPin || s->DriverPin->Value >= 2.5L;
+        if (high == s->LineHigh) continue;
+        s->LineHigh = high;
+        InvalidateObject(*s);
+        if (s->OwnerComponent) s->OwnerComponent->LevelsChanged = true;
+    }
+    for (TIOBauteil* c : CalcList) {
+        if (!c->LevelsChanged) continue;
+        InvalidateObject(*c);
+        c->LevelsChanged = false;
+    }
+}
+
+void TPlatine::RepaintComponentStates() {
+    for (TIOBauteil* c : CalcList) InvalidateObject(*c);
+}
+
+// ---------------------------------------------------------------- walks and queries
+
+void TPlatine::SaveStates(IniFile& ini) const {
+    for (const auto& o : objects_) {
+        if (auto* m = dynamic_cast<const TMakro*>(o.get())) {
+            if (m->InnerSheet()) m->InnerSheet()->SaveStates(ini);
+        } else {
+            o->SaveState(ini, SheetName);
+        }
+    }
+}
+
+void TPlatine::LoadStates(const IniFile& ini, int flag) {
+    for (const auto& o : objects_) {
+        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
+            if (m->InnerSheet()) m->InnerSheet()->LoadStates(ini, flag);
+        } else {
+            o->LoadState(ini, SheetName, flag);
+        }
+    }
+}
+
+void TPlatine::CollectJumps() {
+    JumpList.clear();
+    // The jump components belong to the digital library, out of this library's sight.
+    for (const auto& o : objects_)
+        if (auto* c = dynamic_cast<TIOBauteil*>(o.get()); c && std::strcmp(c->ClassName(), "TBTJump") == 0)
+            JumpList.push_back(c);
+}
+
+void TPlatine::CollectComponents(std::vector<TIOBauteil*>& list) const {
+    for (const auto& o : objects_) {
+        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
+            if (m->InnerSheet()) m->InnerSheet()->CollectComponents(list);
+        } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get()); c && !dynamic_cast<TBTPin*>(c)) {
+            list.push_back(c);
+        }
+    }
+}
+
+TBauteilPin* TPlatine::FindNetDriver(int32_t net) const {
+    std::vector<TIOBauteil*> components;
+    TopSheet->CollectComponents(components);
+    for (TIOBauteil* c : components)
+        for (TBauteilPin& q : c->Outputs)
+            if (q.Stub && q.Stub->NetNumber == net) return &q;
+    return nullptr;
+}
