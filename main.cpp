@@ -1,12 +1,25 @@
 // The program: the editor under its own name, a stand-alone application under any other.
 #include <QApplication>
+#include <QTimer>
 
 #include "core/app/MainWindow.h"
+#include "core/app/SignalClose.h"
+#include "core/dialogs/DefaultDialog.h"
 
 int main(int argc, char** argv) {
+    // Signals that arrive while the window is being built are kept until it can close.
+    InstallCloseSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
+    // The main window stays hidden in run-time mode; the process ends when it has closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     MainWindow window;
-    window.show();
-    return app.exec();
+    InstallPropertyDialogs(&window);
+    SignalCloseNotifier closeSignals;
+    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &window,
+                     &MainWindow::CloseFromSignal);
+    QObject::connect(&window, &MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, &window, &MainWindow::FirstShow);
+    return QApplication::exec();
 }

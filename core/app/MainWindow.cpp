@@ -1,6 +1,758 @@
 #include "core/app/MainWindow.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Zenvarit 4.0"));
-    resize(800, 600);
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplashScreen>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/app/ClassRegistration.h"
+#include "core/app/ProjectFiles.h"
+#include "core/app/SheetView.h"
+#include "core/dialogs/DefaultDialog.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/sheet/ValueStream.h"
+#include "frontpanel/FP_Element.h"
+#include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+// The sheets' events: view events go to the view, tool events to the main window.
+class SheetHost final : public ISheetHost {
+public:
+    SheetHost(SheetView& view, std::function<void()> tools, std::function<void()> mode)
+        : view_(view), tools_(std::move(tools)), mode_(std::move(mode)) {}
+
+    void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
+    void OnModeChange(TPlatine&) override { mode_(); }
+    void OnAktTools(TPlatine&) override { tools_(); }
+    void InvalidateArea(TPlatine& sheet, const QRect& area) override { view_.InvalidateArea(sheet, area); }
+    void Repaint(TPlatine& sheet) override { view_.Repaint(sheet); }
+    void MoveCursorTo(TPlatine& sheet, QPoint pixel) override { view_.MoveCursorTo(sheet, pixel); }
+
+private:
+    SheetView& view_;
+    std::function<void()> tools_;
+    std::function<void()> mode_;
+};
+
+template <class T>
+void FillNull(std::unique_ptr<T>& link) {
+    if (!link) link = std::make_unique<T>();
+}
+
+}  // namespace
+
+// Cursor slot 1: a magnifying glass, hot spot in the middle of the lens.
+QCursor MainWindow::ZoomCursor() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.end();
+    return QCursor(pixmap, 12, 12);
+}
+
+StartupOptions StartupOptions::FromApplication() {
+    StartupOptions o;
+    o.ExecutablePath = QCoreApplication::applicationFilePath();
+    o.Parameters = QCoreApplication::arguments().mid(1);
+    return o;
+}
+
+// ---------------------------------------------------------------- start-up
+
+MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), links_(std::move(links)) {
+    FillNull(links_.FrontPanel);
+    FillNull(links_.Palette);
+    FillNull(links_.HintBox);
+    FillNull(links_.UpdateCheck);
+    FillNull(links_.Hardware);
+    if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
+    AskSaveChanges = [this] {
+        return QMessageBox::question(this, QStringLiteral("Zenvarit"),
+                                     tr3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
+                                         "Sauvegarder modifications ?"),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                     QMessageBox::Yes);
+    };
+    ShowError = [this](const QString& text) {
+        QMessageBox::critical(this, QStringLiteral("Zenvarit"), text);
+    };
+
+    BuildWidgets();
+    // The shared property dialog, the front panel's links into the core, and where messages
+    // about unreadable pictures go.
+    InstallPropertyDialogs(this);
+    InitFrontPanelBase();
+    SetPictureMessageHandler(
+        [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Zenvarit"), text); });
+
+    BuildTranslationTable();
+    links_.Hardware->CreateSharedObjects();
+    GradientsOn = true;
+    links_.Hardware->ClearSerialPorts();
+
+    const QFileInfo exe(options_.ExecutablePath);
+    const QString exeFolder = WithTrailingSeparator(exe.absolutePath());
+    LanguageIndex = static_cast<uint8_t>(ReadLanguageSetting(exeFolder));
+    SetCaptions();
+
+    RuntimeMode = !IsEditorExecutable(options_.ExecutablePath);
+    if (RuntimeMode && QFile::exists(QStringLiteral("ICON.ICO")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+    AppFolder = exeFolder;
+    if (!RuntimeMode) ShowSplash();
+
+    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")));
+    links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
+    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
+
+    registerProgramClasses(registry_);
+
+    copyBuffer_.clear();
+    mainSheet_ = CreateSheet();
+    currentSheet_ = mainSheet_.get();
+    sheets_ = {mainSheet_.get()};
+    view_->SetSheet(mainSheet_.get());
+
+    libraryFolder_ = ProgramPath(QStringLiteral("VLQ_BIBO\\"));
+
+    SetProjectCaption(QString());
+    SimRunning = false;
+    fillerPrefix_ = false;
+
+    links_.Palette->BuildCategories();
+    recent_ = ReadRecentProjects(*settingsIni_);
+    if (!RuntimeMode) {
+        WriteRecentProjects(*settingsIni_, recent_);
+        SaveIni(*settingsIni_);
+    }
+
+    standardBtn_->setChecked(true);
+    sbStop_->setChecked(true);
+
+    ProjectFolder = AppFolder;
+    ImportingFlag = false;
+    startRequested_ = false;
+
+    links_.Hardware->LoadHidSupport();
+    links_.Hardware->ResetPortAccess();
+    UpdateTools();
+    PerfFrequency = CurrentClock().PerfFrequency();
+    links_.Hardware->CreateTcpLists();
+
+    fast_ = ReadFastMode(AppFolder);
+    const QSignalBlocker block(cbSpeed_);
+    cbSpeed_->setCurrentIndex(fast_ ? 0 : 1);
+}
+
+void MainWindow::BuildWidgets() {
+    resize(kMainWindowDesignBounds.size());
+
+    auto* file = menuBar()->addMenu(QString());
+    file->setObjectName(QStringLiteral("Datei"));
+    auto* neu = file->addAction(QString(), this, &MainWindow::DateiNeuBtnClick);
+    neu->setObjectName(QStringLiteral("DateiNeu"));
+    neu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    auto* open = file->addAction(QString(), this, &MainWindow::ffnen2Click);
+    open->setObjectName(QStringLiteral("ffnen2"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    saveAction_ = file->addAction(QString(), this, &MainWindow::Speichern1Click);
+    saveAction_->setObjectName(QStringLiteral("Speichern1"));
+    saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    auto* saveAs = file->addAction(QString(), this, &MainWindow::Speichernals1Click);
+    saveAs->setObjectName(QStringLiteral("Speichernals1"));
+    file->addSeparator();
+    auto* quit = file->addAction(QString(), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("Beenden1"));
+
+    toolBar1_ = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar1_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1_->setMovable(false);
+    // The step rate and the speed box sit at the right end of the toolbar panel, outside the
+    // toolbar itself: the speed can change while the editor is locked.
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(4, 0, 4, 0);
+    status_ = new QLabel(QStringLiteral("---"), right);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setMinimumWidth(90);
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setStyleSheet(QStringLiteral("QLabel { color: lime; background: black; padding: 2px; }"));
+    status_->setToolTip(QStringLiteral("Freq."));
+    cbSpeed_ = new QComboBox(right);
+    cbSpeed_->setObjectName(QStringLiteral("cbSpeed"));
+    cbSpeed_->addItems({QStringLiteral("Fast"), QStringLiteral("Slow")});
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(status_);
+    rightLayout->addWidget(cbSpeed_);
+    auto* speedBar = addToolBar(QStringLiteral("Speed"));
+    speedBar->setMovable(false);
+    speedBar->addWidget(right);
+    connect(cbSpeed_, &QComboBox::currentIndexChanged, this, &MainWindow::cbSpeedChange);
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    buttonColumn_ = new QWidget(central);
+    auto* column = new QVBoxLayout(buttonColumn_);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto makeButton = [this, column](const char* name, const QString& text) {
+        auto* b = new QToolButton(buttonColumn_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setMinimumWidth(36);
+        column->addWidget(b);
+        return b;
+    };
+    standardBtn_ = makeButton("StandardBtn", QStringLiteral("\u2196"));
+    lineBtn_ = makeButton("LineBtn", QStringLiteral("\u2510"));
+    zoomBtn_ = makeButton("ZoomBtn", QStringLiteral("\u2315"));
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(standardBtn_, 1);
+    modes->addButton(zoomBtn_, 2);
+    modes->addButton(lineBtn_, 3);
+    connect(modes, &QButtonGroup::idClicked, this, &MainWindow::SpeedBtnClick);
+    column->addSpacing(12);
+    sbStart_ = makeButton("SB_Start", QStringLiteral("\u25B6"));
+    sbStop_ = makeButton("SB_Stop", QStringLiteral("\u25A0"));
+    auto* run = new QButtonGroup(this);
+    run->addButton(sbStart_);
+    run->addButton(sbStop_);
+    connect(sbStart_, &QToolButton::clicked, this, &MainWindow::SB_StartClick);
+    connect(sbStop_, &QToolButton::clicked, this, &MainWindow::SB_StopClick);
+    column->addSpacing(12);
+    sbHilo_ = makeButton("SB_HILO", QStringLiteral("\u238D"));
+    connect(sbHilo_, &QToolButton::toggled, this, &MainWindow::SB_Hilo1Click);
+    column->addStretch(1);
+    row->addWidget(buttonColumn_);
+
+    auto* sheetArea = new QWidget(central);
+    auto* sheetColumn = new QVBoxLayout(sheetArea);
+    sheetColumn->setContentsMargins(0, 0, 0, 0);
+    sheetColumn->setSpacing(0);
+    view_ = new SheetView(sheetArea);
+    view_->setObjectName(QStringLiteral("PlatineScrollbox"));
+    tabSet_ = new QTabBar(sheetArea);
+    tabSet_->setObjectName(QStringLiteral("TabSet"));
+    tabSet_->setShape(QTabBar::RoundedSouth);
+    tabSet_->addTab(QString());
+    sheetColumn->addWidget(view_, 1);
+    sheetColumn->addWidget(tabSet_);
+    row->addWidget(sheetArea, 1);
+    setCentralWidget(central);
+
+    sheetHost_ = std::make_unique<SheetHost>(
+        *view_, [this] { UpdateTools(); }, [this] { FollowSheetMode(); });
+
+    auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(f9, &QShortcut::activated, this, &MainWindow::RequestStart);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &MainWindow::RequestStop);
+
+    simTimer_.setTimerType(Qt::PreciseTimer);
+    simTimer_.setInterval(1);
+    connect(&simTimer_, &QTimer::timeout, this, &MainWindow::SimTimerTimer);
+    displayTimer_.setTimerType(Qt::PreciseTimer);
+    displayTimer_.setInterval(Clock::kDisplayTickMs);
+    connect(&displayTimer_, &QTimer::timeout, this, &MainWindow::LMDHiTimer1Timer);
+    fastPump_.setInterval(0);
+    connect(&fastPump_, &QTimer::timeout, this, &MainWindow::FastBatch);
+    closeTimer_.setInterval(1000);
+    connect(&closeTimer_, &QTimer::timeout, this, [this] { close(); });
+}
+
+void MainWindow::SetCaptions() {
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("Datei")))
+        file->setTitle(tr3("&Datei", "&File", "&Fichier"));
+    auto caption = [this](const char* name, const QString& text) {
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) a->setText(text);
+    };
+    caption("DateiNeu", tr3("&Neu", "&New", "&Nouveau"));
+    caption("ffnen2", tr3("Ö&ffnen...", "&Open...", "&Ouvrir..."));
+    caption("Speichern1", tr3("&Speichern", "&Save", "&Sauvegarder"));
+    caption("Speichernals1", tr3("Speichern &unter..", "Save &as...", "Sauvegarder &comme..."));
+    caption("Beenden1", tr3("&Beenden", "&Quit", "&Quitter"));
+    standardBtn_->setToolTip(tr3("Standard", "Edit", "Editer"));
+    lineBtn_->setToolTip(tr3("Verbindungen", "Connect", "Connecter"));
+    zoomBtn_->setToolTip(QStringLiteral("Zoom"));
+    sbStart_->setToolTip(tr3("Start (F9)", "Start (F9)", "Début (F9)"));
+    sbStop_->setToolTip(tr3("Stop (ESC)", "Stop (ESC)", "Fin (ESC)"));
+    sbHilo_->setToolTip(tr3("Leitungszustand anzeigen", "Show wire status", "Montrer état du fil"));
+    tabSet_->setTabText(0, tr3(" Hauptschaltung ", " Main circuit ", " Circuit principal "));
+    cbSpeed_->setItemText(0, tr3("Fast", "Fast", "Rapide"));
+    cbSpeed_->setItemText(1, tr3("Slow", "Slow", "Lente"));
+}
+
+void MainWindow::ShowSplash() {
+    // Without a picture there is nothing to show and nothing to wait for.
+    const QPixmap picture(ProgramPath(QStringLiteral("TITEL.BMP")));
+    if (picture.isNull() || options_.SplashMs <= 0) return;
+    splash_ = new QSplashScreen(picture);
+    splash_->show();
+    splash_->repaint();
+    QEventLoop wait;
+    QTimer::singleShot(options_.SplashMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::unique_ptr<TPlatine> MainWindow::CreateSheet() {
+    auto sheet = std::make_unique<TPlatine>(sheetHost_.get());
+    sheet->Registry = &registry_;
+    sheet->CopyBuffer = &copyBuffer_;
+    sheet->EditMode = 1;
+    sheet->TopSheet = mainSheet_ ? mainSheet_.get() : sheet.get();
+    sheet->ViewSize = view_->viewport()->size();
+    sheet->ZoomObjects(false);
+    return sheet;
+}
+
+void MainWindow::FirstShow() {
+    if (!RuntimeMode) {
+        links_.Palette->BuildSearchIndex();
+        if (splash_) {
+            splash_->close();
+            delete splash_;
+            splash_ = nullptr;
+        }
+    }
+
+    FrontPanelLink& panel = *links_.FrontPanel;
+    panel.Hide();
+    mainSheet_->Design = panel.MainDesign();
+    panel.SetCallbacks({[this] { RequestStart(); },
+                        [this] { RequestStop(); },
+                        {},
+                        {},
+                        [this] {
+                            // The operator closed the stand-alone application.
+                            mainSheet_->StopComponents();
+                            close();
+                        }});
+
+    ReadDirectories(*settingsIni_, settings_, AppFolder, ProjectFolder);
+    ProjectFolder = settings_.ProjectFolder;
+
+    if (RuntimeMode) {
+        const QString compMod = ProgramPath(QStringLiteral("comp.mod"));
+        bool opened = false;
+        if (QFileInfo(compMod).isFile()) {
+            fillerPrefix_ = true;
+            opened = OpenProject(compMod);
+            fillerPrefix_ = false;
+        }
+        if (!opened) {
+            close();
+            return;
+        }
+        runtimeProjectLoaded_ = true;
+        // The front panel is the application's window; this one stays hidden.
+        setWindowState(Qt::WindowNoState);
+        StartSimulation();
+        return;
+    }
+
+    ReadOptions(*settingsIni_, settings_);
+    mainSheet_->SheetGridVisible = settings_.Raster;
+    if (settings_.Raster) view_->viewport()->update();
+    ShowGrid = settings_.FPGridVisible;
+    GridColor = settings_.FPGridColor;
+    panel.SetGridColourButton(settings_.FPGridColor);
+    GridStep = settings_.FPGrid;
+    panel.SetGridButtons(settings_.FPGrid);
+    links_.Palette->SetTextOnly(settings_.TextOnly);
+    ComponentHintsOn = settings_.ComponentHint;
+    qApp->installEventFilter(this);
+    panel.SetPlacement(settings_.FPMax, settings_.FrontPanel);
+    setGeometry(settings_.MainWindow);
+    if (settings_.MainMax)
+        showMaximized();
+    else
+        show();
+
+    const CommandLine line = ParseCommandLine(options_.Parameters);
+    bool opened = false;
+    if (!options_.Parameters.isEmpty()) opened = OpenProject(line.FileName);
+    // A start after a failed open would run an empty circuit and overwrite the backup copy
+    // of the last project that ran.
+    runAtStart_ = line.Run && opened;
+
+    panel.Show();
+    panel.RefreshTransparent();
+    if (settings_.UpdateInfo) links_.UpdateCheck->CheckAtStart();
+    if (runAtStart_) RequestStart();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !settings_.Hint) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- closing
+
+void MainWindow::CloseFromSignal() {
+    closeFromSignal_ = true;
+    // A question left open would wait for nobody: it is answered with Cancel, and the close
+    // follows once its handler has returned.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    closed_ = true;
+    event->accept();
+    emit Closed();
+}
+
+bool MainWindow::FormCloseQuery() {
+    if (!closeTimer_.isActive() && !closeFromSignal_ && !QuerySaveChanges()) return false;
+    if (!SimRunning) return true;
+    // The stop runs first; the close is tried again once it has settled.
+    SB_StopClick();
+    closeTimer_.start();
+    return false;
+}
+
+void MainWindow::FormClose() {
+    closeTimer_.stop();
+    fillerPrefix_ = true;
+    FrontPanelLink& panel = *links_.FrontPanel;
+    // A stand-alone application whose project could not be read has nothing to write back:
+    // writing would replace its files with those of an empty project.
+    if (RuntimeMode && runtimeProjectLoaded_) {
+        if (panel.DlgBtn() && panel.AutoSave()) {
+            RuntimeMode = false;
+            SaveProject(ProgramPath(QStringLiteral("comp.mod")), true);
+            RuntimeMode = true;
+        }
+        const QString hardware = ProgramPath(QStringLiteral("Settings\\HARDWARE.INI"));
+        QFile::remove(hardware);
+        IniFile ini(hardware);
+        links_.Hardware->WriteHardwareSettings(*mainSheet_, ini);
+        SaveIni(ini);
+    }
+    fillerPrefix_ = false;
+    links_.Hardware->UnloadHidSupport();
+    links_.Hardware->ReleasePortAccess();
+
+    if (!RuntimeMode) {
+        ResetProject();
+        settings_.FPGridColor = GridColor;
+        settings_.FPGridVisible = ShowGrid;
+        settings_.FPGrid = GridStep;
+        settings_.Raster = mainSheet_->SheetGridVisible;
+        settings_.TextOnly = links_.Palette->TextOnly();
+        settings_.ComponentHint = ComponentHintsOn;
+        settings_.FPMax = panel.Maximized();
+        settings_.FrontPanel = panel.NormalGeometry();
+        settings_.MainMax = isMaximized();
+        settings_.MainWindow = normalGeometry();
+        settings_.ProjectFolder = ProjectFolder;
+        WriteSettings(*settingsIni_, settings_);
+        SaveIni(*settingsIni_);
+    }
+
+    simTimer_.stop();
+    displayTimer_.stop();
+    fastPump_.stop();
+    settingsIni_.reset();
+    copyBuffer_.clear();
+    view_->SetSheet(nullptr);
+    sheets_.clear();
+    currentSheet_ = nullptr;
+    mainSheet_.reset();
+    links_.Hardware->ClearSerialPorts();
+}
+
+MainWindow::~MainWindow() {
+    simTimer_.stop();
+    displayTimer_.stop();
+    fastPump_.stop();
+    closeTimer_.stop();
+    if (!closed_) {
+        // Destroyed without closing (tests): nothing is written, the components are stopped.
+        if (SimRunning && mainSheet_) mainSheet_->StopComponents();
+        SimRunning = false;
+        view_->SetSheet(nullptr);
+        mainSheet_.reset();
+    }
+    delete splash_;
+    links_.Hardware->UnloadVendorLibraries();
+    links_.Hardware->HardwareLinks = nullptr;
+    hardwareLinksIni_.reset();
+    FreeTranslationTable();
+    links_.Hardware->FreeSharedObjects();
+}
+
+// ---------------------------------------------------------------- tools
+
+void MainWindow::SpeedBtnClick(int mode) {
+    static const uint8_t kEditMode[] = {0, 1, 0, 2};
+    const uint8_t editMode = kEditMode[std::clamp(mode, 1, 3)];
+    QAbstractButton* button = mode == 2 ? zoomBtn_ : mode == 3 ? lineBtn_ : standardBtn_;
+    button->setChecked(true);
+    for (TPlatine* sheet : sheets_) sheet->EditMode = editMode;
+    // Wire mode shows no cursor: the sheet draws its own cross-hair.
+    if (mode == 2)
+        view_->viewport()->setCursor(ZoomCursor());
+    else if (mode == 3)
+        view_->viewport()->setCursor(Qt::BlankCursor);
+    else
+        view_->viewport()->unsetCursor();
+}
+
+void MainWindow::FollowSheetMode() {
+    if (!currentSheet_) return;
+    switch (currentSheet_->EditMode) {
+        case 0:
+            SpeedBtnClick(2);
+            break;
+        case 1:
+            SpeedBtnClick(1);
+            break;
+        case 2:
+            SpeedBtnClick(3);
+            break;
+        default:
+            break;  // placing and text labels change no button
+    }
+}
+
+void MainWindow::UpdateTools() {
+    // Cut, copy, paste and the zoom commands join the toolbar with the editing commands.
+    if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+}
+
+void MainWindow::MoveFormsOntoScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize size = screen->size();
+    int next = 50;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        if (w->x() > size.width() || w->y() > size.height()) {
+            w->move(next, next);
+            next += 20;
+        }
+    }
+    links_.FrontPanel->KeepOnScreen();
+}
+
+// ---------------------------------------------------------------- project files
+
+bool MainWindow::QuerySaveChanges() {
+    if (mainSheet_->ObjectCount() == 0 || RuntimeMode) return true;
+    const int answer = AskSaveChanges();
+    if (answer == QMessageBox::Yes) Speichern1Click();
+    return answer != QMessageBox::Cancel;
+}
+
+void MainWindow::SetProjectCaption(const QString& name) {
+    currentFile_ = name;
+    ProjectFileName = name;
+    QString caption = QStringLiteral("Zenvarit 4.0");
+    if (!name.isEmpty()) caption += QStringLiteral(" - [") + name.toLower() + u']';
+    setWindowTitle(caption);
+}
+
+void MainWindow::ResetProject() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (int i = tabSet_->count() - 1; i > 0; --i) tabSet_->removeTab(i);
+    sheets_ = {mainSheet_.get()};
+    currentSheet_ = mainSheet_.get();
+    view_->SetSheet(mainSheet_.get());
+    mainSheet_->UpdateLocked = true;
+    mainSheet_->ClearSimulationLinks();
+    mainSheet_->Clear();
+    mainSheet_->UpdateLocked = false;
+    view_->viewport()->update();
+    links_.FrontPanel->ResetPanel();
+    SetProjectCaption(QString());
+    QApplication::restoreOverrideCursor();
+    UpdateTools();
+}
+
+bool MainWindow::SaveProject(const QString& name, bool quiet) {
+    const bool macro = name.endsWith(QLatin1String(".MAK"), Qt::CaseInsensitive);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ValueWriter writer(StreamKind::File);
+    WriteProjectHeader(writer, fillerPrefix_);
+    (macro ? *currentSheet_ : *mainSheet_).WriteSheet(writer, false);
+    links_.FrontPanel->WriteProjectParts(writer);
+    // Written beside the old file and then put in its place: a failed write keeps the old one.
+    QSaveFile file(name);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(writer.Data()) == writer.Data().size() && file.commit();
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        if (!quiet)
+            ShowError(tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2",
+                          "The file \"%1\" cannot be written:\n%2",
+                          "Le fichier \"%1\" ne peut pas être écrit :\n%2")
+                          .arg(name, file.errorString()));
+        return false;
+    }
+    SetProjectCaption(name);
+    if (!RuntimeMode && ::AddRecentProject(recent_, name)) {
+        WriteRecentProjects(*settingsIni_, recent_);
+        SaveIni(*settingsIni_);
+    }
+    if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    return true;
+}
+
+bool MainWindow::OpenProject(const QString& nameGiven) {
+    if (!QuerySaveChanges()) return false;
+    FrontPanelLink& panel = *links_.FrontPanel;
+    panel.Hide();
+    view_->hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString workingFolder = QDir::currentPath();
+    // A bare name (and any relative one) is taken from the working folder.
+    const QFileInfo info(nameGiven);
+    const QString name = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
+    QDir::setCurrent(folder);
+    ResetProject();
+    if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
+
+    QString error;
+    try {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
+        const QByteArray data = file.readAll();
+        ValueReader header(data, StreamKind::File, kFormatVersion);
+        const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
+        ValueReader reader(data, StreamKind::File, version);
+        reader.Seek(header.Position());
+        SetProjectCaption(name);
+        mainSheet_->ReadSheet(reader);
+        if (!ImportingFlag) {
+            panel.ReadProjectParts(reader);
+            panel.KeepOnScreen();
+            if (RuntimeMode && !panel.Caption().isEmpty())
+                QGuiApplication::setApplicationDisplayName(panel.Caption());
+        }
+        mainSheet_->NormalizeAllWires();
+        mainSheet_->SelectAll(false);
+        mainSheet_->ViewSize = view_->viewport()->size();
+        mainSheet_->ZoomObjects(false);
+        if (!RuntimeMode && ::AddRecentProject(recent_, name)) {
+            WriteRecentProjects(*settingsIni_, recent_);
+            SaveIni(*settingsIni_);
+        }
+        MoveFormsOntoScreen();
+    } catch (const StreamError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        // Nothing of a file that cannot be read stays, and nothing stays under its name.
+        ResetProject();
+    }
+    if (ImportingFlag)
+        QDir::setCurrent(workingFolder);
+    else if (!RuntimeMode && error.isEmpty()) {
+        panel.Show();
+        panel.RefreshTransparent();
+    }
+    QApplication::restoreOverrideCursor();
+    view_->show();
+    UpdateTools();
+    if (!error.isEmpty()) {
+        if (!RuntimeMode)
+            ShowError(tr3("Die Datei \"%1\" kann nicht gelesen werden:\n%2",
+                          "The file \"%1\" cannot be read:\n%2",
+                          "Le fichier \"%1\" ne peut pas être lu :\n%2")
+                          .arg(name, error));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::DateiNeuBtnClick() {
+    unsetCursor();
+    if (QuerySaveChanges()) ResetProject();
+}
+
+void MainWindow::ffnen2Click() {
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), ProjectFolder,
+                                     tr3("Projektdatei (*.prj);;Makro (*.mak)",
+                                         "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
+    if (!name.isEmpty()) OpenProject(name);
+}
+
+void MainWindow::Speichern1Click() {
+    if (currentFile_.isEmpty())
+        Speichernals1Click();
+    else
+        SaveProject(currentFile_);
+}
+
+void MainWindow::Speichernals1Click() {
+    QFileDialog dialog(this, tr3("Projekt speichern", "Save project", "Sauvegarder le projet"), ProjectFolder,
+                       tr3("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("prj"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString name = dialog.selectedFiles().first();
+    if (!SaveProject(name)) return;
+    ProjectFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    {
+        IniFile side(ComponentStateFileName(name, AppFolder));
+        if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);
+        SaveIni(side);
+    }
+    SaveComponentStates(name);
 }

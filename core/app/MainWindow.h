@@ -1,9 +1,197 @@
 #pragma once
-// The editor's main window.
+// The editor's main window: the first window of the process and the owner of everything that
+// lives for the whole run (the sheets, the copy buffer, the timers, the settings files and the
+// links to the front panel, the palette and the hardware layer). It starts and ends the
+// process in both roles (editor, stand-alone application), opens and saves projects and runs
+// the simulation of the project it shows.
+#include <QByteArray>
 #include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/app/AppLinks.h"
+#include "core/app/EditorSettings.h"
+#include "core/sheet/ClassRegistry.h"
+#include "core/sheet/Platine.h"
+
+class IniFile;
+class QComboBox;
+class QCursor;
+class QLabel;
+class QSplashScreen;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class SheetView;
+class TBauteilPin;
+
+// How the process was started; tests give their own values.
+struct StartupOptions {
+    // The executable: its name chooses the role, its folder is the program folder.
+    // Empty: the running executable.
+    QString ExecutablePath;
+    // The command-line parameters without the program name.
+    QStringList Parameters;
+    // How long the editor shows its title picture.
+    int SplashMs = 800;
+
+    // The running process's values.
+    static StartupOptions FromApplication();
+};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // Builds everything in its start-up order; the front-panel window is not touched here.
+    explicit MainWindow(StartupOptions options = StartupOptions::FromApplication(), AppLinks links = {},
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The first showing: settings, then the project of the command line (editor) or "comp.mod"
+    // (stand-alone application, which starts at once and keeps this window hidden).
+    void FirstShow();
+    // A close asked for from outside by a signal: asks nothing, otherwise as any close.
+    void CloseFromSignal();
+
+    // ---- sheets ----
+    // A sheet wired to this window, in select mode, zoomed to its objects.
+    std::unique_ptr<TPlatine> CreateSheet();
+    TPlatine& MainSheet() { return *mainSheet_; }
+    TPlatine* CurrentSheet() { return currentSheet_; }
+    ClassRegistry& Registry() { return registry_; }
+    SheetView* View() { return view_; }
+    QByteArray& CopyBuffer() { return copyBuffer_; }
+    FrontPanelLink& FrontPanel() { return *links_.FrontPanel; }
+
+    // ---- project files ----
+    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel.
+    bool QuerySaveChanges();
+    void ResetProject();
+    void SetProjectCaption(const QString& name);
+    // Writes the project (a ".mak" name: the current sheet as a macro). False when the file
+    // could not be written; the message is shown unless `quiet`.
+    bool SaveProject(const QString& name, bool quiet = false);
+    // Reads a project. A file that cannot be read leaves an empty, unnamed project and shows
+    // why (nothing is shown in run-time mode). False when nothing was opened.
+    bool OpenProject(const QString& name);
+    const QString& CurrentFileName() const { return currentFile_; }
+    const QStringList& RecentProjects() const { return recent_; }
+    // Moves forms that lie beyond the screen back onto it.
+    void MoveFormsOntoScreen();
+
+    // ---- run control ----
+    void StartSimulation();
+    // The start button: the start follows once the click has been handled.
+    void SB_StartClick();
+    void SB_StopClick();
+    // The front panel's and the keys' requests.
+    void RequestStart();
+    void RequestStop();
+    // The speed box: index 0 "Fast", 1 "Slow".
+    void cbSpeedChange(int index);
+    bool FastMode() const { return fast_; }
+    // Line-state display on or off.
+    void SB_Hilo1Click(bool on);
+    void LockEditorForRun(bool lock);
+    void SaveComponentStates(const QString& projectFile);
+    void LoadComponentStates(const QString& projectFile);
+    QString StatusText() const;
+    // The pin of the wire under the mouse on the current sheet; null when none.
+    TBauteilPin* HoveredPin = nullptr;
+
+    // ---- settings ----
+    const EditorSettings& Settings() const { return settings_; }
+    IniFile& SettingsIni() { return *settingsIni_; }
+
+    // Answers the save question (QMessageBox::Yes, No or Cancel); replaced in tests.
+    std::function<int()> AskSaveChanges;
+    // Shows an error; replaced in tests.
+    std::function<void(const QString&)> ShowError;
+
+signals:
+    // The window has closed and written everything: the process may end.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Tool-tips of this window are shown only while "HINT" is on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    void SetCaptions();
+    void ShowSplash();
+    // Close request and closing, in their order.
+    bool FormCloseQuery();
+    void FormClose();
+    // Tool buttons follow the current sheet's edit mode.
+    void FollowSheetMode();
+    void SpeedBtnClick(int mode);
+    void UpdateTools();
+    void Speichern1Click();
+    void Speichernals1Click();
+    void ffnen2Click();
+    void DateiNeuBtnClick();
+
+    // Run loop.
+    void RunFastLoop();
+    void FastBatch();
+    void SimTimerTimer();
+    void LMDHiTimer1Timer();
+    // An error raised in a step ends the run and is shown.
+    void StepFailed(const QString& message);
+    void SetStatus(const QString& text);
+    void ForEachObject(TPlatine& sheet, const std::function<void(TBauteil&)>& action);
+    static QCursor ZoomCursor();
+
+    StartupOptions options_;
+    AppLinks links_;
+    ClassRegistry registry_;
+    EditorSettings settings_;
+    std::unique_ptr<IniFile> settingsIni_;
+    std::unique_ptr<IniFile> hardwareLinksIni_;
+    QByteArray copyBuffer_;
+    std::unique_ptr<TPlatine> mainSheet_;
+    TPlatine* currentSheet_ = nullptr;
+    std::vector<TPlatine*> sheets_;
+    std::unique_ptr<ISheetHost> sheetHost_;
+    QString currentFile_;
+    QStringList recent_;
+    QString libraryFolder_;
+
+    // Set while "comp.mod" is written or read: it carries a prefix no other file has.
+    bool fillerPrefix_ = false;
+    bool startRequested_ = false;
+    bool runAtStart_ = false;
+    // The stand-alone application's project was read; only then is it written back at closing.
+    bool runtimeProjectLoaded_ = false;
+    bool fast_ = true;
+    bool closeFromSignal_ = false;
+    bool closed_ = false;
+    int tickCounter_ = 0;
+    // A step is running: timers that fire inside it (a dialog opened by a component) wait.
+    bool inStep_ = false;
+
+    QTimer simTimer_;      // SimTimer: slow mode, 1 ms
+    QTimer displayTimer_;  // LMDHiTimer1: 50 ms
+    QTimer fastPump_;      // fast mode: one batch per round of the event loop
+    QTimer closeTimer_;    // retries a close refused while running
+
+    QSplashScreen* splash_ = nullptr;
+    SheetView* view_ = nullptr;
+    QTabBar* tabSet_ = nullptr;
+    QToolBar* toolBar1_ = nullptr;
+    QWidget* buttonColumn_ = nullptr;
+    QToolButton* standardBtn_ = nullptr;
+    QToolButton* lineBtn_ = nullptr;
+    QToolButton* zoomBtn_ = nullptr;
+    QToolButton* sbStart_ = nullptr;
+    QToolButton* sbStop_ = nullptr;
+    QToolButton* sbHilo_ = nullptr;
+    QComboBox* cbSpeed_ = nullptr;
+    QLabel* status_ = nullptr;
+    QAction* saveAction_ = nullptr;
 };

@@ -1,0 +1,5 @@
+#include "components/digital/DigitalClasses.h"
+
+#include "core/sheet/ClassRegistry.h"
+
+void registerDigitalClasses(ClassRegistry& /*registry*/) {}

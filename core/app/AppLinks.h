@@ -1,0 +1,151 @@
+#pragma once
+// The main window's links to the parts of the program that live beside it: the front-panel
+// window, the component palette, the hint box, the update check and the hardware layer. Each
+// link is an interface whose default does nothing, so the editor starts, runs and closes with
+// any of those parts still absent; the part replaces its link when it joins the program.
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IniFile;
+class TDesign;
+class TPlatine;
+class ValueReader;
+class ValueWriter;
+
+// What the front-panel window does for the main window.
+class FrontPanelLink {
+public:
+    virtual ~FrontPanelLink() = default;
+
+    // Requests of the panel to the main window, wired at the first showing.
+    struct Callbacks {
+        std::function<void()> RequestStart;
+        std::function<void()> RequestStop;
+        std::function<void()> ConfigureHardware;
+        std::function<void()> ConfigureApplication;
+        // Run-time mode: the operator closed the application from the panel.
+        std::function<void()> CloseRuntimeApp;
+    };
+    virtual void SetCallbacks(const Callbacks& callbacks) { callbacks_ = callbacks; }
+
+    virtual void Show() {}
+    virtual void Hide() {}
+    virtual void BringToFront() {}
+    // The panel's main design; null while there is no panel.
+    virtual TDesign* MainDesign() { return nullptr; }
+    // 1: run mode, 0: edit mode.
+    virtual void SetRunMode(int /*mode*/) {}
+    // Drops the designer's selection frames and restores its elements' z-order.
+    virtual void DropSelection() {}
+    // Every element of the main design back to its initial value.
+    virtual void ResetMainDesign() {}
+    // Shows the current design and refreshes its transparent elements.
+    virtual void ShowDesign() {}
+    virtual void RefreshTransparent() {}
+    // Front-panel settings in the project's component-state file.
+    virtual void LoadDefaultSettings(IniFile& /*sideFile*/) {}
+    virtual void SaveDefaultSettings(IniFile& /*sideFile*/) {}
+    // Window options "Letzte Einstellung merken" and the run-mode configuration button.
+    virtual bool AutoSave() const { return false; }
+    virtual bool DlgBtn() const { return false; }
+    // The window's caption (the application title in run-time mode).
+    virtual QString Caption() const { return {}; }
+    // An empty panel with the options of a new project.
+    virtual void ResetPanel() {}
+    // The design part of the main design and the window record of a project file.
+    virtual void WriteProjectParts(ValueWriter& /*writer*/) {}
+    virtual void ReadProjectParts(ValueReader& /*reader*/) {}
+    // Keeps the window on the screen after a project was opened.
+    virtual void KeepOnScreen() {}
+    // Designer grid step changed: presses the grid button of 4, 8, 16 or 32, none for others.
+    virtual void SetGridButtons(int /*step*/) {}
+    virtual void SetGridColourButton(uint32_t /*colour*/) {}
+
+    // Window placement kept in the editor settings; without a window the values are only kept.
+    virtual void SetPlacement(bool maximized, const QRect& normal) {
+        maximized_ = maximized;
+        normal_ = normal;
+    }
+    virtual bool Maximized() const { return maximized_; }
+    virtual QRect NormalGeometry() const { return normal_; }
+
+protected:
+    Callbacks callbacks_;
+    bool maximized_ = false;
+    QRect normal_{185, 80, 300, 200};
+};
+
+// The component palette beside the sheet.
+class PaletteLink {
+public:
+    virtual ~PaletteLink() = default;
+    virtual void BuildCategories() {}
+    virtual void BuildSearchIndex() {}
+    virtual void SetTextOnly(bool /*on*/) {}
+    virtual bool TextOnly() const { return textOnly_; }
+    virtual void SetEnabled(bool /*on*/) {}
+
+protected:
+    bool textOnly_ = false;
+};
+
+// The yellow hint box of the main window.
+class HintBoxLink {
+public:
+    virtual ~HintBoxLink() = default;
+    virtual void ShowText(const QString& /*text*/) {}
+    virtual void HideText() {}
+};
+
+// The check for a newer program version at editor start.
+class UpdateCheckLink {
+public:
+    virtual ~UpdateCheckLink() = default;
+    virtual void CheckAtStart() {}
+};
+
+// The hardware layer and the data links: shared objects created at start-up and freed at
+// shut-down, and the run-time hardware settings.
+class HardwareLink {
+public:
+    virtual ~HardwareLink() = default;
+    // "Settings\HardwareLinks.ini", open from start-up to shut-down (not owned).
+    IniFile* HardwareLinks = nullptr;
+    // The shared DDE conversation list and the MIDI administrator.
+    virtual void CreateSharedObjects() {}
+    virtual void FreeSharedObjects() {}
+    // Frees every entry of the table of 32 shared serial ports and clears it.
+    virtual void ClearSerialPorts() {}
+    // USB HID device access (hidraw); stays loaded until shut-down. A failure leaves HID
+    // devices unreachable and is not reported.
+    virtual void LoadHidSupport();
+    virtual void UnloadHidSupport();
+    bool HidLoaded() const { return hidLoaded_; }
+    // The port-access layer: reset to grant nothing at start-up, every grant revoked at shut-down.
+    virtual void ResetPortAccess() {}
+    virtual void ReleasePortAccess() {}
+    // Vendor libraries, in the order of their unloading.
+    virtual void UnloadVendorLibraries() {}
+    // The four TCP lists; servers started at simulation start, stopped and lists emptied at stop.
+    virtual void CreateTcpLists() {}
+    virtual void StartTcpServers() {}
+    virtual void StopTcpLinks() {}
+    // "Settings\HARDWARE.INI" into the interfaces of the project, and back.
+    virtual void ReadHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
+    virtual void WriteHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
+
+private:
+    bool hidLoaded_ = false;
+};
+
+// The links the main window is started with; a null entry gets the link that does nothing.
+struct AppLinks {
+    std::unique_ptr<FrontPanelLink> FrontPanel;
+    std::unique_ptr<PaletteLink> Palette;
+    std::unique_ptr<HintBoxLink> HintBox;
+    std::unique_ptr<UpdateCheckLink> UpdateCheck;
+    std::unique_ptr<HardwareLink> Hardware;
+};

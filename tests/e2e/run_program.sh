@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Whole-program cases: the real executable is copied into a temporary program folder, started
+# under Xvfb, ended with SIGTERM as a session end would, and what it wrote is inspected.
+#
+#   run_program.sh <case> <built executable> <built program folder>
+#
+# The fixtures in fixtures/ are project files written by the program's own writer: "Two
+# labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
+# stores it.
+set -uo pipefail
+
+case_name=$1
+exe=$2
+program_dir=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The program runs on the private X server, never on the offscreen platform of the unit tests.
+unset QT_QPA_PLATFORM
+
+# Start a private X server first, then run this script inside it.
+if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
+    export ZEN_E2E_INSIDE_X=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A program folder of its own: the executable under `name`, the language file and the picture.
+make_program_folder() {
+    local name=$1
+    mkdir -p "$work/prog"
+    cp "$exe" "$work/prog/$name"
+    cp "$program_dir/SPRACHE.INI" "$program_dir/TITEL.BMP" "$work/prog/" 2>/dev/null || true
+}
+
+# Titles of the program's windows that are on the screen.
+shown_windows() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep -o '^ *0x[0-9a-f]* "Zenvarit[^"]*"' | awk '{print $1}'); do
+        if xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+            xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [0-9a-fx]* //p'
+        fi
+    done
+}
+
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_for() {
+    local what=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 10; i++)); do
+        if eval "$what"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# SIGTERM, then the exit code (or 124 when the program does not end within 15 s).
+terminate() {
+    local pid=$1 i
+    kill -TERM "$pid" 2>/dev/null
+    for ((i = 0; i < 150; i++)); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            return $?
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    return 124
+}
+
+# Key=value line of an INI file (CRLF line ends).
+has_line() {
+    grep -q "^$2"$'\r'"\?$" "$1"
+}
+
+case "$case_name" in
+editor_start_and_close)
+    make_program_folder zenvarit40
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    wait_for '[ -n "$(shown_windows)" ]' 20 || fail "the editor showed no window"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    ini="$work/prog/Settings/VELQAR.INI"
+    if [ -f "$ini" ]; then
+        for line in '\[OPTIONS\]' 'FPGrid=16' 'FPGridColor=12632256' 'FPX=185' 'FPY=80' 'FPW=300' 'FPH=200' \
+            'COMPONENTHINT=1' 'HINT=1' '\[HAUPTFENSTER\]' 'MAX=1' '\[DIRECTORIES\]' '\[History\]'; do
+            has_line "$ini" "$line" || fail "VELQAR.INI lacks $line"
+        done
+        grep -q $'\r$' "$ini" || fail "VELQAR.INI has no CRLF line ends"
+    else
+        fail "Settings/VELQAR.INI was not written"
+    fi
+    ;;
+
+runtime_runs_comp_mod)
+    make_program_folder motor
+    cp "$here/fixtures/comp.mod" "$work/prog/comp.mod"
+    mkdir -p "$work/prog/Settings"
+    printf '[stale]\r\nkey=1\r\n' >"$work/prog/Settings/HARDWARE.INI"
+    (cd "$work" && exec "$work/prog/motor") &
+    pid=$!
+    sleep 3
+    # It read its project and runs: it has not closed, and the editor never showed.
+    kill -0 "$pid" 2>/dev/null || fail "the application closed by itself"
+    shown=$(shown_windows)
+    [ -z "$shown" ] || fail "windows shown: $shown"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    # At closing the hardware settings of the project replace the old file; the editor's
+    # settings and the backup copy belong to the editor.
+    [ ! -f "$work/prog/Settings/HARDWARE.INI" ] || ! grep -q stale "$work/prog/Settings/HARDWARE.INI" ||
+        fail "Settings/HARDWARE.INI was not rewritten"
+    [ ! -f "$work/prog/Settings/VELQAR.INI" ] || fail "a stand-alone application wrote VELQAR.INI"
+    [ ! -f "$work/prog/Backup.prj" ] || fail "a stand-alone application wrote Backup.prj"
+    ;;
+
+runtime_empty_folder_closes)
+    make_program_folder motor
+    rm -f "$work/prog/SPRACHE.INI" "$work/prog/TITEL.BMP"
+    (cd "$work" && exec "$work/prog/motor") &
+    pid=$!
+    if wait_for '! kill -0 $pid 2>/dev/null' 10; then
+        wait "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "exit code $code"
+    else
+        fail "the application without comp.mod did not close"
+        terminate "$pid"
+    fi
+    left=$(ls -A "$work/prog" | grep -v '^motor$')
+    [ -z "$left" ] || fail "files written: $left"
+    ;;
+
+command_line_run)
+    make_program_folder zenvarit40
+    mkdir -p "$work/My Dir"
+    cp "$here/fixtures/Two labels.prj" "$work/My Dir/My Project.prj"
+    # The shell splits the path at its blanks; the program joins the parameters again.
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/My" "Dir/My" "Project.prj" /run) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "no Backup.prj: the simulation did not start"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$work/prog/Backup.prj" ]; then
+        [ "$(od -An -tx1 -j3 -N2 "$work/prog/Backup.prj" | tr -d ' ')" = "2a00" ] ||
+            fail "Backup.prj does not carry version 42"
+        # The backup holds the project that was opened: its two text labels.
+        [ "$(grep -ao TText "$work/prog/Backup.prj" | wc -l)" -eq 2 ] || fail "Backup.prj lacks the project's labels"
+    fi
+    grep -q "My Dir/My Project.prj" "$work/prog/Settings/VELQAR.INI" 2>/dev/null ||
+        fail "the project is not among the recent projects"
+    ;;
+
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+    echo "$case_name: $failures failure(s)"
+    exit 1
+fi
+echo "$case_name: passed"
