@@ -11,31 +11,13 @@
 
 FrontElementHintReader ReadFrontElementHint = nullptr;
 
-namespace {
+using namespace symbol;
 
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kGray(128, 128, 128);
-const QColor kSilver(192, 192, 192);
-const QColor kMaroon(128, 0, 0);
-const QColor kLime(0, 255, 0);
-const QColor kWhite(255, 255, 255);
+namespace {
 
 // The sheet's body tints (entries 2 and 3 of the colour set the main window gives every sheet).
 const QColor kBodyTint(230, 230, 230);
 const QColor kFrontBodyTint(220, 220, 250);
-
-constexpr int kLabelHeight = 26;
-
-// Symbol lines end where they are drawn to and meet in sharp corners.
-QPen SymbolPen(const QColor& colour, int width) {
-    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-}
-
-// Text with the top of its cell at y, on a transparent background.
-void DrawTextAtTop(QPainter& canvas, int x, int y, const QString& text) {
-    canvas.drawText(QPointF(x, y + QFontMetricsF(canvas.font()).ascent()), text);
-}
 
 }  // namespace
 

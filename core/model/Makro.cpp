@@ -16,24 +16,9 @@
 #include "core/sheet/Platine.h"
 #include "core/sheet/ValueStream.h"
 
+using namespace symbol;
+
 namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kGray(128, 128, 128);
-const QColor kSilver(192, 192, 192);
-const QColor kLime(0, 255, 0);
-const QColor kWhite(255, 255, 255);
-
-constexpr int kLabelHeight = 26;
-
-QPen SymbolPen(const QColor& colour, int width) {
-    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-}
-
-void DrawTextAtTop(QPainter& canvas, int x, int y, const QString& text) {
-    canvas.drawText(QPointF(x, y + QFontMetricsF(canvas.font()).ascent()), text);
-}
 
 TBauteilPin* Entry(const std::vector<TBauteilPin*>& sources, size_t i) {
     return i < sources.size() ? sources[i] : nullptr;
