@@ -1,5 +1,7 @@
 #include "frontpanel/DecorElements.h"
 
+#include "frontpanel/ElementRegistry.h"
+
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -532,4 +534,12 @@ int TFlaeche::ShowProperties() {
     if (shape >= 0 && shape < int(kShapeOfItem.size())) theShape.Shape = kShapeOfItem[shape];
     update();
     return result;
+}
+
+void registerDecorClasses(ElementRegistry& registry) {
+    registry.Register<TSkale>(QStringLiteral("TSkale"));
+    registry.Register<TBeschriftung>(QStringLiteral("TBeschriftung"));
+    registry.Register<TRahmen>(QStringLiteral("TRahmen"));
+    registry.Register<TLogo>(QStringLiteral("TLogo"));
+    registry.Register<TFlaeche>(QStringLiteral("TFlaeche"));
 }

@@ -143,3 +143,7 @@ public:
     void LoadFromStream(ValueReader& r, int version) override;
     int ShowProperties() override;
 };
+
+class ElementRegistry;
+// Registers the decor element classes by their stored names.
+void registerDecorClasses(ElementRegistry& registry);

@@ -1,5 +1,12 @@
 #include "components/digital/DigitalClasses.h"
 
+#include "components/digital/Counters.h"
+#include "components/digital/FlipFlops.h"
+#include "components/digital/Gates.h"
 #include "core/sheet/ClassRegistry.h"
 
-void registerDigitalClasses(ClassRegistry& /*registry*/) {}
+void registerDigitalClasses(ClassRegistry& registry) {
+    registerGateClasses(registry);
+    registerFlipFlopClasses(registry);
+    registerCounterClasses(registry);
+}

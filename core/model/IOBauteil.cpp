@@ -39,13 +39,13 @@ TIOBauteil::TIOBauteil() {
     SetMirrored(false);
     Colour = 0;
     HelpContext = 1000;
-    UserName = GetDefaultCaption();
+    SetUserName(GetDefaultCaption());
 }
 
 void TIOBauteil::AfterConstruction() {
     // Inside the base constructor only the base's own caption is known; the finished class
     // gives its own name here, unless its constructor already chose one.
-    if (UserName.isEmpty()) UserName = GetDefaultCaption();
+    if (UserName.isEmpty()) SetUserName(GetDefaultCaption());
 }
 
 const char* TIOBauteil::ClassName() const {
@@ -264,7 +264,7 @@ void TIOBauteil::LoadFromStream(ValueReader& reader) {
         if (!ImportingFlag) SetUserName(name);
     } else {
         RuntimeAdjustable = false;
-        UserName = GetDefaultCaption();
+        SetUserName(GetDefaultCaption());
     }
     LayoutPins();
 }

@@ -162,6 +162,41 @@ command_line_run)
         fail "the project is not among the recent projects"
     ;;
 
+example_counter_chain)
+    # A shipped example started from the command line: at SIGTERM the counts of its two
+    # cascaded counters are in the side file, and the next run goes on from them. The second
+    # run is the shorter one, so that only a restored count can end above the first.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Zaehlerkette.prj" "$work/Zaehlerkette.prj"
+    side="$work/ZAEHLERKETTE_Default.set"
+    # The key "Z" of a section of the side file.
+    count_of() {
+        tr -d '\r' <"$side" | awk -v s="[$1]" '$0 == s { f = 1; next } /^\[/ { f = 0 } f && /^Z=/ { print substr($0, 3); exit }'
+    }
+    previous=0
+    run=0
+    for seconds in 3 1; do
+        run=$((run + 1))
+        rm -f "$work/prog/Backup.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj" /RUN) &
+        pid=$!
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "run $run: the simulation did not start"
+        sleep "$seconds"
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "run $run: exit code $code"
+        low=$(count_of MAIN.Z16BIN1)
+        high=$(count_of MAIN.Z16BIN2)
+        if [ -z "$low" ] || [ -z "$high" ]; then
+            fail "run $run: the side file lacks the counters' Z keys"
+            break
+        fi
+        total=$((high * 65536 + low))
+        [ "$total" -gt "$previous" ] || fail "run $run: count $total did not grow beyond $previous"
+        previous=$total
+    done
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2

@@ -282,3 +282,16 @@ TEST(ComponentCaption, WrittenUpwardsCentredAndShrunkToFit) {
         EXPECT_TRUE(c.ink.isNull());
     }
 }
+
+namespace {
+// A class whose caption has two lines, as many symbols' captions do.
+class TwoLineCaption : public TIOBauteil {
+public:
+    QString GetDefaultCaption() const override { return QStringLiteral("RS-\rFlipflop"); }
+};
+}  // namespace
+
+TEST(ComponentUserName, ADefaultCaptionWithALineBreakBecomesOneLine) {
+    auto c = MakeObject<TwoLineCaption>();
+    EXPECT_EQ(c->UserName, "RS- Flipflop");
+}

@@ -347,3 +347,10 @@ TEST(Label, MoveAndHit) {
     EXPECT_TRUE(t.HitTest({149, 129}, half));
     EXPECT_FALSE(t.HitTest({150, 100}, half));
 }
+
+TEST(SegmentBounds, AWireStoredBackwardsHasItsTrueBounds) {
+    TSegment s;
+    s.StartPoint = QPoint(100, 40);
+    s.EndPoint = QPoint(0, 40);  // as a file may hold it: not normalised
+    EXPECT_EQ(s.GetBounds(), QRect(QPoint(-8, 32), QPoint(108, 48)));
+}

@@ -1,0 +1,53 @@
+#include "components/digital/Conventions.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "core/model/SymbolFonts.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyPage.h"
+
+QString StateSection(const TIOBauteil& component, const QString& sheetName) {
+    return sheetName + QLatin1Char('.') + component.DesignatorPrefix.str() +
+           QString::number(component.Number);
+}
+
+bool PinCountsEditable() {
+    return !SimRunning && !RuntimeMode;
+}
+
+void PreparePage(PropertyPage& page, const TIOBauteil& component, const QString& caption) {
+    page.Caption = caption;
+    page.HelpContext = component.HelpContext;
+}
+
+void AddOptionsTail(PropertyPage& page, TIOBauteil& component) {
+    if (!PinCountsEditable()) return;
+    page.AddCaption(Translate(QStringLiteral("Optionen")));
+    page.AddEdit(Translate(QStringLiteral("Name")), component.UserName, 0, 120);
+    page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), component.RuntimeAdjustable);
+}
+
+QColor MarkColour(const TIOBauteil& component) {
+    return component.Selected ? QColor(255, 0, 0) : QColor(0, 0, 0);
+}
+
+QPoint BodyCentre(const TIOBauteil& component) {
+    const QRect& b = component.BodyRect;
+    return {b.left() + (b.right() - b.left()) / 2, b.top() + (b.bottom() - b.top()) / 2};
+}
+
+void DrawMarkText(QPainter& canvas, const TIOBauteil& component, int x, int y, int height,
+                  const QString& text) {
+    canvas.save();
+    canvas.setFont(ArialOfCellHeight(height));
+    canvas.setPen(MarkColour(component));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawText(QPointF(x, y + QFontMetricsF(canvas.font()).ascent()), text);
+    canvas.restore();
+}
+
+void NameAfterKind(TIOBauteil& component) {
+    component.SetUserName(component.GetDefaultCaption());
+}

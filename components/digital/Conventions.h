@@ -1,0 +1,40 @@
+#pragma once
+// What the component classes of the libraries share beyond their bases: the section of their
+// run-time state in the project's "_Default.set" file, the guard and the tail rows of their
+// property pages, the pen of their own symbol marks, and the name a new component gets.
+#include <QColor>
+#include <QPoint>
+#include <QString>
+
+#include "core/model/IOBauteil.h"
+
+class PropertyPage;
+class QPainter;
+
+// The section of a component's run-time state: the name of the sheet that holds it, ".", the
+// designator prefix and the designator number ("MAIN.JK1", "MAIN_MCR1.ZBIN2").
+QString StateSection(const TIOBauteil& component, const QString& sheetName);
+
+// Rows that change pin counts, and the options tail, are offered only in the editor while no
+// simulation runs.
+bool PinCountsEditable();
+
+// A page captioned `caption` with the component's help context.
+void PreparePage(PropertyPage& page, const TIOBauteil& component, const QString& caption);
+
+// The tail most pages end with: the caption row "Optionen", the user name and the run-time
+// flag. Added only while PinCountsEditable; the rows write straight into the component.
+void AddOptionsTail(PropertyPage& page, TIOBauteil& component);
+
+// Own marks of a symbol: red while the component is selected, black otherwise.
+QColor MarkColour(const TIOBauteil& component);
+// The middle of the body rectangle, rounded down as integer division does.
+QPoint BodyCentre(const TIOBauteil& component);
+// A mark text with the top-left corner of its cell at (x, y), in Arial of the cell height
+// `height` and the mark colour, on a clear background.
+void DrawMarkText(QPainter& canvas, const TIOBauteil& component, int x, int y, int height,
+                  const QString& text);
+
+// A new component is named after its kind; a two-line caption gives a name on one line.
+// Classes with two-line captions call this from AfterConstruction.
+void NameAfterKind(TIOBauteil& component);

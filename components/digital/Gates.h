@@ -1,0 +1,101 @@
+#pragma once
+// The combinational basics: the inverter, the AND, NAND, OR, NOR and EXOR gates with 2 to 16
+// inputs, and the ground that holds its net at 0 V. A gate drives its output in every step
+// from this step's input levels; all pins are unlabelled.
+#include "core/model/GrundBT.h"
+
+class TBTInverter : public TGrundBT {
+public:
+    TBTInverter();
+    const char* ClassName() const override { return "TBTInverter"; }
+    QString GetDefaultCaption() const override;
+    void NameInputs() override;
+    void NameOutputs() override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+    PinCountRange InputCountRange() const override { return {1, 1}; }
+    PinCountRange OutputCountRange() const override { return {1, 1}; }
+};
+
+// The multi-input gates: their one property is the input count, streamed by the base.
+class TBTGate : public TGrundBT {
+public:
+    static constexpr int kMinInputs = 2, kMaxInputs = 16;
+
+    TBTGate();
+    void NameInputs() override;
+    void NameOutputs() override;
+    // One row "Eingänge" with "2" to "16", offered also while a simulation runs.
+    int ShowProperties() override;
+    PinCountRange InputCountRange() const override { return {kMinInputs, kMaxInputs}; }
+    PinCountRange OutputCountRange() const override { return {1, 1}; }
+
+protected:
+    // The number of inputs that read high.
+    int HighInputs() const;
+    void DrawAndMark(QPainter& canvas) const;
+    void DrawOrMark(QPainter& canvas) const;
+};
+
+class TBTAnd : public TBTGate {
+public:
+    TBTAnd();
+    const char* ClassName() const override { return "TBTAnd"; }
+    QString GetDefaultCaption() const override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+};
+
+class TBTNand : public TBTGate {
+public:
+    TBTNand();
+    const char* ClassName() const override { return "TBTNand"; }
+    QString GetDefaultCaption() const override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+};
+
+class TBTOr : public TBTGate {
+public:
+    TBTOr();
+    const char* ClassName() const override { return "TBTOr"; }
+    QString GetDefaultCaption() const override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+};
+
+class TBTNor : public TBTGate {
+public:
+    TBTNor();
+    const char* ClassName() const override { return "TBTNor"; }
+    QString GetDefaultCaption() const override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+};
+
+// Odd parity over all inputs.
+class TBTExor : public TBTGate {
+public:
+    TBTExor();
+    const char* ClassName() const override { return "TBTExor"; }
+    QString GetDefaultCaption() const override;
+    void Paint(QPainter& canvas) override;
+    void Calculate() override;
+};
+
+// Drives its output low at the start and at the stop (high when the pin is inverted) and
+// nothing in between.
+class TBTMasse : public TGrundBT {
+public:
+    TBTMasse();
+    const char* ClassName() const override { return "TBTMasse"; }
+    QString GetDefaultCaption() const override;
+    void NameOutputs() override;
+    void Paint(QPainter& canvas) override;
+    void SimStart() override;
+    PinCountRange InputCountRange() const override { return {0, 0}; }
+    PinCountRange OutputCountRange() const override { return {1, 1}; }
+};
+
+class ClassRegistry;
+void registerGateClasses(ClassRegistry& registry);

@@ -1,0 +1,249 @@
+// The example projects of the program folder ("resources/Beispiele"): built here with the
+// program's own writer, checked against the shipped files, loaded as the editor loads them and
+// stepped. Run with ZEN_WRITE_EXAMPLES=1 to write the files again after a change.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "ComponentBench.h"
+#include "components/digital/Counters.h"
+#include "components/digital/FlipFlops.h"
+#include "components/digital/Gates.h"
+#include "core/app/ProjectFiles.h"
+#include "core/model/Text.h"
+#include "core/sheet/ProbeComponent.h"
+#include "core/sheet/ValueStream.h"
+
+namespace {
+
+QString ExampleFolder() {
+    return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
+}
+
+// Wires as the editor leaves them: straight pieces between corner points, each from its left
+// or upper end to the other, each ending where the next begins.
+void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
+    const QPoint* previous = nullptr;
+    for (const QPoint& p : points) {
+        if (previous) {
+            const bool forward = previous->x() < p.x() || previous->y() < p.y();
+            CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
+        }
+        previous = &p;
+    }
+}
+
+QPoint At(const TBauteilPin& pin) {
+    return {pin.X, pin.Y};
+}
+
+void Label(TPlatine& sheet, int x, int y, const char* text) {
+    auto label = MakeObject<TText>();
+    label->X = x;
+    label->Y = y;
+    label->LabelText = QString::fromUtf8(text);
+    sheet.AppendObject(std::move(label));
+}
+
+// An inverter whose output runs back to its input, over the body: it changes its output in
+// every step and clocks the rest of the example.
+TBTInverter& Oscillator(TPlatine& sheet) {
+    TBTInverter& inv = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
+    const QPoint out = At(inv.Outputs[0]), in = At(inv.Inputs[0]);
+    Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
+    return inv;
+}
+
+// Gates: the oscillator on the first input of each gate, ground on the second.
+void BuildGates(TPlatine& sheet) {
+    Label(sheet, 160, 40, "Gatter: Takt an Eingang 1, Masse an Eingang 2");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    const QPoint ground = At(CircuitBuilder::Add<TBTMasse>(sheet, QPoint(200, 900)).Outputs[0]);
+    std::vector<TBTGate*> gates = {&CircuitBuilder::Add<TBTAnd>(sheet, QPoint(800, 600)),
+                                   &CircuitBuilder::Add<TBTNand>(sheet, QPoint(1200, 600)),
+                                   &CircuitBuilder::Add<TBTOr>(sheet, QPoint(1600, 600)),
+                                   &CircuitBuilder::Add<TBTNor>(sheet, QPoint(2000, 600)),
+                                   &CircuitBuilder::Add<TBTExor>(sheet, QPoint(2400, 600))};
+    QPoint clockBus = clock, groundBus = ground;
+    for (TBTGate* gate : gates) {
+        const QPoint in0 = At(gate->Inputs[0]), in1 = At(gate->Inputs[1]);
+        const QPoint drop(in0.x() - 40, clock.y()), rise(in1.x() - 20, ground.y());
+        Route(sheet, {clockBus, drop, QPoint(drop.x(), in0.y()), in0});
+        Route(sheet, {groundBus, rise, QPoint(rise.x(), in1.y()), in1});
+        clockBus = drop;
+        groundBus = rise;
+    }
+}
+
+// Flip-flops: the oscillator clocks a JK flip-flop that toggles; its Q clocks a D flip-flop
+// whose /Q feeds its own D, which halves the frequency once more.
+void BuildFlipFlops(TPlatine& sheet) {
+    Label(sheet, 160, 40, "JK- und D-Flipflop als Frequenzteiler");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTJKFF& jk = CircuitBuilder::Add<TBTJKFF>(sheet, QPoint(800, 200));
+    TBTDFFF& d = CircuitBuilder::Add<TBTDFFF>(sheet, QPoint(1400, 200));
+    const QPoint jkClock = At(jk.Inputs[2]), jkQ = At(jk.Outputs[1]);
+    const QPoint dIn = At(d.Inputs[1]), dClock = At(d.Inputs[2]), dNotQ = At(d.Outputs[0]);
+    Route(sheet, {clock, QPoint(600, clock.y()), QPoint(600, jkClock.y()), jkClock});
+    Route(sheet, {jkQ, QPoint(1040, jkQ.y()), QPoint(1040, 520), QPoint(1320, 520), QPoint(1320, dClock.y()),
+                  dClock});
+    Route(sheet,
+          {dNotQ, QPoint(1600, dNotQ.y()), QPoint(1600, 140), QPoint(1300, 140), QPoint(1300, dIn.y()), dIn});
+}
+
+// A counter chain: two 16-bit counters on the oscillator's clock, the ripple carry of the low
+// one enabling the high one.
+void BuildCounterChain(TPlatine& sheet) {
+    Label(sheet, 160, 40, "Zählerkette: 2 x 16 bit am selben Takt");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCNT16& low = CircuitBuilder::Add<TBTCNT16>(sheet, QPoint(800, 200));
+    TBTCNT16& high = CircuitBuilder::Add<TBTCNT16>(sheet, QPoint(1400, 200));
+    const QPoint lowClock = At(low.Inputs[TCounter::kClock]), highClock = At(high.Inputs[TCounter::kClock]);
+    const QPoint carry = At(low.Outputs[0]), enable = At(high.Inputs[TCounter::kEnableT]);
+    const QPoint branch(600, clock.y());
+    Route(sheet, {clock, branch, QPoint(600, lowClock.y()), lowClock});
+    Route(sheet, {branch, QPoint(600, 120), QPoint(1300, 120), QPoint(1300, highClock.y()), highClock});
+    Route(sheet, {carry, QPoint(1200, carry.y()), QPoint(1200, enable.y()), enable});
+}
+
+struct Example {
+    const char* File;
+    std::function<void(TPlatine&)> Build;
+};
+
+const Example kExamples[] = {
+    {"Gatter.prj", BuildGates},
+    {"Flipflops.prj", BuildFlipFlops},
+    {"Zaehlerkette.prj", BuildCounterChain},
+};
+
+QByteArray ProjectBytes(const Example& example) {
+    LanguageScope german(0);
+    TPlatine sheet;
+    example.Build(sheet);
+    ValueWriter w(StreamKind::File);
+    WriteProjectHeader(w, false);
+    sheet.WriteSheet(w, false);
+    return w.Data();
+}
+
+const ClassRegistry& ProjectRegistry() {
+    static const ClassRegistry registry = [] {
+        ClassRegistry r;
+        registerCoreClasses(r);
+        registerDigitalClasses(r);
+        return r;
+    }();
+    return registry;
+}
+
+// The shipped file read the way the editor opens a project.
+void Load(const QString& file, TPlatine& sheet) {
+    QFile f(QDir(ExampleFolder()).absoluteFilePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray data = f.readAll();
+    ValueReader header(data, StreamKind::File, kFormatVersion);
+    const uint8_t version = ReadProjectHeader(header, false);
+    ASSERT_EQ(version, 42);
+    ValueReader reader(data, StreamKind::File, version);
+    reader.Seek(header.Position());
+    sheet.Registry = &ProjectRegistry();
+    sheet.ReadSheet(reader);
+    EXPECT_TRUE(reader.AtEnd());
+    sheet.NormalizeAllWires();
+}
+
+template <class T>
+std::vector<T*> All(const TPlatine& sheet) {
+    std::vector<T*> found;
+    for (const auto& o : sheet.Objects())
+        if (auto* c = dynamic_cast<T*>(o.get())) found.push_back(c);
+    return found;
+}
+
+// Runs `steps` steps and counts how often each of `pins` changed its level.
+std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>& pins, int steps) {
+    std::vector<int> changes(pins.size(), 0);
+    std::vector<bool> last;
+    for (const TBauteilPin* p : pins) last.push_back(p->Value >= 2.5L);
+    for (int i = 0; i < steps; ++i) {
+        sheet.SimStep();
+        for (size_t k = 0; k < pins.size(); ++k) {
+            const bool now = pins[k]->Value >= 2.5L;
+            changes[k] += now != last[k] ? 1 : 0;
+            last[k] = now;
+        }
+    }
+    return changes;
+}
+
+}  // namespace
+
+TEST(Examples, ShippedFilesAreWhatTheGeneratorWrites) {
+    const bool write = qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1;
+    for (const Example& example : kExamples) {
+        SCOPED_TRACE(example.File);
+        const QByteArray bytes = ProjectBytes(example);
+        QFile f(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(example.File)));
+        if (write) {
+            QDir().mkpath(ExampleFolder());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+}
+
+TEST(Examples, GatesFollowTheClock) {
+    TPlatine sheet;
+    Load(QStringLiteral("Gatter.prj"), sheet);
+    sheet.PrepareSimulation();
+    const TBauteilPin& clock = All<TBTInverter>(sheet).at(0)->Outputs[0];
+    for (int step = 0; step < 6; ++step) {
+        sheet.SimStep();
+        const bool c = clock.Value >= 2.5L;
+        auto out = [&](auto* gate) { return gate->Outputs[0].Value >= 2.5L; };
+        // The gates come after the inverter: they see this step's clock.
+        EXPECT_FALSE(out(All<TBTAnd>(sheet).at(0)));
+        EXPECT_TRUE(out(All<TBTNand>(sheet).at(0)));
+        EXPECT_EQ(out(All<TBTOr>(sheet).at(0)), c);
+        EXPECT_EQ(out(All<TBTNor>(sheet).at(0)), !c);
+        EXPECT_EQ(out(All<TBTExor>(sheet).at(0)), c);
+    }
+    sheet.StopComponents();
+}
+
+TEST(Examples, FlipFlopsHalveTheClockTwice) {
+    TPlatine sheet;
+    Load(QStringLiteral("Flipflops.prj"), sheet);
+    sheet.PrepareSimulation();
+    TBTJKFF& jk = *All<TBTJKFF>(sheet).at(0);
+    TBTDFFF& d = *All<TBTDFFF>(sheet).at(0);
+    Changes(sheet, {}, 8);
+    // The clock changes in every step, the JK flip-flop's Q in every second, the D flip-flop's
+    // in every fourth.
+    const std::vector<int> changes = Changes(sheet, {&jk.Outputs[1], &d.Outputs[1]}, 32);
+    EXPECT_EQ(changes, (std::vector<int>{16, 8}));
+    sheet.StopComponents();
+}
+
+TEST(Examples, CounterChainCountsEveryFallingClockEdge) {
+    TPlatine sheet;
+    Load(QStringLiteral("Zaehlerkette.prj"), sheet);
+    const std::vector<TBTCNT16*> counters = All<TBTCNT16>(sheet);
+    ASSERT_EQ(counters.size(), 2u);
+    sheet.PrepareSimulation();
+    // Start both beyond the first wrap, as a side file would.
+    counters[0]->Count = 65530;
+    const int steps = 40;
+    for (int i = 0; i < steps; ++i) sheet.SimStep();
+    const int64_t total = int64_t(counters[1]->Count) * 65536 + counters[0]->Count;
+    // One count per falling clock edge: every second step.
+    EXPECT_EQ(total, 65530 + steps / 2);
+    EXPECT_EQ(counters[1]->Count, 1);
+    sheet.StopComponents();
+}
