@@ -56,6 +56,15 @@ public:
     void InvalidateArea(TPlatine& sheet, const QRect& area) override { view_.InvalidateArea(sheet, area); }
     void Repaint(TPlatine& sheet) override { view_.Repaint(sheet); }
     void MoveCursorTo(TPlatine& sheet, QPoint pixel) override { view_.MoveCursorTo(sheet, pixel); }
+    void OnOverlayChange(TPlatine& sheet) override { view_.OnOverlayChange(sheet); }
+    void SetEditorCursor(TPlatine& sheet, EditorCursor cursor) override {
+        view_.SetEditorCursor(sheet, cursor);
+    }
+    void ConfineCursor(TPlatine& sheet, bool on) override { view_.ConfineCursor(sheet, on); }
+    void ShowHint(TPlatine& sheet, const QString* text) override { view_.ShowHint(sheet, text); }
+    bool AskYesNo(TPlatine& sheet, const QString& text, const QString& caption) override {
+        return view_.AskYesNo(sheet, text, caption);
+    }
 
 private:
     SheetView& view_;

@@ -1,18 +1,40 @@
 #include "core/app/SheetView.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
+#include "core/sheet/SheetEditor.h"
+#include "core/sheet/ValueStream.h"
+
+namespace {
+
+// Interval of the auto-scroll timer.
+constexpr int kAutoScrollMs = 20;
+
+QColor FromBgr(uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+}  // namespace
+
 SheetView::SheetView(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    // Moves without a pressed button matter too: placing, the cross-hair, the hints.
+    viewport()->setMouseTracking(true);
+    autoScroll_.setInterval(kAutoScrollMs);
+    connect(&autoScroll_, &QTimer::timeout, this, &SheetView::AutoScrollTick);
 }
 
 void SheetView::SetSheet(TPlatine* sheet) {
+    if (confined_) ConfineCursor(*sheet_, false);
     sheet_ = sheet;
     SheetChanged();
 }
@@ -78,6 +100,160 @@ void SheetView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setTransform(mapping);
     sheet_->Paint(painter, clip);
+    PaintOverlays(painter, event->rect());
+}
+
+void SheetView::PaintOverlays(QPainter& painter, const QRect& area) {
+    const SheetEditor& editor = sheet_->Editor();
+    painter.save();
+    // The aids invert what lies under them, so they show on any background and colour.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setBrush(Qt::NoBrush);
+    if (editor.Selector && editor.Selector->Active) {
+        QPen pen(Qt::white, 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        const QRect& r = editor.Selector->Rect;
+        painter.drawRect(QRectF(QPointF(r.left() - 1, r.top() - 1), QPointF(r.right() + 2, r.bottom() + 2)));
+    }
+    if (editor.TempLine) {
+        const TTempline& line = *editor.TempLine;
+        painter.setPen(QPen(FromBgr(line.Colour), line.PenWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(line.Start, line.End);
+    }
+    if (editor.CrossHair && sheet_->EditMode == 2) {
+        const QTransform mapping = painter.transform();
+        const QPoint c = mapping.map(*editor.CrossHair);
+        painter.resetTransform();
+        painter.setPen(QPen(FromBgr(0xC0C0C0), 1));
+        painter.drawLine(area.left(), c.y(), area.right(), c.y());
+        painter.drawLine(c.x(), area.top(), c.x(), area.bottom());
+        painter.setTransform(mapping);
+    }
+    painter.restore();
+    if (editor.RubberBandActive) {
+        painter.save();
+        painter.setPen(QPen(Qt::red, 3));
+        for (const TGummibandPoint& p : editor.RubberPoints) painter.drawLine(p.Start, p.Current);
+        painter.restore();
+    }
+}
+
+// ---------------------------------------------------------------- the editor's host
+
+void SheetView::OnOverlayChange(TPlatine& sheet) {
+    if (&sheet == sheet_) viewport()->update();
+}
+
+void SheetView::SetEditorCursor(TPlatine& sheet, EditorCursor cursor) {
+    if (&sheet != sheet_) return;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+        case EditorCursor::Default:
+            shape = Qt::ArrowCursor;
+            break;
+        case EditorCursor::Place:
+            shape = Qt::SizeAllCursor;
+            break;
+        case EditorCursor::PinEnd:
+            shape = Qt::CrossCursor;
+            break;
+        case EditorCursor::PinRegion:
+            shape = Qt::PointingHandCursor;
+            break;
+        case EditorCursor::None:
+            shape = Qt::BlankCursor;
+            break;
+    }
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
+void SheetView::ConfineCursor(TPlatine&, bool on) {
+    if (on == confined_) return;
+    confined_ = on;
+    // The grab keeps the moves coming while no button is held (placing); the positions are
+    // clamped to the view as they arrive. The offscreen platform has no pointer to grab.
+    static const bool canGrab = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (on && canGrab && viewport()->isVisible())
+        viewport()->grabMouse();
+    else if (!on && QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    FollowAutoScroll();
+}
+
+void SheetView::ShowHint(TPlatine& sheet, const QString* text) {
+    if (&sheet != sheet_) return;
+    const QString shown = text ? *text : QString();
+    if (shown == hint_) return;
+    hint_ = shown;
+    emit HintChanged(hint_);
+}
+
+bool SheetView::AskYesNo(TPlatine&, const QString& text, const QString& caption) {
+    return QMessageBox::question(window(), caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+// ---------------------------------------------------------------- mouse
+
+bool SheetView::Editing() const {
+    if (!sheet_) return false;
+    const TPlatine* top = sheet_->TopSheet ? sheet_->TopSheet : sheet_;
+    return !top->SheetRunning;
+}
+
+QPoint SheetView::SheetPoint(QMouseEvent* event) {
+    QPoint pixel = event->position().toPoint();
+    if (confined_) {
+        const QRect inside = viewport()->rect();
+        const QPoint clamped(std::clamp(pixel.x(), inside.left(), inside.right()),
+                             std::clamp(pixel.y(), inside.top(), inside.bottom()));
+        if (clamped != pixel) {
+            QCursor::setPos(viewport()->mapToGlobal(clamped));
+            pixel = clamped;
+        }
+    }
+    return sheet_->DeviceToSheet(pixel);
+}
+
+void SheetView::mousePressEvent(QMouseEvent* event) {
+    if (!Editing()) return;
+    sheet_->Editor().MouseDown(event->button(), event->modifiers(), SheetPoint(event));
+    FollowAutoScroll();
+}
+
+void SheetView::mouseMoveEvent(QMouseEvent* event) {
+    if (!Editing()) return;
+    sheet_->Editor().MouseMove(event->modifiers(), SheetPoint(event));
+    FollowAutoScroll();
+}
+
+void SheetView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!Editing()) return;
+    sheet_->Editor().MouseUp(event->button(), event->modifiers(), SheetPoint(event));
+    FollowAutoScroll();
+}
+
+void SheetView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!Editing()) return;
+    // A double click is a click too: the press that comes with it is ignored only when the
+    // double click opened a dialog.
+    const QPoint p = SheetPoint(event);
+    if (event->button() == Qt::LeftButton) sheet_->Editor().DblClick(p);
+    if (sheet_) sheet_->Editor().MouseDown(event->button(), event->modifiers(), p);
+    FollowAutoScroll();
+}
+
+void SheetView::FollowAutoScroll() {
+    const bool on = sheet_ && sheet_->Editor().AutoScrollOn;
+    if (on && !autoScroll_.isActive())
+        autoScroll_.start();
+    else if (!on && autoScroll_.isActive())
+        autoScroll_.stop();
+}
+
+void SheetView::AutoScrollTick() {
+    if (!sheet_ || !sheet_->Editor().AutoScrollTick()) FollowAutoScroll();
 }
 
 void SheetView::resizeEvent(QResizeEvent* event) {

@@ -2,8 +2,11 @@
 // SheetView: the editor's scrolling view of one sheet. The whole sheet at its zoom is the
 // scrollable area; the view paints the part it shows through a transform from sheet units to
 // pixels and keeps the sheet's scroll position in step with its scroll bars. It redraws the
-// areas the sheet asks it to.
+// areas the sheet asks it to, hands the mouse to the sheet's editor in sheet units, paints the
+// editor's drawing aids over the sheet, keeps the cursor inside while a drag runs and scrolls
+// when a drag nears its edge.
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <QTransform>
 
 #include "core/sheet/Platine.h"
@@ -28,14 +31,43 @@ public:
     void OnChange(TPlatine& sheet) override;
     void Repaint(TPlatine& sheet) override;
     void MoveCursorTo(TPlatine& sheet, QPoint pixel) override;
+    void OnOverlayChange(TPlatine& sheet) override;
+    void SetEditorCursor(TPlatine& sheet, EditorCursor cursor) override;
+    void ConfineCursor(TPlatine& sheet, bool on) override;
+    void ShowHint(TPlatine& sheet, const QString* text) override;
+    bool AskYesNo(TPlatine& sheet, const QString& text, const QString& caption) override;
+
+    // The hint of the object under the mouse; empty when none is shown.
+    const QString& CurrentHint() const { return hint_; }
+    bool CursorConfined() const { return confined_; }
+
+signals:
+    // The hint to show changed; an empty text hides it.
+    void HintChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void UpdateScrollRanges();
+    // The editor's band, wire, cross-hair and stretch lines over the painted sheet.
+    void PaintOverlays(QPainter& painter, const QRect& area);
+    // Mouse editing is off without a sheet and while the simulation runs.
+    bool Editing() const;
+    // The event's position in sheet units; inside the view while the cursor is confined.
+    QPoint SheetPoint(QMouseEvent* event);
+    // The auto-scroll timer runs while the editor may scroll.
+    void FollowAutoScroll();
+    void AutoScrollTick();
 
     TPlatine* sheet_ = nullptr;
+    QTimer autoScroll_;
+    QString hint_;
+    bool confined_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sheet/SheetEditor.h"
 #include "core/sheet/ValueStream.h"
 #include "platform/Rounding.h"
 
@@ -125,7 +126,12 @@ bool TPlatine::AnySelected() const {
 }
 
 void TPlatine::SelectAll(bool selected) {
-    for (const auto& o : objects_) o->SetSelected(selected);
+    for (const auto& o : objects_) SelectObject(o.get(), selected);
+}
+
+SheetEditor& TPlatine::Editor() {
+    if (!editor_) editor_ = std::make_unique<SheetEditor>(*this);
+    return *editor_;
 }
 
 bool TPlatine::CopyBufferFilled() const { return CopyBuffer && !CopyBuffer->isEmpty(); }

@@ -26,6 +26,11 @@ class IniFile;
 class ValueWriter;
 class ValueReader;
 class ClassRegistry;
+class SheetEditor;
+class ConfigTree;
+struct ConfigTreeNode;
+class QImage;
+enum class EditorCursor : uint8_t;
 
 // The sheet's events and its messages to the windows around it. Every operation does
 // nothing by default, so a headless sheet needs no host.
@@ -72,6 +77,15 @@ public:
     // Lets pending window messages through during a long preparation, so that the progress
     // window repaints; called every few dozen milliseconds at most.
     virtual void ProcessMessages() {}
+    // The editor's drawing aids (band, wire being drawn, cross-hair, stretch lines) changed.
+    virtual void OnOverlayChange(TPlatine&) {}
+    virtual void SetEditorCursor(TPlatine&, EditorCursor) {}
+    // Keeps the mouse cursor inside the view while a drag runs, or lets it go.
+    virtual void ConfineCursor(TPlatine&, bool /*on*/) {}
+    // The hint of the object under the mouse; null hides it.
+    virtual void ShowHint(TPlatine&, const QString* /*text*/) {}
+    // A question with Yes and No, owned by the main window; true for Yes.
+    virtual bool AskYesNo(TPlatine&, const QString& /*text*/, const QString& /*caption*/) { return false; }
 };
 
 // Print settings of a sheet, stored in the trailer of a file stream.
@@ -108,6 +122,62 @@ public:
     void DestroyObject(TBauteil* object);
     // Removes every object, the last first.
     void Clear();
+
+    // ---- commands on the selection ----
+    // Hook before every edit; the editor keeps no undo history, so it does nothing.
+    virtual void BeforeChange() {}
+    // Removes one object (a component with its pin stubs), renumbers its class and passes the
+    // sheet name and DDE items down again.
+    void RemoveObject(TBauteil* object);
+    // Removes every selected object and repairs the wires that stay.
+    void DeleteSelected();
+    // The selected objects move to the end of the list in their order (drawn last, evaluated
+    // last), or to its start in reverse order.
+    void BringToFront();
+    void SendToBack();
+    // Mirrors the first selected component.
+    void MirrorSelected();
+    // One selected object with properties, or several of exactly one class (wires not counted).
+    bool CanShowProperties() const;
+    // The dialog of the first selected object with properties; after OK with several selected,
+    // the edited properties may be copied onto the other selected objects of its class.
+    void ShowSelectedProperties();
+    // Selects or deselects an object with its front element or nested design, and redraws it.
+    void SelectObject(TBauteil* object, bool selected);
+    // Set while a macro pin is being removed, for the main window's removal handler.
+    bool RemovingMacroPin = false;
+
+    // ---- the selection as a picture ----
+    // The selected objects in their normal colours; one pixel per sheet unit, 0.2 mm each, at
+    // most kMaxPictureSide pixels a side (larger selections are scaled down).
+    static constexpr int kMaxPictureSide = 4000;
+    QImage SelectionImage();
+    // The same as scalable vector graphics, 0.2 mm per sheet unit; empty when the program has
+    // no vector writer.
+    QByteArray SelectionSvg();
+    // Both pictures on the clipboard.
+    void CopyPicture();
+
+    // ---- names ----
+    // The sheet's name; each macro block's inner sheet is named after it ("MAIN_MCR1_MCR2"),
+    // and DDE server components take it.
+    void SetSheetName(const QString& name);
+    // DDE server items of this sheet and the sheets inside it; inner sheets only once named.
+    void CreateDdeItems();
+
+    // ---- configuration tree and clean-up ----
+    // Adds the adjustable objects that `isOfClass` accepts under `parent` (null: the root), a
+    // node per macro block that holds some, and sorts the children alphabetically.
+    void FillObjectTree(ConfigTree& tree, ConfigTreeNode* parent, bool (*isOfClass)(const TBauteil&));
+    // Selects the last unselected wire with an end that no other unselected segment meets;
+    // false when there is none. Called until false it selects every chain to an open end.
+    bool SelectOpenWire();
+
+    // ---- editing ----
+    // The mouse editing of this sheet (created on first use).
+    SheetEditor& Editor();
+    // Objects of a stream hang at the cursor until placed (see SheetEditor::Paste).
+    void Paste(const QByteArray& stream, uint8_t version);
 
     // ---- view: zoom, scroll, mapping ----
     static constexpr double kMinZoom = 0.5, kMaxZoom = 20.0;
@@ -174,7 +244,8 @@ public:
     void ReadSheet(ValueReader& reader);
     // Writes the selected objects into the copy buffer.
     void CopySelection();
-    // Numbers the components of exactly this class (not its subclasses) 1..n in list order.
+    // Numbers the components of exactly this class (not its subclasses) 1..n in list order;
+    // front elements, nested designs and instrument windows take the new numbers.
     void RenumberClass(const std::type_info& cls);
     bool CopyBufferFilled() const;
     // The macro record that follows a macro block's own record; installed in every macro
@@ -276,6 +347,8 @@ public:
     uint32_t GridColour = 0xC0C0C0;
 
 private:
+    // A component took number `n`: it and what is named after it follow.
+    void Renumbered(TIOBauteil& component, int32_t n);
     // Hooks a macro block or a macro pin into this sheet.
     void HookMacroObject(TBauteil& object);
     // Run after the components of a sheet's subtree in a step: the throttled state redraw.
@@ -289,6 +362,7 @@ private:
     friend class SimulationBuilder;
 
     std::vector<std::unique_ptr<TBauteil>> objects_;
+    std::unique_ptr<SheetEditor> editor_;
     double zoom_ = 5.0;
     // Top sheet: every component that calculates, in the order of one step, and the spans
     // that cut it into sheets.

@@ -10,6 +10,7 @@
 #include "core/services/Colors.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/ValueStream.h"
 #include "platform/Rounding.h"
@@ -105,7 +106,7 @@ void TPlatine::CopySelection() {
     ValueWriter writer(StreamKind::Memory);
     WriteSheet(writer, true);
     *CopyBuffer = writer.Data();
-    // The picture of the selection for the clipboard joins here when sheet pictures exist.
+    CopyPicture();
     if (Host) Host->OnAktTools(*this);
 }
 
@@ -139,6 +140,7 @@ void TPlatine::ReadSheet(ValueReader& reader) {
             // the same numbers as renumbering the whole class after every insertion. The first
             // newcomer of a class renumbers the class once.
             std::unordered_map<std::type_index, int32_t> lastNumber;
+            int32_t componentsAdded = 0;
 
             for (int32_t i = 1; i <= n; ++i) {
                 if (showProgress) {
@@ -174,13 +176,19 @@ void TPlatine::ReadSheet(ValueReader& reader) {
                     AddPinStubs(*component);
                     const std::type_index cls(typeid(*component));
                     if (auto it = lastNumber.find(cls); it != lastNumber.end()) {
-                        component->SetNumber(++it->second);
-                        InvalidateObject(*component);
+                        Renumbered(*component, ++it->second);
                     } else {
                         RenumberClass(typeid(*component));
                         lastNumber.emplace(cls, component->Number);
                     }
-                    // Sheet names and DDE server items are passed down here once those exist.
+                    // The reader names a nested design after the block's number whatever the
+                    // block's own name.
+                    if (auto* macro = dynamic_cast<TMakro*>(component);
+                        macro && macro->InnerDesign && FrontPanel.NameDesign)
+                        FrontPanel.NameDesign(
+                            macro->InnerDesign,
+                            QStringLiteral("Makro %1: %2").arg(macro->Number).arg(macro->MacroName.str()));
+                    ++componentsAdded;
                     try {
                         host.OnNeuesBauteil(*this, *component, reader, reader.Version());
                     } catch (const StreamError& e) {
@@ -191,6 +199,14 @@ void TPlatine::ReadSheet(ValueReader& reader) {
                     label->OnNeuZeichnen = [this](TBauteil* sender) { InvalidateObject(*sender); };
                 }
                 added->SetSelected(true);
+            }
+
+            // Passing the sheet name down and creating the DDE items after every component
+            // would walk the sheet once per component; the names only depend on the final
+            // list, so once after the last one gives the same result.
+            if (componentsAdded > 0) {
+                SetSheetName(SheetName);
+                CreateDdeItems();
             }
 
             if (reader.Version() > 39 && reader.Kind() == StreamKind::File) {
@@ -337,17 +353,4 @@ void TPlatine::ReadMacroRecord(TMakro& macro, ValueReader& reader) {
 
     host.OnNeuesMakro(macro, reader, *this);
     host.OnPlaceMakroDesign(*this, macro, d, marked, first == -2 && reader.Kind() == StreamKind::File);
-}
-
-void TPlatine::RenumberClass(const std::type_info& cls) {
-    int32_t n = 0;
-    for (const auto& o : objects_) {
-        if (typeid(*o) != cls) continue;
-        auto* component = dynamic_cast<TIOBauteil*>(o.get());
-        if (!component) continue;
-        component->SetNumber(++n);
-        // Front-panel elements and macro designs take the new number in their names here
-        // once they exist.
-        InvalidateObject(*component);
-    }
 }
