@@ -5,6 +5,7 @@
 #include "core/app/MainWindow.h"
 #include "core/app/SignalClose.h"
 #include "core/dialogs/DefaultDialog.h"
+#include "frontpanel/PanelLink.h"
 
 int main(int argc, char** argv) {
     // Signals that arrive while the window is being built are kept until it can close.
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     // The main window stays hidden in run-time mode; the process ends when it has closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    MainWindow window;
+    AppLinks links;
+    links.FrontPanel = CreateFrontPanelLink();
+    MainWindow window(StartupOptions::FromApplication(), std::move(links));
     InstallPropertyDialogs(&window);
     SignalCloseNotifier closeSignals;
     QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &window,

@@ -4,6 +4,7 @@
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
+#include "frontpanel/PanelLink.h"
 
 const QStringList& ProgramClassOrder() {
     // clang-format off
@@ -72,6 +73,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TIOBauteil>(QStringLiteral("TIOBauteil"));
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
+    registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).

@@ -15,6 +15,7 @@
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/sheet/ValueStream.h"
+#include "frontpanel/PanelLink.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ QByteArray ProjectBytes(const Example& example) {
     ValueWriter w(StreamKind::File);
     WriteProjectHeader(w, false);
     sheet.WriteSheet(w, false);
+    // An empty front panel: its design and window record complete the project file.
+    CreateFrontPanelLink()->WriteProjectParts(w);
     return w.Data();
 }
 
@@ -151,6 +154,7 @@ void Load(const QString& file, TPlatine& sheet) {
     reader.Seek(header.Position());
     sheet.Registry = &ProjectRegistry();
     sheet.ReadSheet(reader);
+    CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
     EXPECT_TRUE(reader.AtEnd());
     sheet.NormalizeAllWires();
 }

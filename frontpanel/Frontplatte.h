@@ -1,0 +1,197 @@
+#pragma once
+// TFrontplatte: the single front-panel window. It holds the main design (or a macro's design
+// in its place) in a scroll area, shows the panel's pages as tabs and switches between edit
+// mode (grid, move and alignment tools, page menu) and run mode (the run-time toolbar the
+// project allows, keys to the elements' hotkeys). It reads and writes its record in the project
+// stream, keeps the panel's settings files, prints and copies the panel, and hands start, stop,
+// configuration and close requests to the main window.
+#include <QRect>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "frontpanel/PanelSettings.h"
+#include "platform/Extended.h"
+
+class IniFile;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPainter;
+class QPagedPaintDevice;
+class QScrollArea;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TDesign;
+class ValueReader;
+class ValueWriter;
+
+// What the print preview and the printout keep.
+struct PanelPrintSettings {
+    Extended Scale = 1.0L;
+    int Zoom = 100;
+    bool BlackWhite = false;
+    bool Centre = true;
+    bool Background = false;
+    int PrinterIndex = -1;  // -1: the default printer
+    int Orientation = 0;    // 0 portrait, 1 landscape
+    QPoint PrintOffset;     // panel pixels
+    QPoint PreviewOffset;   // preview pixels
+    QString Headline;
+    QStringList Comments;
+};
+
+// The print scale of a preview zoom: 10^(1 - zoom / 100), so zoom 100 prints at 1.
+Extended PrintScaleOfZoom(int zoom);
+
+class TFrontplatte : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFrontplatte(QWidget* parent = nullptr);
+    ~TFrontplatte() override;
+
+    // ---- state ----
+    QString Title;
+    bool RunMode = false;
+    PanelOptions Options;
+    PanelPrintSettings Print;
+    TDesign* MainDesign() const { return mainDesign_; }
+    TDesign* CurrentDesign() const { return current_; }
+    QTabBar* Tabs() const { return tabs_; }
+    QWidget* ToolPanel() const { return toolPanel_; }
+    QWidget* StatusBar() const { return statusBar_; }
+    QLabel* HintBox() const { return hintBox_; }
+    QRect WindowedBounds() const { return windowed_; }
+    // The toolbar buttons, by their option name ("OpenBtn", "SaveBtn", ...).
+    QToolButton* Button(const QString& name) const;
+    // Whether a toolbar button is offered now.
+    bool ButtonVisible(const QString& name) const;
+    void SetButtonVisible(const QString& name, bool visible);
+
+    // ---- requests to the main window ----
+    std::function<void()> OnStopRequest;
+    std::function<void()> OnStartRequest;
+    std::function<void()> OnHardwareConfig;
+    std::function<void()> OnAppConfig;
+    std::function<void()> OnAppClose;
+
+    // ---- questions and file names; message boxes and file dialogs unless replaced ----
+    std::function<bool(const QString& text, const QString& caption)> AskYesNo;
+    std::function<void(const QString& text, const QString& caption)> ShowMessage;
+    // The "*.EST" file to write, proposing `proposed`; empty for Cancel.
+    std::function<QString(const QString& proposed)> AskSaveFileName;
+    // The "*.EST" file to read; empty for Cancel.
+    std::function<QString()> AskOpenFileName;
+    // The print preview: edits `settings` and answers 2 (cancel), 6 (print) or anything else
+    // (keep the settings, print nothing). The default prints at once.
+    std::function<int(PanelPrintSettings& settings)> RunPrintPreview;
+    // The PDF file a printout goes to; empty for Cancel.
+    std::function<QString()> AskPrintFileName;
+
+    // ---- operations ----
+    void ClearPanel();
+    void ShowDesign(TDesign* design);
+    void SetRunMode(bool run);
+    void SetupBtnClick();
+    void ReadPanelFromProject(ValueReader& r, int version);
+    void WritePanelToProject(ValueWriter& w);
+    void CheckeFrontplattenNummern();
+    // Key handlers with virtual-key codes and the shift byte (Shift 1, Alt 2, Ctrl 4).
+    void FormKeyDown(uint16_t key, uint8_t shift);
+    void FormKeyUp(uint16_t key, uint8_t shift);
+    // The hint box; an empty text hides it.
+    void WMShowHint(const QString& text);
+    // Shows page `page` as if its tab were clicked.
+    void wm_FPActivate(int page);
+    void TabControl1Change();
+    void SetIconFile(const QString& name);
+    // Back to the state of a new project: no elements, one page, the creation defaults.
+    void ResetPanel();
+
+    // ---- pages (the tab menu) ----
+    void NeueFrontplatte1Click();
+    void Nachlinks1Click();
+    void Nachrechts1Click();
+    void Lschen1Click();
+    QMenu* TabMenu() const { return fpopup_; }
+
+    // ---- settings files ----
+    void WritePanelIni(IniFile& ini);
+    void ReadPanelIni(const IniFile& ini);
+    void SaveDefaultSettings(IniFile& sideFile);
+    void LoadDefaultSettings(IniFile& sideFile);
+    void SaveBtnClick();
+    void OpenBtnClick();
+    void LoadSettingsFile(const QString& fileName);
+
+    // ---- copy and print ----
+    // The window's client area as the copy and the printout show it.
+    QImage PanelImage();
+    void CopyBtnClick();
+    void PrintBtnClick();
+    // One page with the panel, the headline and the comments, titled "FPL".
+    void PrintPanel(QPagedPaintDevice& printer);
+    // Draws the panel image into a page of `pageSize` (printer) or a preview box.
+    void RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter);
+
+    // Tool strip height now (25 open, 2 collapsed).
+    int ToolStripHeight() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Pages;
+    void BuildWidgets();
+    void SetCaptions();
+    void ApplyRunOptions();
+    void UpdateTabsVisible();
+    bool Editing() const;
+    void ClickIfVisible(const QString& name, const std::function<void()>& action);
+    void GridButtonClick(int step);
+    void MoveButtonClick(int tag);
+    void HelpBtnClick();
+    void Timer1Timer();
+    void SwapPages(int a, int b);
+    int ElementsOnPage(int page) const;
+
+    TDesign* mainDesign_ = nullptr;
+    TDesign* current_ = nullptr;
+    // The macro design shown in the main one's place, and where it came from.
+    TDesign* shownParent_ = nullptr;
+    QRect shownBounds_;
+    Pages* pages_ = nullptr;
+
+    QWidget* toolPanel_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QFrame* splitter_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QScrollArea* scrollBox_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QLabel* hintBox_ = nullptr;
+    QWidget* statusBar_ = nullptr;
+    QMenu* fpopup_ = nullptr;
+    QAction* umbenennen_ = nullptr;
+    QAction* nachLinks_ = nullptr;
+    QAction* nachRechts_ = nullptr;
+    QAction* neueFrontplatte_ = nullptr;
+    QAction* loeschen_ = nullptr;
+    QTimer timer1_;
+    QRect windowed_{10, 10, 600, 400};
+    QString lastOpened_;
+    bool resizedSinceShow_ = false;
+};
+
+// The panel window while it exists (pages are shown on request through it); null otherwise.
+TFrontplatte* FrontplatteWindow();
+
+// The element classes of the panel's components, registered once (a second call finds them
+// known and does nothing).
+void registerPanelElementClasses();

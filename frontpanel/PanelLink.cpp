@@ -1,0 +1,152 @@
+#include "frontpanel/PanelLink.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "core/sheet/ClassRegistry.h"
+#include "core/sheet/ValueStream.h"
+#include "frontpanel/Design.h"
+#include "frontpanel/Frontplatte.h"
+#include "frontpanel/Leds.h"
+#include "frontpanel/PanelGlobals.h"
+
+PanelLink::PanelLink() : window_(std::make_unique<TFrontplatte>()) {}
+
+PanelLink::~PanelLink() = default;
+
+void PanelLink::SetCallbacks(const Callbacks& callbacks) {
+    FrontPanelLink::SetCallbacks(callbacks);
+    TFrontplatte& w = *window_;
+    w.OnStartRequest = callbacks.RequestStart;
+    w.OnStopRequest = callbacks.RequestStop;
+    w.OnHardwareConfig = callbacks.ConfigureHardware;
+    w.OnAppConfig = callbacks.ConfigureApplication;
+    w.OnAppClose = callbacks.CloseRuntimeApp;
+}
+
+void PanelLink::Show() {
+    window_->show();
+}
+
+void PanelLink::Hide() {
+    window_->hide();
+}
+
+void PanelLink::BringToFront() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+TDesign* PanelLink::MainDesign() {
+    return window_->MainDesign();
+}
+
+void PanelLink::SetRunMode(int mode) {
+    window_->SetRunMode(mode != 0);
+}
+
+void PanelLink::DropSelection() {
+    if (TDesign* d = window_->CurrentDesign()) {
+        d->Deselect(-1);
+        d->RestoreZOrder();
+    }
+}
+
+void PanelLink::ResetMainDesign() {
+    window_->MainDesign()->Reset();
+}
+
+void PanelLink::ShowDesign() {
+    window_->ShowDesign(window_->CurrentDesign());
+}
+
+void PanelLink::RefreshTransparent() {
+    if (TDesign* d = window_->CurrentDesign()) {
+        d->MachTransparent();
+        d->update();
+    }
+}
+
+void PanelLink::LoadDefaultSettings(IniFile& sideFile) {
+    window_->LoadDefaultSettings(sideFile);
+}
+
+void PanelLink::SaveDefaultSettings(IniFile& sideFile) {
+    window_->SaveDefaultSettings(sideFile);
+}
+
+bool PanelLink::AutoSave() const {
+    return window_->Options.AutoSave;
+}
+
+bool PanelLink::DlgBtn() const {
+    return window_->Options.DlgBtn;
+}
+
+QString PanelLink::Caption() const {
+    return window_->windowTitle();
+}
+
+void PanelLink::ResetPanel() {
+    window_->ResetPanel();
+}
+
+void PanelLink::WriteProjectParts(ValueWriter& writer) {
+    window_->MainDesign()->WriteDesign(writer);
+    window_->WritePanelToProject(writer);
+}
+
+void PanelLink::ReadProjectParts(ValueReader& reader) {
+    window_->MainDesign()->ReadDesign(reader, reader.Version());
+    window_->ReadPanelFromProject(reader, reader.Version());
+}
+
+void PanelLink::KeepOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect g = window_->geometry();
+    if (g.left() > area.right() || g.top() > area.bottom() || g.right() < area.left() || g.bottom() < area.top()) {
+        g.moveTo(area.topLeft() + QPoint(50, 50));
+        window_->setGeometry(g);
+    }
+}
+
+void PanelLink::SetGridButtons(int step) {
+    for (int s : {4, 8, 16, 32})
+        if (auto* b = window_->findChild<QToolButton*>(QStringLiteral("SB_R%1").arg(s))) {
+            // An exclusive group keeps one button down; the others are released one by one.
+            b->setChecked(s == step);
+        }
+}
+
+void PanelLink::SetGridColourButton(uint32_t colour) {
+    if (auto* b = window_->findChild<QToolButton*>(QStringLiteral("GridColorBtn")))
+        b->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(colour).name()));
+}
+
+void PanelLink::SetPlacement(bool maximized, const QRect& normal) {
+    FrontPanelLink::SetPlacement(maximized, normal);
+    window_->setGeometry(normal);
+    if (maximized) window_->setWindowState(Qt::WindowMaximized);
+}
+
+bool PanelLink::Maximized() const {
+    return window_->isMaximized();
+}
+
+QRect PanelLink::NormalGeometry() const {
+    return window_->isMaximized() || window_->isFullScreen() ? window_->normalGeometry() : window_->geometry();
+}
+
+std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {
+    return std::make_unique<PanelLink>();
+}
+
+void registerFrontPanelClasses(ClassRegistry& registry) {
+    registerLedComponents(registry);
+}

@@ -1,0 +1,291 @@
+// The panel window: its record in the project stream, pages, keys, closing, printing, and a
+// picture of a panel with LEDs and decor elements.
+#include <QCloseEvent>
+#include <QFile>
+#include <QPdfWriter>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "core/services/Globals.h"
+#include "core/sheet/ValueStream.h"
+#include "frontpanel/DesignFixture.h"
+#include "frontpanel/Frontplatte.h"
+#include "frontpanel/Leds.h"
+
+namespace {
+
+class FrontplatteTest : public DesignFixture {
+protected:
+    void SetUp() override {
+        DesignFixture::SetUp();
+        panel = std::make_unique<TFrontplatte>();
+        panel->ShowMessage = [this](const QString& text, const QString& caption) {
+            messages.append(caption + QStringLiteral(": ") + text);
+        };
+        panel->OnStopRequest = [this] { requests.append(QStringLiteral("stop")); };
+        panel->OnStartRequest = [this] { requests.append(QStringLiteral("start")); };
+        panel->resize(400, 300);
+        panel->show();
+    }
+    void TearDown() override {
+        panel.reset();
+        DesignFixture::TearDown();
+    }
+    TDesignTestBox* PanelBox(int page, const QString& name) {
+        auto* e = static_cast<TDesignTestBox*>(panel->MainDesign()->AddElement(QStringLiteral("TDesignTestBox")));
+        e->ElementName = name;
+        e->SetFrontplattenNR(page);
+        return e;
+    }
+    void AddPages(int n) {
+        for (int i = 0; i < n; ++i) panel->Tabs()->addTab(QStringLiteral("P%1").arg(panel->Tabs()->count() + 1));
+    }
+
+    std::unique_ptr<TFrontplatte> panel;
+    QStringList messages, requests;
+};
+
+}  // namespace
+
+TEST_F(FrontplatteTest, WindowRecordIsWrittenFieldByFieldInItsLayout) {
+    panel->setGeometry(12, -3, 300, 200);
+    panel->Title = QString(60, u'T');
+    panel->Tabs()->setTabText(0, QStringLiteral("Eins"));
+    panel->Tabs()->addTab(QStringLiteral("Zwei"));
+    panel->Tabs()->setCurrentIndex(1);
+    panel->Options.HelpFile = QStringLiteral("HILFE.PDF");
+    panel->Options.AutoSave = true;
+    panel->Options.ToolbarMode = 2;
+    panel->Print.Headline = QStringLiteral("Kopf");
+    panel->Print.Comments = {QStringLiteral("a"), QStringLiteral("b")};
+    panel->Print.Zoom = 150;
+    PanelColor = 0x00112233;
+    ValueWriter w(StreamKind::File);
+    panel->WritePanelToProject(w);
+
+    // The layout: raw sizes and title, then the tagged fields in the order the files have.
+    ValueWriter e(StreamKind::File);
+    const QRect g = panel->geometry();
+    for (int v : {g.x(), g.y(), g.width(), g.height()}) e.WriteRawInt16(int16_t(v));
+    e.WriteRawShortString(QString(50, u'T'), 50);
+    e.WriteInteger(2);
+    e.WriteString(QStringLiteral("Eins"));
+    e.WriteString(QStringLiteral("Zwei"));
+    e.WriteInteger(1);
+    for (bool b : {true, true, true, false, false, false, true}) e.WriteBoolean(b);
+    e.WriteString(QStringLiteral("HILFE.PDF"));
+    for (bool b : {true, false, true, true}) e.WriteBoolean(b);
+    e.WriteString(QString());
+    e.WriteBoolean(false);
+    e.WriteRawInt32(0x00112233);
+    e.WriteBoolean(false);
+    for (int v : {0, 0, 0, 0, 150}) e.WriteInteger(v);
+    e.WriteFloat(1.0L);
+    e.WriteString(QStringLiteral("Kopf"));
+    for (bool b : {false, true, false}) e.WriteBoolean(b);
+    e.WriteInteger(-1);
+    e.WriteInteger(0);
+    e.WriteInteger(2);
+    e.WriteString(QStringLiteral("a"));
+    e.WriteString(QStringLiteral("b"));
+    e.WriteInteger(2);
+    EXPECT_EQ(w.Data().toHex(' '), e.Data().toHex(' '));
+    EXPECT_EQ(w.Data().mid(8, 1).toHex(), QByteArray("32"));  // length byte 50
+
+    // Read back into a fresh window: the title is its first 50 characters.
+    w.WriteRawInt32(0x5EB71E1);
+    TFrontplatte other;
+    ValueReader r(w.Data(), StreamKind::File, 42);
+    other.ReadPanelFromProject(r, 42);
+    EXPECT_EQ(r.ReadRawInt32(), 0x5EB71E1);
+    EXPECT_EQ(other.Title, QString(50, u'T'));
+    EXPECT_EQ(other.MainDesign()->ElementName, other.Title);
+    ASSERT_EQ(other.Tabs()->count(), 2);
+    EXPECT_EQ(other.Tabs()->tabText(1), QStringLiteral("Zwei"));
+    EXPECT_EQ(other.Tabs()->currentIndex(), 1);
+    EXPECT_TRUE(other.Options.AutoSave);
+    EXPECT_EQ(other.Options.ToolbarMode, 2);
+    EXPECT_EQ(other.Print.Comments, panel->Print.Comments);
+    EXPECT_EQ(other.WindowedBounds(), g);
+    EXPECT_EQ(PanelColor, 0x00112233u);
+}
+
+TEST_F(FrontplatteTest, OldWindowRecordsTakeTheirDefaults) {
+    // Version 2: sizes and title only.
+    ValueWriter w(StreamKind::File);
+    for (int16_t v : {0, 0, 320, 240}) w.WriteRawInt16(v);
+    w.WriteRawShortString(QStringLiteral("Alt"), 50);
+    panel->Print.Zoom = 77;
+    ValueReader r(w.Data(), StreamKind::File, 2);
+    panel->ReadPanelFromProject(r, 2);
+    EXPECT_TRUE(r.AtEnd());
+    ASSERT_EQ(panel->Tabs()->count(), 1);
+    EXPECT_EQ(panel->Tabs()->tabText(0), QStringLiteral("Frontplatte 1"));
+    EXPECT_TRUE(panel->Options.AutoSave);
+    EXPECT_TRUE(panel->Options.Skalierbar);
+    EXPECT_FALSE(panel->Options.DlgBtn);
+    EXPECT_FALSE(panel->Options.OpenBtn);
+    EXPECT_TRUE(panel->Options.ShowHints);
+    EXPECT_EQ(PanelColor, clBtnFace);
+    EXPECT_EQ(panel->Print.Zoom, 77);
+}
+
+TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) {
+    AddPages(2);
+    TDesignTestBox* a = PanelBox(0, QStringLiteral("A"));
+    TDesignTestBox* c = PanelBox(2, QStringLiteral("C"));
+
+    panel->Tabs()->setCurrentIndex(0);
+    panel->Lschen1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
+    EXPECT_EQ(panel->Tabs()->count(), 3);
+
+    panel->Tabs()->setCurrentIndex(1);
+    panel->Lschen1Click();
+    EXPECT_EQ(panel->Tabs()->count(), 2);
+    EXPECT_EQ(c->FrontplattenNR, 1);
+    EXPECT_EQ(panel->Tabs()->currentIndex(), 1);
+    EXPECT_EQ(panel->Tabs()->tabText(1), QStringLiteral("P3"));
+
+    // Page 2 to the left: the elements and the captions change places.
+    panel->Nachlinks1Click();
+    EXPECT_EQ(a->FrontplattenNR, 1);
+    EXPECT_EQ(c->FrontplattenNR, 0);
+    EXPECT_EQ(panel->Tabs()->tabText(0), QStringLiteral("P3"));
+    EXPECT_EQ(panel->Tabs()->tabText(1), QStringLiteral("Frontplatte 1"));
+    EXPECT_EQ(panel->Tabs()->currentIndex(), 0);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_FALSE(a->isVisible());
+
+    // A page asked for by the panel-activation component is shown.
+    panel->wm_FPActivate(1);
+    EXPECT_EQ(panel->Tabs()->currentIndex(), 1);
+    EXPECT_TRUE(a->isVisible());
+
+    // An element on a page without tab gets its tabs.
+    PanelBox(4, QStringLiteral("E"));
+    panel->CheckeFrontplattenNummern();
+    EXPECT_EQ(panel->Tabs()->count(), 5);
+    EXPECT_EQ(panel->Tabs()->currentIndex(), 4);
+}
+
+TEST_F(FrontplatteTest, ButtonsFollowTheModeAndTheOptions) {
+    panel->Options.OpenBtn = panel->Options.SaveBtn = true;
+    panel->Options.PrintBtn = false;
+    panel->SetRunMode(false);
+    EXPECT_FALSE(panel->ButtonVisible(QStringLiteral("OpenBtn")));
+    EXPECT_FALSE(panel->ButtonVisible(QStringLiteral("SaveBtn")));
+    EXPECT_TRUE(panel->ButtonVisible(QStringLiteral("PrintBtn")));
+    EXPECT_FALSE(panel->StatusBar()->isHidden());
+    panel->SetRunMode(true);
+    EXPECT_TRUE(panel->ButtonVisible(QStringLiteral("OpenBtn")));
+    EXPECT_TRUE(panel->ButtonVisible(QStringLiteral("SaveBtn")));
+    EXPECT_FALSE(panel->ButtonVisible(QStringLiteral("PrintBtn")));
+    EXPECT_TRUE(panel->StatusBar()->isHidden());
+}
+
+TEST_F(FrontplatteTest, KeysGoToTheRequestsAndInRunModeToTheElements) {
+    PanelBox(0, QStringLiteral("K"));
+    panel->FormKeyDown(27, 0);
+    panel->FormKeyDown(120, 0);
+    EXPECT_EQ(requests, QStringList({QStringLiteral("stop"), QStringLiteral("start")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("key K")));
+    panel->SetRunMode(true);
+    panel->FormKeyDown(65, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("key K")));
+
+    // Edit mode: with Ctrl an arrow moves the selection by one pixel.
+    panel->SetRunMode(false);
+    TDesignTestBox* box = PanelBox(0, QStringLiteral("M"));
+    box->move(40, 40);
+    panel->MainDesign()->SelectElement(panel->MainDesign()->IndexOfElement(box));
+    GridStep = 16;
+    panel->FormKeyDown(39, 4);
+    panel->FormKeyDown(40, 0);
+    panel->MainDesign()->Deselect(-1);
+    EXPECT_EQ(panel->MainDesign()->ElementRect(box).topLeft(), QPoint(41, 56));
+    EXPECT_EQ(GridStep, 16);
+}
+
+TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
+    panel->SetRunMode(true);
+    EXPECT_FALSE(panel->close());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(requests, QStringList({QStringLiteral("stop")}));
+    panel->SetRunMode(false);
+    EXPECT_TRUE(panel->close());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(FrontplatteTest, PrintScaleFollowsTheZoomAndThePanelPrintsToPdf) {
+    const struct {
+        int zoom;
+        Extended scale;
+    } cases[] = {{0, 10.0L}, {100, 1.0L}, {200, 0.1L}};
+    for (const auto& c : cases) EXPECT_NEAR(double(PrintScaleOfZoom(c.zoom)), double(c.scale), 1e-12);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("panel.pdf"));
+    panel->Print.Headline = QStringLiteral("Kopfzeile");
+    panel->RunPrintPreview = [](PanelPrintSettings& s) {
+        s.Comments = {QStringLiteral("Zeile")};
+        return 6;
+    };
+    panel->AskPrintFileName = [&] { return pdf; };
+    panel->PrintBtnClick();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // The document title, as PDF writes it (UTF-16).
+    EXPECT_TRUE(bytes.contains(QByteArray("\xFE\xFF\x00" "F\x00" "P\x00" "L", 8)));
+    EXPECT_EQ(panel->Print.Comments, QStringList({QStringLiteral("Zeile")}));
+    EXPECT_EQ(panel->ToolStripHeight(), 25);
+
+    // A cancelled preview keeps the settings and prints nothing.
+    QFile::remove(pdf);
+    panel->RunPrintPreview = [](PanelPrintSettings& s) {
+        s.Headline.clear();
+        return 2;
+    };
+    panel->PrintBtnClick();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(panel->Print.Headline, QStringLiteral("Kopfzeile"));
+}
+
+TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
+    TDesign* d = panel->MainDesign();
+    auto* label = static_cast<TBeschriftung*>(d->AddElement(QStringLiteral("TBeschriftung")));
+    label->LabelString = "Anlage 1";
+    label->setGeometry(20, 10, 120, 24);
+    auto* frame = d->AddElement(QStringLiteral("TRahmen"));
+    frame->setGeometry(10, 40, 250, 80);
+    const struct {
+        const char* cls;
+        int x, shape;
+        QString text;
+    } leds[] = {{"TPLED", 30, 0, {}},   {"TPLED", 70, 1, {}},  {"TDuoLED", 110, 2, {}},
+                {"TRGBLED", 150, 0, {}}, {"TPLED", 190, 6, QStringLiteral("RUN")}};
+    std::vector<TPLED*> made;
+    for (const auto& l : leds) {
+        auto* e = static_cast<TPLED*>(d->AddElement(QString::fromLatin1(l.cls)));
+        e->setGeometry(l.x, 60, l.shape == 6 ? 50 : 24, 24);
+        e->Shape = uint8_t(l.shape);
+        e->LightText = l.text;
+        made.push_back(e);
+    }
+    made[0]->SetEingeschaltet(true);
+    made[2]->SetDuoLEDStatus(2);
+    made[3]->SetRGBFarbe(0xFF8000);
+    made[4]->SetEingeschaltet(true);
+    panel->SetRunMode(true);
+    QCoreApplication::processEvents();
+    const QImage image = panel->grab().toImage();
+    SavePng(image, QStringLiteral("frontplatte.png"));
+    const QPoint origin = d->mapTo(panel.get(), QPoint(0, 0));
+    EXPECT_EQ(image.pixel(origin + QPoint(42, 72)) & 0xFFFFFF, 0x00FF00u);   // lit LED
+    EXPECT_EQ(image.pixel(origin + QPoint(82, 72)) & 0xFFFFFF, 0x808080u);   // dark LED
+    EXPECT_EQ(image.pixel(origin + QPoint(162, 72)) & 0xFFFFFF, 0x0080FFu);  // RGB $FF8000
+}
