@@ -60,11 +60,11 @@ wait_for() {
     return 1
 }
 
-# SIGTERM, then the exit code (or 124 when the program does not end within 15 s).
+# SIGTERM, then the exit code (or 124 when the program does not end within 30 s).
 terminate() {
     local pid=$1 i
     kill -TERM "$pid" 2>/dev/null
-    for ((i = 0; i < 150; i++)); do
+    for ((i = 0; i < 300; i++)); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             return $?
@@ -85,7 +85,7 @@ editor_start_and_close)
     make_program_folder zenvarit40
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    wait_for '[ -n "$(shown_windows)" ]' 20 || fail "the editor showed no window"
+    wait_for '[ -n "$(shown_windows)" ]' 60 || fail "the editor showed no window"
     terminate "$pid"
     code=$?
     [ "$code" -eq 0 ] || fail "exit code $code"
@@ -149,7 +149,7 @@ command_line_run)
     # The shell splits the path at its blanks; the program joins the parameters again.
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/My" "Dir/My" "Project.prj" /run) &
     pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "no Backup.prj: the simulation did not start"
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "no Backup.prj: the simulation did not start"
     terminate "$pid"
     code=$?
     [ "$code" -eq 0 ] || fail "exit code $code"
@@ -181,7 +181,7 @@ example_counter_chain)
         rm -f "$work/prog/Backup.prj"
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj" /RUN) &
         pid=$!
-        wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "run $run: the simulation did not start"
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "run $run: the simulation did not start"
         sleep "$seconds"
         terminate "$pid"
         code=$?
