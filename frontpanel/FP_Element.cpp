@@ -11,6 +11,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/sheet/ValueStream.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelDlg.h"
@@ -367,4 +368,6 @@ void ApplyAspectRatio(TFP_Element& element) {
 
 void InitFrontPanelBase() {
     ReadFrontElementHint = &ReadElementHint;
+    // Renumbering a component names its element again.
+    FrontPanel.NameElement = [](TFP_Element* element, const QString& name) { element->ElementName = name; };
 }

@@ -45,6 +45,10 @@ TDesign* PanelLink::MainDesign() {
     return window_->MainDesign();
 }
 
+void PanelLink::CheckPageTabs() {
+    window_->CheckeFrontplattenNummern();
+}
+
 void PanelLink::SetRunMode(int mode) {
     window_->SetRunMode(mode != 0);
 }

@@ -20,6 +20,7 @@ public:
     void Hide() override;
     void BringToFront() override;
     TDesign* MainDesign() override;
+    void CheckPageTabs() override;
     void SetRunMode(int mode) override;
     void DropSelection() override;
     void ResetMainDesign() override;

@@ -36,6 +36,8 @@ public:
     virtual void BringToFront() {}
     // The panel's main design; null while there is no panel.
     virtual TDesign* MainDesign() { return nullptr; }
+    // Adds page tabs until every element of the main design has the tab of its page.
+    virtual void CheckPageTabs() {}
     // 1: run mode, 0: edit mode.
     virtual void SetRunMode(int /*mode*/) {}
     // Drops the designer's selection frames and restores its elements' z-order.

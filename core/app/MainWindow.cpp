@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/ClassRegistration.h"
+#include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
 #include "core/dialogs/DefaultDialog.h"
@@ -47,12 +48,20 @@ namespace {
 // The sheets' events: view events go to the view, tool events to the main window.
 class SheetHost final : public ISheetHost {
 public:
-    SheetHost(SheetView& view, std::function<void()> tools, std::function<void()> mode)
-        : view_(view), tools_(std::move(tools)), mode_(std::move(mode)) {}
+    SheetHost(SheetView& view, FrontPanelLink& panel, std::function<void()> tools, std::function<void()> mode)
+        : view_(view), panel_(panel), tools_(std::move(tools)), mode_(std::move(mode)) {}
 
     void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
     void OnModeChange(TPlatine&) override { mode_(); }
     void OnAktTools(TPlatine&) override { tools_(); }
+    void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
+                        uint8_t version) override {
+        CreateFrontElement(panel_, sheet, component, reader, version);
+    }
+    void OnEntferneBauteil(TPlatine&, TIOBauteil& component) override { RemoveFrontElement(component); }
+    void OnWriteFPDaten(TPlatine&, TIOBauteil& component, ValueWriter& writer) override {
+        WriteFrontElement(component, writer);
+    }
     void InvalidateArea(TPlatine& sheet, const QRect& area) override { view_.InvalidateArea(sheet, area); }
     void Repaint(TPlatine& sheet) override { view_.Repaint(sheet); }
     void MoveCursorTo(TPlatine& sheet, QPoint pixel) override { view_.MoveCursorTo(sheet, pixel); }
@@ -68,6 +77,7 @@ public:
 
 private:
     SheetView& view_;
+    FrontPanelLink& panel_;
     std::function<void()> tools_;
     std::function<void()> mode_;
 };
@@ -296,7 +306,7 @@ void MainWindow::BuildWidgets() {
     setCentralWidget(central);
 
     sheetHost_ = std::make_unique<SheetHost>(
-        *view_, [this] { UpdateTools(); }, [this] { FollowSheetMode(); });
+        *view_, *links_.FrontPanel, [this] { UpdateTools(); }, [this] { FollowSheetMode(); });
 
     auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(f9, &QShortcut::activated, this, &MainWindow::RequestStart);

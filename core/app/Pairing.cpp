@@ -1,0 +1,63 @@
+#include "core/app/Pairing.h"
+
+#include "core/app/AppLinks.h"
+#include "core/model/IOBauteil.h"
+#include "core/model/Makro.h"
+#include "core/services/Globals.h"
+#include "core/sheet/Platine.h"
+#include "core/sheet/ValueStream.h"
+#include "frontpanel/Design.h"
+#include "frontpanel/ElementRegistry.h"
+
+TDesign* DesignOfSheet(FrontPanelLink& panel, const TPlatine& sheet) {
+    if (sheet.OwnerMacro && sheet.OwnerMacro->InnerDesign) return sheet.OwnerMacro->InnerDesign;
+    return panel.MainDesign();
+}
+
+void CreateFrontElement(FrontPanelLink& panel, TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
+                        uint8_t version) {
+    // Library parts are written without front-panel data and get no element.
+    if (ImportingFlag) return;
+
+    TDesign* design = component.FrontClassName.isEmpty() ? nullptr : DesignOfSheet(panel, sheet);
+    if (!design) {
+        // No element to read the record into: its length is known only to the element class,
+        // so a stream that carries one cannot be continued.
+        if (reader.ReadBoolean())
+            reader.Fail(QStringLiteral("Front-panel element data of %1 cannot be read here")
+                            .arg(QString::fromLatin1(component.ClassName())));
+        return;
+    }
+
+    TFP_Element* element = nullptr;
+    try {
+        element = design->AddElement(component.FrontClassName.str());
+    } catch (const UnknownElementClass& e) {
+        reader.Fail(QStringLiteral("Unknown front-panel element class \"%1\" of %2")
+                        .arg(e.name(), QString::fromLatin1(component.ClassName())));
+    }
+    element->ElementName = component.DesignatorPrefix.str() + QString::number(component.Number);
+    element->OwnerDesign = design;
+    component.SetFrontElement(element);
+    // The designer can delete an element on its own; the component must not keep pointing at
+    // it. A component is always unlinked (RemoveFrontElement) before it goes, so it is alive here.
+    TIOBauteil* owner = &component;
+    QObject::connect(element, &QObject::destroyed, [owner, element] {
+        if (owner->FrontElement == element) owner->SetFrontElement(nullptr);
+    });
+
+    if (reader.ReadBoolean()) design->ReadElement(element, reader, version);
+    panel.CheckPageTabs();
+}
+
+void WriteFrontElement(TIOBauteil& component, ValueWriter& writer) {
+    TFP_Element* element = component.FrontElement;
+    if (element && element->OwnerDesign) element->OwnerDesign->WriteElement(element, writer);
+}
+
+void RemoveFrontElement(TIOBauteil& component) {
+    TFP_Element* element = component.FrontElement;
+    if (!element) return;
+    component.SetFrontElement(nullptr);
+    if (element->OwnerDesign) element->OwnerDesign->RemoveElement(element);
+}
