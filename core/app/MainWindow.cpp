@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "core/app/ClassRegistration.h"
+#include "core/app/LibraryFiles.h"
+#include "core/app/MacroFiles.h"
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
@@ -133,6 +135,10 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     ShowError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Zenvarit"), text);
     };
+    ShowInfo = [this](const QString& caption, const QString& text) {
+        QString shown = text;
+        QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
+    };
 
     BuildWidgets();
     // The shared property dialog, the front panel's links into the core, and where messages
@@ -222,6 +228,18 @@ void MainWindow::BuildWidgets() {
     saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     auto* saveAs = file->addAction(QString(), this, &MainWindow::Speichernals1Click);
     saveAs->setObjectName(QStringLiteral("Speichernals1"));
+    auto* saveMacro = file->addAction(QString(), this, &MainWindow::MakroSpeichern1Click);
+    saveMacro->setObjectName(QStringLiteral("MakroSpeichern1"));
+    saveMacro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    auto* importMacro = file->addAction(QString(), this, &MainWindow::Makroimportieren1Click);
+    importMacro->setObjectName(QStringLiteral("Makroimportieren1"));
+    importMacro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    auto* saveBibo = file->addAction(QStringLiteral("SaveBibo"), this, &MainWindow::SaveBibo1Click);
+    saveBibo->setObjectName(QStringLiteral("SaveBibo1"));
+    saveBibo->setVisible(false);
+    auto* loadBibo = file->addAction(QStringLiteral("LoadBibo"), this, &MainWindow::LoadBibo1Click);
+    loadBibo->setObjectName(QStringLiteral("LoadBibo1"));
+    loadBibo->setVisible(false);
     file->addSeparator();
     auto* quit = file->addAction(QString(), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("Beenden1"));
@@ -335,6 +353,9 @@ void MainWindow::SetCaptions() {
     caption("ffnen2", tr3("Ö&ffnen...", "&Open...", "&Ouvrir..."));
     caption("Speichern1", tr3("&Speichern", "&Save", "&Sauvegarder"));
     caption("Speichernals1", tr3("Speichern &unter..", "Save &as...", "Sauvegarder &comme..."));
+    caption("MakroSpeichern1",
+            tr3("Als Makro s&peichern...", "Save as &macro...", "Sauvegarder comme &macro..."));
+    caption("Makroimportieren1", tr3("&Makro importieren...", "&Import macro...", "&Importer une macro..."));
     caption("Beenden1", tr3("&Beenden", "&Quit", "&Quitter"));
     standardBtn_->setToolTip(tr3("Standard", "Edit", "Editer"));
     lineBtn_->setToolTip(tr3("Verbindungen", "Connect", "Connecter"));
@@ -647,32 +668,88 @@ void MainWindow::ResetProject() {
     UpdateTools();
 }
 
-bool MainWindow::SaveProject(const QString& name, bool quiet) {
-    const bool macro = name.endsWith(QLatin1String(".MAK"), Qt::CaseInsensitive);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ValueWriter writer(StreamKind::File);
-    WriteProjectHeader(writer, fillerPrefix_);
-    (macro ? *currentSheet_ : *mainSheet_).WriteSheet(writer, false);
-    links_.FrontPanel->WriteProjectParts(writer);
+bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
     // Written beside the old file and then put in its place: a failed write keeps the old one.
     QSaveFile file(name);
     const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(writer.Data()) == writer.Data().size() && file.commit();
-    QApplication::restoreOverrideCursor();
-    if (!written) {
-        if (!quiet)
-            ShowError(tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2",
-                          "The file \"%1\" cannot be written:\n%2",
-                          "Le fichier \"%1\" ne peut pas être écrit :\n%2")
-                          .arg(name, file.errorString()));
-        return false;
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written && !quiet)
+        ShowError(tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2",
+                      "The file \"%1\" cannot be written:\n%2",
+                      "Le fichier \"%1\" ne peut pas être écrit :\n%2")
+                      .arg(name, file.errorString()));
+    return written;
+}
+
+bool MainWindow::SaveProject(const QString& name, bool quiet) {
+    const bool macro = IsMacroFileName(name);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray bytes;
+    if (macro) {
+        bytes = MacroFileBytes(*currentSheet_, *links_.FrontPanel);
+    } else {
+        ValueWriter writer(StreamKind::File);
+        WriteProjectHeader(writer, fillerPrefix_);
+        mainSheet_->WriteSheet(writer, false);
+        links_.FrontPanel->WriteProjectParts(writer);
+        bytes = writer.Data();
     }
-    SetProjectCaption(name);
+    const bool written = WriteFileSafely(name, bytes, quiet);
+    QApplication::restoreOverrideCursor();
+    if (!written) return false;
+    // A macro saved from a project leaves the project under its own name: a later Save must
+    // not write the main circuit into the macro file.
+    if (!macro || IsMacroFileName(currentFile_)) SetProjectCaption(name);
     if (!RuntimeMode && ::AddRecentProject(recent_, name)) {
         WriteRecentProjects(*settingsIni_, recent_);
         SaveIni(*settingsIni_);
     }
     if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    return true;
+}
+
+bool MainWindow::SaveLibrary(const QString& name) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = WriteFileSafely(name, LibraryFileBytes(*mainSheet_, *links_.FrontPanel), false);
+    QApplication::restoreOverrideCursor();
+    return written;
+}
+
+bool MainWindow::OpenLibrary(const QString& name) {
+    ImportingFlag = true;
+    const bool opened = OpenProject(name);
+    ImportingFlag = false;
+    return opened;
+}
+
+bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& target) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    try {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
+        TMakro& macro = ImportMacroBytes(file.readAll(), name, target);
+        target.SelectAll(false);
+        target.SelectObject(&macro, true);
+        if (place) {
+            target.CopySelection();
+            target.DeleteSelected();
+            target.Paste(copyBuffer_, kFormatVersion);
+        }
+    } catch (const StreamError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    view_->viewport()->update();
+    UpdateTools();
+    if (!error.isEmpty()) {
+        ShowError(tr3("Die Datei \"%1\" kann nicht gelesen werden:\n%2",
+                      "The file \"%1\" cannot be read:\n%2", "Le fichier \"%1\" ne peut pas être lu :\n%2")
+                      .arg(name, error));
+        return false;
+    }
     return true;
 }
 
@@ -757,6 +834,47 @@ void MainWindow::ffnen2Click() {
                                      tr3("Projektdatei (*.prj);;Makro (*.mak)",
                                          "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
     if (!name.isEmpty()) OpenProject(name);
+}
+
+bool MainWindow::CheckMacroSave() {
+    // The front panel's pages cannot be counted through its link yet, so only the macro pins
+    // are checked.
+    if (currentSheet_->MacroPinCount() > 0) return true;
+    ShowInfo(MacroSaveCaption(tabSet_->tabText(tabSet_->currentIndex())), NoMacroPinsText());
+    return false;
+}
+
+void MainWindow::MakroSpeichern1Click() {
+    if (!CheckMacroSave()) return;
+    QFileDialog dialog(this, tr3("Makro speichern", "Save macro", "Sauvegarder la macro"),
+                       settings_.MacroFolder, tr3("Makro (*.mak)", "Macro (*.mak)", "Macro (*.mak)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("mak"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveProject(dialog.selectedFiles().first());
+}
+
+void MainWindow::Makroimportieren1Click() {
+    const QString filters = tr3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
+                                "Projet (*.prj);;Macro (*.mak)");
+    QString selected = filters.section(QStringLiteral(";;"), 1, 1);
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), settings_.MacroFolder, filters, &selected);
+    if (!name.isEmpty()) ImportMacroFile(name, true, *currentSheet_);
+}
+
+void MainWindow::SaveBibo1Click() {
+    QFileDialog dialog(this, QString(), libraryFolder_, QStringLiteral("*.bib"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bib"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SaveLibrary(dialog.selectedFiles().first());
+}
+
+void MainWindow::LoadBibo1Click() {
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), libraryFolder_, QStringLiteral("*.bib"));
+    if (!name.isEmpty()) OpenLibrary(name);
 }
 
 void MainWindow::Speichern1Click() {

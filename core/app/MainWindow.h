@@ -78,6 +78,16 @@ public:
     // why (nothing is shown in run-time mode). False when nothing was opened.
     bool OpenProject(const QString& name);
     const QString& CurrentFileName() const { return currentFile_; }
+    // Reads a macro file into a new macro block appended to `target`; with `place` the block
+    // then hangs at the cursor until dropped. A file that cannot be read leaves `target` as it
+    // was and shows why. False when nothing was imported.
+    bool ImportMacroFile(const QString& name, bool place, TPlatine& target);
+    // False, after saying why, when the current sheet cannot be saved as a macro.
+    bool CheckMacroSave();
+    // The main sheet as a library file (no front-panel data); the project keeps its name.
+    bool SaveLibrary(const QString& name);
+    // A library file opened as a project while importing: no front-panel data is read.
+    bool OpenLibrary(const QString& name);
     const QStringList& RecentProjects() const { return recent_; }
     // Moves forms that lie beyond the screen back onto it.
     void MoveFormsOntoScreen();
@@ -110,6 +120,8 @@ public:
     std::function<int()> AskSaveChanges;
     // Shows an error; replaced in tests.
     std::function<void(const QString&)> ShowError;
+    // Shows a refusal with its caption; replaced in tests.
+    std::function<void(const QString& caption, const QString& text)> ShowInfo;
 
 signals:
     // The window has closed and written everything: the process may end.
@@ -135,6 +147,12 @@ private:
     void Speichernals1Click();
     void ffnen2Click();
     void DateiNeuBtnClick();
+    void MakroSpeichern1Click();
+    void Makroimportieren1Click();
+    void SaveBibo1Click();
+    void LoadBibo1Click();
+    // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
+    bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
 
     // Run loop.
     void RunFastLoop();
