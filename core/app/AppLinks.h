@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
 class IniFile;
 class TDesign;
 class TPlatine;
@@ -89,9 +90,20 @@ public:
     virtual void SetTextOnly(bool /*on*/) {}
     virtual bool TextOnly() const { return textOnly_; }
     virtual void SetEnabled(bool /*on*/) {}
+    // Next and previous category of the library menu, as its buttons step.
+    virtual void NextCategory() {}
+    virtual void PreviousCategory() {}
+    // The library panel beside the sheet is shown; hiding it gives the sheet its room.
+    virtual bool PanelVisible() const { return panelVisible_; }
+    virtual void SetPanelVisible(bool on) { panelVisible_ = on; }
+    // The panel widget to put at the left of the sheet; null when there is none.
+    virtual QWidget* PanelWidget() { return nullptr; }
+    // The macro library is rebuilt (a macro file was saved into the macro folder).
+    virtual void MacroFolderChanged() {}
 
 protected:
     bool textOnly_ = false;
+    bool panelVisible_ = true;
 };
 
 // The yellow hint box of the main window.
