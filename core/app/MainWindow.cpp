@@ -900,3 +900,8 @@ void MainWindow::Speichernals1Click() {
     }
     SaveComponentStates(name);
 }
+
+void MainWindow::Makrofensterschliessen1Click() {}
+void MainWindow::naechstes1Click() {}
+void MainWindow::Beispiele1Click() {}
+void MainWindow::CloseBiboClick() { links_.Palette->SetPanelVisible(!links_.Palette->PanelVisible()); }

@@ -91,6 +91,13 @@ public:
     const QStringList& RecentProjects() const { return recent_; }
     // Moves forms that lie beyond the screen back onto it.
     void MoveFormsOntoScreen();
+    // Macro tabs: close the current one (nothing on the main sheet's tab), step to the next.
+    void Makrofensterschliessen1Click();
+    void naechstes1Click();
+    // Opens a project chosen in the examples folder of the language in use.
+    void Beispiele1Click();
+    // Hides or shows the library panel; the button then reads "<<<" or ">>>".
+    void CloseBiboClick();
 
     // ---- run control ----
     void StartSimulation();
