@@ -10,6 +10,7 @@
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
+#include "frontpanel/Design.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/ValueStream.h"
@@ -370,4 +371,8 @@ void InitFrontPanelBase() {
     ReadFrontElementHint = &ReadElementHint;
     // Renumbering a component names its element again.
     FrontPanel.NameElement = [](TFP_Element* element, const QString& name) { element->ElementName = name; };
+    // A nested design shows its macro's name while it is edited.
+    FrontPanel.NameDesign = [](TDesign* design, const QString& name) {
+        static_cast<TFP_Element*>(design)->ElementName = name;
+    };
 }

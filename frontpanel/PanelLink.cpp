@@ -1,5 +1,7 @@
 #include "frontpanel/PanelLink.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -43,6 +45,18 @@ void PanelLink::BringToFront() {
 
 TDesign* PanelLink::MainDesign() {
     return window_->MainDesign();
+}
+
+TDesign* PanelLink::CurrentDesign() {
+    return window_->CurrentDesign();
+}
+
+void PanelLink::ShowDesignOf(TDesign* design) {
+    window_->ShowDesign(design);
+}
+
+int PanelLink::PageCount() const {
+    return std::max(1, window_->Tabs()->count());
 }
 
 void PanelLink::CheckPageTabs() {

@@ -20,6 +20,9 @@ public:
     void Hide() override;
     void BringToFront() override;
     TDesign* MainDesign() override;
+    TDesign* CurrentDesign() override;
+    void ShowDesignOf(TDesign* design) override;
+    int PageCount() const override;
     void CheckPageTabs() override;
     void SetRunMode(int mode) override;
     void DropSelection() override;

@@ -37,6 +37,12 @@ public:
     virtual void BringToFront() {}
     // The panel's main design; null while there is no panel.
     virtual TDesign* MainDesign() { return nullptr; }
+    // The design the panel window shows (the main design or a macro's nested design), and
+    // showing another; null shows the main design.
+    virtual TDesign* CurrentDesign() { return nullptr; }
+    virtual void ShowDesignOf(TDesign* /*design*/) {}
+    // The number of pages of the main design.
+    virtual int PageCount() const { return 1; }
     // Adds page tabs until every element of the main design has the tab of its page.
     virtual void CheckPageTabs() {}
     // 1: run mode, 0: edit mode.

@@ -32,11 +32,13 @@
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
+#include "core/model/Makro.h"
 #include "core/dialogs/DefaultDialog.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ValueStream.h"
 #include "frontpanel/DecorElements.h"
+#include "frontpanel/Design.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
@@ -53,6 +55,11 @@ public:
     SheetHost(SheetView& view, FrontPanelLink& panel, std::function<void()> tools, std::function<void()> mode)
         : view_(view), panel_(panel), tools_(std::move(tools)), mode_(std::move(mode)) {}
 
+    // Every macro block that enters a sheet gets its hooks; one about to go takes its tab along.
+    std::function<std::unique_ptr<TPlatine>()> CreateSheet;
+    std::function<void(TMakro&)> MacroAdded;
+    std::function<void(TMakro&)> MacroRemoved;
+
     void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
     void OnModeChange(TPlatine&) override { mode_(); }
     void OnAktTools(TPlatine&) override { tools_(); }
@@ -60,7 +67,42 @@ public:
                         uint8_t version) override {
         CreateFrontElement(panel_, sheet, component, reader, version);
     }
-    void OnEntferneBauteil(TPlatine&, TIOBauteil& component) override { RemoveFrontElement(component); }
+    void OnEntferneBauteil(TPlatine&, TIOBauteil& component) override {
+        RemoveFrontElement(component);
+        if (auto* macro = dynamic_cast<TMakro*>(&component)) {
+            if (MacroRemoved) MacroRemoved(*macro);
+            // Inside out: the blocks inside go with their designs before this design goes.
+            if (TPlatine* inner = macro->InnerSheet()) inner->Clear();
+            RemoveMacroDesign(*macro);
+        }
+    }
+    void OnNeuesMakro(TMakro& macro, ValueReader& reader, TPlatine& sheet) override {
+        TDesign* parent = DesignOfSheet(panel_, sheet);
+        if (!parent || !CreateSheet) {
+            ISheetHost::OnNeuesMakro(macro, reader, sheet);
+        } else {
+            std::unique_ptr<TPlatine> inner = CreateSheet();
+            inner->Palette = sheet.Palette;
+            ReadMacroWithDesign(*parent, macro, reader, sheet, std::move(inner));
+        }
+        if (MacroAdded) MacroAdded(macro);
+    }
+    void OnPlaceMakroDesign(TPlatine& sheet, TMakro& macro, const MacroDesignFrame& frame, bool withOrder,
+                            bool withPage) override {
+        if (macro.InnerDesign)
+            PlaceMacroDesign(macro, frame, withOrder, withPage);
+        else
+            ISheetHost::OnPlaceMakroDesign(sheet, macro, frame, withOrder, withPage);
+    }
+    MacroDesignFrame MakroDesignFrameOf(TPlatine& sheet, const TMakro& macro) override {
+        return macro.InnerDesign ? MacroDesignFrameOf(macro) : ISheetHost::MakroDesignFrameOf(sheet, macro);
+    }
+    void OnWriteMakroDesign(TPlatine& sheet, const TMakro& macro, ValueWriter& writer) override {
+        if (macro.InnerDesign)
+            macro.InnerDesign->WriteDesign(writer);
+        else
+            ISheetHost::OnWriteMakroDesign(sheet, macro, writer);
+    }
     void OnWriteFPDaten(TPlatine&, TIOBauteil& component, ValueWriter& writer) override {
         WriteFrontElement(component, writer);
     }
@@ -320,11 +362,18 @@ void MainWindow::BuildWidgets() {
     tabSet_->addTab(QString());
     sheetColumn->addWidget(view_, 1);
     sheetColumn->addWidget(tabSet_);
+    connect(tabSet_, &QTabBar::currentChanged, this, &MainWindow::TabSetChange);
     row->addWidget(sheetArea, 1);
     setCentralWidget(central);
 
-    sheetHost_ = std::make_unique<SheetHost>(
+    auto host = std::make_unique<SheetHost>(
         *view_, *links_.FrontPanel, [this] { UpdateTools(); }, [this] { FollowSheetMode(); });
+    host->CreateSheet = [this] { return CreateSheet(); };
+    host->MacroAdded = [this](TMakro& macro) {
+        macro.OnNameChanged = [this](TMakro* sender) { RenameMacroTab(*sender); };
+    };
+    host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
+    sheetHost_ = std::move(host);
 
     auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(f9, &QShortcut::activated, this, &MainWindow::RequestStart);
@@ -653,10 +702,9 @@ void MainWindow::SetProjectCaption(const QString& name) {
 
 void MainWindow::ResetProject() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i = tabSet_->count() - 1; i > 0; --i) tabSet_->removeTab(i);
-    sheets_ = {mainSheet_.get()};
-    currentSheet_ = mainSheet_.get();
-    view_->SetSheet(mainSheet_.get());
+    // The main sheet and design are shown before the macros and their designs go.
+    TabSetChange(0);
+    for (int i = tabSet_->count() - 1; i > 0; --i) RemoveTab(i);
     mainSheet_->UpdateLocked = true;
     mainSheet_->ClearSimulationLinks();
     mainSheet_->Clear();
@@ -729,6 +777,7 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
         TMakro& macro = ImportMacroBytes(file.readAll(), name, target);
+        FitImportedMacroDesign(macro);
         target.SelectAll(false);
         target.SelectObject(&macro, true);
         if (place) {
@@ -837,11 +886,20 @@ void MainWindow::ffnen2Click() {
 }
 
 bool MainWindow::CheckMacroSave() {
-    // The front panel's pages cannot be counted through its link yet, so only the macro pins
-    // are checked.
-    if (currentSheet_->MacroPinCount() > 0) return true;
-    ShowInfo(MacroSaveCaption(tabSet_->tabText(tabSet_->currentIndex())), NoMacroPinsText());
-    return false;
+    const QString caption = MacroSaveCaption(tabSet_->tabText(tabSet_->currentIndex()));
+    if (currentSheet_->MacroPinCount() == 0) {
+        ShowInfo(caption, NoMacroPinsText());
+        return false;
+    }
+    // A macro's elements must fit on its one nested design.
+    FrontPanelLink& panel = *links_.FrontPanel;
+    TDesign* shown = panel.CurrentDesign();
+    const bool nested = shown && shown != panel.MainDesign();
+    if (!nested && panel.PageCount() >= 2) {
+        ShowInfo(caption, MoreThanOnePanelText());
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::MakroSpeichern1Click() {
@@ -900,8 +958,3 @@ void MainWindow::Speichernals1Click() {
     }
     SaveComponentStates(name);
 }
-
-void MainWindow::Makrofensterschliessen1Click() {}
-void MainWindow::naechstes1Click() {}
-void MainWindow::Beispiele1Click() {}
-void MainWindow::CloseBiboClick() { links_.Palette->SetPanelVisible(!links_.Palette->PanelVisible()); }

@@ -27,6 +27,7 @@ class QToolBar;
 class QToolButton;
 class SheetView;
 class TBauteilPin;
+class TMakro;
 
 // How the process was started; tests give their own values.
 struct StartupOptions {
@@ -94,6 +95,14 @@ public:
     // Macro tabs: close the current one (nothing on the main sheet's tab), step to the next.
     void Makrofensterschliessen1Click();
     void naechstes1Click();
+    // Shows a macro's inner sheet in its tab, opening the tab when needed.
+    void OpenMacroSheet(TMakro& macro);
+    // The macro's name changed: its tabs and its nested design follow.
+    void RenameMacroTab(TMakro& macro);
+    // Shows the sheet of tab `index`.
+    void TabSetChange(int index);
+    const std::vector<TPlatine*>& Sheets() const { return sheets_; }
+    QTabBar* TabSet() const { return tabSet_; }
     // Opens a project chosen in the examples folder of the language in use.
     void Beispiele1Click();
     // Hides or shows the library panel; the button then reads "<<<" or ">>>".
@@ -158,6 +167,9 @@ private:
     void Makroimportieren1Click();
     void SaveBibo1Click();
     void LoadBibo1Click();
+    // Removes every tab showing the inner sheet of `macro` or of a macro inside it.
+    void CloseMacroTabs(TMakro& macro);
+    void RemoveTab(int index);
     // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
     bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
 

@@ -61,3 +61,103 @@ void RemoveFrontElement(TIOBauteil& component) {
     component.SetFrontElement(nullptr);
     if (element->OwnerDesign) element->OwnerDesign->RemoveElement(element);
 }
+
+// ---------------------------------------------------------------- nested designs
+
+namespace {
+
+TDesign* TopDesign(TDesign* design) {
+    while (design && design->OwnerDesign) design = design->OwnerDesign;
+    return design;
+}
+
+}  // namespace
+
+void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TPlatine& sheet,
+                         std::unique_ptr<TPlatine> inner) {
+    auto* nested = static_cast<TDesign*>(parent.AddElement(QStringLiteral("TDesign")));
+    nested->OwnerDesign = &parent;
+    if (TDesign* top = TopDesign(&parent)) nested->SetFrontplattenNR(top->AktiveFrontplatte());
+    macro.InnerDesign = nested;
+    macro.ParentDesign = &parent;
+    NameMacroDesign(macro);
+    TPlatine& s = *inner;
+    s.Visible = false;
+    macro.SetInnerSheet(std::move(inner), sheet);
+    try {
+        s.ReadSheet(reader);
+        nested->ReadDesign(reader, reader.Version());
+    } catch (...) {
+        // The elements of the inner sheet's components go with the design; the components
+        // are unlinked as their elements are destroyed.
+        macro.InnerDesign = nullptr;
+        macro.ParentDesign = nullptr;
+        parent.RemoveElement(nested);
+        throw;
+    }
+    macro.SetPinCount(s.MacroPinCount());
+    for (int32_t k = 1; k <= macro.PinTotal; ++k) macro.SetPinName(k, s.MacroPinName(k));
+}
+
+MacroDesignFrame MacroDesignFrameOf(const TMakro& macro) {
+    TDesign* nested = macro.InnerDesign;
+    if (!nested || !macro.ParentDesign) return macro.DesignFrame;
+    // The stacking numbers are given before saving; a framed design reports its true place.
+    macro.ParentDesign->NumberZOrder();
+    const QRect r = macro.ParentDesign->ElementRect(nested);
+    MacroDesignFrame d;
+    d.ZOrder = nested->ZOrderNr;
+    d.Transparent = nested->GetBisteTransparent();
+    d.Left = r.left();
+    d.Top = r.top();
+    d.Width = r.width();
+    d.Height = r.height();
+    d.Page = nested->FrontplattenNR;
+    return d;
+}
+
+void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrder, bool withPage) {
+    MacroDesignFrame& d = macro.DesignFrame;
+    if (withOrder) {
+        d.ZOrder = frame.ZOrder;
+        d.Transparent = frame.Transparent;
+    }
+    if (withPage) d.Page = frame.Page;
+    d.Left = frame.Left;
+    d.Top = frame.Top;
+    d.Width = frame.Width;
+    d.Height = frame.Height;
+    TDesign* nested = macro.InnerDesign;
+    if (!nested) return;
+    nested->setGeometry(frame.Left, frame.Top, frame.Width, frame.Height);
+    if (withOrder) {
+        nested->ZOrderNr = frame.ZOrder;
+        nested->SetBisteTransparent(frame.Transparent);
+    }
+    if (withPage) nested->SetFrontplattenNR(frame.Page);
+}
+
+void FitImportedMacroDesign(TMakro& macro) {
+    TDesign* nested = macro.InnerDesign;
+    if (!nested) return;
+    const QRect content = nested->GetContentRect();
+    nested->resize(content.right() + 1 + 12, content.bottom() + 1 + 12);
+    nested->RestoreZOrder();
+}
+
+void RemoveMacroDesign(TMakro& macro) {
+    TDesign* nested = macro.InnerDesign;
+    if (!nested) return;
+    macro.InnerDesign = nullptr;
+    TDesign* parent = macro.ParentDesign ? macro.ParentDesign : nested->OwnerDesign;
+    macro.ParentDesign = nullptr;
+    if (parent && parent->IndexOfElement(nested) >= 0)
+        parent->RemoveElement(nested);
+    else
+        delete nested;
+}
+
+void NameMacroDesign(TMakro& macro) {
+    if (macro.InnerDesign)
+        macro.InnerDesign->ElementName = (QStringLiteral("Makro: ") + macro.MacroName.str()).left(17);
+}

@@ -5,10 +5,14 @@
 // freed with it.
 #include <cstdint>
 
+#include <memory>
+
 class FrontPanelLink;
 class TDesign;
 class TIOBauteil;
+class TMakro;
 class TPlatine;
+struct MacroDesignFrame;
 class ValueReader;
 class ValueWriter;
 
@@ -26,3 +30,19 @@ void CreateFrontElement(FrontPanelLink& panel, TPlatine& sheet, TIOBauteil& comp
 void WriteFrontElement(TIOBauteil& component, ValueWriter& writer);
 // A component is about to be freed: its element goes from its design and is freed.
 void RemoveFrontElement(TIOBauteil& component);
+
+// ---- the nested designs of macro blocks ----
+// A macro block's own data was read on `sheet` whose design is `parent`: the block gets a nested
+// design in `parent` (on the top design's shown page) and `inner` as its inner sheet; the inner
+// sheet and then the design part are read. A read error takes the nested design back.
+void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TPlatine& sheet,
+                         std::unique_ptr<TPlatine> inner);
+// The place of the block's nested design as a project stores it, and back.
+MacroDesignFrame MacroDesignFrameOf(const TMakro& macro);
+void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrder, bool withPage);
+// An imported macro's nested design takes the size of its elements plus a margin.
+void FitImportedMacroDesign(TMakro& macro);
+// The block is about to be freed: its nested design (with the elements in it) goes.
+void RemoveMacroDesign(TMakro& macro);
+// The name the panel window shows while the nested design is edited.
+void NameMacroDesign(TMakro& macro);
