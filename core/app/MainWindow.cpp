@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QSplashScreen>
 #include <QTabBar>
 #include <QToolBar>
@@ -28,6 +29,7 @@
 
 #include "core/app/ClassRegistration.h"
 #include "core/app/LibraryFiles.h"
+#include "core/app/LibraryPanel.h"
 #include "core/app/MacroFiles.h"
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
@@ -162,7 +164,7 @@ StartupOptions StartupOptions::FromApplication() {
 MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), links_(std::move(links)) {
     FillNull(links_.FrontPanel);
-    FillNull(links_.Palette);
+    if (!links_.Palette) links_.Palette = std::make_unique<LibraryPanelLink>(*this);
     FillNull(links_.HintBox);
     FillNull(links_.UpdateCheck);
     FillNull(links_.Hardware);
@@ -363,7 +365,18 @@ void MainWindow::BuildWidgets() {
     sheetColumn->addWidget(view_, 1);
     sheetColumn->addWidget(tabSet_);
     connect(tabSet_, &QTabBar::currentChanged, this, &MainWindow::TabSetChange);
-    row->addWidget(sheetArea, 1);
+    // The library panel left of the sheet; the splitter between them follows the panel.
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+    if (QWidget* library = links_.Palette->PanelWidget()) {
+        splitter->addWidget(library);
+        splitter->setStretchFactor(0, 0);
+    }
+    splitter->addWidget(sheetArea);
+    splitter->setStretchFactor(splitter->count() - 1, 1);
+    splitter->setSizes({190, 800});
+    row->addWidget(splitter, 1);
     setCentralWidget(central);
 
     auto host = std::make_unique<SheetHost>(

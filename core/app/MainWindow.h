@@ -107,6 +107,13 @@ public:
     void Beispiele1Click();
     // Hides or shows the library panel; the button then reads "<<<" or ">>>".
     void CloseBiboClick();
+    // A palette item hangs at the cursor on the current sheet until it is dropped.
+    void PlaceFromPalette(const QByteArray& stream);
+    // A new object of the class `key` (a quick-search key) hangs at the cursor; the copy
+    // buffer keeps it afterwards.
+    void AddComponentOfKey(const QString& key);
+    void SetMacroFolder(const QString& folder);
+    PaletteLink& Palette() { return *links_.Palette; }
 
     // ---- run control ----
     void StartSimulation();

@@ -2,16 +2,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 
 #include "core/app/AppLinks.h"
 #include "core/app/LibraryFiles.h"
 #include "core/model/IOBauteil.h"
+#include "core/model/Makro.h"
+#include "core/model/SymbolFonts.h"
+#include "core/services/Gradient.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/ValueStream.h"
 #include "platform/AppPaths.h"
+#include "platform/Rounding.h"
 
 namespace {
 
@@ -124,6 +129,8 @@ TBibo::TBibo(const ClassRegistry& registry) : OnReadHeader(ReadLibraryHeader), r
 TBibo::~TBibo() = default;
 
 void TBibo::Clear() {
+    SelectedMacro = nullptr;
+    ItemBottoms.clear();
     items_.clear();
 }
 
@@ -184,6 +191,199 @@ QString TBibo::ItemCaption(const TBauteil& item) {
     const qsizetype cr = caption.indexOf(QLatin1Char('\r'));
     if (cr >= 0) caption[cr] = QLatin1Char(' ');
     return caption;
+}
+
+// ---------------------------------------------------------------- layout and painting
+
+namespace {
+
+// Where the first item starts, and the rows of the text-only view.
+constexpr int kTopMargin = 20;
+constexpr int kTextRow = 99;
+constexpr int kTextRowPainted = 95;
+// Below a symbol: the caption's room, then the gap to the next item.
+constexpr int kCaptionRoom = 75;
+constexpr int kItemGap = 45;
+constexpr int kHelpBox = 45;
+constexpr int kCaptionHeight = 44;
+constexpr TColor kPaletteTop = 0xFFFAFA;
+
+}  // namespace
+
+double TBibo::PixelsPerUnit() const {
+    return RoundToInt(Scale * 16) / 254.0;
+}
+
+int TBibo::ToPixels(int units) const {
+    return RoundToInt(units * PixelsPerUnit());
+}
+
+int TBibo::ToUnits(int pixels) const {
+    return RoundToInt(pixels / PixelsPerUnit());
+}
+
+void TBibo::LayoutItem(TBauteil& item) {
+    const QRect bounds = item.GetBounds();
+    auto* component = dynamic_cast<TIOBauteil*>(&item);
+    int x = LogicalWidth / 2 - bounds.width() / 2 + 20;
+    if (component && component->InputCount > 0 && component->OutputCount > 0) x += 30;
+    item.MoveBy(QPoint(x, CursorY) - QPoint(item.X, item.Y));
+    if (component) component->LayoutPins();
+    if (TextOnly) {
+        CursorY += kTextRow;
+        ItemBottoms.push_back(CursorY);
+    } else {
+        CursorY += bounds.height() + kCaptionRoom;
+        ItemBottoms.push_back(CursorY);
+        CursorY += kItemGap;
+    }
+    // Pins draw in the colours of connected pins.
+    if (component) {
+        for (auto& pin : component->Inputs) pin.Connected = true;
+        for (auto& pin : component->Outputs) pin.Connected = true;
+    }
+}
+
+void TBibo::RelayoutItems() {
+    ItemBottoms.clear();
+    CursorY = TextOnly ? 0 : kTopMargin;
+    for (const auto& item : items_) LayoutItem(*item);
+}
+
+void TBibo::Paint(QPainter& painter, int pixelWidth, int pixelHeight, bool enabled) {
+    if (PaintLocked) return;
+    const QRect all(0, 0, pixelWidth, pixelHeight);
+    if (enabled)
+        FillGradient(painter, all, kPaletteTop, ScaleColor(kPaletteTop, 0.91), false, true);
+    else
+        painter.fillRect(all, symbol::kSilver);
+
+    LogicalWidth = ToUnits(pixelWidth);
+    RelayoutItems();
+
+    painter.save();
+    painter.scale(PixelsPerUnit(), PixelsPerUnit());
+    const QFont captionFont = ArialOfCellHeight(kCaptionHeight);
+    QFont helpFont = ArialOfCellHeight(kCaptionHeight, true);
+    helpFont.setBold(true);
+    CursorY = TextOnly ? 0 : kTopMargin;
+    for (const auto& item : items_) {
+        QColor captionColour = symbol::kBlack;
+        if (TextOnly) {
+            CursorY += kTextRowPainted;
+        } else {
+            painter.save();
+            item->Paint(painter);
+            painter.restore();
+            CursorY = item->Y + item->GetBounds().height() + kCaptionRoom;
+            captionColour = symbol::kGray;
+        }
+        painter.setPen(symbol::SymbolPen(symbol::kGray, 3));
+        painter.drawLine(0, CursorY + 4, LogicalWidth, CursorY + 4);
+        CursorY += 4;
+
+        painter.setFont(captionFont);
+        painter.setPen(captionColour);
+        const QFontMetrics metrics(captionFont);
+        QString caption;
+        if (const auto* component = dynamic_cast<const TIOBauteil*>(item.get()))
+            caption = component->GetDefaultCaption();
+        const qsizetype cr = caption.indexOf(QLatin1Char('\r'));
+        auto drawLine = [&](const QString& text, int top) {
+            const int x = (LogicalWidth - metrics.horizontalAdvance(text) - 40) / 2;
+            painter.drawText(x, top + metrics.ascent(), text);
+        };
+        if (cr < 0) {
+            drawLine(caption, CursorY - 70);
+        } else {
+            drawLine(caption.left(cr), CursorY - 85);
+            drawLine(caption.mid(cr + 1), CursorY - 50);
+        }
+
+        painter.setPen(symbol::SymbolPen(symbol::kGray, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.setFont(helpFont);
+        painter.drawRect(0, CursorY - kHelpBox, kHelpBox, kHelpBox);
+        painter.drawText(14, CursorY - kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("?"));
+    }
+    painter.restore();
+}
+
+int TBibo::ItemAt(QPoint pixel) const {
+    const int y = RoundToInt(pixel.y() / PixelsPerUnit());
+    for (size_t i = 0; i < ItemBottoms.size() && i < items_.size(); ++i)
+        if (ItemBottoms[i] > y) return int(i);
+    return -1;
+}
+
+bool TBibo::HitHelpBox(QPoint pixel) const {
+    const int x = RoundToInt(pixel.x() / PixelsPerUnit());
+    const int y = RoundToInt(pixel.y() / PixelsPerUnit());
+    for (int bottom : ItemBottoms)
+        if (x >= 0 && x <= kHelpBox && y >= bottom - kHelpBox && y <= bottom) return true;
+    return false;
+}
+
+QByteArray TBibo::PlacingStream(TBauteil& item) {
+    ValueWriter writer(StreamKind::Memory);
+    writer.WriteInteger(1);
+    writer.WriteString(QString::fromLatin1(item.ClassName()));
+    // Written as if the item lay at the origin; the palette's own place stays.
+    const QPoint at(item.X, item.Y);
+    item.MoveBy(-at);
+    item.SaveToStream(writer);
+    item.MoveBy(at);
+    writer.WriteBoolean(false);
+    return writer.Data();
+}
+
+// ---------------------------------------------------------------- library menu
+
+std::vector<std::vector<int>> LibraryMenuLayout() {
+    // Negative entries are separators of submenu -n.
+    static constexpr int kOrder[] = {16, 1,  0,  36, 22, 14, 8,  23, 3,  2,  7,  9,  5,  6,  10, 4,  48, 37,
+                                     38, 39, 35, -3, 11, 13, 46, 47, 34, 44, 45, -2, 15, 12, 43, 24, 42, 26,
+                                     25, 21, -4, 28, 40, 19, 33, 32, 18, 31, 29, 20, 30, 41, -4, 49};
+    std::vector<std::vector<int>> menus(5);
+    for (int entry : kOrder) {
+        if (entry < 0)
+            menus[size_t(-entry)].push_back(kMenuSeparator);
+        else
+            menus[size_t(kCategories[entry].Group)].push_back(entry);
+    }
+    return menus;
+}
+
+int StepCategory(const std::vector<std::vector<int>>& menus, int current, bool forward) {
+    int menu = 0, pos = -1;
+    for (size_t m = 0; m < menus.size() && pos < 0; ++m)
+        for (size_t i = 0; i < menus[m].size(); ++i)
+            if (menus[m][i] == current) {
+                menu = int(m);
+                pos = int(i);
+                break;
+            }
+    const int count = int(menus.size());
+    if (count == 0) return current;
+    const auto& items = [&](int m) -> const std::vector<int>& { return menus[size_t(m)]; };
+    if (forward) {
+        int next = pos + 1;
+        if (next < int(items(menu).size()) && items(menu)[size_t(next)] == kMenuSeparator) ++next;
+        if (next < int(items(menu).size())) return items(menu)[size_t(next)];
+        for (int k = 1; k <= count; ++k) {
+            const int m = (menu + k) % count;
+            if (!items(m).empty()) return items(m).front();
+        }
+    } else {
+        int prev = pos < 0 ? -1 : pos - 1;
+        if (prev >= 0 && items(menu)[size_t(prev)] == kMenuSeparator) --prev;
+        if (prev >= 0) return items(menu)[size_t(prev)];
+        for (int k = 1; k <= count; ++k) {
+            const int m = ((menu - k) % count + count) % count;
+            if (!items(m).empty()) return items(m).back();
+        }
+    }
+    return current;
 }
 
 // ---------------------------------------------------------------- search

@@ -2,6 +2,7 @@
 // The component palette without its widget: the table of library categories, the objects of
 // one category's library file with their captions, and the quick search over all libraries.
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <vector>
 
 class ClassRegistry;
+class QPainter;
 class TBauteil;
+class TMakro;
 class ValueReader;
 
 // One record of the category table. `FileName` is relative to the library folder; `Group` is
@@ -63,6 +66,36 @@ public:
     uint8_t Version = 0;  // the format version of the items being read
     QString LastError;    // why the last LoadLibrary failed; empty after success
 
+    // ---- layout and painting, in logical units of an isotropic mapping: 254 units are
+    // round(Scale * 16) pixels ----
+    double Scale = 5.0;
+    // The bottom of each item's slot (its caption and separator), in item order.
+    std::vector<int> ItemBottoms;
+    int CursorY = 0;
+    int LogicalWidth = 0;
+    bool TextOnly = false;
+    // While set the palette neither paints nor resizes (libraries are loaded for a search).
+    bool PaintLocked = false;
+    // The macro item last clicked with any button.
+    TMakro* SelectedMacro = nullptr;
+
+    // Pixels per logical unit.
+    double PixelsPerUnit() const;
+    int ToPixels(int units) const;
+    int ToUnits(int pixels) const;
+    // Places the item at the running y and advances it.
+    void LayoutItem(TBauteil& item);
+    // Places every item from the top; the height in pixels is then ToPixels(CursorY).
+    void RelayoutItems();
+    // Paints the palette `pixelWidth` pixels wide, `pixelHeight` high.
+    void Paint(QPainter& painter, int pixelWidth, int pixelHeight, bool enabled);
+    // Hit tests in pixels of the palette; -1 for no item.
+    int ItemAt(QPoint pixel) const;
+    bool HitHelpBox(QPoint pixel) const;
+    // The stream that places a copy of the item: one object with its position at (0, 0) and no
+    // front-panel data, as the sheet pastes it.
+    static QByteArray PlacingStream(TBauteil& item);
+
 private:
     const ClassRegistry& registry_;
     std::vector<std::unique_ptr<TBauteil>> items_;
@@ -94,3 +127,12 @@ private:
 // knows, in that order; the names it does not know are appended to `missing` when given.
 QByteArray GenerateLibraryBytes(const QStringList& classes, const ClassRegistry& registry,
                                 QStringList* missing = nullptr);
+
+// The library menu: five submenus (front-panel elements, logic, analogue, miscellaneous,
+// hardware), each a list of category indices in menu order; kMenuSeparator marks a separator.
+constexpr int kMenuSeparator = 999;
+std::vector<std::vector<int>> LibraryMenuLayout();
+// The category after (or before) `current` in menu order: separators are skipped, the end of a
+// submenu goes on in the next one that has items, and the last item wraps to the first. A
+// category the menu does not hold counts as standing before the first item.
+int StepCategory(const std::vector<std::vector<int>>& menus, int current, bool forward);

@@ -75,6 +75,8 @@ public:
     TDesign* InnerDesign = nullptr;
     TDesign* ParentDesign = nullptr;
     ShortString<kMaxNameLength> MacroName;
+    // The macro file a palette entry of the macro library stands for; empty elsewhere.
+    QString MacroFilePath;
     // While a simulation runs: per block pin, the output that drives its net (null for none).
     std::vector<TBauteilPin*> InputSources, OutputSources;
     // The nested design's place as last read; a front panel keeps its own.

@@ -34,6 +34,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         workingFolder = QDir::currentPath();
+        // The category shown at start-up, empty: a program folder without it says so.
+        QDir(folder.path()).mkpath(QStringLiteral("VLQ_BIBO"));
+        QFile(Path("VLQ_BIBO/anzeigen.bib")).open(QIODevice::WriteOnly);
     }
     void TearDown() override {
         window.reset();

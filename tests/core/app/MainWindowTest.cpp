@@ -91,6 +91,7 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
 }
 
 TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
+    QDir(Path("VLQ_BIBO")).removeRecursively();
     LinkLog log;
     MainWindow& w = Start("Motor", {}, FakeLinks(log));
     EXPECT_TRUE(RuntimeMode);
