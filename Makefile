@@ -23,7 +23,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD)/zenvarit40/zenvarit40 $(BUILD)/zenvarit40/Beispiele/Zaehlerkette.prj
+	$(BUILD)/zenvarit40/zenvarit40 "$(BUILD)/zenvarit40/Beispiele/Schalter und Lampe.prj"
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

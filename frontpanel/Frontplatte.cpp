@@ -37,8 +37,10 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Switches.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -102,6 +104,8 @@ void registerPanelElementClasses() {
     ElementRegistry& r = ElementClasses();
     // The designer and the decor elements are registered with the main window.
     if (!r.Knows(QStringLiteral("TPLED"))) registerLedClasses(r);
+    if (!r.Knows(QStringLiteral("TPLampe"))) registerLampClasses(r);
+    if (!r.Knows(QStringLiteral("TSchalter"))) registerSwitchClasses(r);
 }
 
 // ---------------------------------------------------------------- the tabs for the designer

@@ -38,14 +38,6 @@ void DrawSymbolLamp(QPainter& canvas, const TIOBauteil& c, TColor fill) {
     WinEllipse(canvas, WinRect{cx - 10, cy - 10, cx + 11, cy + 11});
     canvas.restore();
 }
-
-void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
-    size_t i = 0;
-    for (const char* n : names) {
-        if (i >= pins.size()) return;
-        pins[i++].SetName(QString::fromLatin1(n));
-    }
-}
 }  // namespace
 
 // ---------------------------------------------------------------- element

@@ -12,8 +12,10 @@
 #include "core/sheet/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Switches.h"
 
 PanelLink::PanelLink() : window_(std::make_unique<TFrontplatte>()) {}
 
@@ -167,4 +169,6 @@ std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {
 
 void registerFrontPanelClasses(ClassRegistry& registry) {
     registerLedComponents(registry);
+    registerLampComponents(registry);
+    registerSwitchComponents(registry);
 }

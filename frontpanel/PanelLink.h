@@ -51,5 +51,5 @@ private:
 // The main window's front panel.
 std::unique_ptr<FrontPanelLink> CreateFrontPanelLink();
 
-// The components of the front panel (the LED family so far).
+// The components of the front panel (the LED, lamp and switch families so far).
 void registerFrontPanelClasses(ClassRegistry& registry);

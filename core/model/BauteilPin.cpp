@@ -12,3 +12,11 @@ void TBauteilPin::SetPinText(const QString& text) {
     Value = TextToValue(text);
     TextValue = Value;
 }
+
+void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {
+    size_t i = 0;
+    for (const char* n : names) {
+        if (i >= pins.size()) return;
+        pins[i++].SetName(QString::fromLatin1(n));
+    }
+}

@@ -3,6 +3,7 @@
 // the fields read in every simulation step come first, so that a read touches one cache line.
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -53,3 +54,7 @@ private:
     QString name_;
     QString text_;
 };
+
+// Gives the pins the names in order; pins beyond the names keep theirs, names beyond the pins
+// are not used.
+void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names);

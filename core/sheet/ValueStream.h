@@ -9,6 +9,8 @@
 
 #include "platform/Extended.h"
 
+class QImage;
+
 // A file stream carries the print-settings trailer and macro page numbers; a memory
 // stream (copy buffer, palette part) does not. The bytes cannot tell, so every call site says.
 enum class StreamKind { File, Memory };
@@ -63,6 +65,10 @@ public:
     // A fixed-size short string: length byte, Windows-1252 bytes, zero fill up to `capacity`
     // characters (the block takes capacity + 1 bytes). Longer texts are cut.
     void WriteRawShortString(const QString& s, int capacity);
+    // A picture as a complete BMP file (file header, info header, colour table, pixels), bottom
+    // row first: palette pictures keep their colour table, all others get 24 bits per pixel.
+    // An empty picture is written as a BMP of 0 x 0 pixels.
+    void WriteBitmapFile(const QImage& picture);
 
 private:
     QByteArray data_;
@@ -104,6 +110,10 @@ public:
     Extended ReadRawExtended();
     double ReadRawDouble();
     QString ReadRawShortString(int capacity);
+    // A complete BMP file: exactly the bytes its file header counts. Headers that disagree with
+    // each other or with the bytes left, and pixels that do not decode, are a read error; a BMP
+    // of 0 x 0 pixels gives an empty picture.
+    QImage ReadBitmapFile();
 
     // Raises a StreamError at the current offset.
     [[noreturn]] void Fail(const QString& message) const;

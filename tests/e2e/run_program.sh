@@ -80,6 +80,12 @@ has_line() {
     grep -q "^$2"$'\r'"\?$" "$1"
 }
 
+# The value of key $3 in section $2 of the INI file $1.
+ini_value() {
+    tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3=" '$0 == s { f = 1; next } /^\[/ { f = 0 }
+        f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
+}
+
 case "$case_name" in
 editor_start_and_close)
     make_program_folder zenvarit40
@@ -172,7 +178,7 @@ example_counter_chain)
     side="$work/ZAEHLERKETTE_Default.set"
     # The key "Z" of a section of the side file.
     count_of() {
-        tr -d '\r' <"$side" | awk -v s="[$1]" '$0 == s { f = 1; next } /^\[/ { f = 0 } f && /^Z=/ { print substr($0, 3); exit }'
+        ini_value "$side" "$1" Z
     }
     previous=0
     run=0
@@ -196,6 +202,36 @@ example_counter_chain)
         [ "$total" -gt "$previous" ] || fail "run $run: count $total did not grow beyond $previous"
         previous=$total
     done
+    ;;
+
+example_switch_and_lamp)
+    # The switch example started from the command line: the real pointer clicks the panel's
+    # switch S1, which lights the circuit behind it; at SIGTERM the side file holds the switch
+    # on (the example keeps the last settings) and the flip-flop the switch has set.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/"
+    side="$work/SCHALTER UND LAMPE_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schalter und Lampe.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Schalter und Lampe$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        # S1 covers 24..86 x 24..112 of the page, which starts below the 25-pixel tool strip.
+        sleep 1
+        xdotool mousemove --window "$panel" 59 96 click 1
+        sleep 1
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        [ "$(ini_value "$side" "MainModul.Schalter und Lampe.S1" Status)" = 1 ] || fail "S1 is not on in the side file"
+        [ "$(ini_value "$side" MAIN.RS1 Q)" = 1 ] || fail "the flip-flop was not set"
+    else
+        fail "no side file"
+    fi
     ;;
 
 *)

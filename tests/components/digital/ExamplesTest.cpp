@@ -5,17 +5,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtTest/QTest>
 #include <functional>
 
 #include "ComponentBench.h"
 #include "components/digital/Counters.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "core/app/AppFixture.h"
 #include "core/app/ProjectFiles.h"
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/sheet/ValueStream.h"
+#include "frontpanel/DecorElements.h"
+#include "frontpanel/Design.h"
+#include "frontpanel/Frontplatte.h"
+#include "frontpanel/Lamp.h"
+#include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"
+#include "frontpanel/Switches.h"
 
 namespace {
 
@@ -250,4 +258,179 @@ TEST(Examples, CounterChainCountsEveryFallingClockEdge) {
     EXPECT_EQ(total, 65530 + steps / 2);
     EXPECT_EQ(counters[1]->Count, 1);
     sheet.StopComponents();
+}
+
+// ---- the example with a front panel ----
+
+// "Schalter und Lampe": the switch S1 drives an inverter (red LED while off), an OR gate (green
+// LED while S1 is on or the push button T1 is held) and sets an RS flip-flop whose Q lights the
+// lamp; T1 resets it. Its elements are real panel elements, so the project is built in a main
+// window with the real front panel and saved by it.
+namespace {
+
+const char* const kPanelExample = "Schalter und Lampe.prj";
+const QString kPanelTitle = QStringLiteral("Schalter und Lampe");
+
+void BuildSwitchAndLamp(TPlatine& sheet) {
+    Label(sheet, 160, 20, "S1 schaltet die LEDs und setzt das Flipflop, T1 setzt es zurück");
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 200));
+    TBTTaster& t1 = CircuitBuilder::Add<TBTTaster>(sheet, QPoint(200, 700));
+    TBTInverter& inv = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(700, 100));
+    TBTOr& gate = CircuitBuilder::Add<TBTOr>(sheet, QPoint(700, 300));
+    TBTRSFF& rs = CircuitBuilder::Add<TBTRSFF>(sheet, QPoint(700, 560));
+    TBTLed& red = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 100));
+    TBTLed& green = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 320));
+    TBTLampe& lamp = CircuitBuilder::Add<TBTLampe>(sheet, QPoint(1100, 560));
+    const QPoint out = At(s1.Outputs[0]), branch(420, out.y()), down(420, At(gate.Inputs[0]).y());
+    Route(sheet, {out, branch});
+    Route(sheet, {branch, QPoint(420, At(inv.Inputs[0]).y()), At(inv.Inputs[0])});
+    Route(sheet, {branch, down, At(gate.Inputs[0])});
+    Route(sheet, {down, QPoint(420, At(rs.Inputs[0]).y()), At(rs.Inputs[0])});
+    const QPoint push = At(t1.Outputs[0]), corner(540, At(rs.Inputs[1]).y());
+    Route(sheet, {push, QPoint(540, push.y()), corner, At(rs.Inputs[1])});
+    Route(sheet, {corner, QPoint(540, At(gate.Inputs[1]).y()), At(gate.Inputs[1])});
+    Route(sheet, {At(inv.Outputs[0]), At(red.Inputs[0])});
+    Route(sheet, {At(gate.Outputs[0]), At(green.Inputs[0])});
+    Route(sheet, {At(rs.Outputs[1]), At(lamp.Inputs[0])});
+}
+
+template <class T>
+T& Only(TPlatine& sheet) {
+    std::vector<T*> found = All<T>(sheet);
+    if (found.empty()) throw std::runtime_error("component missing");
+    return *found.front();
+}
+
+template <class E>
+E& ElementOf(TIOBauteil& component) {
+    auto* e = qobject_cast<E*>(component.FrontElement);
+    if (!e) throw std::runtime_error("element missing");
+    return *e;
+}
+
+void PanelLabel(TDesign& design, const QRect& where, const char* text) {
+    auto* label = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
+    label->LabelString = QString::fromUtf8(text);
+    label->setGeometry(where);
+}
+
+// Places and dresses the elements the components got when they were read in.
+void DressPanel(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& t1 = ElementOf<TSchalter>(Only<TBTTaster>(sheet));
+    auto& red = ElementOf<TPLED>(*leds.at(0));
+    auto& green = ElementOf<TPLED>(*leds.at(1));
+    auto& lamp = ElementOf<TPLampe>(Only<TBTLampe>(sheet));
+    s1.SetFarbe(gruen);
+    s1.SetTyp(Wippe1);
+    s1.setGeometry(24, 24, 62, 88);
+    t1.SetFarbe(rot);
+    t1.SetTyp(Drucktaster);
+    t1.move(35, 150);
+    red.Color1 = 0x0000FF;
+    red.setGeometry(130, 36, 24, 24);
+    green.setGeometry(130, 76, 24, 24);
+    lamp.BaseColor = 0x00D0FF;
+    lamp.Lamp.LedPlasticColor = lamp.BaseColor;
+    lamp.setGeometry(122, 140, 40, 40);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 116, 80, 16), "S1");
+    PanelLabel(design, QRect(24, 194, 80, 16), "T1: Reset");
+    PanelLabel(design, QRect(162, 40, 60, 16), "aus");
+    PanelLabel(design, QRect(162, 80, 60, 16), "S1 oder T1");
+    PanelLabel(design, QRect(170, 152, 60, 16), "Flipflop");
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = kPanelTitle;
+    window.MainDesign()->ElementName = kPanelTitle;
+    window.setWindowTitle(kPanelTitle);
+    // The switch is where it was left when the example is opened again.
+    window.Options.AutoSave = true;
+}
+
+}  // namespace
+
+class PanelExample : public AppTest {
+protected:
+    MainWindow& StartWithPanel() {
+        AppLinks links;
+        links.FrontPanel = CreateFrontPanelLink();
+        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    }
+};
+
+TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    TPlatine part;
+    BuildSwitchAndLamp(part);
+    ValueWriter sheetPart(StreamKind::Memory);
+    part.WriteSheet(sheetPart, false);
+    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+    w.MainSheet().ReadSheet(reader);
+    DressPanel(w);
+    const QString written = Path(QStringLiteral("example.prj"));
+    ASSERT_TRUE(w.SaveProject(written, true));
+    QFile fresh(written);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fresh.readAll();
+
+    QFile shipped(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPanelExample)));
+    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
+        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+        shipped.write(bytes);
+        return;
+    }
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
+    EXPECT_EQ(shipped.readAll(), bytes);
+}
+
+TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
+    MainWindow& w = StartWithPanel();
+    // A copy: stopping writes the side file beside the project.
+    const QString copy = Path(QString::fromUtf8(kPanelExample));
+    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPanelExample)), copy));
+    ASSERT_TRUE(w.OpenProject(copy));
+    TPlatine& sheet = w.MainSheet();
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 2u);
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& t1 = ElementOf<TSchalter>(Only<TBTTaster>(sheet));
+    auto& red = ElementOf<TPLED>(*leds[0]);
+    auto& green = ElementOf<TPLED>(*leds[1]);
+    auto& lamp = ElementOf<TPLampe>(Only<TBTLampe>(sheet));
+    EXPECT_TRUE(t1.Taster());
+    EXPECT_EQ(s1.Typ(), Wippe1);
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        bool red, green;
+        Extended lampVolts;
+    } steps[] = {
+        {"start", [] {}, true, false, 0},
+        {"S1 on", [&] { QTest::mouseClick(&s1, Qt::LeftButton, {}, s1.rect().center()); }, false, true, 5},
+        {"S1 off", [&] { QTest::mouseClick(&s1, Qt::LeftButton, {}, s1.rect().center()); }, true, false, 5},
+        {"T1 held", [&] { QTest::mousePress(&t1, Qt::LeftButton, {}, t1.rect().center()); }, true, true, 0},
+        {"T1 released", [&] { QTest::mouseRelease(&t1, Qt::LeftButton, {}, t1.rect().center()); }, true,
+         false, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        step.act();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(red.Eingeschaltet(), step.red);
+        EXPECT_EQ(green.Eingeschaltet(), step.green);
+        EXPECT_EQ(lamp.IstSpannung(), step.lampVolts);
+    }
+    w.SB_StopClick();
 }

@@ -11,6 +11,7 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"
+#include "frontpanel/Switches.h"
 
 namespace {
 
@@ -138,6 +139,49 @@ TEST_F(PairingTest, ElementRecordIsReadAndWrittenBackUnchanged) {
     defaults.SaveToStream(d);
     parts[1].elementRecord = d.Data();
     EXPECT_EQ(Written(), SheetPart(parts));
+}
+
+TEST_F(PairingTest, PushButtonComponentsGetTheirSwitchInPushModeBeforeItsRecord) {
+    // A record written by a switch of another type: the record keeps its type and hint, the
+    // push-button mode comes from the component.
+    TSchalter stored;
+    stored.SetTyp(Wippe2);
+    stored.Hint = QStringLiteral("Hupe");
+    ValueWriter record(StreamKind::Memory);
+    record.WriteInteger(8);
+    record.WriteInteger(16);
+    stored.SaveToStream(record);
+    const struct {
+        const char* component;
+        std::function<std::unique_ptr<TBauteil>()> make;
+        bool push;
+    } cases[] = {
+        {"TBTTaster", [] { return MakeObject<TBTTaster>(); }, true},
+        {"TBTAnalogTaster", [] { return MakeObject<TBTAnalogTaster>(); }, true},
+        {"TBTAnalogTaster2", [] { return MakeObject<TBTAnalogTaster2>(); }, true},
+        {"TBTSchalter", [] { return MakeObject<TBTSchalter>(); }, false},
+        {"TBTAnalogSchalter", [] { return MakeObject<TBTAnalogSchalter>(); }, false},
+        {"TBTAnalogSchalter2", [] { return MakeObject<TBTAnalogSchalter2>(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        window->ResetProject();
+        std::vector<Part> parts;
+        parts.push_back({c.component, c.make(), {}});
+        parts.push_back({c.component, c.make(), record.Data()});
+        Read(SheetPart(parts));
+        auto* bare = qobject_cast<TSchalter*>(Component(0).FrontElement);
+        auto* read = qobject_cast<TSchalter*>(Component(1).FrontElement);
+        ASSERT_NE(bare, nullptr);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(bare->Taster(), c.push);
+        EXPECT_EQ(bare->Typ(), c.push ? Druckschalter : Kippschalter2);
+        EXPECT_EQ(bare->Hint, c.push ? QStringLiteral("Taster") : QStringLiteral("Schalter"));
+        EXPECT_EQ(read->Taster(), c.push);
+        EXPECT_EQ(read->Typ(), Wippe2);
+        EXPECT_EQ(read->Hint, QStringLiteral("Hupe"));
+        EXPECT_EQ(read->HotkeyActions->size(), c.push ? 2 : 5);
+    }
 }
 
 TEST_F(PairingTest, RemovingTheComponentFreesItsElementAndRenumberingRenamesTheRest) {

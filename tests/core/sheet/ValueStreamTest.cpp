@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <functional>
 
 #include "core/sheet/ValueStream.h"
@@ -163,4 +164,59 @@ TEST(ValueStream, RawBlocksAreLittleEndianAndShortStringsZeroFilled) {
     EXPECT_EQ(r.ReadRawShortString(5), QString::fromUtf8("Grün "));
     EXPECT_EQ(r.ReadRawExtended(), -1.0L);
     EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(1, 2, 3)});
+    const uchar rows[2][3] = {{0, 1, 2}, {2, 2, 1}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) indexed.setPixel(x, y, rows[y][x]);
+    QImage mono(9, 1, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(0);
+    mono.setPixel(8, 0, 1);
+
+    // Another writer's BMP: the small core header, and two bytes more than the pixels need.
+    const QByteArray core = Hex("42 4D 20 00 00 00 00 00 00 00 1A 00 00 00 0C 00 00 00 01 00 01 00 01 00 18 00"
+                                "30 20 10 00 EE EE");
+
+    ValueWriter w(StreamKind::Memory);
+    w.WriteBitmapFile(indexed);
+    const qint64 indexedEnd = w.Position();
+    w.WriteBitmapFile(mono);
+    w.WriteBitmapFile(QImage());
+    w.WriteRaw(core);
+    w.WriteRawInt16(0x7A7A);
+    // 8 bits with a table of three colours; 1 bit with two; an empty picture is all header.
+    EXPECT_EQ(w.Data().mid(28, 2), Hex("08 00"));
+    EXPECT_EQ(w.Data().mid(46, 4), Hex("03 00 00 00"));
+    EXPECT_EQ(indexedEnd, 14 + 40 + 3 * 4 + 2 * 4);
+
+    ValueReader r(w.Data(), StreamKind::Memory, 42);
+    const QImage a = r.ReadBitmapFile();
+    const QImage b = r.ReadBitmapFile();
+    const QImage empty = r.ReadBitmapFile();
+    const QImage c = r.ReadBitmapFile();
+    EXPECT_EQ(r.ReadRawInt16(), 0x7A7A);
+    EXPECT_TRUE(r.AtEnd());
+    ASSERT_EQ(a.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(a.colorTable(), indexed.colorTable());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(a.pixelIndex(x, y), rows[y][x]);
+    EXPECT_EQ(b.pixel(8, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(b.pixel(7, 0) & 0xFFFFFF, 0u);
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_EQ(c.pixel(0, 0) & 0xFFFFFF, 0x102030u);
+
+    // What was read is written again byte for byte.
+    ValueWriter again(StreamKind::Memory);
+    again.WriteBitmapFile(a);
+    EXPECT_EQ(again.Data(), w.Data().left(indexedEnd));
+
+    // A header size no BMP has is refused.
+    QByteArray odd = core;
+    odd[14] = 20;
+    ValueReader bad(odd, StreamKind::Memory, 42);
+    EXPECT_THROW(bad.ReadBitmapFile(), StreamError);
 }
