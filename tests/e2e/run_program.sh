@@ -38,6 +38,7 @@ make_program_folder() {
     mkdir -p "$work/prog"
     cp "$exe" "$work/prog/$name"
     cp "$program_dir/SPRACHE.INI" "$program_dir/TITEL.BMP" "$work/prog/" 2>/dev/null || true
+    cp -r "$program_dir/VLQ_BIBO" "$work/prog/" 2>/dev/null || true
 }
 
 # Titles of the program's windows that are on the screen.
@@ -133,7 +134,7 @@ runtime_runs_comp_mod)
 
 runtime_empty_folder_closes)
     make_program_folder motor
-    rm -f "$work/prog/SPRACHE.INI" "$work/prog/TITEL.BMP"
+    rm -rf "$work/prog/SPRACHE.INI" "$work/prog/TITEL.BMP" "$work/prog/VLQ_BIBO"
     (cd "$work" && exec "$work/prog/motor") &
     pid=$!
     if wait_for '! kill -0 $pid 2>/dev/null' 10; then
