@@ -133,6 +133,34 @@ void PanelLink::SetGridColourButton(uint32_t colour) {
         b->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(colour).name()));
 }
 
+void PanelLink::ShowSettingsDialog() {
+    window_->SetupBtnClick();
+}
+
+void PanelLink::AddPage() {
+    window_->MainDesign()->AddPage();
+}
+
+void PanelLink::DeletePage() {
+    window_->Lschen1Click();
+}
+
+void PanelLink::Print() {
+    window_->PrintBtnClick();
+}
+
+void PanelLink::CopyToClipboard() {
+    window_->CopyBtnClick();
+}
+
+int PanelLink::PageCount() const {
+    return window_->Tabs()->count();
+}
+
+bool PanelLink::ShowsMainDesign() const {
+    return window_->CurrentDesign() == window_->MainDesign();
+}
+
 void PanelLink::SetPlacement(bool maximized, const QRect& normal) {
     FrontPanelLink::SetPlacement(maximized, normal);
     window_->setGeometry(normal);
