@@ -149,6 +149,30 @@ void PanelLink::SetGridColourButton(uint32_t colour) {
         b->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(colour).name()));
 }
 
+void PanelLink::ShowSettingsDialog() {
+    window_->SetupBtnClick();
+}
+
+void PanelLink::AddPage() {
+    window_->MainDesign()->AddPage();
+}
+
+void PanelLink::DeletePage() {
+    window_->Lschen1Click();
+}
+
+void PanelLink::Print() {
+    window_->PrintBtnClick();
+}
+
+void PanelLink::CopyToClipboard() {
+    window_->CopyBtnClick();
+}
+
+bool PanelLink::ShowsMainDesign() const {
+    return window_->CurrentDesign() == window_->MainDesign();
+}
+
 void PanelLink::SetPlacement(bool maximized, const QRect& normal) {
     FrontPanelLink::SetPlacement(maximized, normal);
     window_->setGeometry(normal);

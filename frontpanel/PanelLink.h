@@ -40,6 +40,12 @@ public:
     void KeepOnScreen() override;
     void SetGridButtons(int step) override;
     void SetGridColourButton(uint32_t colour) override;
+    void ShowSettingsDialog() override;
+    void AddPage() override;
+    void DeletePage() override;
+    void Print() override;
+    void CopyToClipboard() override;
+    bool ShowsMainDesign() const override;
     void SetPlacement(bool maximized, const QRect& normal) override;
     bool Maximized() const override;
     QRect NormalGeometry() const override;

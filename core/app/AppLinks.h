@@ -1,9 +1,12 @@
 #pragma once
 // The main window's links to the parts of the program that live beside it: the front-panel
-// window, the component palette, the hint box, the update check and the hardware layer. Each
+// window, the component palette, the hint box, the update check, the hardware layer and the
+// editor's tool windows (printout, parts list, configuration, stand-alone build). Each
 // link is an interface whose default does nothing, so the editor starts, runs and closes with
 // any of those parts still absent; the part replaces its link when it joins the program.
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -12,6 +15,7 @@
 class QWidget;
 class IniFile;
 class TDesign;
+class TIOBauteil;
 class TPlatine;
 class ValueReader;
 class ValueWriter;
@@ -73,6 +77,18 @@ public:
     virtual void SetGridButtons(int /*step*/) {}
     virtual void SetGridColourButton(uint32_t /*colour*/) {}
 
+    // The commands of the main window's front-panel menu.
+    // The window's settings dialog.
+    virtual void ShowSettingsDialog() {}
+    // A new page named by the main design, selected and shown.
+    virtual void AddPage() {}
+    // Deletes the page shown (only an empty one; the window says why otherwise).
+    virtual void DeletePage() {}
+    virtual void Print() {}
+    virtual void CopyToClipboard() {}
+    // The window shows its main design, not a macro's design.
+    virtual bool ShowsMainDesign() const { return true; }
+
     // Window placement kept in the editor settings; without a window the values are only kept.
     virtual void SetPlacement(bool maximized, const QRect& normal) {
         maximized_ = maximized;
@@ -116,8 +132,14 @@ protected:
 class HintBoxLink {
 public:
     virtual ~HintBoxLink() = default;
+    // Shows the box with `text` in front of the window's other children; the text it shows
+    // already changes nothing.
     virtual void ShowText(const QString& /*text*/) {}
     virtual void HideText() {}
+    // Places the box's top left corner in the main window's coordinates.
+    virtual void MoveTo(QPoint /*topLeft*/) {}
+    // The box's size for its text.
+    virtual QSize Size() const { return {0, 0}; }
 };
 
 // The check for a newer program version at editor start.
@@ -125,6 +147,26 @@ class UpdateCheckLink {
 public:
     virtual ~UpdateCheckLink() = default;
     virtual void CheckAtStart() {}
+    // The help menu's "Internet Update...".
+    virtual void CheckFromMenu() {}
+    // The about box with the title picture `picture`, shown modally.
+    virtual void ShowAboutBox(const QString& /*picture*/) {}
+};
+
+// Commands of the editor's menus whose windows live beside the main window: the sheet's
+// printout, the parts list, the configuration tree, the hardware connections, the stand-alone
+// build and the supported-hardware viewer.
+class EditorToolsLink {
+public:
+    virtual ~EditorToolsLink() = default;
+    virtual void PrintSheet(TPlatine& /*sheet*/) {}
+    virtual void ShowPartsList(TPlatine& /*mainSheet*/) {}
+    // The parts list shows tool-tips exactly while the main window does.
+    virtual void SetPartsListHints(bool /*on*/) {}
+    virtual void ShowConfigurationTree(TPlatine& /*mainSheet*/) {}
+    virtual void ShowHardwareConnections(TPlatine& /*mainSheet*/) {}
+    virtual void BuildApplication(TPlatine& /*mainSheet*/) {}
+    virtual void ShowSupportedHardware() {}
 };
 
 // The hardware layer and the data links: shared objects created at start-up and freed at
@@ -155,6 +197,8 @@ public:
     virtual void StopTcpLinks() {}
     // "Settings\HARDWARE.INI" into the interfaces of the project, and back.
     virtual void ReadHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
+    // The maker's information on the interface of a hardware component.
+    virtual void ShowManufacturerInfo(TIOBauteil& /*component*/) {}
     virtual void WriteHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
 
 private:
@@ -168,4 +212,5 @@ struct AppLinks {
     std::unique_ptr<HintBoxLink> HintBox;
     std::unique_ptr<UpdateCheckLink> UpdateCheck;
     std::unique_ptr<HardwareLink> Hardware;
+    std::unique_ptr<EditorToolsLink> Tools;
 };

@@ -21,6 +21,7 @@
 
 #include "core/app/LibraryFiles.h"
 #include "core/app/MacroFiles.h"
+#include "core/app/MainCaptions.h"
 #include "core/app/MainWindow.h"
 #include "core/app/ProjectFiles.h"
 #include "core/model/Makro.h"
@@ -196,7 +197,7 @@ LibraryPanel::LibraryPanel(MainWindow& window, QWidget* parent)
     results_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* searchPopup = new QMenu(results_);
     searchPopup->setObjectName(QStringLiteral("SearchPopup"));
-    QAction* add = searchPopup->addAction(tr3("Zum Projekt hinzufügen", "Add to project", "Ajouter au projet"));
+    QAction* add = searchPopup->addAction(QString());
     add->setObjectName(QStringLiteral("SearchAdd"));
     connect(add, &QAction::triggered, this, &LibraryPanel::SearchAddClick);
     connect(results_, &QWidget::customContextMenuRequested, this, [this, searchPopup, add](QPoint at) {
@@ -251,12 +252,8 @@ void LibraryPanel::BuildLibraryPanel() {
     popupBibo_->clear();
     static const char* const kSubmenus[] = {"Frontplattenelemente1", "Logikbauteile1", "Analoges1",
                                             "Diverses1", "Hardware1"};
-    const QString titles[] = {tr3("Frontplattenelemente", "Front panel elements", "Éléments de panneau"),
-                              tr3("Logikbauteile", "Logic components", "Composants logiques"),
-                              tr3("Analoges", "Analogue", "Analogique"), tr3("Diverses", "Miscellaneous", "Divers"),
-                              QStringLiteral("Hardware")};
     for (size_t g = 0; g < menus_.size(); ++g) {
-        QMenu* sub = popupBibo_->addMenu(GroupIcon(int(g)), titles[g]);
+        QMenu* sub = popupBibo_->addMenu(GroupIcon(int(g)), QString());
         sub->setObjectName(QString::fromLatin1(kSubmenus[g]));
         for (int index : menus_[g]) {
             if (index == kMenuSeparator) {
@@ -275,9 +272,9 @@ void LibraryPanel::BuildLibraryPanel() {
     popupBibo_->addSeparator();
     del1_ = popupBibo_->addAction(QString());
     del1_->setObjectName(QStringLiteral("Del1"));
-    del1_->setToolTip(tr3("Makro löschen: ", "Delete macro: ", "Effacer macro: "));
     del1_->setVisible(false);
     connect(del1_, &QAction::triggered, this, &LibraryPanel::Del1Click);
+    ApplyCaptions(*this, LanguageIndex);
 }
 
 void LibraryPanel::ShowCategoryButton(const QString& text, int group) {

@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
-#include <QShortcut>
 #include <QSplitter>
 #include <QSplashScreen>
 #include <QTabBar>
@@ -31,9 +30,11 @@
 #include "core/app/LibraryFiles.h"
 #include "core/app/LibraryPanel.h"
 #include "core/app/MacroFiles.h"
+#include "core/app/MainCaptions.h"
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
+#include "core/app/ToolIcons.h"
 #include "core/model/Makro.h"
 #include "core/dialogs/DefaultDialog.h"
 #include "core/services/Globals.h"
@@ -54,8 +55,13 @@ namespace {
 // The sheets' events: view events go to the view, tool events to the main window.
 class SheetHost final : public ISheetHost {
 public:
-    SheetHost(SheetView& view, FrontPanelLink& panel, std::function<void()> tools, std::function<void()> mode)
-        : view_(view), panel_(panel), tools_(std::move(tools)), mode_(std::move(mode)) {}
+    SheetHost(SheetView& view, FrontPanelLink& panel, std::function<void()> tools, std::function<void()> mode,
+              std::function<void()> popup)
+        : view_(view),
+          panel_(panel),
+          tools_(std::move(tools)),
+          mode_(std::move(mode)),
+          popup_(std::move(popup)) {}
 
     // Every macro block that enters a sheet gets its hooks; one about to go takes its tab along.
     std::function<std::unique_ptr<TPlatine>()> CreateSheet;
@@ -63,6 +69,7 @@ public:
     std::function<void(TMakro&)> MacroRemoved;
 
     void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
+    void OnPopupRequest(TPlatine&) override { popup_(); }
     void OnModeChange(TPlatine&) override { mode_(); }
     void OnAktTools(TPlatine&) override { tools_(); }
     void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
@@ -126,6 +133,7 @@ private:
     FrontPanelLink& panel_;
     std::function<void()> tools_;
     std::function<void()> mode_;
+    std::function<void()> popup_;
 };
 
 template <class T>
@@ -168,6 +176,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     FillNull(links_.HintBox);
     FillNull(links_.UpdateCheck);
     FillNull(links_.Hardware);
+    FillNull(links_.Tools);
     if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
     AskSaveChanges = [this] {
         return QMessageBox::question(this, QStringLiteral("Zenvarit"),
@@ -205,7 +214,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     const QFileInfo exe(options_.ExecutablePath);
     const QString exeFolder = WithTrailingSeparator(exe.absolutePath());
     LanguageIndex = static_cast<uint8_t>(ReadLanguageSetting(exeFolder));
-    SetCaptions();
+    ApplyLanguageCaptions();
 
     RuntimeMode = !IsEditorExecutable(options_.ExecutablePath);
     if (RuntimeMode && QFile::exists(QStringLiteral("ICON.ICO")))
@@ -233,10 +242,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
 
     links_.Palette->BuildCategories();
     recent_ = ReadRecentProjects(*settingsIni_);
-    if (!RuntimeMode) {
-        WriteRecentProjects(*settingsIni_, recent_);
-        SaveIni(*settingsIni_);
-    }
+    ShowRecentProjects();
 
     standardBtn_->setChecked(true);
     sbStop_->setChecked(true);
@@ -254,39 +260,12 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     fast_ = ReadFastMode(AppFolder);
     const QSignalBlocker block(cbSpeed_);
     cbSpeed_->setCurrentIndex(fast_ ? 0 : 1);
+    // The window's keys are looked at before the focused widget gets them.
+    qApp->installEventFilter(this);
 }
 
 void MainWindow::BuildWidgets() {
     resize(kMainWindowDesignBounds.size());
-
-    auto* file = menuBar()->addMenu(QString());
-    file->setObjectName(QStringLiteral("Datei"));
-    auto* neu = file->addAction(QString(), this, &MainWindow::DateiNeuBtnClick);
-    neu->setObjectName(QStringLiteral("DateiNeu"));
-    neu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    auto* open = file->addAction(QString(), this, &MainWindow::ffnen2Click);
-    open->setObjectName(QStringLiteral("ffnen2"));
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    saveAction_ = file->addAction(QString(), this, &MainWindow::Speichern1Click);
-    saveAction_->setObjectName(QStringLiteral("Speichern1"));
-    saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    auto* saveAs = file->addAction(QString(), this, &MainWindow::Speichernals1Click);
-    saveAs->setObjectName(QStringLiteral("Speichernals1"));
-    auto* saveMacro = file->addAction(QString(), this, &MainWindow::MakroSpeichern1Click);
-    saveMacro->setObjectName(QStringLiteral("MakroSpeichern1"));
-    saveMacro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    auto* importMacro = file->addAction(QString(), this, &MainWindow::Makroimportieren1Click);
-    importMacro->setObjectName(QStringLiteral("Makroimportieren1"));
-    importMacro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
-    auto* saveBibo = file->addAction(QStringLiteral("SaveBibo"), this, &MainWindow::SaveBibo1Click);
-    saveBibo->setObjectName(QStringLiteral("SaveBibo1"));
-    saveBibo->setVisible(false);
-    auto* loadBibo = file->addAction(QStringLiteral("LoadBibo"), this, &MainWindow::LoadBibo1Click);
-    loadBibo->setObjectName(QStringLiteral("LoadBibo1"));
-    loadBibo->setVisible(false);
-    file->addSeparator();
-    auto* quit = file->addAction(QString(), this, &QWidget::close);
-    quit->setObjectName(QStringLiteral("Beenden1"));
 
     toolBar1_ = addToolBar(QStringLiteral("ToolBar1"));
     toolBar1_->setObjectName(QStringLiteral("ToolBar1"));
@@ -320,36 +299,55 @@ void MainWindow::BuildWidgets() {
     buttonColumn_ = new QWidget(central);
     auto* column = new QVBoxLayout(buttonColumn_);
     column->setContentsMargins(2, 2, 2, 2);
-    auto makeButton = [this, column](const char* name, const QString& text) {
+    auto makeButton = [this, column](const char* name, ToolIcon icon) {
         auto* b = new QToolButton(buttonColumn_);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
+        b->setIcon(MakeToolIcon(icon));
+        b->setIconSize(QSize(20, 20));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setMinimumWidth(36);
         column->addWidget(b);
         return b;
     };
-    standardBtn_ = makeButton("StandardBtn", QStringLiteral("\u2196"));
-    lineBtn_ = makeButton("LineBtn", QStringLiteral("\u2510"));
-    zoomBtn_ = makeButton("ZoomBtn", QStringLiteral("\u2315"));
+    standardBtn_ = makeButton("StandardBtn", ToolIcon::Select);
+    lineBtn_ = makeButton("LineBtn", ToolIcon::Wire);
+    zoomBtn_ = makeButton("ZoomBtn", ToolIcon::Zoom);
     auto* modes = new QButtonGroup(this);
     modes->addButton(standardBtn_, 1);
     modes->addButton(zoomBtn_, 2);
     modes->addButton(lineBtn_, 3);
     connect(modes, &QButtonGroup::idClicked, this, &MainWindow::SpeedBtnClick);
     column->addSpacing(12);
-    sbStart_ = makeButton("SB_Start", QStringLiteral("\u25B6"));
-    sbStop_ = makeButton("SB_Stop", QStringLiteral("\u25A0"));
+    sbStart_ = makeButton("SB_Start", ToolIcon::Start);
+    sbStop_ = makeButton("SB_Stop", ToolIcon::Stop);
     auto* run = new QButtonGroup(this);
     run->addButton(sbStart_);
     run->addButton(sbStop_);
     connect(sbStart_, &QToolButton::clicked, this, &MainWindow::SB_StartClick);
     connect(sbStop_, &QToolButton::clicked, this, &MainWindow::SB_StopClick);
     column->addSpacing(12);
-    sbHilo_ = makeButton("SB_HILO", QStringLiteral("\u238D"));
+    sbHilo_ = makeButton("SB_HILO", ToolIcon::LineStates);
     connect(sbHilo_, &QToolButton::toggled, this, &MainWindow::SB_Hilo1Click);
+    sbStatus_ = makeButton("SB_Status", ToolIcon::ComponentStates);
+    connect(sbStatus_, &QToolButton::clicked, this, &MainWindow::SB_StatusClick);
+    sbFront_ = makeButton("SB_Front", ToolIcon::FrontPanel);
+    sbFront_->setCheckable(false);
+    connect(sbFront_, &QToolButton::clicked, this, &MainWindow::FPAnzeigenClick);
+    hintBtn_ = makeButton("HintBtn", ToolIcon::ComponentHints);
+    hintBtn_->setChecked(ComponentHintsOn);
+    connect(hintBtn_, &QToolButton::clicked, this, &MainWindow::HintBtnClick);
     column->addStretch(1);
+    closeBibo_ = new QToolButton(buttonColumn_);
+    closeBibo_->setObjectName(QStringLiteral("CloseBibo"));
+    closeBibo_->setText(QStringLiteral("<<<"));
+    closeBibo_->setAutoRaise(true);
+    closeBibo_->setMinimumWidth(36);
+    column->addWidget(closeBibo_);
+    connect(closeBibo_, &QToolButton::clicked, this, [this] {
+        CloseBiboClick();
+        closeBibo_->setText(links_.Palette->PanelVisible() ? QStringLiteral("<<<") : QStringLiteral(">>>"));
+    });
     row->addWidget(buttonColumn_);
 
     auto* sheetArea = new QWidget(central);
@@ -380,18 +378,17 @@ void MainWindow::BuildWidgets() {
     setCentralWidget(central);
 
     auto host = std::make_unique<SheetHost>(
-        *view_, *links_.FrontPanel, [this] { UpdateTools(); }, [this] { FollowSheetMode(); });
+        *view_, *links_.FrontPanel, [this] { UpdateTools(); }, [this] { FollowSheetMode(); },
+        [this] { BauteilMenuPopup(); });
     host->CreateSheet = [this] { return CreateSheet(); };
     host->MacroAdded = [this](TMakro& macro) {
         macro.OnNameChanged = [this](TMakro* sender) { RenameMacroTab(*sender); };
     };
     host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
     sheetHost_ = std::move(host);
-
-    auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    connect(f9, &QShortcut::activated, this, &MainWindow::RequestStart);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &MainWindow::RequestStop);
+    connect(view_, &SheetView::HintRequested, this, &MainWindow::WMShowHint);
+    connect(view_, &SheetView::PinHovered, this, &MainWindow::PlatineScrollboxMouseMove);
+    connect(view_, &SheetView::HoverCleared, this, [this] { HoveredPin = nullptr; });
 
     simTimer_.setTimerType(Qt::PreciseTimer);
     simTimer_.setInterval(1);
@@ -403,31 +400,8 @@ void MainWindow::BuildWidgets() {
     connect(&fastPump_, &QTimer::timeout, this, &MainWindow::FastBatch);
     closeTimer_.setInterval(1000);
     connect(&closeTimer_, &QTimer::timeout, this, [this] { close(); });
-}
 
-void MainWindow::SetCaptions() {
-    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("Datei")))
-        file->setTitle(tr3("&Datei", "&File", "&Fichier"));
-    auto caption = [this](const char* name, const QString& text) {
-        if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) a->setText(text);
-    };
-    caption("DateiNeu", tr3("&Neu", "&New", "&Nouveau"));
-    caption("ffnen2", tr3("Ö&ffnen...", "&Open...", "&Ouvrir..."));
-    caption("Speichern1", tr3("&Speichern", "&Save", "&Sauvegarder"));
-    caption("Speichernals1", tr3("Speichern &unter..", "Save &as...", "Sauvegarder &comme..."));
-    caption("MakroSpeichern1",
-            tr3("Als Makro s&peichern...", "Save as &macro...", "Sauvegarder comme &macro..."));
-    caption("Makroimportieren1", tr3("&Makro importieren...", "&Import macro...", "&Importer une macro..."));
-    caption("Beenden1", tr3("&Beenden", "&Quit", "&Quitter"));
-    standardBtn_->setToolTip(tr3("Standard", "Edit", "Editer"));
-    lineBtn_->setToolTip(tr3("Verbindungen", "Connect", "Connecter"));
-    zoomBtn_->setToolTip(QStringLiteral("Zoom"));
-    sbStart_->setToolTip(tr3("Start (F9)", "Start (F9)", "Début (F9)"));
-    sbStop_->setToolTip(tr3("Stop (ESC)", "Stop (ESC)", "Fin (ESC)"));
-    sbHilo_->setToolTip(tr3("Leitungszustand anzeigen", "Show wire status", "Montrer état du fil"));
-    tabSet_->setTabText(0, tr3(" Hauptschaltung ", " Main circuit ", " Circuit principal "));
-    cbSpeed_->setItemText(0, tr3("Fast", "Fast", "Rapide"));
-    cbSpeed_->setItemText(1, tr3("Slow", "Slow", "Lente"));
+    BuildMenus();
 }
 
 void MainWindow::ShowSplash() {
@@ -468,8 +442,8 @@ void MainWindow::FirstShow() {
     mainSheet_->Design = panel.MainDesign();
     panel.SetCallbacks({[this] { RequestStart(); },
                         [this] { RequestStop(); },
-                        {},
-                        {},
+                        [this] { Hardware2Click(); },
+                        [this] { Anwendung1Click(); },
                         [this] {
                             // The operator closed the stand-alone application.
                             mainSheet_->StopComponents();
@@ -508,7 +482,8 @@ void MainWindow::FirstShow() {
     panel.SetGridButtons(settings_.FPGrid);
     links_.Palette->SetTextOnly(settings_.TextOnly);
     ComponentHintsOn = settings_.ComponentHint;
-    qApp->installEventFilter(this);
+    links_.Tools->SetPartsListHints(settings_.Hint);
+    SyncViewButtons();
     panel.SetPlacement(settings_.FPMax, settings_.FrontPanel);
     setGeometry(settings_.MainWindow);
     if (settings_.MainMax)
@@ -530,6 +505,7 @@ void MainWindow::FirstShow() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (FilterKeys(watched, event)) return true;
     if (event->type() == QEvent::ToolTip && !settings_.Hint) {
         const auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) return true;
@@ -677,8 +653,13 @@ void MainWindow::FollowSheetMode() {
 }
 
 void MainWindow::UpdateTools() {
-    // Cut, copy, paste and the zoom commands join the toolbar with the editing commands.
     if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+    if (!currentSheet_) return;
+    const bool selected = currentSheet_->AnySelected();
+    for (const char* name : {"tb_Cut", "tb_Copy", "tb_Delete", "tb_Duplicate", "tb_ZoomMarked"})
+        if (QAction* a = Act(name)) a->setEnabled(selected);
+    if (QAction* a = Act("tb_Paste")) a->setEnabled(currentSheet_->CopyBufferFilled());
+    if (QAction* a = Act("tb_ZoomObjects")) a->setEnabled(currentSheet_->ObjectCount() > 0);
 }
 
 void MainWindow::MoveFormsOntoScreen() {
@@ -761,10 +742,7 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     // A macro saved from a project leaves the project under its own name: a later Save must
     // not write the main circuit into the macro file.
     if (!macro || IsMacroFileName(currentFile_)) SetProjectCaption(name);
-    if (!RuntimeMode && ::AddRecentProject(recent_, name)) {
-        WriteRecentProjects(*settingsIni_, recent_);
-        SaveIni(*settingsIni_);
-    }
+    AddRecentProject(name);
     if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
     return true;
 }
@@ -851,10 +829,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
-        if (!RuntimeMode && ::AddRecentProject(recent_, name)) {
-            WriteRecentProjects(*settingsIni_, recent_);
-            SaveIni(*settingsIni_);
-        }
+        AddRecentProject(name);
         MoveFormsOntoScreen();
     } catch (const StreamError& e) {
         error = e.message();
@@ -891,10 +866,8 @@ void MainWindow::DateiNeuBtnClick() {
 }
 
 void MainWindow::ffnen2Click() {
-    const QString name =
-        QFileDialog::getOpenFileName(this, QString(), ProjectFolder,
-                                     tr3("Projektdatei (*.prj);;Makro (*.mak)",
-                                         "Project (*.prj);;Macro (*.mak)", "Projet (*.prj);;Macro (*.mak)"));
+    const QString name = QFileDialog::getOpenFileName(this, QString(), ProjectFolder,
+                                                      MainCaption("OpenDialog", CaptionProperty::Filter));
     if (!name.isEmpty()) OpenProject(name);
 }
 
@@ -917,8 +890,8 @@ bool MainWindow::CheckMacroSave() {
 
 void MainWindow::MakroSpeichern1Click() {
     if (!CheckMacroSave()) return;
-    QFileDialog dialog(this, tr3("Makro speichern", "Save macro", "Sauvegarder la macro"),
-                       settings_.MacroFolder, tr3("Makro (*.mak)", "Macro (*.mak)", "Macro (*.mak)"));
+    QFileDialog dialog(this, MainCaption("SaveMakroDialog", CaptionProperty::Title), settings_.MacroFolder,
+                       MainCaption("SaveMakroDialog", CaptionProperty::Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("mak"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -926,8 +899,7 @@ void MainWindow::MakroSpeichern1Click() {
 }
 
 void MainWindow::Makroimportieren1Click() {
-    const QString filters = tr3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
-                                "Projet (*.prj);;Macro (*.mak)");
+    const QString filters = MainCaption("OpenDialog", CaptionProperty::Filter);
     QString selected = filters.section(QStringLiteral(";;"), 1, 1);
     const QString name =
         QFileDialog::getOpenFileName(this, QString(), settings_.MacroFolder, filters, &selected);
@@ -956,8 +928,8 @@ void MainWindow::Speichern1Click() {
 }
 
 void MainWindow::Speichernals1Click() {
-    QFileDialog dialog(this, tr3("Projekt speichern", "Save project", "Sauvegarder le projet"), ProjectFolder,
-                       tr3("Projektdatei (*.prj)", "Project (*.prj)", "Projet (*.prj)"));
+    QFileDialog dialog(this, MainCaption("SaveDialog", CaptionProperty::Title), ProjectFolder,
+                       MainCaption("SaveDialog", CaptionProperty::Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("prj"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -5,6 +5,7 @@
 // process in both roles (editor, stand-alone application), opens and saves projects and runs
 // the simulation of the project it shows.
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -20,7 +21,9 @@
 class IniFile;
 class QComboBox;
 class QCursor;
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QSplashScreen;
 class QTabBar;
 class QToolBar;
@@ -115,6 +118,69 @@ public:
     void SetMacroFolder(const QString& folder);
     PaletteLink& Palette() { return *links_.Palette; }
 
+    // ---- editor commands: menus, toolbar, component popup and keys ----
+    // Edit commands act on the current sheet and do nothing while a simulation runs.
+    // Delete acts only while this window is the active one.
+    void Lschen1Click();
+    void Ausschneiden1Click();
+    void Kopieren1Click();
+    void Einfgen1Click();
+    void Duplizieren1Click();
+    void Allesauswhlen1Click();
+    void nachvornesetzen1Click();
+    void Nachhintensetzen1Click();
+    void TauschenClick();
+    void EigenschaftenClick();
+    void Bearbeiten2Click();
+    // Tidy up: wires of no length go, dangling wires end up selected.
+    void Aufrumen1Click();
+    void SB_TextClick();
+    void Beenden1Click();
+    // View commands.
+    void tb_ZoomPlusClick();
+    void tb_ZoomMinusClick();
+    void tb_ZoomAllClick();
+    void tb_ZoomObjectsClick();
+    void tb_ZoomMarkedClick();
+    void SB_RasterClick();
+    void SB_StatusClick();
+    void HintBtnClick();
+    void HinweistexteClick();
+    // Front-panel commands.
+    void FPAnzeigenClick();
+    void Eigenschaften1Click();
+    void NeueFrontplatteerzeugen1Click();
+    void Lschen3Click();
+    void Drucken2Click();
+    void Zwischenablage1Click();
+    // Help: the topic of the one selected component, else the help file's contents.
+    void IndexClick();
+    void Hilfe2Click();
+    // Commands carried out by the tool windows, the update check and the hardware layer.
+    void Drucken1Click();
+    void Compilieren1Click();
+    void Anwendung1Click();
+    void Hardware2Click();
+    void Stckliste1Click();
+    void UnterstuetzteHardware1Click();
+    void InternetUpdate1Click();
+    void InternetForum1Click();
+    void InfoClick();
+    void WeitereInformationen1Click();
+    // The nested designs of the macros around `sheet` become visible, up to the top sheet.
+    void ShowMacroDesigns(TPlatine& sheet);
+    // Recent projects: a ".prj" file not yet in the list goes first (editor only).
+    void AddRecentProject(const QString& name);
+    void ShowRecentProjects();
+    // Opens the recent project `tag` (1 to 4).
+    void HistoryClick(int tag);
+    // The hint of the object under the mouse on the sheet; empty hides the box.
+    void WMShowHint(const QString& text);
+    // Set by a Ctrl shortcut of the keys, cleared by the next key release: one press acts once.
+    bool ShortcutLatch = false;
+    // The forum's web address; a configuration value ([OPTIONS] "Forum" of the editor settings).
+    QString ForumAddress() const;
+
     // ---- run control ----
     void StartSimulation();
     // The start button: the start follows once the click has been handled.
@@ -157,7 +223,31 @@ protected:
 
 private:
     void BuildWidgets();
-    void SetCaptions();
+    // The main menu, the component popup and the toolbar.
+    void BuildMenus();
+    void ApplyLanguageCaptions();
+    // Each top menu enables its items before it opens; shortcuts find them up to date too.
+    void Datei1Click();
+    void Bearbeiten1Click();
+    void Fenster1Click();
+    void OptionClick();
+    void Frontplatte1Click();
+    void UpdateMenus();
+    // The component popup at the mouse cursor.
+    void BauteilMenuPopup();
+    // Keys of the window, seen before the focused widget sees them.
+    void FormKeyDown(const QKeyEvent& key);
+    void FormKeyUp(const QKeyEvent& key);
+    // True when the event was a key the window takes.
+    bool FilterKeys(QObject* watched, QEvent* event);
+    // The mouse moved around the sheet (or over it while it runs).
+    void PlatineScrollboxMouseMove(TBauteilPin* pin, QPoint pixel);
+    // One of the window's menu or toolbar commands by its object name.
+    QAction* Act(const QString& name) const;
+    // The view buttons show the display settings.
+    void SyncViewButtons();
+    // Sheet-editing commands are refused while a simulation runs.
+    bool CanEdit() const;
     void ShowSplash();
     // Close request and closing, in their order.
     bool FormCloseQuery();
@@ -235,7 +325,14 @@ private:
     QToolButton* sbStart_ = nullptr;
     QToolButton* sbStop_ = nullptr;
     QToolButton* sbHilo_ = nullptr;
+    QToolButton* sbStatus_ = nullptr;
+    QToolButton* sbFront_ = nullptr;
+    QToolButton* hintBtn_ = nullptr;
+    QToolButton* closeBibo_ = nullptr;
     QComboBox* cbSpeed_ = nullptr;
     QLabel* status_ = nullptr;
     QAction* saveAction_ = nullptr;
+    QMenu* bauteilMenu_ = nullptr;
+    // The window's own commands by object name.
+    QHash<QString, QAction*> actions_;
 };

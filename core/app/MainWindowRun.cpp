@@ -209,6 +209,8 @@ void MainWindow::SB_StopClick() {
     if (!SimRunning) return;
     displayTimer_.stop();
     fastPump_.stop();
+    // The circuit may be edited before the next run: no pin is remembered across it.
+    HoveredPin = nullptr;
     SimRunning = false;
     sbStop_->setChecked(true);
 

@@ -7,10 +7,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
-#include "core/sheet/SheetEditor.h"
+#include "core/model/Segment.h"
 #include "core/sheet/ValueStream.h"
 
 namespace {
@@ -109,11 +110,14 @@ void SheetView::PaintOverlays(QPainter& painter, const QRect& area) {
     // The aids invert what lies under them, so they show on any background and colour.
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setBrush(Qt::NoBrush);
-    if (editor.Selector && editor.Selector->Active) {
+    // The editor's band and the zoom band beside the sheet.
+    const std::optional<TSelector>* bands[] = {&editor.Selector, &band_};
+    for (const std::optional<TSelector>* band : bands) {
+        if (!*band || !(*band)->Active) continue;
         QPen pen(Qt::white, 1, Qt::DotLine);
         pen.setCosmetic(true);
         painter.setPen(pen);
-        const QRect& r = editor.Selector->Rect;
+        const QRect& r = (*band)->Rect;
         painter.drawRect(QRectF(QPointF(r.left() - 1, r.top() - 1), QPointF(r.right() + 2, r.bottom() + 2)));
     }
     if (editor.TempLine) {
@@ -183,10 +187,9 @@ void SheetView::ConfineCursor(TPlatine&, bool on) {
 
 void SheetView::ShowHint(TPlatine& sheet, const QString* text) {
     if (&sheet != sheet_) return;
-    const QString shown = text ? *text : QString();
-    if (shown == hint_) return;
-    hint_ = shown;
-    emit HintChanged(hint_);
+    // Every hint is passed on, an unchanged one too: the box follows the mouse.
+    hint_ = text ? *text : QString();
+    emit HintRequested(hint_);
 }
 
 bool SheetView::AskYesNo(TPlatine&, const QString& text, const QString& caption) {
@@ -216,26 +219,99 @@ QPoint SheetView::SheetPoint(QMouseEvent* event) {
     return sheet_->DeviceToSheet(pixel);
 }
 
+bool SheetView::OnSheet(QPoint pixel) const {
+    const QSize size = sheet_->PixelSize();
+    return pixel.x() + sheet_->ScrollX < size.width() && pixel.y() + sheet_->ScrollY < size.height();
+}
+
+bool SheetView::PressAround(const QMouseEvent& event) {
+    lastMouse_ = event.position().toPoint();
+    // A drag belongs to where its first button went down.
+    if (event.buttons() == event.button()) surround_ = !Editing() || (!confined_ && !OnSheet(lastMouse_));
+    if (surround_) SurroundPress(event.button(), lastMouse_);
+    return surround_;
+}
+
 void SheetView::mousePressEvent(QMouseEvent* event) {
-    if (!Editing()) return;
+    if (!sheet_ || PressAround(*event)) return;
     sheet_->Editor().MouseDown(event->button(), event->modifiers(), SheetPoint(event));
     FollowAutoScroll();
 }
 
 void SheetView::mouseMoveEvent(QMouseEvent* event) {
-    if (!Editing()) return;
+    lastMouse_ = event->position().toPoint();
+    if (!sheet_) return;
+    const bool around =
+        event->buttons() != Qt::NoButton ? surround_ : !Editing() || (!confined_ && !OnSheet(lastMouse_));
+    if (around) {
+        SurroundMove(event->modifiers(), lastMouse_);
+        return;
+    }
     sheet_->Editor().MouseMove(event->modifiers(), SheetPoint(event));
     FollowAutoScroll();
 }
 
 void SheetView::mouseReleaseEvent(QMouseEvent* event) {
+    lastMouse_ = event->position().toPoint();
+    if (!sheet_) return;
+    if (surround_) {
+        SurroundRelease(event->button());
+        if (event->buttons() == Qt::NoButton) surround_ = false;
+        return;
+    }
     if (!Editing()) return;
     sheet_->Editor().MouseUp(event->button(), event->modifiers(), SheetPoint(event));
     FollowAutoScroll();
 }
 
+void SheetView::SurroundPress(Qt::MouseButton button, QPoint pixel) {
+    const QPoint at = sheet_->DeviceToSheet(pixel);
+    if (button == Qt::LeftButton) {
+        band_.emplace();
+        band_->Start(at);
+        viewport()->update();
+    } else if (button == Qt::RightButton) {
+        sheet_->ZoomOutAt(at);
+    }
+}
+
+void SheetView::SurroundMove(Qt::KeyboardModifiers keys, QPoint pixel) {
+    if (band_) {
+        emit HoverCleared();
+        band_->Square = keys.testFlag(Qt::ShiftModifier);
+        band_->Centred = keys.testFlag(Qt::ControlModifier);
+        band_->MoveTo(sheet_->DeviceToSheet(pixel));
+        viewport()->update();
+        return;
+    }
+    // The last stub in list order that the point hits wins.
+    TBauteilPin* pin = nullptr;
+    const QTransform m = sheet_->Mapping();
+    for (const auto& o : sheet_->Objects())
+        if (auto* stub = dynamic_cast<TSegment*>(o.get()); stub && stub->IsStub() && stub->HitTest(pixel, m))
+            pin = stub->StubPin();
+    emit PinHovered(pin, pixel);
+}
+
+void SheetView::SurroundRelease(Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !band_) return;
+    const QRect r = band_->Rect;
+    const QRect band(sheet_->SheetToDevice(r.topLeft()), sheet_->SheetToDevice(r.bottomRight()));
+    band_.reset();
+    viewport()->update();
+    sheet_->ZoomToBand(band);
+}
+
+void SheetView::wheelEvent(QWheelEvent* event) {
+    // The wheel zooms in select and zoom mode and scrolls nowhere.
+    event->accept();
+    const int turn = event->angleDelta().y();
+    if (!sheet_ || turn == 0 || sheet_->EditMode > 1) return;
+    sheet_->WheelZoom(turn > 0, event->position().toPoint());
+}
+
 void SheetView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!Editing()) return;
+    if (!sheet_ || PressAround(*event)) return;
     // A double click is a click too: the press that comes with it is ignored only when the
     // double click opened a dialog.
     const QPoint p = SheetPoint(event);

@@ -4,12 +4,18 @@
 // pixels and keeps the sheet's scroll position in step with its scroll bars. It redraws the
 // areas the sheet asks it to, hands the mouse to the sheet's editor in sheet units, paints the
 // editor's drawing aids over the sheet, keeps the cursor inside while a drag runs and scrolls
-// when a drag nears its edge.
+// when a drag nears its edge. The wheel zooms. Around the sheet (where the view is larger than
+// the sheet), and over it while the simulation runs, the mouse zooms: a band zooms to what it
+// frames, a click of the right button zooms out; moves there report the pin stub under the mouse.
 #include <QAbstractScrollArea>
 #include <QTimer>
 #include <QTransform>
+#include <optional>
 
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetEditor.h"
+
+class TBauteilPin;
 
 class SheetView : public QAbstractScrollArea, public ISheetHost {
     Q_OBJECT
@@ -40,10 +46,19 @@ public:
     // The hint of the object under the mouse; empty when none is shown.
     const QString& CurrentHint() const { return hint_; }
     bool CursorConfined() const { return confined_; }
+    // Where the mouse was last seen, in the viewport's pixels.
+    QPoint LastMousePos() const { return lastMouse_; }
+    // The zoom band dragged around the sheet, in sheet units.
+    const std::optional<TSelector>& SurroundBand() const { return band_; }
 
 signals:
-    // The hint to show changed; an empty text hides it.
-    void HintChanged(const QString& text);
+    // The sheet shows the hint of the object under the mouse; an empty text hides it.
+    void HintRequested(const QString& text);
+    // The mouse moved around the sheet or over a running one: the pin whose stub it is over
+    // (null for none) and its position in the viewport.
+    void PinHovered(TBauteilPin* pin, QPoint pixel);
+    // The mouse moved while a zoom band is dragged around the sheet.
+    void HoverCleared();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void UpdateScrollRanges();
@@ -65,9 +81,21 @@ private:
     // The auto-scroll timer runs while the editor may scroll.
     void FollowAutoScroll();
     void AutoScrollTick();
+    // The viewport pixel shows the sheet (not the area beside it).
+    bool OnSheet(QPoint pixel) const;
+    // A press around the sheet (or over it while it runs) is taken here: true.
+    bool PressAround(const QMouseEvent& event);
+    // The mouse around the sheet, and over it while it runs.
+    void SurroundPress(Qt::MouseButton button, QPoint pixel);
+    void SurroundMove(Qt::KeyboardModifiers keys, QPoint pixel);
+    void SurroundRelease(Qt::MouseButton button);
 
     TPlatine* sheet_ = nullptr;
     QTimer autoScroll_;
     QString hint_;
     bool confined_ = false;
+    QPoint lastMouse_;
+    std::optional<TSelector> band_;
+    // The buttons held now were pressed around the sheet.
+    bool surround_ = false;
 };

@@ -297,7 +297,13 @@ public:
     bool AnySelected() const;
     int SelectedCount() const;  // selected objects that are not wire segments
     TBauteil* SingleSelected() const;
+    // Exactly one component is selected (wire segments not counted); it is a macro block.
+    bool OneComponentSelected() const;
+    bool SingleMacroSelected() const;
     void SelectAll(bool selected);
+    // Every object here and on the sheets inside shows or hides its run-time state; a visible
+    // sheet redraws them.
+    void SetComponentStateDisplay(bool on);
 
     // ---- fields ----
     ISheetHost* Host = nullptr;

@@ -10,6 +10,11 @@ struct LinkLog {
     QStringList calls;
     int gridButtons = -1;
     QStringList hints;
+    int hintsHidden = 0;
+    // Where the hint box was put, in the main window's coordinates.
+    QList<QPoint> hintMoves;
+    // The editor's tool windows and the panel's menu commands, in order.
+    QStringList commands;
 };
 
 class FakePanel : public FrontPanelLink {
@@ -24,9 +29,20 @@ public:
         log_.calls.append(QStringLiteral("panel save settings"));
     }
     void LoadDefaultSettings(IniFile&) override { log_.calls.append(QStringLiteral("panel load settings")); }
+    void Show() override { log_.calls.append(QStringLiteral("fp show")); }
+    void BringToFront() override { log_.calls.append(QStringLiteral("fp front")); }
+    void ShowSettingsDialog() override { log_.commands.append(QStringLiteral("fp settings")); }
+    void AddPage() override { log_.commands.append(QStringLiteral("fp add page")); }
+    void DeletePage() override { log_.commands.append(QStringLiteral("fp delete page")); }
+    void Print() override { log_.commands.append(QStringLiteral("fp print")); }
+    void CopyToClipboard() override { log_.commands.append(QStringLiteral("fp copy")); }
+    int PageCount() const override { return pages; }
+    bool ShowsMainDesign() const override { return mainDesign; }
 
     bool autoSave = false;
     bool dlgBtn = false;
+    int pages = 1;
+    bool mainDesign = true;
 
 private:
     LinkLog& log_;
@@ -36,6 +52,9 @@ class FakeHintBox : public HintBoxLink {
 public:
     explicit FakeHintBox(LinkLog& log) : log_(log) {}
     void ShowText(const QString& text) override { log_.hints.append(text); }
+    void HideText() override { ++log_.hintsHidden; }
+    void MoveTo(QPoint topLeft) override { log_.hintMoves.append(topLeft); }
+    QSize Size() const override { return {120, 30}; }
 
 private:
     LinkLog& log_;
@@ -60,6 +79,22 @@ private:
     LinkLog& log_;
 };
 
+class FakeTools : public EditorToolsLink {
+public:
+    explicit FakeTools(LinkLog& log) : log_(log) {}
+    void PrintSheet(TPlatine&) override { log_.commands.append(QStringLiteral("print sheet")); }
+    void ShowPartsList(TPlatine&) override { log_.commands.append(QStringLiteral("parts list")); }
+    void SetPartsListHints(bool on) override {
+        log_.commands.append(QStringLiteral("parts list hints %1").arg(on));
+    }
+    void ShowConfigurationTree(TPlatine&) override { log_.commands.append(QStringLiteral("configuration")); }
+    void ShowHardwareConnections(TPlatine&) override { log_.commands.append(QStringLiteral("hardware")); }
+    void BuildApplication(TPlatine&) override { log_.commands.append(QStringLiteral("build")); }
+
+private:
+    LinkLog& log_;
+};
+
 inline AppLinks FakeLinks(LinkLog& log, FakePanel** panel = nullptr) {
     AppLinks links;
     auto p = std::make_unique<FakePanel>(log);
@@ -67,5 +102,6 @@ inline AppLinks FakeLinks(LinkLog& log, FakePanel** panel = nullptr) {
     links.FrontPanel = std::move(p);
     links.HintBox = std::make_unique<FakeHintBox>(log);
     links.Hardware = std::make_unique<FakeHardware>(log);
+    links.Tools = std::make_unique<FakeTools>(log);
     return links;
 }
