@@ -235,6 +235,41 @@ example_switch_and_lamp)
     fi
     ;;
 
+save_as_unchanged)
+    # An example opened from the command line and saved under a new name through the file
+    # menu and the save dialog, as a user does it: the new file has the same bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/Original.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Original.prj") &
+    pid=$!
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not show the project"
+    if [ -n "$main" ]; then
+        sleep 1
+        xdotool windowfocus --sync "$main"
+        xdotool key --clearmodifiers alt+d
+        sleep 0.5
+        xdotool key u
+        dialog=""
+        wait_for 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' 20 ||
+            fail "the save dialog did not open"
+        if [ -n "$dialog" ]; then
+            xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            xdotool type --delay 20 "$work/Copy.prj"
+            xdotool key Return
+            wait_for '[ -f "$work/Copy.prj" ]' 20 || fail "nothing was saved"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$work/Copy.prj" ]; then
+        cmp -s "$work/Original.prj" "$work/Copy.prj" || fail "the saved copy differs: $(cmp "$work/Original.prj" "$work/Copy.prj")"
+    fi
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2

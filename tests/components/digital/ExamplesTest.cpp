@@ -132,6 +132,9 @@ QByteArray ProjectBytes(const Example& example) {
     LanguageScope german(0);
     TPlatine sheet;
     example.Build(sheet);
+    // As the editor leaves wires it has drawn: merged, split and with their junction dots, so
+    // that opening and saving an example gives the same bytes.
+    sheet.NormalizeAllWires();
     ValueWriter w(StreamKind::File);
     WriteProjectHeader(w, false);
     sheet.WriteSheet(w, false);
@@ -370,6 +373,7 @@ TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
     part.WriteSheet(sheetPart, false);
     ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
     w.MainSheet().ReadSheet(reader);
+    w.MainSheet().NormalizeAllWires();
     DressPanel(w);
     const QString written = Path(QStringLiteral("example.prj"));
     ASSERT_TRUE(w.SaveProject(written, true));
