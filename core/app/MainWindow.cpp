@@ -98,10 +98,8 @@ public:
     }
     void OnPlaceMakroDesign(TPlatine& sheet, TMakro& macro, const MacroDesignFrame& frame, bool withOrder,
                             bool withPage) override {
-        if (macro.InnerDesign)
-            PlaceMacroDesign(macro, frame, withOrder, withPage);
-        else
-            ISheetHost::OnPlaceMakroDesign(sheet, macro, frame, withOrder, withPage);
+        ISheetHost::OnPlaceMakroDesign(sheet, macro, frame, withOrder, withPage);
+        PlaceMacroDesign(macro, frame, withOrder, withPage);
     }
     MacroDesignFrame MakroDesignFrameOf(TPlatine& sheet, const TMakro& macro) override {
         return macro.InnerDesign ? MacroDesignFrameOf(macro) : ISheetHost::MakroDesignFrameOf(sheet, macro);

@@ -127,16 +127,6 @@ MacroDesignFrame MacroDesignFrameOf(const TMakro& macro) {
 }
 
 void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrder, bool withPage) {
-    MacroDesignFrame& d = macro.DesignFrame;
-    if (withOrder) {
-        d.ZOrder = frame.ZOrder;
-        d.Transparent = frame.Transparent;
-    }
-    if (withPage) d.Page = frame.Page;
-    d.Left = frame.Left;
-    d.Top = frame.Top;
-    d.Width = frame.Width;
-    d.Height = frame.Height;
     TDesign* nested = macro.InnerDesign;
     if (!nested) return;
     nested->setGeometry(frame.Left, frame.Top, frame.Width, frame.Height);

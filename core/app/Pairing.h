@@ -37,7 +37,8 @@ void RemoveFrontElement(TIOBauteil& component);
 // sheet and then the design part are read. A read error takes the nested design back.
 void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TPlatine& sheet,
                          std::unique_ptr<TPlatine> inner);
-// The place of the block's nested design as a project stores it, and back.
+// The place of the block's nested design as a project stores it, and back (the block's own
+// copy of the values is the sheet's to keep).
 MacroDesignFrame MacroDesignFrameOf(const TMakro& macro);
 void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrder, bool withPage);
 // An imported macro's nested design takes the size of its elements plus a margin.
