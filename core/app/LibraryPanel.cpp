@@ -180,10 +180,14 @@ LibraryPanel::LibraryPanel(MainWindow& window, QWidget* parent)
     textOnlyBtn_ = button("CB_NurText", QStringLiteral("T"));
     textOnlyBtn_->setCheckable(true);
     connect(textOnlyBtn_, &QToolButton::toggled, this, &LibraryPanel::CB_NurTextClick);
-    connect(button("SearchBtn", QStringLiteral("\U0001F50D")), &QToolButton::clicked, this,
-            &LibraryPanel::SearchBtnClick);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    auto* searchBtn = new QToolButton(this);
+    searchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    searchBtn->setAutoRaise(true);
+    searchBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(searchBtn, &QToolButton::clicked, this, &LibraryPanel::SearchBtnClick);
+    column->addWidget(searchBtn);
 
     searchPanel_ = new QWidget(this);
     searchPanel_->setObjectName(QStringLiteral("SearchPanel"));
@@ -467,6 +471,11 @@ void LibraryPanel::SearchAddClick() {
     while (QApplication::mouseButtons() != Qt::NoButton) QApplication::processEvents(QEventLoop::AllEvents, 10);
     const QString key = index_.KeyOf(item->text());
     if (!key.isEmpty()) window_.AddComponentOfKey(key);
+}
+
+bool LibraryPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroller_->viewport() && event->type() == QEvent::Resize) palette_->Relayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryPanel::wheelEvent(QWheelEvent* event) {

@@ -90,6 +90,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // The palette takes the width of its scroll box whenever that changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowCategoryButton(const QString& text, int group);

@@ -275,7 +275,7 @@ const char* const kPanelExample = "Schalter und Lampe.prj";
 const QString kPanelTitle = QStringLiteral("Schalter und Lampe");
 
 void BuildSwitchAndLamp(TPlatine& sheet) {
-    Label(sheet, 160, 20, "S1 schaltet die LEDs und setzt das Flipflop, T1 setzt es zurück");
+    Label(sheet, 160, 20, "S1: LEDs an, Flipflop setzen; T1: Reset");
     TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 200));
     TBTTaster& t1 = CircuitBuilder::Add<TBTTaster>(sheet, QPoint(200, 700));
     TBTInverter& inv = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(700, 100));
