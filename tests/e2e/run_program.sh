@@ -246,14 +246,20 @@ save_as_unchanged)
     wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
         fail "the editor did not show the project"
     if [ -n "$main" ]; then
-        sleep 1
-        xdotool windowfocus --sync "$main"
-        xdotool key --clearmodifiers alt+d
-        sleep 0.5
-        xdotool key u
+        # The menu is opened by its key as a user would; a slow start may swallow the first try.
         dialog=""
-        wait_for 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' 20 ||
-            fail "the save dialog did not open"
+        for attempt in 1 2 3; do
+            sleep 1
+            xdotool windowfocus --sync "$main"
+            xdotool key --clearmodifiers alt+d
+            sleep 1
+            xdotool key u
+            if wait_for 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' 10; then
+                break
+            fi
+            xdotool key Escape Escape
+        done
+        [ -n "$dialog" ] || fail "the save dialog did not open"
         if [ -n "$dialog" ]; then
             xdotool windowfocus --sync "$dialog"
             sleep 0.5
