@@ -678,7 +678,11 @@ void MainWindow::MoveFormsOntoScreen() {
 // ---------------------------------------------------------------- project files
 
 bool MainWindow::QuerySaveChanges() {
-    if (mainSheet_->ObjectCount() == 0 || RuntimeMode) return true;
+    if (RuntimeMode) return true;
+    // A panel designed before any component was placed is work too.
+    const TDesign* design = links_.FrontPanel->MainDesign();
+    const bool panelEmpty = !design || design->Elements.empty();
+    if (mainSheet_->ObjectCount() == 0 && panelEmpty) return true;
     const int answer = AskSaveChanges();
     if (answer == QMessageBox::Yes) Speichern1Click();
     return answer != QMessageBox::Cancel;
@@ -766,7 +770,6 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
         TMakro& macro = ImportMacroBytes(file.readAll(), name, target);
-        FitImportedMacroDesign(macro);
         target.SelectAll(false);
         target.SelectObject(&macro, true);
         if (place) {

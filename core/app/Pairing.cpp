@@ -105,6 +105,11 @@ void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TP
         parent.RemoveElement(nested);
         throw;
     }
+    // Sized to its elements; a project's macro record then gives it its stored place.
+    const QRect content = nested->GetContentRect();
+    nested->resize(content.right() + 1 + 12, content.bottom() + 1 + 12);
+    nested->RestoreZOrder();
+    if (nested->Elements.empty()) nested->hide();
     macro.SetPinCount(s.MacroPinCount());
     for (int32_t k = 1; k <= macro.PinTotal; ++k) macro.SetPinName(k, s.MacroPinName(k));
 }
@@ -135,14 +140,6 @@ void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrd
         nested->SetBisteTransparent(frame.Transparent);
     }
     if (withPage) nested->SetFrontplattenNR(frame.Page);
-}
-
-void FitImportedMacroDesign(TMakro& macro) {
-    TDesign* nested = macro.InnerDesign;
-    if (!nested) return;
-    const QRect content = nested->GetContentRect();
-    nested->resize(content.right() + 1 + 12, content.bottom() + 1 + 12);
-    nested->RestoreZOrder();
 }
 
 void RemoveMacroDesign(TMakro& macro) {

@@ -34,15 +34,14 @@ void RemoveFrontElement(TIOBauteil& component);
 // ---- the nested designs of macro blocks ----
 // A macro block's own data was read on `sheet` whose design is `parent`: the block gets a nested
 // design in `parent` (on the top design's shown page) and `inner` as its inner sheet; the inner
-// sheet and then the design part are read. A read error takes the nested design back.
+// sheet and then the design part are read; the design takes the size of its elements plus a
+// margin and is hidden while it has none. A read error takes the nested design back.
 void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TPlatine& sheet,
                          std::unique_ptr<TPlatine> inner);
 // The place of the block's nested design as a project stores it, and back (the block's own
 // copy of the values is the sheet's to keep).
 MacroDesignFrame MacroDesignFrameOf(const TMakro& macro);
 void PlaceMacroDesign(TMakro& macro, const MacroDesignFrame& frame, bool withOrder, bool withPage);
-// An imported macro's nested design takes the size of its elements plus a margin.
-void FitImportedMacroDesign(TMakro& macro);
 // The block is about to be freed: its nested design (with the elements in it) goes.
 void RemoveMacroDesign(TMakro& macro);
 // The name the panel window shows while the nested design is edited.

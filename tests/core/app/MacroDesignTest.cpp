@@ -1,6 +1,6 @@
-// Macro blocks on the real front panel: each block's nested design takes the elements of its
-// inner sheet, is written and read with the project, goes with its block, and the block's inner
-// sheet opens in a tab of its own.
+// Projects on the real front panel: each macro block's nested design takes the elements of its
+// inner sheet, is written and read with the project and goes with its block; the block's inner
+// sheet opens in a tab of its own; a panel designed on an empty sheet is not dropped unasked.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -86,6 +86,7 @@ TEST_F(MacroDesignTest, NestedDesignHoldsTheInnerElementsAndTheProjectReopensToT
     TFP_Element* led = macro.InnerDesign->Elements.front();
     EXPECT_EQ(led->ElementName, QStringLiteral("LED1"));
     EXPECT_EQ(macro.InnerDesign->width(), led->geometry().right() + 1 + 12);
+    EXPECT_FALSE(macro.InnerDesign->isHidden());
     // A decor element of the nested design and a place of its own.
     macro.InnerDesign->AddElement(QStringLiteral("TBeschriftung"))->setGeometry(3, 4, 50, 20);
     macro.InnerDesign->setGeometry(40, 50, 200, 120);
@@ -190,6 +191,17 @@ TEST_F(MacroDesignTest, MacroTabsOpenStepCloseAndFollowTheName) {
     EXPECT_EQ(Macros(window->MainSheet()).size(), 2u);
 }
 
+TEST_F(MacroDesignTest, NestedDesignWithoutElementsIsHidden) {
+    TPlatine& main = window->MainSheet();
+    Add<TBTPin>(main, {0, 0});
+    const QString file = Path("Bare.mak");
+    ASSERT_TRUE(window->SaveProject(file));
+    window->ResetProject();
+    TMakro& macro = Import(file);
+    ASSERT_NE(macro.InnerDesign, nullptr);
+    EXPECT_TRUE(macro.InnerDesign->isHidden());
+}
+
 TEST_F(MacroDesignTest, SaveAsMacroNeedsOnePanelPage) {
     TPlatine& main = window->MainSheet();
     Add<TBTPin>(main, {0, 0});
@@ -236,4 +248,14 @@ TEST_F(MacroDesignTest, DamagedNestedDesignLeavesNoElementBehind) {
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(window->MainSheet().ObjectCount(), 0);
     EXPECT_TRUE(MainDesign().Elements.empty());
+}
+
+TEST_F(MacroDesignTest, APanelDesignedOnAnEmptySheetIsNotDroppedWithoutAsking) {
+    EXPECT_TRUE(window->QuerySaveChanges());
+    EXPECT_EQ(questions, 0);
+    MainDesign().AddElement(QStringLiteral("TBeschriftung"));
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(window->QuerySaveChanges());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(MainDesign().Elements.size(), 1u);
 }
