@@ -75,9 +75,14 @@ public:
     void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
                         uint8_t version) override {
         CreateFrontElement(panel_, sheet, component, reader, version);
+        // A macro pin gives its block a pin, also while a library is imported.
+        if (dynamic_cast<TBTPin*>(&component)) SyncMacroPins(sheet, sheet.MacroPinCount());
     }
-    void OnEntferneBauteil(TPlatine&, TIOBauteil& component) override {
+    void OnEntferneBauteil(TPlatine& sheet, TIOBauteil& component) override {
         RemoveFrontElement(component);
+        // The pin is still in the list; a sheet freed as a whole leaves its block alone.
+        if (dynamic_cast<TBTPin*>(&component) && !sheet.Clearing)
+            SyncMacroPins(sheet, sheet.MacroPinCount() - 1);
         if (auto* macro = dynamic_cast<TMakro*>(&component)) {
             if (MacroRemoved) MacroRemoved(*macro);
             // Inside out: the blocks inside go with their designs before this design goes.

@@ -72,6 +72,14 @@ void RemoveFrontElement(TIOBauteil& component) {
     if (element->OwnerDesign) element->OwnerDesign->RemoveElement(element);
 }
 
+void SyncMacroPins(TPlatine& sheet, int count) {
+    TMakro* macro = sheet.OwnerMacro;
+    if (!macro) return;
+    macro->SetPinCount(count);
+    for (int32_t k = 1; k <= macro->PinTotal; ++k) macro->SetPinName(k, sheet.MacroPinName(k));
+    if (sheet.ParentSheet) sheet.ParentSheet->InvalidateObject(*macro);
+}
+
 // ---------------------------------------------------------------- nested designs
 
 namespace {

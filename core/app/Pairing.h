@@ -31,6 +31,10 @@ void WriteFrontElement(TIOBauteil& component, ValueWriter& writer);
 // A component is about to be freed: its element goes from its design and is freed.
 void RemoveFrontElement(TIOBauteil& component);
 
+// The block that `sheet` is the inner sheet of takes `count` pins, named after the macro pins
+// with their numbers. Nothing for a sheet that is no macro's.
+void SyncMacroPins(TPlatine& sheet, int count);
+
 // ---- the nested designs of macro blocks ----
 // A macro block's own data was read on `sheet` whose design is `parent`: the block gets a nested
 // design in `parent` (on the top design's shown page) and `inner` as its inner sheet; the inner

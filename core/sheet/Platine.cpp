@@ -69,7 +69,10 @@ void TPlatine::DestroyObject(TBauteil* object) {
 }
 
 void TPlatine::Clear() {
+    const bool before = Clearing;
+    Clearing = true;
     while (!objects_.empty()) DestroyObject(objects_.back().get());
+    Clearing = before;
     WireList.clear();
     LastSegment = nullptr;
 }

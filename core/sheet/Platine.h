@@ -122,6 +122,8 @@ public:
     void DestroyObject(TBauteil* object);
     // Removes every object, the last first.
     void Clear();
+    // Set while Clear runs: the objects go with the whole sheet, not one by one.
+    bool Clearing = false;
 
     // ---- commands on the selection ----
     // Hook before every edit; the editor keeps no undo history, so it does nothing.

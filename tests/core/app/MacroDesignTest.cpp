@@ -7,6 +7,7 @@
 #include <QTabBar>
 
 #include "AppFixture.h"
+#include "core/app/Palette.h"
 #include "core/model/Makro.h"
 #include "core/sheet/ValueStream.h"
 #include "frontpanel/Design.h"
@@ -258,4 +259,52 @@ TEST_F(MacroDesignTest, APanelDesignedOnAnEmptySheetIsNotDroppedWithoutAsking) {
     EXPECT_FALSE(window->QuerySaveChanges());
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(MainDesign().Elements.size(), 1u);
+}
+
+TEST_F(MacroDesignTest, MacroPinsAddedOrDeletedInsideKeepTheBlocksPinsInStep) {
+    // A block whose inner sheet holds one macro pin named "A".
+    TPlatine& main = window->MainSheet();
+    TBTPin& first = Add<TBTPin>(main, {0, 0});
+    first.PinName = QStringLiteral("A");
+    const QString file = Path("One.mak");
+    ASSERT_TRUE(window->SaveProject(file));
+    window->ResetProject();
+    TMakro& macro = Import(file);
+    TPlatine& inner = *macro.InnerSheet();
+
+    // New macro pins come in as the editor places them: read from a stream.
+    auto place = [&](const QString& name) {
+        auto pin = MakeObject<TBTPin>();
+        pin->PinName = name;
+        ValueReader r(TBibo::PlacingStream(*pin), StreamKind::Memory, kFormatVersion);
+        inner.ReadSheet(r);
+    };
+    place(QStringLiteral("B"));
+    EXPECT_EQ(macro.InputCount, 1);
+    EXPECT_EQ(macro.OutputCount, 1);
+    EXPECT_EQ(macro.Outputs[0].Name(), QStringLiteral("B"));
+    place(QStringLiteral("C"));
+    EXPECT_EQ(macro.InputCount, 2);
+    EXPECT_EQ(macro.OutputCount, 2);
+    // Inputs first: pins 1 and 2 are inputs, 3 and 4 outputs, and there is no macro pin 4.
+    EXPECT_EQ(macro.Inputs[1].Name(), QStringLiteral("B"));
+    EXPECT_EQ(macro.Outputs[0].Name(), QStringLiteral("C"));
+    EXPECT_EQ(macro.Outputs[1].Name(), QString());
+    place(QStringLiteral("D"));
+    ASSERT_EQ(inner.MacroPinCount(), 4);
+
+    // Deleting one of four: the count is taken as three and rounded up to four again.
+    inner.SelectAll(false);
+    for (const auto& o : inner.Objects())
+        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number == 4) inner.SelectObject(pin, true);
+    inner.DeleteSelected();
+    EXPECT_EQ(inner.MacroPinCount(), 3);
+    EXPECT_EQ(macro.PinTotal, 4);
+    // Deleting two more leaves one pair.
+    inner.SelectAll(false);
+    for (const auto& o : inner.Objects())
+        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number >= 2) inner.SelectObject(pin, true);
+    inner.DeleteSelected();
+    EXPECT_EQ(macro.PinTotal, 2);
+    EXPECT_EQ(macro.Inputs[0].Name(), QStringLiteral("A"));
 }
