@@ -67,6 +67,7 @@ public:
     std::function<std::unique_ptr<TPlatine>()> CreateSheet;
     std::function<void(TMakro&)> MacroAdded;
     std::function<void(TMakro&)> MacroRemoved;
+    std::function<void(TPlatine&)> ShowMacroDesigns;
 
     void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
     void OnPopupRequest(TPlatine&) override { popup_(); }
@@ -75,6 +76,8 @@ public:
     void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
                         uint8_t version) override {
         CreateFrontElement(panel_, sheet, component, reader, version);
+        // An element placed inside a macro shows the macro's design (hidden while it was empty).
+        if (component.FrontElement && ShowMacroDesigns) ShowMacroDesigns(sheet);
         // A macro pin gives its block a pin, also while a library is imported.
         if (dynamic_cast<TBTPin*>(&component)) SyncMacroPins(sheet, sheet.MacroPinCount());
     }
@@ -388,6 +391,7 @@ void MainWindow::BuildWidgets() {
         macro.OnNameChanged = [this](TMakro* sender) { RenameMacroTab(*sender); };
     };
     host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
+    host->ShowMacroDesigns = [this](TPlatine& sheet) { ShowMacroDesigns(sheet); };
     sheetHost_ = std::move(host);
     connect(view_, &SheetView::HintRequested, this, &MainWindow::WMShowHint);
     connect(view_, &SheetView::PinHovered, this, &MainWindow::PlatineScrollboxMouseMove);

@@ -117,7 +117,7 @@ void ReadMacroWithDesign(TDesign& parent, TMakro& macro, ValueReader& reader, TP
     const QRect content = nested->GetContentRect();
     nested->resize(content.right() + 1 + 12, content.bottom() + 1 + 12);
     nested->RestoreZOrder();
-    if (nested->Elements.empty()) nested->hide();
+    if (nested->Elements.empty()) nested->SetisVisible(false);
     macro.SetPinCount(s.MacroPinCount());
     for (int32_t k = 1; k <= macro.PinTotal; ++k) macro.SetPinName(k, s.MacroPinName(k));
 }

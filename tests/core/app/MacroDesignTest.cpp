@@ -201,6 +201,13 @@ TEST_F(MacroDesignTest, NestedDesignWithoutElementsIsHidden) {
     TMakro& macro = Import(file);
     ASSERT_NE(macro.InnerDesign, nullptr);
     EXPECT_TRUE(macro.InnerDesign->isHidden());
+
+    // An LED placed inside the block shows the design again.
+    auto led = MakeObject<TBTLed>();
+    ValueReader r(TBibo::PlacingStream(*led), StreamKind::Memory, kFormatVersion);
+    macro.InnerSheet()->ReadSheet(r);
+    EXPECT_EQ(macro.InnerDesign->Elements.size(), 1u);
+    EXPECT_FALSE(macro.InnerDesign->isHidden());
 }
 
 TEST_F(MacroDesignTest, SaveAsMacroNeedsOnePanelPage) {
