@@ -160,6 +160,8 @@ protected:
     // the centre, `height` above it, legs 6 down, the plunger down to `plungerEnd`.
     void DrawCap(QPainter& canvas, int halfWidth, int height, int plungerEnd) const;
     QColor PenColour() const;
+    // Set by the push-button kinds: the symbol gets the push cap.
+    bool pushCap_ = false;
 };
 
 // Logic switch: its one output is 5 V while the element is on.
@@ -178,7 +180,6 @@ public:
 
 protected:
     void DrawSymbol(QPainter& canvas) const override;
-    bool pushCap_ = false;
 };
 
 class TBTTaster : public TBTSchalter {
@@ -200,7 +201,6 @@ public:
 
 protected:
     void DrawSymbol(QPainter& canvas) const override;
-    bool pushCap_ = false;
 };
 
 class TBTAnalogTaster : public TBTAnalogSchalter {
@@ -223,7 +223,6 @@ public:
 
 protected:
     void DrawSymbol(QPainter& canvas) const override;
-    bool pushCap_ = false;
 };
 
 class TBTAnalogTaster2 : public TBTAnalogSchalter2 {
