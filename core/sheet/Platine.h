@@ -92,12 +92,17 @@ public:
 // The print settings a new sheet starts with; they are stored in the trailer of a file stream.
 PrintSettings SheetPrintDefaults();
 
-class TPlatine : public IPinStubHost {
+class TPlatine : public IPinStubHost, public IInnerSheet {
 public:
     explicit TPlatine(ISheetHost* host = nullptr);
     virtual ~TPlatine();
     TPlatine(const TPlatine&) = delete;
     TPlatine& operator=(const TPlatine&) = delete;
+
+    // IInnerSheet
+    TPlatine& AsSheet() override { return *this; }
+    void LinkUnder(TMakro& owner, TPlatine& parent) override;
+    void Unlink() override;
 
     // ---- objects ----
     const std::vector<std::unique_ptr<TBauteil>>& Objects() const { return objects_; }

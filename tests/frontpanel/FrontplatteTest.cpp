@@ -12,7 +12,7 @@
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
 #include "core/services/Globals.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
