@@ -1,5 +1,6 @@
 #include "instruments/Raster.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -266,8 +267,9 @@ void TRaster::PrintRaster(QPainter& canvas, int xOffset, double scale, int yOffs
         canvas.setBrush(Qt::white);
         Line(canvas, px(k->PointX), py(k->PointY), lx + RoundToInt(k->width() * s / 2),
              ly + RoundToInt(k->height() * s / 2));
+        // A font chosen in the font dialog is sized in points: its height in pixels counts.
         QFont f = k->font();
-        f.setPixelSize(std::max(1, RoundToInt(f.pixelSize() * s)));
+        f.setPixelSize(std::max(1, RoundToInt(QFontInfo(k->font()).pixelSize() * s)));
         canvas.setFont(f);
         const QFontMetrics m(f);
         // The label box stands where the leader line ends, as on the screen: its position is
@@ -281,7 +283,8 @@ void TRaster::PrintRaster(QPainter& canvas, int xOffset, double scale, int yOffs
     if (frame) {
         canvas.setPen(QPen(blackWhite ? QColor(Qt::black) : ToQColor(GridLineColor), 0));
         canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+        // A stroked rectangle covers its width plus one: the outline stays inside right and bottom.
+        canvas.drawRect(left, top, right - left - 1, bottom - top - 1);
     }
     canvas.restore();
 }

@@ -341,3 +341,32 @@ TEST_F(Chart, NoNewAnnotationWhileRunning) {
     QTest::mouseDClick(&r, Qt::LeftButton, {}, QPoint(50, 50));
     EXPECT_EQ(r.Kommentare.size(), 1);
 }
+
+TEST_F(Chart, PrintoutFramesTheViewAndShowsAnnotationsInsideIt) {
+    TRaster& r = Plot(200, 100);
+    r.TimeMode = tmNone;
+    r.SetView(0, 10, 0, 10);
+    TKommentar* k = r.AddKommentar(50, 50);
+    const QRect box(QPoint(int(std::nearbyint((k->x() - r.x()) * 2)), int(std::nearbyint(k->y() * 2))),
+                    QSize(20, 10));
+    const auto print = [&](bool blackWhite) {
+        QImage page(400, 200, QImage::Format_RGB32);
+        page.fill(QColor(0x80, 0x80, 0x80));
+        QPainter p(&page);
+        r.PrintRaster(p, 0, 2, 0, blackWhite, true);
+        return page;
+    };
+    const auto whiteIn = [](const QImage& page, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) n += page.pixelColor(x, y) == QColor(Qt::white);
+        return n;
+    };
+    const QImage colour = print(false);
+    EXPECT_EQ(colour.pixelColor(399, 60), QColor(0xC0, 0xC0, 0xC0));  // the frame at x'(ViewXHigh) - 1
+    EXPECT_GT(whiteIn(colour, box), 20);
+    EXPECT_EQ(print(true).pixelColor(399, 60), QColor(Qt::black));
+    // A point outside the view leaves its label out of the printout.
+    r.SetView(20, 30, 0, 10);
+    EXPECT_EQ(whiteIn(print(false), QRect(0, 0, 400, 200)), 0);
+}
