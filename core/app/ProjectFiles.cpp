@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "core/services/Language.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 QByteArray CompModPrefix() {
-    // Any fixed bytes do; they only have to be skipped again.
+    // Any fixed bytes do; the run-time reader checks them and skips them.
     return QByteArrayLiteral("Zenvarit-RT-4.0\x1A");
 }
 
