@@ -8,7 +8,7 @@
 #include "core/model/SymbolFonts.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/BitmapRotation.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/GradientButton.h"

@@ -7,7 +7,7 @@
 #include "core/app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/PanelLink.h"
 
