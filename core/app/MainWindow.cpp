@@ -40,9 +40,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
-#include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
-#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
@@ -204,11 +202,6 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     // about unreadable pictures go.
     InstallPropertyDialogs(this);
     InitFrontPanelBase();
-    // The element classes live as long as the process; a second main window finds them there.
-    if (!ElementClasses().Knows(QStringLiteral("TDesign"))) {
-        registerDesignClasses(ElementClasses());
-        registerDecorClasses(ElementClasses());
-    }
     SetPictureMessageHandler(
         [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Zenvarit"), text); });
 
