@@ -1,5 +1,5 @@
 // The sheet's queries about the selection that enable the editor's commands, and the switch of
-// the component-state display.
+// the component-state and line-state displays.
 #include "core/model/Makro.h"
 #include "core/sheet/Platine.h"
 
@@ -17,5 +17,15 @@ void TPlatine::SetComponentStateDisplay(bool on) {
         if (Visible) InvalidateObject(*object);
         if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
             macro->InnerSheet()->SetComponentStateDisplay(on);
+    }
+}
+
+void TPlatine::SetLineStateDisplay(bool on) {
+    for (const auto& object : Objects()) {
+        object->LevelDisplay = on;
+        object->LevelsChanged = false;
+        if (Visible) InvalidateObject(*object);
+        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
+            macro->InnerSheet()->SetLineStateDisplay(on);
     }
 }
