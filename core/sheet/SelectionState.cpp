@@ -2,6 +2,7 @@
 // the component-state and line-state displays.
 #include "core/model/Makro.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetWalk.h"
 
 bool TPlatine::OneComponentSelected() const {
     return dynamic_cast<const TIOBauteil*>(SingleSelected()) != nullptr;
@@ -21,11 +22,11 @@ void TPlatine::SetComponentStateDisplay(bool on) {
 }
 
 void TPlatine::SetLineStateDisplay(bool on) {
-    for (const auto& object : Objects()) {
-        object->LevelDisplay = on;
-        object->LevelsChanged = false;
-        if (Visible) InvalidateObject(*object);
-        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
-            macro->InnerSheet()->SetLineStateDisplay(on);
-    }
+    sheetwalk::ForEachSheet(*this, [on](TPlatine& sheet) {
+        for (const auto& object : sheet.Objects()) {
+            object->LevelDisplay = on;
+            object->LevelsChanged = false;
+            if (sheet.Visible) sheet.InvalidateObject(*object);
+        }
+    });
 }
