@@ -548,7 +548,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::FormCloseQuery() {
     if (!closeTimer_.isActive() && !closeFromSignal_ && !QuerySaveChanges()) return false;
-    if (!SimRunning) return true;
+    if (!SimRunning && !stopPending_) return true;
     // The stop runs first; the close is tried again once it has settled.
     SB_StopClick();
     closeTimer_.start();
