@@ -5,6 +5,7 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include "core/app/ErrorTexts.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SheetView.h"
 #include "core/model/IOBauteil.h"
@@ -20,7 +21,7 @@ void MainWindow::PlaceFromPalette(const QByteArray& stream) {
     try {
         currentSheet_->Paste(stream, kFormatVersion);
     } catch (const StreamError& e) {
-        ShowError(e.message());
+        ShowError(CannotInsertText(e));
     }
     view_->setFocus();
 }
@@ -43,7 +44,7 @@ void MainWindow::AddComponentOfKey(const QString& key) {
     try {
         sheet.Paste(copyBuffer_, kFormatVersion);
     } catch (const StreamError& e) {
-        ShowError(e.message());
+        ShowError(CannotInsertText(e));
     }
     view_->viewport()->update();
     view_->setFocus();

@@ -76,6 +76,42 @@ terminate() {
     return 124
 }
 
+# Answers every error box of the program ("Zenvarit" alone in its title) that shows within $1
+# seconds of the last one, and prints how many there were.
+answer_boxes() {
+    local quiet=$1 count=0 idle=0 box
+    while [ "$idle" -lt $((quiet * 10)) ]; do
+        box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
+        if [ -n "$box" ]; then
+            count=$((count + 1))
+            idle=0
+            xdotool windowfocus --sync "$box" 2>/dev/null
+            xdotool key Return
+            sleep 0.5
+        else
+            idle=$((idle + 1))
+            sleep 0.1
+        fi
+    done
+    echo "$count"
+}
+
+# Opens the file menu of the main window $1 and presses the key $2 in it; a slow start may
+# swallow the first try. Succeeds when the command $3 then succeeds within 10 s.
+file_menu_key() {
+    local main=$1 key=$2 what=$3 attempt
+    for attempt in 1 2 3; do
+        sleep 1
+        xdotool windowfocus --sync "$main"
+        xdotool key --clearmodifiers alt+d
+        sleep 1
+        xdotool key "$key"
+        if wait_for "$what" 10; then return 0; fi
+        xdotool key Escape Escape
+    done
+    return 1
+}
+
 # Key=value line of an INI file (CRLF line ends).
 has_line() {
     grep -q "^$2"$'\r'"\?$" "$1"
@@ -274,6 +310,82 @@ save_as_unchanged)
     if [ -f "$work/Copy.prj" ]; then
         cmp -s "$work/Original.prj" "$work/Copy.prj" || fail "the saved copy differs: $(cmp "$work/Original.prj" "$work/Copy.prj")"
     fi
+    ;;
+
+full_disk_keeps_files)
+    # The program runs with a file-size limit below the size of the project and of its
+    # settings: every write of them comes up short, as on a full disk. The old files keep
+    # their bytes, nothing half-written is left beside them, and each failure is told in a
+    # box and in the error output.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/Original.prj"
+    cp "$work/Original.prj" "$work/original.copy"
+    mkdir -p "$work/prog/Settings"
+    {
+        printf '[History]\r\nD1=\r\nD2=\r\nD3=\r\nD4=\r\n[Notes]\r\n'
+        for i in $(seq 1 60); do printf 'Line%d=kept as it was before the program started\r\n' "$i"; done
+    } >"$work/prog/Settings/VELQAR.INI"
+    cp "$work/prog/Settings/VELQAR.INI" "$work/velqar.copy"
+    limit=2048
+    [ "$(stat -c %s "$work/Original.prj")" -gt "$limit" ] || fail "the project is not larger than the limit"
+    (cd "$work" && exec prlimit --fsize=$limit -- "$work/prog/zenvarit40" "$work/Original.prj" 2>"$work/errors") &
+    pid=$!
+    # The recent list is written at the start and when the project enters it: two boxes.
+    boxes=$(answer_boxes 5)
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not show the project"
+    boxes=$((boxes + $(answer_boxes 2)))
+    [ "$boxes" -ge 2 ] || fail "$boxes boxes about the settings"
+    if [ -n "$main" ]; then
+        xdotool windowfocus --sync "$main"
+        xdotool key --clearmodifiers ctrl+s
+        wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
+            fail "no box after saving"
+        answer_boxes 2 >/dev/null
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Original.prj" "$work/original.copy" || fail "the project was changed"
+    cmp -s "$work/prog/Settings/VELQAR.INI" "$work/velqar.copy" || fail "VELQAR.INI was changed"
+    left=$(find "$work" -name '*.tmp')
+    [ -z "$left" ] || fail "left behind: $left"
+    for file in "$work/Original.prj" "$work/prog/Settings/VELQAR.INI"; do
+        grep -qF "Die Datei \"$file\" kann nicht geschrieben werden:" "$work/errors" ||
+            fail "no message about $file in: $(cat "$work/errors")"
+    done
+    grep -qF "Die Datei überschreitet die erlaubte Grösse." "$work/errors" || fail "the reason is not given"
+    ;;
+
+recent_non_ascii_path)
+    # A project in a folder whose name Windows-1252 cannot hold enters the recent list; the
+    # next start opens it from there.
+    make_program_folder zenvarit40
+    dir="$work/Проект 工程"
+    mkdir -p "$dir"
+    cp "$here/fixtures/Two labels.prj" "$dir/Схема.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$dir/Схема.prj") &
+    pid=$!
+    # The caption shows the name in lower case.
+    shown='[ -n "$(xdotool search --onlyvisible --name "проект 工程/схема.prj" | head -1)" ]'
+    wait_for "$shown" 60 || fail "the project was not opened from the command line"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "first run: exit code $code"
+    grep -qaF "D1=$(printf '\xEF\xBB\xBF')$dir/Схема.prj"$'\r' "$work/prog/Settings/VELQAR.INI" ||
+        fail "the recent list does not hold the path in UTF-8: $(grep -a '^D1=' "$work/prog/Settings/VELQAR.INI" | od -c | head -3)"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0$" | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not start"
+    if [ -n "$main" ]; then
+        file_menu_key "$main" 1 "$shown" || fail "the first recent project did not open"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "second run: exit code $code"
     ;;
 
 *)
