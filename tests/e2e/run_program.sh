@@ -24,7 +24,7 @@ if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -282,20 +282,10 @@ save_as_unchanged)
     wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
         fail "the editor did not show the project"
     if [ -n "$main" ]; then
-        # The menu is opened by its key as a user would; a slow start may swallow the first try.
+        # The menu is opened by its key as a user would.
         dialog=""
-        for attempt in 1 2 3; do
-            sleep 1
-            xdotool windowfocus --sync "$main"
-            xdotool key --clearmodifiers alt+d
-            sleep 1
-            xdotool key u
-            if wait_for 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' 10; then
-                break
-            fi
-            xdotool key Escape Escape
-        done
-        [ -n "$dialog" ] || fail "the save dialog did not open"
+        file_menu_key "$main" u 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' ||
+            fail "the save dialog did not open"
         if [ -n "$dialog" ]; then
             xdotool windowfocus --sync "$dialog"
             sleep 0.5
@@ -356,6 +346,38 @@ full_disk_keeps_files)
             fail "no message about $file in: $(cat "$work/errors")"
     done
     grep -qF "Die Datei überschreitet die erlaubte Grösse." "$work/errors" || fail "the reason is not given"
+
+    # Where a file system may be mounted (as root), the project is also saved on one that
+    # holds it but not a second copy: the disk is full half-way through.
+    mkdir -p "$work/disk"
+    if mount -t tmpfs -o size=4k tmpfs "$work/disk" 2>/dev/null; then
+        cp "$work/original.copy" "$work/disk/Original.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/disk/Original.prj" 2>"$work/errors") &
+        pid=$!
+        answer_boxes 3 >/dev/null
+        main=""
+        wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+            fail "the editor did not show the project on the small disk"
+        answer_boxes 2 >/dev/null
+        if [ -n "$main" ]; then
+            xdotool windowfocus --sync "$main"
+            xdotool key --clearmodifiers ctrl+s
+            wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
+                fail "no box after saving on the small disk"
+            answer_boxes 2 >/dev/null
+        fi
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "small disk: exit code $code"
+        cmp -s "$work/disk/Original.prj" "$work/original.copy" || fail "the project on the small disk was changed"
+        [ "$(ls -A "$work/disk")" = "Original.prj" ] || fail "left on the small disk: $(ls -A "$work/disk")"
+        grep -qF "Die Datei \"$work/disk/Original.prj\" kann nicht geschrieben werden:" "$work/errors" &&
+            grep -qF "Der Datenträger ist voll." "$work/errors" ||
+            fail "no message about the full disk in: $(cat "$work/errors")"
+        umount "$work/disk"
+    else
+        echo "no small file system could be mounted: only the file-size limit was tried"
+    fi
     ;;
 
 recent_non_ascii_path)
