@@ -7,7 +7,7 @@
 
 #include "core/services/Files.h"
 #include "core/services/Language.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/FileIO.h"
 
 QString ErrorDetailText(const std::exception& e) {
