@@ -1,5 +1,9 @@
 #include "platform/FileIO.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -7,9 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -114,7 +115,8 @@ void ReportWriteFailure(const QString& path, int error) {
     if (Handler())
         Handler()(path, error);
     else
-        qWarning().noquote() << QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        qWarning().noquote() << QStringLiteral("%1 cannot be written: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool SaveFileBytes(const QString& path, const QByteArray& bytes) {

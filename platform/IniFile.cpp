@@ -143,7 +143,8 @@ Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QByteArray sec = d_->Section(section);
-    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(value).constData(), nullptr, true);
+    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(value).constData(), nullptr,
+                     true);
     Changed();
 }
 

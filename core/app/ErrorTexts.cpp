@@ -15,7 +15,8 @@ QString ErrorDetailText(const std::exception& e) {
         qWarning().noquote() << stream->message();
         // A class this program does not know is no damage: its name tells the user which
         // part of the file came from elsewhere.
-        static const QRegularExpression unknown(QStringLiteral("Unknown (?:front-panel element )?class \"([^\"]*)\""));
+        static const QRegularExpression unknown(
+            QStringLiteral("Unknown (?:front-panel element )?class \"([^\"]*)\""));
         const QRegularExpressionMatch m = unknown.match(stream->message());
         if (m.hasMatch())
             return tr3("Die Datei enthält die unbekannte Klasse \"%1\" (bei Byte %2).",
@@ -28,7 +29,8 @@ QString ErrorDetailText(const std::exception& e) {
                    "Le contenu est endommagé ou incomplet (à l´octet %1).")
             .arg(stream->offset());
     }
-    if (const auto* system = dynamic_cast<const std::system_error*>(&e)) return FileErrorText(system->code().value());
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e))
+        return FileErrorText(system->code().value());
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return tr3("Nicht genug Arbeitsspeicher.", "Not enough memory.", "Mémoire insuffisante.");
     return QString::fromUtf8(e.what());
@@ -41,8 +43,8 @@ QString CannotReadText(const QString& file, const std::exception& e) {
 }
 
 QString CannotWriteText(const QString& file, int error) {
-    return tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2", "The file \"%1\" cannot be written:\n%2",
-               "Le fichier \"%1\" ne peut pas être écrit :\n%2")
+    return tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2",
+               "The file \"%1\" cannot be written:\n%2", "Le fichier \"%1\" ne peut pas être écrit :\n%2")
         .arg(file, FileErrorText(error));
 }
 

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QtDebug>
-#include <cerrno>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -26,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtDebug>
+#include <cerrno>
 
 #include "core/app/ClassRegistration.h"
 #include "core/app/ErrorTexts.h"

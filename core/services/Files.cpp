@@ -50,7 +50,8 @@ QString FileErrorText(int error) {
             return tr3("Der Datenträger ist schreibgeschützt.", "The disk is write-protected.",
                        "Le disque est protégé en écriture.");
         case EISDIR:
-            return tr3("Der Name bezeichnet einen Ordner.", "The name is a folder.", "Le nom désigne un dossier.");
+            return tr3("Der Name bezeichnet einen Ordner.", "The name is a folder.",
+                       "Le nom désigne un dossier.");
         case ENAMETOOLONG:
             return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
         case EIO:

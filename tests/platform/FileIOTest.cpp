@@ -1,12 +1,12 @@
 // The one file writer: a write that comes up short (a full disk, a file-size limit) leaves the
 // old file as it was, removes what it began and says why.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "platform/FileIO.h"
 #include "support/ShortWrites.h"
@@ -92,7 +92,8 @@ TEST(FileIO, AShortWriteKeepsTheOldFileAndRemovesTheNewOne) {
 TEST(FileIO, FailuresAreReportedWithTheFileAndTheSystemsReason) {
     QTemporaryDir dir;
     QStringList reported;
-    SetWriteFailureHandler([&](const QString& path, int error) { reported << QStringLiteral("%1 %2").arg(path).arg(error); });
+    SetWriteFailureHandler(
+        [&](const QString& path, int error) { reported << QStringLiteral("%1 %2").arg(path).arg(error); });
     const QString missing = dir.filePath("no/such/folder/x.prj");
     EXPECT_FALSE(SaveFileBytes(missing, "x"));
     EXPECT_TRUE(SaveFileBytes(dir.filePath("y.prj"), "y"));

@@ -135,7 +135,8 @@ TEST(IniFile, AShortWriteKeepsTheOldFileAndIsReportedOnce) {
     for (int i = 0; i < 200; ++i) old += "Key" + QByteArray::number(i) + "=some value to fill the file\r\n";
     const QString path = WriteFile(dir, old);
     QStringList reported;
-    SetWriteFailureHandler([&](const QString& file, int error) { reported << QStringLiteral("%1 %2").arg(file).arg(error); });
+    SetWriteFailureHandler(
+        [&](const QString& file, int error) { reported << QStringLiteral("%1 %2").arg(file).arg(error); });
     {
         const FileSizeLimit limit(4096);
         IniFile ini(path);
@@ -163,7 +164,9 @@ TEST(IniFile, ValuesOutsideWindows1252ReadBackExactly) {
          "\xD0\xA1\xD1\x85\xD0\xB5\xD0\xBC\xD0\xB0.prj"},
         {"/data/工程/a.prj", "\xEF\xBB\xBF/data/\xE5\xB7\xA5\xE7\xA8\x8B/a.prj"},
         {"/x/😀.prj", "\xEF\xBB\xBF/x/\xF0\x9F\x98\x80.prj"},
-        {"C:\\Gr\u00f6\u00dfe \u20ac\\b.prj", "C:\\Gr\xF6\xDF" "e \x80\\b.prj"},
+        {"C:\\Gr\u00f6\u00dfe \u20ac\\b.prj",
+         "C:\\Gr\xF6\xDF"
+         "e \x80\\b.prj"},
         // A Windows-1252 value that begins like the mark takes the UTF-8 form, or it would
         // read back without its first three characters.
         {"\u00ef\u00bb\u00bfx", "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBFx"},

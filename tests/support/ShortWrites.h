@@ -1,11 +1,12 @@
 #pragma once
 // Real short writes for tests of the file writer: a lowered file-size limit of the test
 // process, and a tiny file system where the right to mount one is given.
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/mount.h>
-#include <sys/resource.h>
 
 // Lowers the file-size limit of this process for the life of the object: a write past it
 // fails with EFBIG after writing what fits.

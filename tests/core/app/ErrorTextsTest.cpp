@@ -11,7 +11,10 @@
 #include "core/stream/ValueStream.h"
 
 TEST(ErrorTexts, TheReasonIsShortAndInTheUsersLanguage) {
-    const StreamError cut(QStringLiteral("TText (object 1 of 4): Unexpected end of stream: 32 bytes needed, 24 left (offset 16)"), 16);
+    const StreamError cut(
+        QStringLiteral(
+            "TText (object 1 of 4): Unexpected end of stream: 32 bytes needed, 24 left (offset 16)"),
+        16);
     const StreamError unknown(QStringLiteral("Unknown class \"TBTNeu\" (object 2 of 2) (offset 40)"), 40);
     const std::system_error full(ENOSPC, std::generic_category());
     const std::bad_alloc memory;
@@ -38,6 +41,7 @@ TEST(ErrorTexts, TheReasonIsShortAndInTheUsersLanguage) {
               "The file \"/p/a.prj\" cannot be read:\nThe content is damaged or incomplete (at byte 16).");
     EXPECT_EQ(CannotWriteText(QStringLiteral("/p/a.prj"), EFBIG),
               "The file \"/p/a.prj\" cannot be written:\nThe file exceeds the size allowed.");
-    EXPECT_EQ(CannotInsertText(cut), "The objects cannot be inserted:\nThe content is damaged or incomplete (at byte 16).");
+    EXPECT_EQ(CannotInsertText(cut),
+              "The objects cannot be inserted:\nThe content is damaged or incomplete (at byte 16).");
     LanguageIndex = 0;
 }

@@ -193,10 +193,12 @@ TEST_F(AppTest, AFileThatCannotBeReadLeavesAnEmptyUnnamedProject) {
     } cases[] = {
         {"unknown.prj", ProjectBytes(2, false, "TBTUnbekannt"),
          "Die Datei enthält die unbekannte Klasse \"TBTUnbekannt\" (bei Byte "},
-        {"damaged.prj", ProjectBytes(2, false, "TBTAnd"), "Der Inhalt ist beschädigt oder unvollständig (bei Byte 229)."},
+        {"damaged.prj", ProjectBytes(2, false, "TBTAnd"),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte 229)."},
         {"missing.prj", {}, "Die Datei oder ihr Ordner existiert nicht."},
         {"short.prj", QByteArray("\0\0", 2), "Der Inhalt ist beschädigt oder unvollständig (bei Byte 0)."},
-        {"cut.prj", ProjectBytes(3, false).left(40), "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
+        {"cut.prj", ProjectBytes(3, false).left(40),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
     };
     MainWindow& w = Start();
     for (const auto& c : cases) {
@@ -259,7 +261,8 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
     const QByteArray settings = ReadFile(Path("Settings/VELQAR.INI"));
     ASSERT_TRUE(QFile::copy(name, Path("Other.prj")));
     w.MainSheet().AppendObject(MakeObject<TText>());
-    const QString cannot = QString::fromUtf8("\" kann nicht geschrieben werden:\nDie Datei überschreitet die erlaubte Grösse.");
+    const QString cannot =
+        QString::fromUtf8("\" kann nicht geschrieben werden:\nDie Datei überschreitet die erlaubte Grösse.");
     {
         // Each of these writes is cut by the file-size limit after a few bytes.
         const FileSizeLimit limit(16);
@@ -275,8 +278,9 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
     EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"Kept.prj", "Other.prj"}));
     EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"VELQAR.INI"}));
-    EXPECT_EQ(errors, QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
-                                   "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
+    EXPECT_EQ(errors,
+              QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
+                           "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
 }
 
 TEST_F(AppTest, FormsBeyondTheScreenComeBackAfterOpening) {
