@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -1092,9 +1094,15 @@ void TFrontplatte::PrintBtnClick() {
     const QString name = AskPrintFileName();
     if (name.isEmpty()) return;
     // Printouts go to a PDF file: the desktop prints it, and a printer index is kept as stored.
-    QPdfWriter writer(name);
-    writer.setPageOrientation(Print.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    PrintPanel(writer);
+    // The document is made in memory and written by the program's one file writer.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageOrientation(Print.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        PrintPanel(writer);
+    }
+    SaveFileBytes(name, pdf.data());
 }
 
 void TFrontplatte::PrintPanel(QPagedPaintDevice& printer) {
