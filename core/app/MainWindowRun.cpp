@@ -16,6 +16,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
+#include "core/sheet/SheetWalk.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -296,9 +297,5 @@ void MainWindow::SetStatus(const QString& text) {
 }
 
 void MainWindow::ForEachObject(TPlatine& sheet, const std::function<void(TBauteil&)>& action) {
-    for (const auto& object : sheet.Objects()) {
-        action(*object);
-        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
-            ForEachObject(*macro->InnerSheet(), action);
-    }
+    sheetwalk::ForEachObject(sheet, action);
 }

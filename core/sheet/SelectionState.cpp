@@ -2,6 +2,7 @@
 // the component-state display.
 #include "core/model/Makro.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetWalk.h"
 
 bool TPlatine::OneComponentSelected() const {
     return dynamic_cast<const TIOBauteil*>(SingleSelected()) != nullptr;
@@ -12,10 +13,8 @@ bool TPlatine::SingleMacroSelected() const {
 }
 
 void TPlatine::SetComponentStateDisplay(bool on) {
-    for (const auto& object : Objects()) {
-        object->StateDisplay = on;
-        if (Visible) InvalidateObject(*object);
-        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
-            macro->InnerSheet()->SetComponentStateDisplay(on);
-    }
+    sheetwalk::Walk(*this, sheetwalk::Blocks::OnSheet, sheetwalk::Nothing{}, [on](TPlatine& sheet, TBauteil& o) {
+        o.StateDisplay = on;
+        if (sheet.Visible) sheet.InvalidateObject(o);
+    });
 }
