@@ -144,8 +144,6 @@ public:
     void AfterConstruction() override;
     void Paint(QPainter& canvas) override;
     void ShowState(QPainter& canvas) override;
-    PinCountRange InputCountRange() const override { return {InputCount, InputCount}; }
-    PinCountRange OutputCountRange() const override { return {OutputCount, OutputCount}; }
 
     // The element's state; off without an element.
     bool ElementOn() const;
