@@ -464,9 +464,17 @@ void MainWindow::FirstShow() {
         const QString compMod = ProgramPath(QStringLiteral("comp.mod"));
         bool opened = false;
         if (QFileInfo(compMod).isFile()) {
-            fillerPrefix_ = true;
-            opened = OpenProject(compMod);
-            fillerPrefix_ = false;
+            QFile file(compMod);
+            const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(CompModPrefix().size()) : QByteArray();
+            if (file.isOpen() && !HasCompModPrefix(start)) {
+                // An ordinary project renamed: say so rather than close without a word.
+                ShowError(QStringLiteral("\"%1\"\n").arg(QDir::toNativeSeparators(compMod)) +
+                          NotARuntimeProjectText());
+            } else {
+                fillerPrefix_ = true;
+                opened = OpenProject(compMod);
+                fillerPrefix_ = false;
+            }
         }
         if (!opened) {
             close();
@@ -661,6 +669,7 @@ void MainWindow::FollowSheetMode() {
 
 void MainWindow::UpdateTools() {
     if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+    DisableUnbuiltCommands();
     if (!currentSheet_) return;
     const bool selected = currentSheet_->AnySelected();
     for (const char* name : {"tb_Cut", "tb_Copy", "tb_Delete", "tb_Duplicate", "tb_ZoomMarked"})
