@@ -723,8 +723,11 @@ void TFrontplatte::HelpBtnClick() {
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
     if (!name.isEmpty() && QFileInfo(AppFolder + name).isFile()) path = AppFolder + name;
-    const QImage image(path);
-    if (!name.isEmpty() && QFileInfo(path).isFile() && !image.isNull()) {
+    // No name, no icon of its own: a picture is read only from a file that exists (reading an
+    // empty name warns on the console at every start).
+    const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
+    const QImage image = isFile ? QImage(path) : QImage();
+    if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;
     } else {

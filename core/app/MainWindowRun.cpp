@@ -17,6 +17,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
+#include "core/sheet/SheetWalk.h"
 #include "platform/IniFile.h"
 
 namespace {

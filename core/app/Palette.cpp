@@ -173,9 +173,7 @@ void TBibo::ReadLibrary(const QByteArray& data) {
         try {
             object->ReadRecord(reader);
         } catch (const StreamError& e) {
-            throw StreamError(
-                QStringLiteral("%1 (object %2 of %3): %4").arg(name).arg(i).arg(n).arg(e.message()),
-                e.offset());
+            throw e.Within(QStringLiteral("%1 (object %2 of %3)").arg(name).arg(i).arg(n));
         }
         items_.push_back(std::move(object));
     }
