@@ -1,5 +1,6 @@
 #include "core/print/PreviewDlg.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 
 #include "core/print/PrinterSelection.h"
 #include "core/services/Language.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -379,19 +382,31 @@ bool PrintDocument(PrintSettings& settings, const PrintJob& job, QWidget* parent
     PrinterSelection& printers = PrinterSelection::Instance();
     printers.Select(settings.PrinterIndex, settings.Orientation);
     QPrinter& printer = printers.Printer();
-    if (printers.IsPdf()) {
-        const QString name =
-            job.AskPdfFileName
-                ? job.AskPdfFileName()
-                : QFileDialog::getSaveFileName(parent, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
-                                               nullptr, QFileDialog::DontUseNativeDialog);
-        if (name.isEmpty()) return false;
-        printer.setOutputFileName(name);
+    if (!printers.IsPdf()) {
+        printer.setDocName(job.Title);
+        QPainter p;
+        if (!p.begin(&printer)) return false;
+        job.Paint(p, QSize(printer.width(), printer.height()), true, settings);
+        p.end();
+        return true;
     }
-    printer.setDocName(job.Title);
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    job.Paint(p, QSize(printer.width(), printer.height()), true, settings);
-    p.end();
-    return true;
+    const QString name = job.AskPdfFileName ? job.AskPdfFileName()
+                                            : QFileDialog::getSaveFileName(
+                                                  parent, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
+                                                  nullptr, QFileDialog::DontUseNativeDialog);
+    if (name.isEmpty()) return false;
+    // The PDF stand-in is made in memory with the printer's page and written by the program's
+    // one file writer, which checks every write before it replaces the file.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setTitle(job.Title);
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        QPainter p;
+        if (!p.begin(&writer)) return false;
+        job.Paint(p, QSize(writer.width(), writer.height()), true, settings);
+    }
+    return SaveFileBytes(name, pdf.data());
 }

@@ -18,7 +18,9 @@
 #include "core/print/PrinterSelection.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "platform/FileIO.h"
 #include "support/PdfInfo.h"
+#include "support/ShortWrites.h"
 
 TEST(PrintPreview, ZoomFactorFollowsTheSizePosition) {
     const struct {
@@ -188,6 +190,27 @@ TEST(PrintPreview, PrintingGoesToThePdfPrinterAsOnePage) {
     EXPECT_TRUE(caller.printerPaints.contains(true));
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Title")), "Plot");
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), "1");
+
+    // A short write keeps the old file and is reported.
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QStringList reported;
+    SetWriteFailureHandler(
+        [&](const QString& file, int error) { reported << QStringLiteral("%1 %2").arg(file).arg(error); });
+    {
+        const FileSizeLimit limit(1024);
+        EXPECT_FALSE(PrintDocument(caller.kept, caller.job, nullptr));
+    }
+    SetWriteFailureHandler({});
+    EXPECT_EQ(reported, QStringList({QStringLiteral("%1 %2").arg(pdf).arg(EFBIG)}));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+    }
 
     // No file name: nothing is printed.
     QFile::remove(pdf);
