@@ -13,7 +13,11 @@ public:
     PanelLink();
     ~PanelLink() override;
 
-    TFrontplatte& Window() { return *window_; }
+    // The window, built at the first call.
+    TFrontplatte& Window() const;
+
+    void Create() override;
+    void NumberZOrder() override;
 
     void SetCallbacks(const Callbacks& callbacks) override;
     void Show() override;
@@ -51,7 +55,7 @@ public:
     QRect NormalGeometry() const override;
 
 private:
-    std::unique_ptr<TFrontplatte> window_;
+    mutable std::unique_ptr<TFrontplatte> window_;
 };
 
 // The main window's front panel.

@@ -11,7 +11,7 @@
 
 #include "core/app/MainCaptions.h"
 #include "core/app/MainWindow.h"
-#include "core/app/ToolIcons.h"
+#include "core/services/ToolIcons.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"

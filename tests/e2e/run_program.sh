@@ -98,8 +98,8 @@ editor_start_and_close)
     [ "$code" -eq 0 ] || fail "exit code $code"
     ini="$work/prog/Settings/VELQAR.INI"
     if [ -f "$ini" ]; then
-        # The panel window is at least as wide as its tool strip, so its width is not checked.
-        for line in '\[OPTIONS\]' 'FPGrid=16' 'FPGridColor=12632256' 'FPX=185' 'FPY=80' 'FPW=[0-9][0-9]*' 'FPH=200' \
+        # The panel window keeps its default width, narrower than the tools of its strips.
+        for line in '\[OPTIONS\]' 'FPGrid=16' 'FPGridColor=12632256' 'FPX=185' 'FPY=80' 'FPW=300' 'FPH=200' \
             'COMPONENTHINT=1' 'HINT=1' '\[HAUPTFENSTER\]' 'MAX=1' '\[DIRECTORIES\]' '\[History\]'; do
             has_line "$ini" "$line" || fail "VELQAR.INI lacks $line"
         done
@@ -235,11 +235,57 @@ example_switch_and_lamp)
     fi
     ;;
 
-save_as_unchanged)
+panel_language)
+    # The editor started in English and in French (SPRACHE.INI) on the switch example: the
+    # designer's pop-up menu on the panel opens the frame dialog, whose title is the window's
+    # text in that language. (The texts of the menus themselves are read in-process by the
+    # panel language test; from outside only window titles can be read.)
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/"
+    for language in 1 2; do
+        if [ "$language" = 1 ]; then expected="Frame & Background"; else expected="Cadre & Fond"; fi
+        printf '[Sprache]\r\nSprache=%s\r\n' "$language" >"$work/prog/SPRACHE.INI"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schalter und Lampe.prj") &
+        pid=$!
+        panel=""
+        wait_for 'panel=$(xdotool search --onlyvisible --name "^Schalter und Lampe$" | head -1); [ -n "$panel" ]' 60 ||
+            fail "language $language: the front panel is not shown"
+        dialog=""
+        if [ -n "$panel" ]; then
+            # Empty space of the page; the menu's second item is the frame dialog.
+            for attempt in 1 2 3; do
+                sleep 1
+                xdotool mousemove --window "$panel" 400 300 click 3
+                sleep 0.5
+                xdotool key Down Down Return
+                if wait_for 'dialog=$(xdotool search --onlyvisible --name "^$expected - " | head -1); [ -n "$dialog" ]' 10; then
+                    break
+                fi
+                xdotool key Escape Escape
+            done
+            [ -n "$dialog" ] || fail "language $language: no dialog titled \"$expected\""
+            [ -z "$dialog" ] || { sleep 0.5; xdotool key Escape; sleep 0.5; }
+        fi
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "language $language: exit code $code"
+    done
+    ;;
+
+save_as_unchanged | save_as_narrow_panel)
     # An example opened from the command line and saved under a new name through the file
-    # menu and the save dialog, as a user does it: the new file has the same bytes.
+    # menu and the save dialog, as a user does it: the new file has the same bytes. The second
+    # case first makes the example's panel window 300 pixels wide, narrower than its tools.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/Original.prj"
+    if [ "$case_name" = save_as_narrow_panel ]; then
+        # The window record ends the file: raw left, top, width, height, then the title with
+        # its length byte. The width is two bytes, little-endian.
+        title=$(grep -obUa "Schalter und Lampe" "$work/Original.prj" | tail -1 | cut -d: -f1)
+        printf '\x2c\x01' | dd of="$work/Original.prj" bs=1 seek=$((title - 5)) conv=notrunc status=none
+        [ "$(od -An -tu2 -j $((title - 5)) -N2 "$work/Original.prj" | tr -d ' ')" = 300 ] ||
+            fail "the example's panel width could not be set"
+    fi
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Original.prj") &
     pid=$!
     main=""

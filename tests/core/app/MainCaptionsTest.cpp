@@ -12,7 +12,7 @@
 
 #include "AppFixture.h"
 #include "core/app/MainCaptions.h"
-#include "core/app/ToolIcons.h"
+#include "core/services/ToolIcons.h"
 #include "core/services/Language.h"
 
 namespace {
