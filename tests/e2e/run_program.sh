@@ -236,15 +236,30 @@ example_switch_and_lamp)
     ;;
 
 panel_language)
-    # The editor started in English and in French (SPRACHE.INI) on the switch example: the
-    # designer's pop-up menu on the panel opens the frame dialog, whose title is the window's
-    # text in that language. (The texts of the menus themselves are read in-process by the
-    # panel language test; from outside only window titles can be read.)
+    # The editor started in English and in French (SPRACHE.INI): without a project the panel
+    # window has the new panel's title in that language; on the switch example the designer's
+    # pop-up menu on the panel opens the frame dialog, whose title is in that language too.
+    # (From outside only window titles can be read: the texts of the panel's menus, hints and
+    # dialogs are read back from the widgets by the in-process panel language test.)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/"
     for language in 1 2; do
-        if [ "$language" = 1 ]; then expected="Frame & Background"; else expected="Cadre & Fond"; fi
+        if [ "$language" = 1 ]; then
+            expected="Frame & Background"
+            title="Front panel"
+        else
+            expected="Cadre & Fond"
+            title="Panneau de contrôle"
+        fi
         printf '[Sprache]\r\nSprache=%s\r\n' "$language" >"$work/prog/SPRACHE.INI"
+        (cd "$work" && exec "$work/prog/zenvarit40") &
+        pid=$!
+        wait_for '[ -n "$(xdotool search --onlyvisible --name "^$title\$" | head -1)" ]' 60 ||
+            fail "language $language: no panel window titled \"$title\""
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "language $language: exit code $code"
+
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schalter und Lampe.prj") &
         pid=$!
         panel=""
