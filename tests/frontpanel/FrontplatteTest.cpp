@@ -11,7 +11,7 @@
 #include "core/services/Globals.h"
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
