@@ -71,8 +71,8 @@ const char* const kButtons[] = {"OpenBtn", "SaveBtn",  "PrintBtn", "CopyBtn", "I
 // Document types a help file may be; anything else (a program, a script) is never handed to
 // the desktop, since the name comes from the project. "HTML" is the long form of the filter's
 // "*.HTM".
-const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"), QStringLiteral("TXT"),
-                                     QStringLiteral("RTF"), QStringLiteral("DOC"), QStringLiteral("WRI"),
+const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"),  QStringLiteral("TXT"),
+                                     QStringLiteral("RTF"), QStringLiteral("DOC"),  QStringLiteral("WRI"),
                                      QStringLiteral("HTM"), QStringLiteral("HTML"), QStringLiteral("PDF")};
 
 int RoundInt(Extended v) {
@@ -239,9 +239,9 @@ void TFrontplatte::BuildWidgets() {
     toolBar_ = new QToolBar(toolPanel_);
     toolBar_->setIconSize(QSize(kIconSide, kIconSide));
     // The pictures of the main window's toolbar for the same commands, drawn by us.
-    const ToolIcon icons[] = {ToolIcon::Open,           ToolIcon::Save,       ToolIcon::Print,
-                              ToolIcon::Copy,           ToolIcon::Configure,  ToolIcon::ConfigureHardware,
-                              ToolIcon::FrontPanel,     ToolIcon::ComponentHints, ToolIcon::Help};
+    const ToolIcon icons[] = {ToolIcon::Open,       ToolIcon::Save,           ToolIcon::Print,
+                              ToolIcon::Copy,       ToolIcon::Configure,      ToolIcon::ConfigureHardware,
+                              ToolIcon::FrontPanel, ToolIcon::ComponentHints, ToolIcon::Help};
     static_assert(std::size(icons) == std::size(kButtons));
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         auto* b = new QToolButton(toolBar_);
@@ -865,12 +865,14 @@ void TFrontplatte::SetupBtnClick() {
     page.AddEdit(T("Name"), tabName, 255, 190);
     page.AddColor(T("Farbe"), colour);
     // "Icon" and "Auto" are not in the dictionary: their texts are kept here.
-    page.AddFile(tr3("Icon", "Icon", "Icône"), o.IconFile, 255, 190, QStringLiteral("Icons (*.ico)|*.ico"), QStringLiteral(".ICO"));
+    page.AddFile(tr3("Icon", "Icon", "Icône"), o.IconFile, 255, 190, QStringLiteral("Icons (*.ico)|*.ico"),
+                 QStringLiteral(".ICO"));
     page.AddCheck(T("Letzte Einstellung merken"), o.AutoSave);
     page.AddCheck(T("Kleine Titelzeile"), o.ToolTitel);
     page.AddCheck(T("Hinweistexte anzeigen"), o.ShowHints);
     page.AddCaption(T("Laufzeit-Optionen"));
-    page.AddCombo(T("Werkzeugleiste"), o.ToolbarMode, {T("Offen"), tr3("Auto", "Auto", "Auto"), T("Geschlossen")}, 190);
+    page.AddCombo(T("Werkzeugleiste"), o.ToolbarMode,
+                  {T("Offen"), tr3("Auto", "Auto", "Auto"), T("Geschlossen")}, 190);
     page.AddCheck(T("Einstellungen laden"), o.OpenBtn);
     page.AddCheck(T("Einstellungen speichern"), o.SaveBtn);
     const QString config = T("Konfiguration") + QStringLiteral(": ");

@@ -1,13 +1,12 @@
 #include "frontpanel/PanelLink.h"
 
-#include <algorithm>
-#include <functional>
-
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
@@ -203,7 +202,8 @@ bool PanelLink::Maximized() const {
 }
 
 QRect PanelLink::NormalGeometry() const {
-    return Window().isMaximized() || Window().isFullScreen() ? Window().normalGeometry() : Window().geometry();
+    return Window().isMaximized() || Window().isFullScreen() ? Window().normalGeometry()
+                                                             : Window().geometry();
 }
 
 std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {

@@ -565,7 +565,8 @@ void TSchalterDlg::RotateRight() {
 }
 
 void TSchalterDlg::LoadUserPicture(bool on) {
-    const QString path = ChooseFile ? ChooseFile(WithoutAccelerators((on ? btn_LoadOn : btn_LoadOff)->text())) : QString();
+    const QString path =
+        ChooseFile ? ChooseFile(WithoutAccelerators((on ? btn_LoadOn : btn_LoadOff)->text())) : QString();
     if (path.isEmpty()) return;
     QString error;
     QImage image = LoadPictureFile(path, &error);

@@ -19,8 +19,8 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSplitter>
 #include <QSplashScreen>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,11 +34,11 @@
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
-#include "core/services/ToolIcons.h"
-#include "core/model/Makro.h"
 #include "core/dialogs/DefaultDialog.h"
+#include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"

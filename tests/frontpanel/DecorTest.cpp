@@ -438,7 +438,9 @@ TEST_F(DecorTest, ShapeDrawsOutlineAndFillInsideTheElement) {
         {TShapeType::stCircle,
          1,
          {{10, 0, kFace}, {30, 0, kBlue, 40}, {30, 20, kRed}, {12, 20, kRed}, {9, 20, kFace}}},
-        {TShapeType::stEllipse, 2, {{0, 0, kFace}, {59, 39, kFace}, {30, 1, kBlue}, {30, 0, kBlue, 40}, {30, 20, kRed}}},
+        {TShapeType::stEllipse,
+         2,
+         {{0, 0, kFace}, {59, 39, kFace}, {30, 1, kBlue}, {30, 0, kBlue, 40}, {30, 20, kRed}}},
         {TShapeType::stRoundRect, 1, {{0, 0, kFace}, {30, 0, kBlue}, {0, 20, kBlue}, {30, 20, kRed}}},
         {TShapeType::stRoundSquare, 1, {{10, 0, kFace}, {30, 0, kBlue}, {5, 20, kFace}, {30, 20, kRed}}},
     };
@@ -454,8 +456,8 @@ TEST_F(DecorTest, ShapeDrawsOutlineAndFillInsideTheElement) {
             const QRgb px = img.pixel(p.x, p.y);
             const int off = std::max({std::abs(qRed(px) - qRed(p.c)), std::abs(qGreen(px) - qGreen(p.c)),
                                       std::abs(qBlue(px) - qBlue(p.c))});
-            EXPECT_LE(off, p.tolerance) << "shape " << int(c.shape) << " pen " << c.pen << " at " << p.x << ","
-                                        << p.y << ": " << std::hex << px;
+            EXPECT_LE(off, p.tolerance) << "shape " << int(c.shape) << " pen " << c.pen << " at " << p.x
+                                        << "," << p.y << ": " << std::hex << px;
         }
     }
 }

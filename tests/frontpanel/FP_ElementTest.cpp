@@ -252,7 +252,7 @@ TEST_F(ElementBase, BorderAndBevelWidthsBeyondTheDialogsRangeAreReadErrors) {
     const struct {
         int32_t border, bevel;
         bool readable;
-    } cases[] = {{32767, 32767, true}, {0, 0, true}, {32768, 1, false}, {1, 32768, false},
+    } cases[] = {{32767, 32767, true},  {0, 0, true},          {32768, 1, false}, {1, 32768, false},
                  {INT32_MAX, 1, false}, {1, INT32_MAX, false}, {-1, 1, false}};
     for (const auto& c : cases) {
         // An element record and a design part, both written by hand at version 42.

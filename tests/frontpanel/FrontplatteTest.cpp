@@ -198,13 +198,17 @@ TEST_F(FrontplatteTest, SeparatorStandsOnlyBetweenShownTabsAndShownButtons) {
         int pages;
         bool print;
         bool shown;
-    } cases[] = {{true, 1, true, false}, {true, 2, true, true}, {true, 2, false, false},
-                 {false, 2, true, false}, {true, 1, false, false}};
+    } cases[] = {{true, 1, true, false},
+                 {true, 2, true, true},
+                 {true, 2, false, false},
+                 {false, 2, true, false},
+                 {true, 1, false, false}};
     for (const auto& c : cases) {
         while (panel->Tabs()->count() > c.pages) panel->Tabs()->removeTab(panel->Tabs()->count() - 1);
         if (panel->Tabs()->count() < c.pages) AddPages(c.pages - panel->Tabs()->count());
         panel->Options.PrintBtn = c.print;
-        panel->Options.CopyBtn = panel->Options.DlgBtn = panel->Options.OpenBtn = panel->Options.SaveBtn = false;
+        panel->Options.CopyBtn = panel->Options.DlgBtn = panel->Options.OpenBtn = panel->Options.SaveBtn =
+            false;
         panel->SetRunMode(c.run);
         panel->TabControl1Change();
         EXPECT_EQ(line->isVisibleTo(panel.get()), c.shown) << c.run << " " << c.pages << " " << c.print;
@@ -359,10 +363,10 @@ TEST_F(FrontplatteTest, OnlyDocumentsOfTheHelpFilterAreHandedToTheDesktop) {
         const char* name;
         bool allowed;
     } cases[] = {
-        {"Hilfe.pdf", true},       {"HILFE.CHM", true},   {"a/b/manual.htm", true}, {"manual.html", true},
-        {"notes.txt", true},       {"x.rtf", true},       {"x.doc", true},          {"x.wri", true},
-        {"x.hlp", true},           {"x.pdfsh", false},    {"x.htmlx", false},       {"x.chm.exe", false},
-        {"x.sh", false},           {"x.desktop", false},  {"Hilfe", false},         {"x.pd", false},
+        {"Hilfe.pdf", true},       {"HILFE.CHM", true},  {"a/b/manual.htm", true}, {"manual.html", true},
+        {"notes.txt", true},       {"x.rtf", true},      {"x.doc", true},          {"x.wri", true},
+        {"x.hlp", true},           {"x.pdfsh", false},   {"x.htmlx", false},       {"x.chm.exe", false},
+        {"x.sh", false},           {"x.desktop", false}, {"Hilfe", false},         {"x.pd", false},
         {"dir.pdf/run.sh", false}, {"x.docm", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsHelpDocument(QString::fromLatin1(c.name)), c.allowed) << c.name;
@@ -396,16 +400,18 @@ TEST_F(FrontplatteTest, GridColourButtonOpensThePickerOnTheGridColour) {
     EXPECT_EQ(picker.shown, std::vector<TColor>({0x808080}));
     EXPECT_EQ(GridColor, 0x0000FFu);
     // The button shows the colour now in use.
-    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("#ff0000"))) << button->styleSheet().toStdString();
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("#ff0000")))
+        << button->styleSheet().toStdString();
 }
 
 TEST_F(FrontplatteTest, ToolbarShowsItsOwnDrawnPictures) {
     // Each button its own picture, none of them a blank or a style's stock glyph of another
     // meaning: the pictures of the main window's commands.
     QList<QImage> seen;
-    for (const QString& name : {QStringLiteral("OpenBtn"), QStringLiteral("SaveBtn"), QStringLiteral("PrintBtn"),
-                                QStringLiteral("CopyBtn"), QStringLiteral("InternalBtn"), QStringLiteral("HWBtn"),
-                                QStringLiteral("DlgBtn"), QStringLiteral("HintBtn"), QStringLiteral("HelpBtn")}) {
+    for (const QString& name :
+         {QStringLiteral("OpenBtn"), QStringLiteral("SaveBtn"), QStringLiteral("PrintBtn"),
+          QStringLiteral("CopyBtn"), QStringLiteral("InternalBtn"), QStringLiteral("HWBtn"),
+          QStringLiteral("DlgBtn"), QStringLiteral("HintBtn"), QStringLiteral("HelpBtn")}) {
         const QImage image = panel->Button(name)->icon().pixmap(16, 16).toImage();
         ASSERT_FALSE(image.isNull()) << name.toStdString();
         EXPECT_FALSE(seen.contains(image)) << name.toStdString();

@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QFile>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -204,8 +204,11 @@ TEST_F(SwitchDialogTest, PictureFileDialogsAreTitledWithoutAccelerators) {
     const struct {
         const char* caption;
         const char* shown;
-    } cases[] = {{"&Hotkeys...", "Hotkeys..."}, {"A&bbrechen", "Abbrechen"}, {"Rahmen && Hintergrund", "Rahmen & Hintergrund"},
-                 {"Ende&", "Ende&"}, {"", ""}};
+    } cases[] = {{"&Hotkeys...", "Hotkeys..."},
+                 {"A&bbrechen", "Abbrechen"},
+                 {"Rahmen && Hintergrund", "Rahmen & Hintergrund"},
+                 {"Ende&", "Ende&"},
+                 {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(WithoutAccelerators(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
 }

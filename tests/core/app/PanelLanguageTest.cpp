@@ -32,15 +32,28 @@ const Expected kLanguages[] = {
     {0,
      {"Eigenschaften...", "Nach links setzen", "Nach rechts setzen", "Neue Frontplatte hinzufügen",
       "Frontplatte löschen"},
-     "Raster", "Rasterfang ein/aus", "Raster: 8 Pixel", "Rasterfarbe", "Eigenschaften...",
+     "Raster",
+     "Rasterfang ein/aus",
+     "Raster: 8 Pixel",
+     "Rasterfarbe",
+     "Eigenschaften...",
      "Frontplatte drucken... (F5)"},
     {1,
      {"Properties...", "Move left", "Move right", "Add new front panel", "Remove front panel"},
-     "Grid", "Capture on/off", "Grid: 8 pixels", "Grid colour", "Properties...", "Print front panel... F5"},
+     "Grid",
+     "Capture on/off",
+     "Grid: 8 pixels",
+     "Grid colour",
+     "Properties...",
+     "Print front panel... F5"},
     {2,
      {"Propriétés...", "Déplacer à gauche", "Déplacer à droite", "Ajouter nouveau panneau de contrôle",
       "Enlever panneau decontrôle"},
-     "Grille", "Capture on/off", "Grille: 8 pixels", "Couleur grille", "Propriétés...",
+     "Grille",
+     "Capture on/off",
+     "Grille: 8 pixels",
+     "Couleur grille",
+     "Propriétés...",
      "Imprimer panneau de contrôle... F5"},
 };
 
@@ -69,8 +82,9 @@ TEST_P(PanelLanguage, PanelTextsAreInTheLanguageOfTheProgramFolder) {
         ini.write(QStringLiteral("[Sprache]\r\nSprache=%1\r\n").arg(x.language).toLatin1());
     }
     const QString example = Path(QStringLiteral("Schalter und Lampe.prj"));
-    ASSERT_TRUE(QFile::copy(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Beispiele/Schalter und Lampe.prj")),
-                            example));
+    ASSERT_TRUE(QFile::copy(
+        QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Beispiele/Schalter und Lampe.prj")),
+        example));
 
     // As main() does it: the panel's link exists before the main window.
     AppLinks links;
@@ -113,7 +127,8 @@ TEST_P(PanelLanguage, PanelTextsAreInTheLanguageOfTheProgramFolder) {
     SetSharedPropertyDialog(&host);
     panel.SetupBtnClick();
     EXPECT_EQ(host.Showings, 1);
-    for (const QString& text : shown) EXPECT_FALSE(text.contains(QStringLiteral("???"))) << text.toStdString();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("???"))) << text.toStdString();
     EXPECT_TRUE(shown.contains(x.language == 2 ? QStringLiteral("Icône") : QStringLiteral("Icon")));
 }
 
