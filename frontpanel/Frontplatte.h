@@ -201,7 +201,3 @@ bool IsHelpDocument(const QString& fileName);
 
 // The panel window while it exists (pages are shown on request through it); null otherwise.
 TFrontplatte* FrontplatteWindow();
-
-// The element classes of the panel's components, registered once (a second call finds them
-// known and does nothing).
-void registerPanelElementClasses();

@@ -233,6 +233,11 @@ private:
     void OptionClick();
     void Frontplatte1Click();
     void UpdateMenus();
+    // Whether the link of `tool` carries it out.
+    bool ToolProvided(LinkedTool tool) const;
+    // The commands of tools nobody provides, and the help items without a help file, are shown
+    // disabled; every enabling ends with it.
+    void DisableUnbuiltCommands();
     // The component popup at the mouse cursor.
     void BauteilMenuPopup();
     // Keys of the window, seen before the focused widget sees them.
