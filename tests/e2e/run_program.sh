@@ -270,50 +270,17 @@ example_switch_and_lamp)
 
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
-    # window has the new panel's title in that language; on the switch example the designer's
-    # pop-up menu on the panel opens the frame dialog, whose title is in that language too.
-    # (From outside only window titles can be read: the texts of the panel's menus, hints and
-    # dialogs are read back from the widgets by the in-process panel language test.)
+    # window has the new panel's title in that language. (From outside only window titles can
+    # be read: the texts of the panel's menus, hints and dialogs are read back from the widgets,
+    # on the switch example, by the in-process panel language test.)
     make_program_folder zenvarit40
-    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/"
     for language in 1 2; do
-        if [ "$language" = 1 ]; then
-            expected="Frame & Background"
-            title="Front panel"
-        else
-            expected="Cadre & Fond"
-            title="Panneau de contrôle"
-        fi
+        if [ "$language" = 1 ]; then title="Front panel"; else title="Panneau de contrôle"; fi
         printf '[Sprache]\r\nSprache=%s\r\n' "$language" >"$work/prog/SPRACHE.INI"
         (cd "$work" && exec "$work/prog/zenvarit40") &
         pid=$!
         wait_for '[ -n "$(xdotool search --onlyvisible --name "^$title\$" | head -1)" ]' 60 ||
             fail "language $language: no panel window titled \"$title\""
-        terminate "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "language $language: exit code $code"
-
-        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schalter und Lampe.prj") &
-        pid=$!
-        panel=""
-        wait_for 'panel=$(xdotool search --onlyvisible --name "^Schalter und Lampe$" | head -1); [ -n "$panel" ]' 60 ||
-            fail "language $language: the front panel is not shown"
-        dialog=""
-        if [ -n "$panel" ]; then
-            # Empty space of the page; the menu's second item is the frame dialog.
-            for attempt in 1 2 3; do
-                sleep 1
-                xdotool mousemove --window "$panel" 400 300 click 3
-                sleep 0.5
-                xdotool key Down Down Return
-                if wait_for 'dialog=$(xdotool search --onlyvisible --name "^$expected - " | head -1); [ -n "$dialog" ]' 10; then
-                    break
-                fi
-                xdotool key Escape Escape
-            done
-            [ -n "$dialog" ] || fail "language $language: no dialog titled \"$expected\""
-            [ -z "$dialog" ] || { sleep 0.5; xdotool key Escape; sleep 0.5; }
-        fi
         terminate "$pid"
         code=$?
         [ "$code" -eq 0 ] || fail "language $language: exit code $code"
