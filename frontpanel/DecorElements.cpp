@@ -473,7 +473,8 @@ void TFlaeche::Paint(QPainter& p) {
     const QRectF outer(area);
     const QRectF inner = outer.adjusted(pen, pen, -pen, -pen);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
+    // Round outlines smooth; the edges of a plain rectangle fall on pixel edges either way.
+    p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(ToQColor(theShape.PenColor));
     p.drawPath(path(outer, corner));

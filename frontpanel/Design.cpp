@@ -395,9 +395,11 @@ void TDesign::FrameDialogSelection() {
         ShowFrameDialog();
         return;
     }
-    TFP_Element* e = Selection.front()->Element();
+    TSizer* frame = Selection.front();
+    TFP_Element* e = frame->Element();
     e->ShowFrameDialog();
     ApplyAspectRatio(*e);
+    frame->FitElement();
     MachTransparent();
     e->update();
 }
@@ -823,8 +825,8 @@ void TDesign::ReadDesign(ValueReader& r, int version) {
         }
     }
     if (version < kVersionFrame) return;
-    BorderWidth = r.ReadCount(0, INT32_MAX, "border width");
-    BevelWidth = r.ReadCount(0, INT32_MAX, "bevel width");
+    BorderWidth = r.ReadCount(0, kMaxFrameWidth, "border width");
+    BevelWidth = r.ReadCount(0, kMaxFrameWidth, "bevel width");
     BevelInner = TBevelCut(r.ReadCount(bvNone, bvRaised, "inner bevel"));
     BevelOuter = TBevelCut(r.ReadCount(bvNone, bvRaised, "outer bevel"));
     HintergrundFarbe = TColor(r.ReadInteger());

@@ -22,6 +22,24 @@ namespace {
 QRect OutlineRect(const WinRect& r) {
     return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
 }
+
+// Round and slanted outlines are drawn antialiased. On an unscaled canvas the half-pixel shift
+// puts a 1-pixel outline on the centres of the pixels the aliased outline covers, so the shape
+// keeps its place and size and only its edges are smoothed.
+class SmoothShape {
+public:
+    explicit SmoothShape(QPainter& p) : p_(p) {
+        p_.save();
+        p_.setRenderHint(QPainter::Antialiasing, true);
+        if (p_.worldTransform().type() <= QTransform::TxTranslate) p_.translate(0.5, 0.5);
+    }
+    ~SmoothShape() { p_.restore(); }
+    SmoothShape(const SmoothShape&) = delete;
+    SmoothShape& operator=(const SmoothShape&) = delete;
+
+private:
+    QPainter& p_;
+};
 }  // namespace
 
 void WinRectangle(QPainter& p, const WinRect& r) {
@@ -29,14 +47,17 @@ void WinRectangle(QPainter& p, const WinRect& r) {
 }
 
 void WinEllipse(QPainter& p, const WinRect& r) {
+    const SmoothShape smooth(p);
     p.drawEllipse(OutlineRect(r));
 }
 
 void WinRoundRect(QPainter& p, const WinRect& r, int cornerWidth, int cornerHeight) {
+    const SmoothShape smooth(p);
     p.drawRoundedRect(OutlineRect(r), cornerWidth / 2.0, cornerHeight / 2.0);
 }
 
 void WinPolygon(QPainter& p, const QPolygon& points) {
+    const SmoothShape smooth(p);
     p.drawPolygon(points);
 }
 

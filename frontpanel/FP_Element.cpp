@@ -158,8 +158,8 @@ void TFP_Element::LoadFromStream(ValueReader& r, int version) {
         RuntimeAdjustable = r.ReadBoolean();
     }
     if (version >= kVersionFrame) {
-        BorderWidth = r.ReadCount(0, INT32_MAX, "border width");
-        BevelWidth = r.ReadCount(0, INT32_MAX, "bevel width");
+        BorderWidth = r.ReadCount(0, kMaxFrameWidth, "border width");
+        BevelWidth = r.ReadCount(0, kMaxFrameWidth, "bevel width");
         BevelInner = TBevelCut(r.ReadCount(bvNone, bvRaised, "inner bevel"));
         BevelOuter = TBevelCut(r.ReadCount(bvNone, bvRaised, "outer bevel"));
         HintergrundFarbe = TColor(r.ReadInteger());

@@ -42,6 +42,9 @@ public:
     TBevelCut BevelOuter = bvNone;
     int BevelWidth = 1;
     int BorderWidth = 0;
+    // The widest border or bevel the frame dialog offers and a record may carry: the frame
+    // width (border plus two bevels) stays far from overflowing.
+    static constexpr int kMaxFrameWidth = 32767;
     // The element kind (in the language of its creation) or the user's text; the panel window
     // shows it with ElementName when the mouse rests on the element.
     QString Hint;

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +29,8 @@
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
+#include "core/services/props/ColourDialog.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
@@ -52,6 +53,7 @@ constexpr int kTitleCapacity = 50;
 constexpr int kStripOpen = 25;
 constexpr int kStripClosed = 2;
 constexpr int kStatusOpen = 24;
+constexpr int kIconSide = 16;
 
 // Virtual-key codes the window itself answers.
 constexpr uint16_t vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40;
@@ -64,10 +66,11 @@ const char* const kButtons[] = {"OpenBtn", "SaveBtn",  "PrintBtn", "CopyBtn", "I
                                 "HWBtn",   "DlgBtn",   "HintBtn",  "HelpBtn"};
 
 // Document types a help file may be; anything else (a program, a script) is never handed to
-// the desktop, since the name comes from the project.
-const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"), QStringLiteral("TXT"),
-                                     QStringLiteral("RTF"), QStringLiteral("DOC"), QStringLiteral("WRI"),
-                                     QStringLiteral("HTM"), QStringLiteral("PDF")};
+// the desktop, since the name comes from the project. "HTML" is the long form of the filter's
+// "*.HTM".
+const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"),  QStringLiteral("TXT"),
+                                     QStringLiteral("RTF"), QStringLiteral("DOC"),  QStringLiteral("WRI"),
+                                     QStringLiteral("HTM"), QStringLiteral("HTML"), QStringLiteral("PDF")};
 
 int RoundInt(Extended v) {
     return int(RoundHalfEven(v));
@@ -93,6 +96,11 @@ PrintSettings PanelPrintDefaults() {
     PrintSettings p;
     p.PrintBackground = false;
     return p;
+}
+
+bool IsHelpDocument(const QString& fileName) {
+    // The whole suffix counts: "x.pdfsh" is no PDF document.
+    return kHelpExtensions.contains(QFileInfo(fileName).suffix().toUpper());
 }
 
 TFrontplatte* FrontplatteWindow() {
@@ -153,7 +161,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     };
 
     BuildWidgets();
-    SetCaptions();
+    ApplyLanguageCaptions();
 
     pages_ = new Pages(*this);
     mainDesign_ = new TDesign(canvas_);
@@ -193,6 +201,9 @@ void TFrontplatte::BuildWidgets() {
 
     toolPanel_ = new QWidget(this);
     toolPanel_->setFixedHeight(kStripOpen);
+    // The strips clip what does not fit: the window's width is the project's, whatever the
+    // tools would need (a stored narrow panel must be written back as it was read).
+    toolPanel_->setMinimumWidth(1);
     toolPanel_->setMouseTracking(true);
     auto* strip = new QHBoxLayout(toolPanel_);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -209,20 +220,23 @@ void TFrontplatte::BuildWidgets() {
         fpopup_->exec(tabs_->mapToGlobal(at));
     });
     strip->addWidget(tabs_, 1);
+    // Keeps the toolbar at the right end while the tabs are hidden.
+    strip->addStretch(0);
     splitter_ = new QFrame(toolPanel_);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
     splitter_->setFrameShape(QFrame::VLine);
     strip->addWidget(splitter_);
     toolBar_ = new QToolBar(toolPanel_);
-    toolBar_->setIconSize(QSize(16, 16));
-    const QStyle* st = style();
-    const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_DialogOpenButton,  QStyle::SP_DialogSaveButton, QStyle::SP_FileIcon,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_ComputerIcon,  QStyle::SP_DriveHDIcon,
-        QStyle::SP_FileDialogInfoView, QStyle::SP_MessageBoxInformation, QStyle::SP_DialogHelpButton};
+    toolBar_->setIconSize(QSize(kIconSide, kIconSide));
+    // The pictures of the main window's toolbar for the same commands, drawn by us.
+    const ToolIcon icons[] = {ToolIcon::Open,       ToolIcon::Save,           ToolIcon::Print,
+                              ToolIcon::Copy,       ToolIcon::Configure,      ToolIcon::ConfigureHardware,
+                              ToolIcon::FrontPanel, ToolIcon::ComponentHints, ToolIcon::Help};
+    static_assert(std::size(icons) == std::size(kButtons));
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         auto* b = new QToolButton(toolBar_);
         b->setObjectName(QString::fromLatin1(kButtons[i]));
-        b->setIcon(st->standardIcon(icons[i]));
+        b->setIcon(MakeToolIcon(icons[i], kIconSide));
         b->setAutoRaise(true);
         // A widget in a toolbar is shown and hidden through its action.
         b->setProperty("action", QVariant::fromValue(static_cast<QObject*>(toolBar_->addWidget(b))));
@@ -260,6 +274,7 @@ void TFrontplatte::BuildWidgets() {
 
     statusBar_ = new QWidget(this);
     statusBar_->setFixedHeight(kStatusOpen);
+    statusBar_->setMinimumWidth(1);
     auto* sb = new QHBoxLayout(statusBar_);
     sb->setContentsMargins(2, 0, 2, 0);
     sb->setSpacing(1);
@@ -300,7 +315,8 @@ void TFrontplatte::BuildWidgets() {
             current_->MachTransparent();
         }
     });
-    tool(QStringLiteral("GridColorBtn"), QStringLiteral("■"));
+    QToolButton* gridColour = tool(QStringLiteral("GridColorBtn"), QStringLiteral("■"));
+    connect(gridColour, &QToolButton::clicked, this, [this] { GridColorBtnClick(); });
     const struct {
         const char* name;
         Qt::ArrowType arrow;
@@ -340,7 +356,7 @@ void TFrontplatte::BuildWidgets() {
     loeschen_ = fpopup_->addAction(QString(), this, [this] { Lschen1Click(); });
 }
 
-void TFrontplatte::SetCaptions() {
+void TFrontplatte::ApplyLanguageCaptions() {
     setWindowTitle(Title);
     findChild<QToolButton*>(QStringLiteral("SB_Raster"))->setText(tr3("Raster", "Grid", "Grille"));
     const auto hint = [this](const char* name, const QString& text) {
@@ -507,20 +523,27 @@ void TFrontplatte::ApplyRunOptions() {
     SetEditingDeep(mainDesign_, !RunMode, false);
     mainDesign_->move(mainDesign_->x(), 0);
 
-    bool anyTool = tabs_->isVisible();
+    UpdateSplitter();
+}
+
+void TFrontplatte::UpdateSplitter() {
+    // The line separates the tabs from the buttons in run mode; without both of them shown it
+    // would stand alone at an end of the strip.
+    bool anyButton = false;
     for (const char* name : {"SaveBtn", "OpenBtn", "HelpBtn", "DlgBtn", "PrintBtn", "CopyBtn", "HWBtn"})
-        anyTool = anyTool || ButtonVisible(QString::fromLatin1(name));
-    splitter_->setVisible(current_ == mainDesign_ && RunMode && anyTool);
+        anyButton = anyButton || ButtonVisible(QString::fromLatin1(name));
+    splitter_->setVisible(current_ == mainDesign_ && RunMode && !tabs_->isHidden() && anyButton);
 }
 
 void TFrontplatte::UpdateTabsVisible() {
     tabs_->setVisible(tabs_->count() >= 2 && current_ == mainDesign_);
+    UpdateSplitter();
 }
 
 void TFrontplatte::TabControl1Change() {
     mainDesign_->Deselect(-1);
     mainDesign_->SetAktiveFrontplatte(tabs_->currentIndex());
-    tabs_->setVisible(tabs_->count() > 1 && current_ == mainDesign_);
+    UpdateTabsVisible();
     mainDesign_->MachTransparent();
 }
 
@@ -700,6 +723,20 @@ void TFrontplatte::GridButtonClick(int step) {
     }
 }
 
+void TFrontplatte::GridColorBtnClick() {
+    SetGridColour(pickColour(GridColor));
+    if (current_) {
+        current_->update();
+        current_->MachTransparent();
+    }
+}
+
+void TFrontplatte::SetGridColour(TColor colour) {
+    GridColor = colour;
+    if (auto* b = findChild<QToolButton*>(QStringLiteral("GridColorBtn")))
+        b->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(colour).name()));
+}
+
 void TFrontplatte::MoveButtonClick(int tag) {
     if (!current_ || current_->Selection.empty()) return;
     const int g = GridStep;
@@ -717,7 +754,7 @@ void TFrontplatte::HelpBtnClick() {
     if (!Options.HelpFile.isEmpty() && QFileInfo(local).isFile()) Options.HelpFile = local;
     if (Options.HelpFile.isEmpty()) return;
     const QFileInfo info(Options.HelpFile);
-    if (!info.isFile() || !kHelpExtensions.contains(info.suffix().left(3).toUpper())) return;
+    if (!info.isFile() || !IsHelpDocument(Options.HelpFile)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
@@ -820,12 +857,15 @@ void TFrontplatte::SetupBtnClick() {
     page.AddEdit(T("Titel"), title, kTitleCapacity, 190);
     page.AddEdit(T("Name"), tabName, 255, 190);
     page.AddColor(T("Farbe"), colour);
-    page.AddFile(T("Icon"), o.IconFile, 255, 190, QStringLiteral("Icons (*.ico)|*.ico"), QStringLiteral(".ICO"));
+    // "Icon" and "Auto" are not in the dictionary: their texts are kept here.
+    page.AddFile(tr3("Icon", "Icon", "Icône"), o.IconFile, 255, 190, QStringLiteral("Icons (*.ico)|*.ico"),
+                 QStringLiteral(".ICO"));
     page.AddCheck(T("Letzte Einstellung merken"), o.AutoSave);
     page.AddCheck(T("Kleine Titelzeile"), o.ToolTitel);
     page.AddCheck(T("Hinweistexte anzeigen"), o.ShowHints);
     page.AddCaption(T("Laufzeit-Optionen"));
-    page.AddCombo(T("Werkzeugleiste"), o.ToolbarMode, {T("Offen"), T("Auto"), T("Geschlossen")}, 190);
+    page.AddCombo(T("Werkzeugleiste"), o.ToolbarMode,
+                  {T("Offen"), tr3("Auto", "Auto", "Auto"), T("Geschlossen")}, 190);
     page.AddCheck(T("Einstellungen laden"), o.OpenBtn);
     page.AddCheck(T("Einstellungen speichern"), o.SaveBtn);
     const QString config = T("Konfiguration") + QStringLiteral(": ");

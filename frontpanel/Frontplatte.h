@@ -95,6 +95,9 @@ public:
     void wm_FPActivate(int page);
     void TabControl1Change();
     void SetIconFile(const QString& name);
+    // The grid colour, shown on the status bar's colour button; the button opens the picker.
+    void SetGridColour(TColor colour);
+    void GridColorBtnClick();
     // Back to the state of a new project: no elements, one page, the creation defaults.
     void ResetPanel();
 
@@ -136,9 +139,12 @@ protected:
 private:
     class Pages;
     void BuildWidgets();
-    void SetCaptions();
+    // Every text of the window's strips, menus and hints in the language in use: the one place
+    // that sets them, run once the window's widgets exist.
+    void ApplyLanguageCaptions();
     void ApplyRunOptions();
     void UpdateTabsVisible();
+    void UpdateSplitter();
     bool Editing() const;
     void ClickIfVisible(const QString& name, const std::function<void()>& action);
     void GridButtonClick(int step);
@@ -174,6 +180,10 @@ private:
     QString lastOpened_;
     bool resizedSinceShow_ = false;
 };
+
+// Whether a help file of that name may be handed to the desktop: only document types of the
+// help-file filter, judged by the whole suffix, never a program or a script.
+bool IsHelpDocument(const QString& fileName);
 
 // The panel window while it exists (pages are shown on request through it); null otherwise.
 TFrontplatte* FrontplatteWindow();

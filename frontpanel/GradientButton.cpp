@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/services/Language.h"
 #include "frontpanel/FP_Element.h"
 
 namespace {
@@ -98,14 +99,7 @@ void TGradBtn::SetCaption(const QString& caption) {
 }
 
 QString TGradBtn::ShownText(const QString& caption) {
-    // Every "&" followed by a character other than "&" goes; the last character always stays.
-    QString shown;
-    for (int i = 0; i < caption.size(); ++i) {
-        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size() && caption[i + 1] != QLatin1Char('&'))
-            continue;
-        shown += caption[i];
-    }
-    return shown;
+    return WithoutAccelerators(caption);
 }
 
 void TGradBtn::Swap() {

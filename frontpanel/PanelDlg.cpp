@@ -23,7 +23,6 @@
 
 namespace {
 constexpr int kHelpContext = 5200;
-constexpr int kMaxWidth = 32767;
 
 std::function<int(TPanelDlg&)>& ModalRunner() {
     static std::function<int(TPanelDlg&)> runner;
@@ -97,13 +96,13 @@ TPanelDlg::TPanelDlg(QWidget* parent) : QDialog(parent) {
     frameGroup_ = new QGroupBox(tr3("Rand", "Frame", "Bordure"), this);
     auto* frameForm = new QFormLayout(frameGroup_);
     se_Border = new QSpinBox(frameGroup_);
-    se_Border->setRange(0, kMaxWidth);
+    se_Border->setRange(0, TFP_Element::kMaxFrameWidth);
     cb_Outer = new QComboBox(frameGroup_);
     FillBevelChoices(cb_Outer);
     cb_Inner = new QComboBox(frameGroup_);
     FillBevelChoices(cb_Inner);
     se_Bevel = new QSpinBox(frameGroup_);
-    se_Bevel->setRange(0, kMaxWidth);
+    se_Bevel->setRange(0, TFP_Element::kMaxFrameWidth);
     frameForm->addRow(tr3("Randbreite:", "Frame width:", "Largeur bordure:"), se_Border);
     frameForm->addRow(tr3("Äusserer Rand:", "Outer frame:", "Bordure externe:"), cb_Outer);
     frameForm->addRow(tr3("Innerer Rand:", "Inner frame:", "Bordure intérieur:"), cb_Inner);

@@ -1,13 +1,13 @@
 #include "frontpanel/PanelLink.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
@@ -16,13 +16,32 @@
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelGlobals.h"
 
-PanelLink::PanelLink() : window_(std::make_unique<TFrontplatte>()) {}
+PanelLink::PanelLink() = default;
+
+TFrontplatte& PanelLink::Window() const {
+    if (!window_) window_ = std::make_unique<TFrontplatte>();
+    return *window_;
+}
+
+void PanelLink::Create() {
+    Window();
+}
+
+void PanelLink::NumberZOrder() {
+    // Nested designs are elements of their parent design: each level numbers its own list.
+    std::function<void(TDesign*)> number = [&number](TDesign* design) {
+        design->NumberZOrder();
+        for (TFP_Element* e : design->Elements)
+            if (auto* nested = qobject_cast<TDesign*>(e)) number(nested);
+    };
+    number(Window().MainDesign());
+}
 
 PanelLink::~PanelLink() = default;
 
 void PanelLink::SetCallbacks(const Callbacks& callbacks) {
     FrontPanelLink::SetCallbacks(callbacks);
-    TFrontplatte& w = *window_;
+    TFrontplatte& w = Window();
     w.OnStartRequest = callbacks.RequestStart;
     w.OnStopRequest = callbacks.RequestStop;
     w.OnHardwareConfig = callbacks.ConfigureHardware;
@@ -31,105 +50,105 @@ void PanelLink::SetCallbacks(const Callbacks& callbacks) {
 }
 
 void PanelLink::Show() {
-    window_->show();
+    Window().show();
 }
 
 void PanelLink::Hide() {
-    window_->hide();
+    Window().hide();
 }
 
 void PanelLink::BringToFront() {
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    Window().show();
+    Window().raise();
+    Window().activateWindow();
 }
 
 TDesign* PanelLink::MainDesign() {
-    return window_->MainDesign();
+    return Window().MainDesign();
 }
 
 TDesign* PanelLink::CurrentDesign() {
-    return window_->CurrentDesign();
+    return Window().CurrentDesign();
 }
 
 void PanelLink::ShowDesignOf(TDesign* design) {
-    window_->ShowDesign(design);
+    Window().ShowDesign(design);
 }
 
 int PanelLink::PageCount() const {
-    return std::max(1, window_->Tabs()->count());
+    return std::max(1, Window().Tabs()->count());
 }
 
 void PanelLink::CheckPageTabs() {
-    window_->CheckeFrontplattenNummern();
+    Window().CheckeFrontplattenNummern();
 }
 
 void PanelLink::SetRunMode(int mode) {
-    window_->SetRunMode(mode != 0);
+    Window().SetRunMode(mode != 0);
 }
 
 void PanelLink::DropSelection() {
-    if (TDesign* d = window_->CurrentDesign()) {
+    if (TDesign* d = Window().CurrentDesign()) {
         d->Deselect(-1);
         d->RestoreZOrder();
     }
 }
 
 void PanelLink::ResetMainDesign() {
-    window_->MainDesign()->Reset();
+    Window().MainDesign()->Reset();
 }
 
 void PanelLink::ShowDesign() {
-    window_->ShowDesign(window_->CurrentDesign());
+    Window().ShowDesign(Window().CurrentDesign());
 }
 
 void PanelLink::RefreshTransparent() {
-    if (TDesign* d = window_->CurrentDesign()) {
+    if (TDesign* d = Window().CurrentDesign()) {
         d->MachTransparent();
         d->update();
     }
 }
 
 void PanelLink::LoadDefaultSettings(IniFile& sideFile) {
-    window_->LoadDefaultSettings(sideFile);
+    Window().LoadDefaultSettings(sideFile);
 }
 
 void PanelLink::SaveDefaultSettings(IniFile& sideFile) {
-    window_->SaveDefaultSettings(sideFile);
+    Window().SaveDefaultSettings(sideFile);
 }
 
 bool PanelLink::AutoSave() const {
-    return window_->Options.AutoSave;
+    return Window().Options.AutoSave;
 }
 
 bool PanelLink::DlgBtn() const {
-    return window_->Options.DlgBtn;
+    return Window().Options.DlgBtn;
 }
 
 QString PanelLink::Caption() const {
-    return window_->windowTitle();
+    return Window().windowTitle();
 }
 
 void PanelLink::ResetPanel() {
-    window_->ResetPanel();
+    Window().ResetPanel();
 }
 
 void PanelLink::WriteProjectParts(ValueWriter& writer) {
-    window_->MainDesign()->WriteDesign(writer);
-    window_->WritePanelToProject(writer);
+    Window().MainDesign()->WriteDesign(writer);
+    Window().WritePanelToProject(writer);
 }
 
 void PanelLink::ReadProjectParts(ValueReader& reader) {
-    window_->MainDesign()->ReadDesign(reader, reader.Version());
-    window_->ReadPanelFromProject(reader, reader.Version());
+    Window().MainDesign()->ReadDesign(reader, reader.Version());
+    Window().ReadPanelFromProject(reader, reader.Version());
 }
 
 void PanelLink::KeepOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect frame = window_->frameGeometry();
+    const QRect frame = Window().frameGeometry();
     const QPoint to = KeptOnScreen(frame, screen->geometry());
-    if (to != frame.topLeft()) window_->move(to);
+    if (to != frame.topLeft()) Window().move(to);
 }
 
 QPoint KeptOnScreen(const QRect& frame, const QRect& screen) {
@@ -148,7 +167,7 @@ void PanelLink::SetGridButtons(int step) {
     // An exclusive group would keep one button down: a step of no button leaves all four up.
     QButtonGroup* group = nullptr;
     for (int s : {4, 8, 16, 32})
-        if (auto* b = window_->findChild<QToolButton*>(QStringLiteral("SB_R%1").arg(s))) {
+        if (auto* b = Window().findChild<QToolButton*>(QStringLiteral("SB_R%1").arg(s))) {
             if (!group) group = b->group();
             if (group) group->setExclusive(false);
             b->setChecked(s == step);
@@ -157,46 +176,46 @@ void PanelLink::SetGridButtons(int step) {
 }
 
 void PanelLink::SetGridColourButton(uint32_t colour) {
-    if (auto* b = window_->findChild<QToolButton*>(QStringLiteral("GridColorBtn")))
-        b->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(colour).name()));
+    Window().SetGridColour(TColor(colour));
 }
 
 void PanelLink::ShowSettingsDialog() {
-    window_->SetupBtnClick();
+    Window().SetupBtnClick();
 }
 
 void PanelLink::AddPage() {
-    window_->MainDesign()->AddPage();
+    Window().MainDesign()->AddPage();
 }
 
 void PanelLink::DeletePage() {
-    window_->Lschen1Click();
+    Window().Lschen1Click();
 }
 
 void PanelLink::Print() {
-    window_->PrintBtnClick();
+    Window().PrintBtnClick();
 }
 
 void PanelLink::CopyToClipboard() {
-    window_->CopyBtnClick();
+    Window().CopyBtnClick();
 }
 
 bool PanelLink::ShowsMainDesign() const {
-    return window_->CurrentDesign() == window_->MainDesign();
+    return Window().CurrentDesign() == Window().MainDesign();
 }
 
 void PanelLink::SetPlacement(bool maximized, const QRect& normal) {
     FrontPanelLink::SetPlacement(maximized, normal);
-    window_->setGeometry(normal);
-    if (maximized) window_->setWindowState(Qt::WindowMaximized);
+    Window().setGeometry(normal);
+    if (maximized) Window().setWindowState(Qt::WindowMaximized);
 }
 
 bool PanelLink::Maximized() const {
-    return window_->isMaximized();
+    return Window().isMaximized();
 }
 
 QRect PanelLink::NormalGeometry() const {
-    return window_->isMaximized() || window_->isFullScreen() ? window_->normalGeometry() : window_->geometry();
+    return Window().isMaximized() || Window().isFullScreen() ? Window().normalGeometry()
+                                                             : Window().geometry();
 }
 
 std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {

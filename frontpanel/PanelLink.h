@@ -16,7 +16,11 @@ public:
     PanelLink();
     ~PanelLink() override;
 
-    TFrontplatte& Window() { return *window_; }
+    // The window, built at the first call.
+    TFrontplatte& Window() const;
+
+    void Create() override;
+    void NumberZOrder() override;
 
     void SetCallbacks(const Callbacks& callbacks) override;
     void Show() override;
@@ -54,7 +58,7 @@ public:
     QRect NormalGeometry() const override;
 
 private:
-    std::unique_ptr<TFrontplatte> window_;
+    mutable std::unique_ptr<TFrontplatte> window_;
 };
 
 // Where a window of the frame `frame` goes so that it lies on `screen`: negative left or top

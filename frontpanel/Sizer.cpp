@@ -175,6 +175,12 @@ int TSizer::UsableHandleAt(QPoint point) const {
     return HandleUsable(n) ? n : 0;
 }
 
+void TSizer::FitElement() {
+    if (detached_ || !element_) return;
+    resize(element_->width() + 2 * kInset, element_->height() + 2 * kInset);
+    update();
+}
+
 void TSizer::Detach() {
     if (mouseGrabber() == this) releaseMouse();
     detached_ = true;
@@ -479,7 +485,7 @@ void TSizer::mouseDoubleClickEvent(QMouseEvent* event) {
         element->ShowProperties();
         if (element) {
             ApplyAspectRatio(*element);
-            if (!detached_) resize(element->width() + 2 * kInset, element->height() + 2 * kInset);
+            FitElement();
         }
     }
     // The second press of a double-click reaches the button-down handler too, which the mark

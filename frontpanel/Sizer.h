@@ -80,6 +80,9 @@ public:
 
     // The designer has dropped the frame: it sends nothing more and forgets its element. A frame
     // dropped from inside its own mouse handler is freed once that handler has returned.
+    // Follows its element after a dialog changed it: the frame takes the element's size again
+    // and repaints its handles, which show what the element now lets be resized.
+    void FitElement();
     void Detach();
     bool Detached() const { return detached_; }
     bool InMouseHandler() const { return handlerDepth_ > 0; }

@@ -331,7 +331,13 @@ TSchalterDlg::TSchalterDlg(QWidget* parent) : QDialog(parent) {
     connect(btn_RotateRight, &QPushButton::clicked, this, [this] { RotateRight(); });
     connect(ed_Text, &QLineEdit::textChanged, this,
             [this](const QString& t) { PreviewButton->SetCaption(t); });
-    connect(cb_FontName, &QFontComboBox::currentFontChanged, this, [this] { FontControlsChanged(); });
+    connect(cb_FontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+        // Only a font the user picks replaces the record's name; the list shows a stand-in for
+        // a face this system lacks, which must not be stored when another control changes.
+        if (loading_) return;
+        PreviewFont.Name = font.family();
+        FontControlsChanged();
+    });
     connect(cb_FontSize, &QComboBox::currentTextChanged, this, [this] { FontControlsChanged(); });
     for (QToolButton* b : StyleBtns)
         connect(b, &QToolButton::toggled, this, [this] { FontControlsChanged(); });
@@ -559,7 +565,8 @@ void TSchalterDlg::RotateRight() {
 }
 
 void TSchalterDlg::LoadUserPicture(bool on) {
-    const QString path = ChooseFile ? ChooseFile((on ? btn_LoadOn : btn_LoadOff)->text()) : QString();
+    const QString path =
+        ChooseFile ? ChooseFile(WithoutAccelerators((on ? btn_LoadOn : btn_LoadOff)->text())) : QString();
     if (path.isEmpty()) return;
     QString error;
     QImage image = LoadPictureFile(path, &error);
@@ -612,7 +619,6 @@ void TSchalterDlg::FontControlsChanged() {
     for (int i = 0; i < 4; ++i)
         if (StyleBtns[i]->isChecked()) style |= bits[i];
     PreviewFont.Style = style;
-    PreviewFont.Name = cb_FontName->currentFont().family();
     bool ok = false;
     const int size = cb_FontSize->currentText().toInt(&ok);
     if (ok && size > 0 && size != PreviewFont.Size()) PreviewFont.SetSize(size);

@@ -40,6 +40,9 @@ enum class LinkedTool {
 class FrontPanelLink {
 public:
     virtual ~FrontPanelLink() = default;
+    // Builds the window. The main window calls it once the language is known, so that every
+    // text of the panel is set in that language; nothing may use the panel before.
+    virtual void Create() {}
 
     // Requests of the panel to the main window, wired at the first showing.
     struct Callbacks {
@@ -84,6 +87,9 @@ public:
     virtual QString Caption() const { return {}; }
     // An empty panel with the options of a new project.
     virtual void ResetPanel() {}
+    // Before a file is written: every element, in the main design and in the designs nested in
+    // it, gets its place in its design's stacking order as its number, 1..n.
+    virtual void NumberZOrder() {}
     // The design part of the main design and the window record of a project file.
     virtual void WriteProjectParts(ValueWriter& /*writer*/) {}
     virtual void ReadProjectParts(ValueReader& /*reader*/) {}

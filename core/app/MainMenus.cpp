@@ -11,12 +11,12 @@
 
 #include "core/app/MainCaptions.h"
 #include "core/app/MainWindow.h"
-#include "core/app/ToolIcons.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
 #include "platform/IniFile.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QSplitter>
 #include <QSplashScreen>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,11 +36,11 @@
 #include "core/app/Pairing.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
-#include "core/app/ToolIcons.h"
-#include "core/model/Makro.h"
 #include "core/dialogs/DefaultDialog.h"
+#include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/FP_Element.h"
@@ -271,6 +271,8 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     fast_ = ReadFastMode(AppFolder);
     const QSignalBlocker block(cbSpeed_);
     cbSpeed_->setCurrentIndex(fast_ ? 0 : 1);
+    // The front-panel window follows the main window, in the language just read.
+    links_.FrontPanel->Create();
     // The window's keys are looked at before the focused widget gets them.
     qApp->installEventFilter(this);
 }
@@ -750,6 +752,8 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     const bool macro = IsMacroFileName(name);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray bytes;
+    // The stored stacking numbers are the elements' places now, whatever a file said before.
+    links_.FrontPanel->NumberZOrder();
     if (macro) {
         bytes = MacroFileBytes(*currentSheet_, *links_.FrontPanel);
     } else {

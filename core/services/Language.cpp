@@ -52,3 +52,14 @@ QString tr3(const char* de, const char* en, const char* fr) {
             return QString::fromUtf8(de);
     }
 }
+
+QString WithoutAccelerators(const QString& caption) {
+    // The last character always stays.
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size() && caption[i + 1] != QLatin1Char('&'))
+            continue;
+        shown += caption[i];
+    }
+    return shown;
+}

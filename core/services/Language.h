@@ -30,3 +30,8 @@ QString Translate(const QString& german);
 
 // The literal for LanguageIndex (UTF-8); German for an index outside 0..2.
 QString tr3(const char* de, const char* en, const char* fr);
+
+// A caption as it reads without its keyboard accelerators: every "&" before another character
+// goes, "&&" stays as one "&". For places that show a button's caption as plain text (a file
+// dialog's title, a painted button).
+QString WithoutAccelerators(const QString& caption);

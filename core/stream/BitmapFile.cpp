@@ -119,13 +119,14 @@ QImage ValueReader::ReadBitmapFile() {
                  .arg(bits));
     const int64_t pixelBytes =
         compression == kRle8 || compression == kRle4 ? int64_t(imageSize) : RowBytes(width, bits) * height;
-    if (offBits < kFileHeaderSize + infoSize || int64_t(offBits) + pixelBytes > int64_t(fileSize) ||
-        int64_t(fileSize) > Size() - start)
+    if (offBits < kFileHeaderSize + infoSize || int64_t(offBits) + pixelBytes > int64_t(fileSize))
         Fail(QStringLiteral("Embedded BMP headers do not agree: file size %1, pixels from %2, %3 pixel bytes")
                  .arg(fileSize)
                  .arg(offBits)
                  .arg(pixelBytes));
 
+    // Headers that agree with each other but promise more than the stream holds: the file
+    // ends inside the picture, reported as any other early end.
     Seek(start);
     const QByteArray file = ReadRaw(qsizetype(fileSize));
     if (width == 0 || height == 0) return {};

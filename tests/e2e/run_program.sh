@@ -147,8 +147,8 @@ editor_start_and_close)
     [ "$code" -eq 0 ] || fail "exit code $code"
     ini="$work/prog/Settings/VELQAR.INI"
     if [ -f "$ini" ]; then
-        # The panel window is at least as wide as its tool strip, so its width is not checked.
-        for line in '\[OPTIONS\]' 'FPGrid=16' 'FPGridColor=12632256' 'FPX=185' 'FPY=80' 'FPW=[0-9][0-9]*' 'FPH=200' \
+        # The panel window keeps its default width, narrower than the tools of its strips.
+        for line in '\[OPTIONS\]' 'FPGrid=16' 'FPGridColor=12632256' 'FPX=185' 'FPY=80' 'FPW=300' 'FPH=200' \
             'COMPONENTHINT=1' 'HINT=1' '\[HAUPTFENSTER\]' 'MAX=1' '\[DIRECTORIES\]' '\[History\]'; do
             has_line "$ini" "$line" || fail "VELQAR.INI lacks $line"
         done
@@ -304,11 +304,39 @@ example_switch_and_lamp)
     fi
     ;;
 
-save_as_unchanged)
+panel_language)
+    # The editor started in English and in French (SPRACHE.INI): without a project the panel
+    # window has the new panel's title in that language. (From outside only window titles can
+    # be read: the texts of the panel's menus, hints and dialogs are read back from the widgets,
+    # on the switch example, by the in-process panel language test.)
+    make_program_folder zenvarit40
+    for language in 1 2; do
+        if [ "$language" = 1 ]; then title="Front panel"; else title="Panneau de contrôle"; fi
+        printf '[Sprache]\r\nSprache=%s\r\n' "$language" >"$work/prog/SPRACHE.INI"
+        (cd "$work" && exec "$work/prog/zenvarit40") &
+        pid=$!
+        wait_for '[ -n "$(xdotool search --onlyvisible --name "^$title\$" | head -1)" ]' 60 ||
+            fail "language $language: no panel window titled \"$title\""
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "language $language: exit code $code"
+    done
+    ;;
+
+save_as_unchanged | save_as_narrow_panel)
     # An example opened from the command line and saved under a new name through the file
-    # menu and the save dialog, as a user does it: the new file has the same bytes.
+    # menu and the save dialog, as a user does it: the new file has the same bytes. The second
+    # case first makes the example's panel window 300 pixels wide, narrower than its tools.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/Original.prj"
+    if [ "$case_name" = save_as_narrow_panel ]; then
+        # The window record ends the file: raw left, top, width, height, then the title with
+        # its length byte. The width is two bytes, little-endian.
+        title=$(grep -obUa "Schalter und Lampe" "$work/Original.prj" | tail -1 | cut -d: -f1)
+        printf '\x2c\x01' | dd of="$work/Original.prj" bs=1 seek=$((title - 5)) conv=notrunc status=none
+        [ "$(od -An -tu2 -j $((title - 5)) -N2 "$work/Original.prj" | tr -d ' ')" = 300 ] ||
+            fail "the example's panel width could not be set"
+    fi
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Original.prj") &
     pid=$!
     main=""

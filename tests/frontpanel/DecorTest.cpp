@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "core/services/Globals.h"
@@ -415,9 +417,12 @@ TEST_F(DecorTest, FramePageAppliesOnlyOnOk) {
 // ---------------------------------------------------------------- shape
 
 TEST_F(DecorTest, ShapeDrawsOutlineAndFillInsideTheElement) {
+    // Round outlines are smoothed: where they only touch a pixel's edge, its colour is near the
+    // pen's (`tolerance` per channel) rather than equal to it.
     struct Probe {
         int x, y;
         QRgb c;
+        int tolerance = 0;
     };
     struct Case {
         TShapeType shape;
@@ -432,8 +437,10 @@ TEST_F(DecorTest, ShapeDrawsOutlineAndFillInsideTheElement) {
          {{9, 20, kFace}, {10, 20, kBlue}, {11, 20, kRed}, {49, 20, kBlue}, {50, 20, kFace}}},
         {TShapeType::stCircle,
          1,
-         {{10, 0, kFace}, {30, 0, kBlue}, {30, 20, kRed}, {12, 20, kRed}, {9, 20, kFace}}},
-        {TShapeType::stEllipse, 2, {{0, 0, kFace}, {59, 39, kFace}, {30, 0, kBlue}, {30, 20, kRed}}},
+         {{10, 0, kFace}, {30, 0, kBlue, 40}, {30, 20, kRed}, {12, 20, kRed}, {9, 20, kFace}}},
+        {TShapeType::stEllipse,
+         2,
+         {{0, 0, kFace}, {59, 39, kFace}, {30, 1, kBlue}, {30, 0, kBlue, 40}, {30, 20, kRed}}},
         {TShapeType::stRoundRect, 1, {{0, 0, kFace}, {30, 0, kBlue}, {0, 20, kBlue}, {30, 20, kRed}}},
         {TShapeType::stRoundSquare, 1, {{10, 0, kFace}, {30, 0, kBlue}, {5, 20, kFace}, {30, 20, kRed}}},
     };
@@ -445,9 +452,13 @@ TEST_F(DecorTest, ShapeDrawsOutlineAndFillInsideTheElement) {
         f.theShape.PenColor = 0xFF0000;  // blue
         f.theShape.BrushColor = 0x0000FF;
         const QImage img = Render(f);
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(img.pixel(p.x, p.y), p.c)
-                << "shape " << int(c.shape) << " pen " << c.pen << " at " << p.x << "," << p.y;
+        for (const Probe& p : c.probes) {
+            const QRgb px = img.pixel(p.x, p.y);
+            const int off = std::max({std::abs(qRed(px) - qRed(p.c)), std::abs(qGreen(px) - qGreen(p.c)),
+                                      std::abs(qBlue(px) - qBlue(p.c))});
+            EXPECT_LE(off, p.tolerance) << "shape " << int(c.shape) << " pen " << c.pen << " at " << p.x
+                                        << "," << p.y << ": " << std::hex << px;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 #include "core/services/Language.h"
 #include "frontpanel/DecorElements.h"
@@ -49,6 +50,11 @@ public:
         return LoadAnswer;
     }
     void PanelKeyDown(uint16_t, uint8_t) override { Log->append(QStringLiteral("key ") + ElementName); }
+    // The frame dialog plays the user through this when it is set.
+    void ShowFrameDialog() override {
+        if (FrameDialog) FrameDialog(*this);
+    }
+    std::function<void(TDesignTestBox&)> FrameDialog;
 
     bool HScalable = true, VScalable = true;
     int PropertiesAnswer = 0;

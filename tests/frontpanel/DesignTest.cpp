@@ -545,6 +545,26 @@ TEST_F(Design, PropertiesOfOneElementCanBeTakenOverByTheOthersOfItsClass) {
     EXPECT_EQ(panelProperties, 1) << "nothing selected: the panel's own properties";
 }
 
+TEST_F(Design, FrameFollowsAnElementADialogChanged) {
+    TDesignTestBox* box = Box(40, 40);
+    // The frame dialog widens the bevels: the element keeps its aspect ratio by growing, and
+    // it can no longer be resized sideways.
+    box->Ratio = 2.0L;
+    box->FrameDialog = [](TDesignTestBox& b) {
+        b.BorderWidth = 5;
+        b.HScalable = false;
+    };
+    design->SelectElement(0);
+    TSizer* frame = design->SizerOf(box);
+    ASSERT_NE(frame, nullptr);
+    design->FrameDialogSelection();
+    ASSERT_EQ(design->SizerOf(box), frame) << "the element stays selected";
+    EXPECT_EQ(box->size(), QSize(50, 30));
+    EXPECT_EQ(frame->size(), box->size() + QSize(12, 12));
+    EXPECT_EQ(frame->UsableHandleAt(TSizer::HandleRect(6, frame->size()).topLeft()), 0);
+    EXPECT_EQ(frame->UsableHandleAt(TSizer::HandleRect(5, frame->size()).topLeft()), 5);
+}
+
 TEST_F(Design, SettingsAndKeysFanOutWithTheDesignNamesInTheSections) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("_Default.set")));

@@ -57,12 +57,27 @@ TEST(WinShapes, RectangleLineAndEllipseKeepTheirRightAndBottomEdgesOutside) {
         QRgb c;
     } const probes[] = {
         {2, 2, kPen},    {9, 7, kPen},   {10, 7, kBack},  {9, 8, kBack}, {5, 5, kBrush},  // rectangle
-        {16, 4, kBrush}, {12, 0, kBack}, {19, 4, kPen},                                   // ellipse
+        {16, 4, kBrush}, {12, 0, kBack}, {19, 0, kBack},                                  // ellipse
         {0, 12, kPen},   {9, 12, kPen},  {10, 12, kBack},                                 // level line
         {5, 19, kPen},   {5, 15, kPen},  {5, 14, kBack},                                  // upright line
         {12, 12, kPen},  {17, 17, kPen}, {18, 18, kBack},                                 // diagonal
     };
     for (const Probe& pr : probes) EXPECT_EQ(Px(img, pr.x, pr.y), pr.c) << pr.x << "," << pr.y;
+
+    // The ellipse's outline is smoothed: between pen and background there are mixed shades,
+    // darkest at the outline itself; the rectangle keeps hard edges.
+    const auto mixed = [&img](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb c = Px(img, x, y);
+                n += c != kPen && c != kBrush && c != kBack ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(mixed(QRect(12, 0, 8, 8)), 4);
+    EXPECT_EQ(mixed(QRect(2, 2, 8, 6)), 0);
+    EXPECT_GT(Brightness(Px(img, 19, 4)), Brightness(kBack) + 150) << "the outline stays where it was";
 }
 
 TEST(ElementFontTest, HeightsAndPointSizesConvertAsAt96Dpi) {

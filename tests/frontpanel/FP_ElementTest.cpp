@@ -19,6 +19,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Design.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"
@@ -245,6 +246,50 @@ TEST_F(ElementBase, RejectsABevelOutsideItsChoices) {
     bytes[inner] = 7;
     ValueReader r(bytes, StreamKind::File, kFormatVersion);
     EXPECT_THROW(e.LoadFromStream(r, kFormatVersion), StreamError);
+}
+
+TEST_F(ElementBase, BorderAndBevelWidthsBeyondTheDialogsRangeAreReadErrors) {
+    const struct {
+        int32_t border, bevel;
+        bool readable;
+    } cases[] = {{32767, 32767, true},  {0, 0, true},          {32768, 1, false}, {1, 32768, false},
+                 {INT32_MAX, 1, false}, {1, INT32_MAX, false}, {-1, 1, false}};
+    for (const auto& c : cases) {
+        // An element record and a design part, both written by hand at version 42.
+        ValueWriter element(StreamKind::File);
+        element.WriteInteger(0);
+        element.WriteBoolean(false);
+        element.WriteInteger(-10000);
+        element.WriteRawInt16(40);
+        element.WriteRawInt16(30);
+        element.WriteString(QString());
+        element.WriteBoolean(false);
+        ValueWriter design(StreamKind::File);
+        design.WriteInteger(0);
+        for (ValueWriter* w : {&element, &design}) {
+            w->WriteInteger(c.border);
+            w->WriteInteger(c.bevel);
+            w->WriteInteger(2);
+            w->WriteInteger(2);
+            w->WriteInteger(0x123456);
+            w->WriteInteger(0x00FF00);
+            w->WriteBoolean(false);
+            w->WriteBoolean(false);
+        }
+        TestElement e;
+        TDesign d;
+        ValueReader re(element.Data(), StreamKind::File, kFormatVersion);
+        ValueReader rd(design.Data(), StreamKind::File, kFormatVersion);
+        if (c.readable) {
+            e.LoadFromStream(re, kFormatVersion);
+            d.ReadDesign(rd, kFormatVersion);
+            EXPECT_EQ(e.FrameWidth(), c.border + 2 * c.bevel);
+            EXPECT_EQ(d.FrameWidth(), c.border + 2 * c.bevel);
+        } else {
+            EXPECT_THROW(e.LoadFromStream(re, kFormatVersion), StreamError) << c.border << " " << c.bevel;
+            EXPECT_THROW(d.ReadDesign(rd, kFormatVersion), StreamError) << c.border << " " << c.bevel;
+        }
+    }
 }
 
 // The hotkey count is the class's and never stored: elements with 0, 5 and 10 hotkeys follow

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFrame>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -12,6 +14,8 @@
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
 #include "core/services/Globals.h"
+#include "core/services/ToolIcons.h"
+#include "core/services/props/ColourDialog.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
@@ -208,6 +212,32 @@ TEST_F(FrontplatteTest, ButtonsFollowTheModeAndTheOptions) {
     EXPECT_TRUE(panel->StatusBar()->isHidden());
 }
 
+TEST_F(FrontplatteTest, SeparatorStandsOnlyBetweenShownTabsAndShownButtons) {
+    auto* line = panel->findChild<QFrame*>(QStringLiteral("Splitter1"));
+    ASSERT_NE(line, nullptr);
+    panel->Options.PrintBtn = true;
+    const struct {
+        bool run;
+        int pages;
+        bool print;
+        bool shown;
+    } cases[] = {{true, 1, true, false},
+                 {true, 2, true, true},
+                 {true, 2, false, false},
+                 {false, 2, true, false},
+                 {true, 1, false, false}};
+    for (const auto& c : cases) {
+        while (panel->Tabs()->count() > c.pages) panel->Tabs()->removeTab(panel->Tabs()->count() - 1);
+        if (panel->Tabs()->count() < c.pages) AddPages(c.pages - panel->Tabs()->count());
+        panel->Options.PrintBtn = c.print;
+        panel->Options.CopyBtn = panel->Options.DlgBtn = panel->Options.OpenBtn = panel->Options.SaveBtn =
+            false;
+        panel->SetRunMode(c.run);
+        panel->TabControl1Change();
+        EXPECT_EQ(line->isVisibleTo(panel.get()), c.shown) << c.run << " " << c.pages << " " << c.print;
+    }
+}
+
 TEST_F(FrontplatteTest, KeysGoToTheRequestsAndInRunModeToTheElements) {
     PanelBox(0, QStringLiteral("K"));
     panel->FormKeyDown(27, 0);
@@ -308,4 +338,106 @@ TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
     EXPECT_EQ(image.pixel(origin + QPoint(42, 72)) & 0xFFFFFF, 0x00FF00u);   // lit LED
     EXPECT_EQ(image.pixel(origin + QPoint(82, 72)) & 0xFFFFFF, 0x808080u);   // dark LED
     EXPECT_EQ(image.pixel(origin + QPoint(162, 72)) & 0xFFFFFF, 0x0080FFu);  // RGB $FF8000
+}
+
+TEST_F(FrontplatteTest, ANarrowPanelWindowIsWrittenBackAsItWasRead) {
+    // A record written by hand: a window 300 pixels wide, far narrower than the tools of its
+    // strips, with the fields of a version-42 record after it.
+    ValueWriter e(StreamKind::File);
+    for (int16_t v : {40, 60, 300, 180}) e.WriteRawInt16(v);
+    e.WriteRawShortString(QStringLiteral("Schmal"), 50);
+    e.WriteInteger(1);
+    e.WriteString(QStringLiteral("Seite"));
+    e.WriteInteger(0);
+    for (bool b : {true, true, true, false, false, false, true}) e.WriteBoolean(b);
+    e.WriteString(QString());
+    for (bool b : {true, false, false, false}) e.WriteBoolean(b);
+    e.WriteString(QString());
+    e.WriteBoolean(false);
+    e.WriteRawInt32(int32_t(clBtnFace));
+    e.WriteBoolean(false);
+    for (int v : {0, 0, 0, 0, 100}) e.WriteInteger(v);
+    e.WriteFloat(1.0L);
+    e.WriteString(QString());
+    for (bool b : {false, true, false}) e.WriteBoolean(b);
+    e.WriteInteger(-1);
+    e.WriteInteger(0);
+    e.WriteInteger(0);
+    e.WriteInteger(0);
+
+    ValueReader r(e.Data(), StreamKind::File, 42);
+    panel->ReadPanelFromProject(r, 42);
+    EXPECT_TRUE(r.AtEnd());
+    // In edit mode and in run mode, after the layout has had its say.
+    for (bool run : {false, true, false}) {
+        panel->SetRunMode(run);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->width(), 300) << run;
+        ValueWriter w(StreamKind::File);
+        panel->WritePanelToProject(w);
+        EXPECT_EQ(w.Data().toHex(' '), e.Data().toHex(' ')) << run;
+    }
+}
+
+TEST_F(FrontplatteTest, OnlyDocumentsOfTheHelpFilterAreHandedToTheDesktop) {
+    const struct {
+        const char* name;
+        bool allowed;
+    } cases[] = {
+        {"Hilfe.pdf", true},       {"HILFE.CHM", true},  {"a/b/manual.htm", true}, {"manual.html", true},
+        {"notes.txt", true},       {"x.rtf", true},      {"x.doc", true},          {"x.wri", true},
+        {"x.hlp", true},           {"x.pdfsh", false},   {"x.htmlx", false},       {"x.chm.exe", false},
+        {"x.sh", false},           {"x.desktop", false}, {"Hilfe", false},         {"x.pd", false},
+        {"dir.pdf/run.sh", false}, {"x.docm", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsHelpDocument(QString::fromLatin1(c.name)), c.allowed) << c.name;
+}
+
+namespace {
+class PickerStub final : public ColourChooser {
+public:
+    bool Choose(TColor& colour, CustomColours&) override {
+        shown.push_back(colour);
+        colour = answer;
+        return true;
+    }
+    std::vector<TColor> shown;
+    TColor answer = 0x0000FF;
+};
+}  // namespace
+
+TEST_F(FrontplatteTest, GridColourButtonOpensThePickerOnTheGridColour) {
+    QTemporaryDir dir;
+    const QString savedFolder = AppFolder;
+    AppFolder = dir.path() + u'/';
+    PickerStub picker;
+    SetColourChooser(&picker);
+    panel->SetGridColour(0x808080);
+    auto* button = panel->findChild<QToolButton*>(QStringLiteral("GridColorBtn"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    SetColourChooser(nullptr);
+    AppFolder = savedFolder;
+    EXPECT_EQ(picker.shown, std::vector<TColor>({0x808080}));
+    EXPECT_EQ(GridColor, 0x0000FFu);
+    // The button shows the colour now in use.
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("#ff0000")))
+        << button->styleSheet().toStdString();
+}
+
+TEST_F(FrontplatteTest, ToolbarShowsItsOwnDrawnPictures) {
+    // Each button its own picture, none of them a blank or a style's stock glyph of another
+    // meaning: the pictures of the main window's commands.
+    QList<QImage> seen;
+    for (const QString& name :
+         {QStringLiteral("OpenBtn"), QStringLiteral("SaveBtn"), QStringLiteral("PrintBtn"),
+          QStringLiteral("CopyBtn"), QStringLiteral("InternalBtn"), QStringLiteral("HWBtn"),
+          QStringLiteral("DlgBtn"), QStringLiteral("HintBtn"), QStringLiteral("HelpBtn")}) {
+        const QImage image = panel->Button(name)->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_FALSE(seen.contains(image)) << name.toStdString();
+        seen.append(image);
+    }
+    EXPECT_EQ(panel->Button(QStringLiteral("PrintBtn"))->icon().pixmap(16, 16).toImage(),
+              MakeToolIcon(ToolIcon::Print, 16).pixmap(16, 16).toImage());
 }

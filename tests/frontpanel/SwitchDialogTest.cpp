@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,6 +158,59 @@ TEST_F(SwitchDialogTest, ButtonLookTakesTextColoursDirectionAndFont) {
     EXPECT_EQ(s.Button()->BeginColor(), 0x0000FFu);
     EXPECT_EQ(s.Button()->TxtHiliteClr(), 0x0000FFu);
     EXPECT_EQ(s.ButtonFont.Style, fsBold);
+}
+
+TEST_F(SwitchDialogTest, RecordsFontNameSurvivesTheOtherFontControls) {
+    // "Arial" is drawn with a stand-in face and "Nirgendwo" exists on no system: the list shows
+    // some other face for each, which must not replace the record's name.
+    for (const char* name : {"Arial", "Nirgendwo"}) {
+        TSchalter s;
+        s.ButtonFont.Name = QString::fromLatin1(name);
+        Show(s, [](TSchalterDlg& d) {
+            d.SetLook(lookButton);
+            d.StyleBtns[1]->setChecked(true);
+            d.cb_FontSize->setCurrentText(QStringLiteral("14"));
+            return mrOk;
+        });
+        EXPECT_EQ(s.ButtonFont.Name, QString::fromLatin1(name));
+        EXPECT_EQ(s.ButtonFont.Style, fsItalic);
+        EXPECT_EQ(s.ButtonFont.Size(), 14);
+    }
+    // A font the user picks is taken.
+    TSchalter s;
+    Show(s, [](TSchalterDlg& d) {
+        d.SetLook(lookButton);
+        d.cb_FontName->setCurrentFont(QFont(QStringLiteral("Liberation Serif")));
+        return mrOk;
+    });
+    EXPECT_EQ(s.ButtonFont.Name, QStringLiteral("Liberation Serif"));
+}
+
+TEST_F(SwitchDialogTest, PictureFileDialogsAreTitledWithoutAccelerators) {
+    TSchalter s;
+    QStringList titles;
+    Show(s, [&](TSchalterDlg& d) {
+        d.SetLook(lookUserPicture);
+        d.ChooseFile = [&](const QString& title) {
+            titles << title;
+            return QString();
+        };
+        d.LoadUserPicture(false);
+        d.LoadUserPicture(true);
+        return mrCancel;
+    });
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Bitmap für ausgeschalteten Zustand laden..."),
+                                   QStringLiteral("Bitmap für eingeschalteten Zustand laden...")}));
+    const struct {
+        const char* caption;
+        const char* shown;
+    } cases[] = {{"&Hotkeys...", "Hotkeys..."},
+                 {"A&bbrechen", "Abbrechen"},
+                 {"Rahmen && Hintergrund", "Rahmen & Hintergrund"},
+                 {"Ende&", "Ende&"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutAccelerators(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
 }
 
 TEST_F(SwitchDialogTest, UserPicturesLoadTurnAndKeepTheirKey) {

@@ -315,3 +315,30 @@ TEST_F(MacroDesignTest, MacroPinsAddedOrDeletedInsideKeepTheBlocksPinsInStep) {
     EXPECT_EQ(macro.PinTotal, 2);
     EXPECT_EQ(macro.Inputs[0].Name(), QStringLiteral("A"));
 }
+
+TEST_F(MacroDesignTest, SavingNumbersTheStackingOrderOfEveryDesign) {
+    TMakro& macro = Import(WriteLedMacro(QStringLiteral("Blinker.mak")));
+    macro.InnerDesign->AddElement(QStringLiteral("TBeschriftung"));
+    MainDesign().AddElement(QStringLiteral("TBeschriftung"));
+    MainDesign().AddElement(QStringLiteral("TFlaeche"));
+    // Numbers as a file may leave them: stale, repeated, missing.
+    const int stale[] = {7, 7, 0};
+    for (size_t i = 0; i < MainDesign().Elements.size(); ++i) MainDesign().Elements[i]->ZOrderNr = stale[i];
+    for (TFP_Element* e : macro.InnerDesign->Elements) e->ZOrderNr = 0;
+    const std::vector<TFP_Element*> order = MainDesign().Elements;
+
+    const QString project = Path("Numbered.prj");
+    ASSERT_TRUE(window->SaveProject(project));
+    ASSERT_TRUE(window->OpenProject(project));
+    // Read back, each design holds 1..n in the order it had when it was saved.
+    const auto numbers = [](const TDesign& d) {
+        std::vector<int> n;
+        for (const TFP_Element* e : d.Elements) n.push_back(e->ZOrderNr);
+        return n;
+    };
+    EXPECT_EQ(numbers(MainDesign()), std::vector<int>({1, 2, 3}));
+    ASSERT_EQ(Macros(window->MainSheet()).size(), 1u);
+    EXPECT_EQ(numbers(*Macros(window->MainSheet())[0]->InnerDesign), std::vector<int>({1, 2}));
+    EXPECT_EQ(MainDesign().Elements.size(), order.size());
+    EXPECT_TRUE(qobject_cast<TDesign*>(MainDesign().Elements[0]));
+}

@@ -12,8 +12,8 @@
 
 #include "AppFixture.h"
 #include "core/app/MainCaptions.h"
-#include "core/app/ToolIcons.h"
 #include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
 
 namespace {
 

@@ -219,4 +219,22 @@ TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
     odd[14] = 20;
     ValueReader bad(odd, StreamKind::Memory, 42);
     EXPECT_THROW(bad.ReadBitmapFile(), StreamError);
+
+    // A file that ends inside the picture says so, whether it ends in the pixels or in the
+    // headers; headers that contradict each other say that.
+    const auto messageOf = [](const QByteArray& bytes) {
+        ValueReader reader(bytes, StreamKind::Memory, 42);
+        try {
+            reader.ReadBitmapFile();
+        } catch (const StreamError& e) {
+            return e.message();
+        }
+        return QStringLiteral("read");
+    };
+    for (qsizetype cut : {core.size() - 3, qsizetype(27), qsizetype(20), qsizetype(5)})
+        EXPECT_TRUE(messageOf(core.left(cut)).startsWith(QStringLiteral("Unexpected end of stream")))
+            << cut << ": " << messageOf(core.left(cut)).toStdString();
+    QByteArray small = core;
+    small[2] = 0x1B;  // file size 27: fewer bytes than header and pixels take
+    EXPECT_TRUE(messageOf(small).contains(QStringLiteral("do not agree"))) << messageOf(small).toStdString();
 }

@@ -1,6 +1,7 @@
-#include "core/app/ToolIcons.h"
+#include "core/services/ToolIcons.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -276,24 +277,39 @@ void Draw(QPainter& p, ToolIcon icon) {
             p.drawPolygon(QPolygonF{{5, 14.5}, {5, 18.5}, {9, 14.5}});
             Lines(p, 4, 16, 7.5, 2, 3.5);
             break;
+        case ToolIcon::Help: {
+            p.setPen(QPen(QColor(20, 60, 140), 1));
+            p.setBrush(QColor(60, 120, 210));
+            p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(14);
+            font.setBold(true);
+            QPainterPath mark;
+            const QRectF box = QFontMetricsF(font).boundingRect(QStringLiteral("?"));
+            mark.addText(QPointF(10 - box.width() / 2 - box.left(), 15), font, QStringLiteral("?"));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPath(mark);
+            break;
+        }
     }
 }
 
-QPixmap Render(ToolIcon icon, int scale) {
-    QPixmap pixmap(kSide * scale, kSide * scale);
+QPixmap Render(ToolIcon icon, int side) {
+    QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
+    p.scale(qreal(side) / kSide, qreal(side) / kSide);
     Draw(p, icon);
     return pixmap;
 }
 
 }  // namespace
 
-QIcon MakeToolIcon(ToolIcon icon) {
+QIcon MakeToolIcon(ToolIcon icon, int side) {
     QIcon result;
-    result.addPixmap(Render(icon, 1));
-    result.addPixmap(Render(icon, 2));
+    result.addPixmap(Render(icon, side));
+    result.addPixmap(Render(icon, 2 * side));
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The pictures of the main window's toolbar and button column, drawn in code.
+// The pictures of the toolbars and button columns of the main window and the front panel,
+// drawn in code.
 #include <QIcon>
 
 enum class ToolIcon {
@@ -34,8 +35,11 @@ enum class ToolIcon {
     LineStates,
     ComponentStates,
     ComponentHints,
+    // front-panel toolbar
+    Help,
 };
-constexpr int kToolIconCount = int(ToolIcon::ComponentHints) + 1;
+constexpr int kToolIconCount = int(ToolIcon::Help) + 1;
 
-// The picture at 20 × 20 pixels, with a twice as large one for dense screens.
-QIcon MakeToolIcon(ToolIcon icon);
+// The picture at `side` × `side` pixels (20 by default), with a twice as large one for dense
+// screens.
+QIcon MakeToolIcon(ToolIcon icon, int side = 20);
