@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -35,12 +36,9 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Drawing.h"
-#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
-#include "frontpanel/Lamp.h"
-#include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
-#include "frontpanel/Switches.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -100,14 +98,6 @@ TFrontplatte* FrontplatteWindow() {
     return g_window;
 }
 
-void registerPanelElementClasses() {
-    ElementRegistry& r = ElementClasses();
-    // The designer and the decor elements are registered with the main window.
-    if (!r.Knows(QStringLiteral("TPLED"))) registerLedClasses(r);
-    if (!r.Knows(QStringLiteral("TPLampe"))) registerLampClasses(r);
-    if (!r.Knows(QStringLiteral("TSchalter"))) registerSwitchClasses(r);
-}
-
 // ---------------------------------------------------------------- the tabs for the designer
 
 class TFrontplatte::Pages final : public DesignPages {
@@ -134,7 +124,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     ShowGrid = false;
     GridColor = 0x808080;
     Title = DefaultTitle();
-    registerPanelElementClasses();
     PanelColor = clBtnFace;
 
     AskYesNo = [this](const QString& text, const QString& caption) {
@@ -734,8 +723,11 @@ void TFrontplatte::HelpBtnClick() {
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
     if (!name.isEmpty() && QFileInfo(AppFolder + name).isFile()) path = AppFolder + name;
-    const QImage image(path);
-    if (!name.isEmpty() && QFileInfo(path).isFile() && !image.isNull()) {
+    // No name, no icon of its own: a picture is read only from a file that exists (reading an
+    // empty name warns on the console at every start).
+    const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
+    const QImage image = isFile ? QImage(path) : QImage();
+    if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;
     } else {
@@ -1105,9 +1097,15 @@ void TFrontplatte::PrintBtnClick() {
     const QString name = AskPrintFileName();
     if (name.isEmpty()) return;
     // Printouts go to a PDF file: the desktop prints it, and a printer index is kept as stored.
-    QPdfWriter writer(name);
-    writer.setPageOrientation(Print.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    PrintPanel(writer);
+    // The document is made in memory and written by the program's one file writer.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageOrientation(Print.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        PrintPanel(writer);
+    }
+    SaveFileBytes(name, pdf.data());
 }
 
 void TFrontplatte::PrintPanel(QPagedPaintDevice& printer) {

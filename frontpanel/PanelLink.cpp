@@ -12,11 +12,9 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
+#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Frontplatte.h"
-#include "frontpanel/Lamp.h"
-#include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
-#include "frontpanel/Switches.h"
 
 PanelLink::PanelLink() : window_(std::make_unique<TFrontplatte>()) {}
 
@@ -206,7 +204,7 @@ std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {
 }
 
 void registerFrontPanelClasses(ClassRegistry& registry) {
-    registerLedComponents(registry);
-    registerLampComponents(registry);
-    registerSwitchComponents(registry);
+    for (const ElementKind* kind : ElementClasses().Kinds())
+        for (const ElementKind::Component& component : kind->Components())
+            registry.Register(component.Name, component.Create);
 }

@@ -65,5 +65,5 @@ QPoint KeptOnScreen(const QRect& frame, const QRect& screen);
 // The main window's front panel.
 std::unique_ptr<FrontPanelLink> CreateFrontPanelLink();
 
-// The components of the front panel (the LED, lamp and switch families so far).
+// The component classes of the front panel: those its element kinds name (ElementRegistry.h).
 void registerFrontPanelClasses(ClassRegistry& registry);

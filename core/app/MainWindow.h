@@ -284,8 +284,11 @@ private:
     void LMDHiTimer1Timer();
     // An error raised in a step ends the run and is shown.
     void StepFailed(const QString& message);
+    // The step is over: a stop asked for inside it runs now.
+    void StepReturned();
+    // The stop sequence: every component stops, the states are kept, the editor unlocks.
+    void StopSimulation();
     void SetStatus(const QString& text);
-    void ForEachObject(TPlatine& sheet, const std::function<void(TBauteil&)>& action);
     static QCursor ZoomCursor();
 
     StartupOptions options_;
@@ -315,6 +318,8 @@ private:
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.
     bool inStep_ = false;
+    // A stop was asked for inside a step; it runs once the step has returned.
+    bool stopPending_ = false;
 
     QTimer simTimer_;      // SimTimer: slow mode, 1 ms
     QTimer displayTimer_;  // LMDHiTimer1: 50 ms

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -99,19 +100,21 @@ QString FloatToText(Extended value) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int n = int(digits.size());
 
+    // Appended piece by piece: concatenated temporaries make GCC 12 at -O3 warn of overlapping
+    // copies that cannot happen.
     std::string out = value < 0 ? "-" : "";
     if (exponent > kPrecision || exponent < -4) {
         out += digits[0];
-        if (n > 1) out += "." + digits.substr(1);
+        if (n > 1) out.append(1, '.').append(digits, 1);
         const int e = exponent - 1;
         std::snprintf(buf, sizeof buf, "E%c%04d", e < 0 ? '-' : '+', std::abs(e));
         out += buf;
     } else if (exponent <= 0) {
-        out += "0." + std::string(size_t(-exponent), '0') + digits;
+        out.append("0.").append(size_t(-exponent), '0').append(digits);
     } else if (exponent >= n) {
-        out += digits + std::string(size_t(exponent - n), '0');
+        out.append(digits).append(size_t(exponent - n), '0');
     } else {
-        out += digits.substr(0, size_t(exponent)) + "." + digits.substr(size_t(exponent));
+        out.append(digits, 0, size_t(exponent)).append(1, '.').append(digits, size_t(exponent));
     }
     QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
     const qsizetype point = text.indexOf(u'.');
@@ -122,4 +125,21 @@ QString FloatToText(Extended value) {
 Extended TextToValue(const QString& text) {
     if (text.toUpper().contains(QStringLiteral("TRUE"))) return 5;
     return TextToFloat(text);
+}
+
+uint16_t hexToWord(const QString& text) {
+    uint16_t word = 0;
+    const qsizetype first = std::max<qsizetype>(0, text.size() - 4);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        uint16_t digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = uint16_t(c - u'0');
+        else if (c >= u'A' && c <= u'F')
+            digit = uint16_t(c - u'A' + 10);
+        else if (c >= u'a' && c <= u'f')
+            digit = uint16_t(c - u'a' + 10);
+        word = uint16_t((word << 4) | digit);
+    }
+    return word;
 }

@@ -66,8 +66,7 @@ PrintSettings ReadPrintSettings(ValueReader& r) {
 
 // Prefixes a read error with the object it happened in; the offset stays where it happened.
 [[noreturn]] void RethrowIn(const StreamError& e, const QString& className, int32_t i, int32_t n) {
-    throw StreamError(
-        QStringLiteral("%1 (object %2 of %3): %4").arg(className).arg(i).arg(n).arg(e.message()), e.offset());
+    throw e.Within(QStringLiteral("%1 (object %2 of %3)").arg(className).arg(i).arg(n));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <numeric>
 
 #include "core/model/Makro.h"
@@ -18,6 +19,7 @@
 #include "core/services/Language.h"
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetWalk.h"
 
 namespace {
 
@@ -42,16 +44,35 @@ private:
     uint32_t count_ = 0;
 };
 
+using sheetwalk::Blocks;
+
 // The sheet and every sheet inside it, each before the sheets of its macros, in MacroList
 // order: the order in which nets are numbered.
 void CollectSheets(TPlatine& sheet, std::vector<TPlatine*>& out) {
-    out.push_back(&sheet);
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) CollectSheets(*inner, out);
+    sheetwalk::ForEachSheet(sheet, [&out](TPlatine& s) { out.push_back(&s); }, Blocks::Prepared);
 }
 
 uint64_t PointKey(QPoint p) {
     return (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y());
+}
+
+using EndList = std::vector<std::pair<uint64_t, int32_t>>;
+
+// Calls join(i, j) for segments i and j of [begin, end) (all of one sheet) whose ends
+// coincide: they are one net. `ends` is working memory; tick() runs once per segment.
+template <class Tick, class Join>
+void JoinAtEnds(const std::vector<TSegment*>& segments, size_t begin, size_t end, EndList& ends, Tick tick,
+                Join join) {
+    ends.clear();
+    for (size_t g = begin; g < end; ++g) {
+        tick();
+        const TSegment& s = *segments[g];
+        ends.emplace_back(PointKey(s.StartPoint), int32_t(g));
+        if (s.EndPoint != s.StartPoint) ends.emplace_back(PointKey(s.EndPoint), int32_t(g));
+    }
+    std::sort(ends.begin(), ends.end());
+    for (size_t i = 1; i < ends.size(); ++i)
+        if (ends[i].first == ends[i - 1].first) join(ends[i - 1].second, ends[i].second);
 }
 
 }  // namespace
@@ -61,11 +82,12 @@ class SimulationBuilder {
 public:
     explicit SimulationBuilder(TPlatine& top) : top_(top), pump_(top.Host) {}
 
-    void BuildLists(TPlatine& sheet);
+    // Each walks the whole tree below `top`.
+    void BuildLists(TPlatine& top);
     void NumberNets();
-    void Bind(TPlatine& sheet);
+    void Bind(TPlatine& top);
     void BuildDriverLists();
-    void BuildSchedule(TPlatine& sheet);
+    void BuildSchedule(TPlatine& top);
 
     void Progress(const QString& text) {
         caption_ = text;
@@ -100,6 +122,9 @@ private:
         return first_[size_t(stub->NetNumber)];
     }
 
+    void BuildSheetLists(TPlatine& sheet);
+    void BindSheet(TPlatine& sheet);
+
     TPlatine& top_;
     MessagePump pump_;
     QString caption_;
@@ -110,7 +135,12 @@ private:
     std::vector<TIOBauteil*> components_;
 };
 
-void SimulationBuilder::BuildLists(TPlatine& sheet) {
+void SimulationBuilder::BuildLists(TPlatine& top) {
+    // A sheet's MacroList is built before the walk goes into its macros.
+    sheetwalk::ForEachSheet(top, [this](TPlatine& sheet) { BuildSheetLists(sheet); }, Blocks::Prepared);
+}
+
+void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
     for (const auto& o : sheet.Objects())
         if (auto* s = dynamic_cast<TSegment*>(o.get())) s->NetNumber = 0;
     sheet.CalcList.clear();
@@ -146,8 +176,6 @@ void SimulationBuilder::BuildLists(TPlatine& sheet) {
         o->LevelsChanged = false;
     }
     for (IHardwareComponent* hw : hardware) hw->RescanDevices();
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) BuildLists(*inner);
 }
 
 void SimulationBuilder::NumberNets() {
@@ -169,19 +197,11 @@ void SimulationBuilder::NumberNets() {
     std::iota(parent_.begin(), parent_.end(), 0);
 
     // Segments of one sheet whose ends coincide are one net.
-    std::vector<std::pair<uint64_t, int32_t>> ends;
-    for (size_t k = 0; k < sheets.size(); ++k) {
-        ends.clear();
-        for (size_t g = sheetStart[k]; g < sheetStart[k + 1]; ++g) {
-            pump_.Tick();
-            const TSegment& s = *segments_[g];
-            ends.emplace_back(PointKey(s.StartPoint), int32_t(g));
-            if (s.EndPoint != s.StartPoint) ends.emplace_back(PointKey(s.EndPoint), int32_t(g));
-        }
-        std::sort(ends.begin(), ends.end());
-        for (size_t i = 1; i < ends.size(); ++i)
-            if (ends[i].first == ends[i - 1].first) Join(ends[i - 1].second, ends[i].second);
-    }
+    EndList ends;
+    for (size_t k = 0; k < sheets.size(); ++k)
+        JoinAtEnds(
+            segments_, sheetStart[k], sheetStart[k + 1], ends, [this] { pump_.Tick(); },
+            [this](int32_t a, int32_t b) { Join(a, b); });
 
     // A block pin's stub and the stub of the macro pin that stands for it inside are one net:
     // block pin k (inputs first) is the first macro pin numbered k.
@@ -217,6 +237,8 @@ void SimulationBuilder::NumberNets() {
         segments_[g]->NetNumber = n;
     }
 
+    top_.netCount_ = nets;
+
     // Walks in project order: every net's first driver, then the driver lists of the nets
     // that have more than one.
     top_.CollectComponents(components_);
@@ -240,7 +262,11 @@ void SimulationBuilder::NumberNets() {
             }
 }
 
-void SimulationBuilder::Bind(TPlatine& sheet) {
+void SimulationBuilder::Bind(TPlatine& top) {
+    sheetwalk::ForEachSheet(top, [this](TPlatine& sheet) { BindSheet(sheet); }, Blocks::Prepared);
+}
+
+void SimulationBuilder::BindSheet(TPlatine& sheet) {
     const QString text = tr3("Schaltung vorbereiten... ", "Preparing... ", "Préparation... ");
     Progress(sheet.OwnerMacro ? text + sheet.OwnerMacro->MacroName.str() : text);
     for (TIOBauteil* c : sheet.CalcList) {
@@ -253,8 +279,6 @@ void SimulationBuilder::Bind(TPlatine& sheet) {
         }
     }
     for (TSegment* s : sheet.SegmentList) s->DriverPin = DriverOf(s);
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) Bind(*inner);
 }
 
 void SimulationBuilder::BuildDriverLists() {
@@ -273,23 +297,26 @@ void SimulationBuilder::BuildDriverLists() {
                 q.Drivers = drivers_[size_t(q.Stub->NetNumber)];
 }
 
-void SimulationBuilder::BuildSchedule(TPlatine& sheet) {
+void SimulationBuilder::BuildSchedule(TPlatine& top) {
     auto& schedule = top_.schedule_;
     auto& spans = top_.spans_;
-    sheet.spanBegin_ = uint32_t(spans.size());
-    const auto begin = uint32_t(schedule.size());
-    // Macro blocks and macro pins calculate nothing.
-    for (TIOBauteil* c : sheet.CalcList)
-        if (!IsMacroPart(*c)) schedule.push_back(c);
-    spans.push_back({begin, uint32_t(schedule.size()), nullptr});
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) BuildSchedule(*inner);
+    auto enter = [&](TPlatine& sheet) {
+        sheet.spanBegin_ = uint32_t(spans.size());
+        const auto begin = uint32_t(schedule.size());
+        // Macro blocks and macro pins calculate nothing.
+        for (TIOBauteil* c : sheet.CalcList)
+            if (!IsMacroPart(*c)) schedule.push_back(c);
+        spans.push_back({begin, uint32_t(schedule.size()), nullptr});
+    };
     // After the sheet's whole subtree: its redraw test.
-    if (spans.back().Done == nullptr && spans.back().End == schedule.size())
-        spans.back().Done = &sheet;
-    else
-        spans.push_back({uint32_t(schedule.size()), uint32_t(schedule.size()), &sheet});
-    sheet.spanEnd_ = uint32_t(spans.size());
+    auto leave = [&](TPlatine& sheet) {
+        if (spans.back().Done == nullptr && spans.back().End == schedule.size())
+            spans.back().Done = &sheet;
+        else
+            spans.push_back({uint32_t(schedule.size()), uint32_t(schedule.size()), &sheet});
+        sheet.spanEnd_ = uint32_t(spans.size());
+    };
+    sheetwalk::Walk(top, Blocks::Prepared, enter, sheetwalk::Nothing{}, leave);
 }
 
 // ---------------------------------------------------------------- preparation
@@ -317,38 +344,214 @@ void TPlatine::ClearSimulationLinks() {
     TPlatine& top = *TopSheet;
     if (!top.linked_) return;
     top.linked_ = false;
+    top.netCount_ = 0;
     top.schedule_.clear();
     top.spans_.clear();
-    auto clear = [](auto& self, TPlatine& sheet) -> void {
+    auto clearLists = [](TPlatine& sheet) {
         sheet.CalcList.clear();
         sheet.TickList.clear();
         sheet.MacroList.clear();
         sheet.SegmentList.clear();
         sheet.JumpList.clear();
         sheet.spanBegin_ = sheet.spanEnd_ = 0;
-        for (const auto& o : sheet.objects_) {
-            if (auto* s = dynamic_cast<TSegment*>(o.get())) {
-                s->DriverPin = nullptr;
-            } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) {
-                for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
-                for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
-                if (auto* m = dynamic_cast<TMakro*>(c)) {
-                    m->InputSources.clear();
-                    m->OutputSources.clear();
-                    if (TPlatine* inner = m->InnerSheet()) self(self, *inner);
-                }
+    };
+    auto clearLinks = [](TPlatine&, TBauteil& o) {
+        if (auto* s = dynamic_cast<TSegment*>(&o)) {
+            s->DriverPin = nullptr;
+        } else if (auto* c = dynamic_cast<TIOBauteil*>(&o)) {
+            for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
+            for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
+            if (auto* m = dynamic_cast<TMakro*>(c)) {
+                m->InputSources.clear();
+                m->OutputSources.clear();
             }
         }
     };
-    clear(clear, top);
+    sheetwalk::Walk(top, Blocks::OnSheet, clearLists, clearLinks);
+}
+
+void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
+    if (!repairing_) return ClearSimulationLinks();
+    // Their nets are bound again once the new pins are in place.
+    for (TSegment* s : gone)
+        if (s->NetNumber > 0) repairNets_.push_back(s->NetNumber);
+    std::erase_if(SegmentList, [&](TSegment* s) { return std::find(gone.begin(), gone.end(), s) != gone.end(); });
+}
+
+namespace {
+
+// Where an object stands in project order: its index in its sheet's list, preceded by the
+// indices of the macro blocks around it. Project order is the order of these paths.
+std::vector<size_t> ProjectPath(const TBauteil& object, const TPlatine& sheet) {
+    std::vector<size_t> path;
+    const TBauteil* o = &object;
+    for (const TPlatine* s = &sheet; s && o; o = s->OwnerMacro, s = s->ParentSheet) {
+        const auto& list = s->Objects();
+        const auto at = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
+        path.push_back(size_t(at - list.begin()));
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+void TPlatine::RebindNets() {
+    TPlatine& top = *TopSheet;
+    std::vector<int32_t> nets = std::move(repairNets_);
+    repairNets_.clear();
+
+    // The segments placed since the preparation (the component's new stubs, pieces of cut
+    // wires) are listed, and this sheet is joined again by its segment ends to find the nets
+    // they meet and the nets that a wire the normaliser lengthened now meets.
+    for (const auto& o : objects_)
+        if (auto* seg = dynamic_cast<TSegment*>(o.get()); seg && seg->NetNumber == 0) {
+            seg->DriverPin = nullptr;
+            seg->LevelDisplay = top.ShowLineStates;
+            seg->LevelsChanged = false;
+            SegmentList.push_back(seg);
+        }
+    std::vector<int32_t> parent(SegmentList.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&parent](int32_t i) {
+        while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    auto join = [&](int32_t x, int32_t y) {
+        x = find(x);
+        y = find(y);
+        if (x != y) parent[size_t(std::max(x, y))] = std::min(x, y);
+    };
+    EndList ends;
+    JoinAtEnds(SegmentList, 0, SegmentList.size(), ends, [] {}, join);
+    // The nets concerned: those of the old pins and removed segments, and every net that
+    // meets a new segment here.
+    std::vector<int32_t> found(SegmentList.size(), 0);
+    for (size_t i = 0; i < SegmentList.size(); ++i) {
+        const int32_t own = SegmentList[i]->NetNumber;
+        int32_t& n = found[size_t(find(int32_t(i)))];
+        if (own != 0 && n == 0) n = own;
+    }
+    for (size_t i = 0; i < SegmentList.size(); ++i) {
+        const int32_t own = SegmentList[i]->NetNumber, n = found[size_t(find(int32_t(i)))];
+        if (own == 0 && n != 0) nets.push_back(n);
+    }
+    for (size_t i = 0; i < SegmentList.size(); ++i)
+        if (const int32_t own = SegmentList[i]->NetNumber; own != 0 && found[size_t(find(int32_t(i)))] != own) {
+            nets.push_back(own);
+            nets.push_back(found[size_t(find(int32_t(i)))]);
+        }
+    std::sort(nets.begin(), nets.end());
+    nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+
+    // Every segment of those nets anywhere in the project, and the new ones, are joined again
+    // as the preparation joins them: by coinciding ends on one sheet, and a block pin's stub
+    // with the stub of the macro pin that stands for it inside. The normaliser may have cut a
+    // net in two as well as joined two.
+    std::vector<TPlatine*> sheets;
+    CollectSheets(top, sheets);
+    std::vector<TSegment*> members;
+    std::vector<size_t> sheetStart;
+    for (TPlatine* sheet : sheets) {
+        sheetStart.push_back(members.size());
+        for (TSegment* seg : sheet->SegmentList)
+            if (seg->NetNumber == 0 || std::binary_search(nets.begin(), nets.end(), seg->NetNumber))
+                members.push_back(seg);
+    }
+    sheetStart.push_back(members.size());
+    std::unordered_map<const TSegment*, int32_t> indexOf;
+    for (size_t i = 0; i < members.size(); ++i) indexOf.emplace(members[i], int32_t(i));
+    parent.assign(members.size(), 0);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (size_t k = 0; k + 1 < sheetStart.size(); ++k)
+        JoinAtEnds(members, sheetStart[k], sheetStart[k + 1], ends, [] {}, join);
+    for (size_t g = 0; g < members.size(); ++g) {
+        auto* m = dynamic_cast<TMakro*>(members[g]->OwnerComponent);
+        TPlatine* inner = m ? m->InnerSheet() : nullptr;
+        if (!inner || members[g]->StubPinIndex < 0) continue;
+        // Block pin k (inputs first) is the first macro pin numbered k inside.
+        const int32_t k = members[g]->StubPinIndex + 1 + (members[g]->StubIsInput ? 0 : int32_t(m->Inputs.size()));
+        for (TIOBauteil* c : inner->CalcList)
+            if (auto* pin = dynamic_cast<const TBTPin*>(c); pin && pin->Number == k) {
+                if (!pin->Inputs.empty())
+                    if (auto it = indexOf.find(pin->Inputs[0].Stub); it != indexOf.end()) join(int32_t(g), it->second);
+                break;
+            }
+    }
+    // Each group keeps a number it had when no group before it took that one; else it gets a
+    // new one.
+    std::vector<int32_t> groupNumber(members.size(), 0);
+    std::vector<int32_t> taken;
+    for (size_t g = 0; g < members.size(); ++g) {
+        int32_t& n = groupNumber[size_t(find(int32_t(g)))];
+        const int32_t own = members[g]->NetNumber;
+        if (n == 0 && own != 0 && std::find(taken.begin(), taken.end(), own) == taken.end()) {
+            n = own;
+            taken.push_back(own);
+        }
+    }
+    nets.clear();
+    for (size_t g = 0; g < members.size(); ++g) {
+        int32_t& n = groupNumber[size_t(find(int32_t(g)))];
+        if (n == 0) n = ++top.netCount_;
+        members[g]->NetNumber = n;
+        nets.push_back(n);
+    }
+    std::sort(nets.begin(), nets.end());
+    nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+
+    struct Net {
+        std::vector<TSegment*> segments;
+        std::vector<std::pair<std::vector<size_t>, TBauteilPin*>> drivers;
+    };
+    std::vector<Net> bound(nets.size());
+    for (size_t k = 0; k + 1 < sheetStart.size(); ++k)
+        for (size_t g = sheetStart[k]; g < sheetStart[k + 1]; ++g) {
+            TSegment* seg = members[g];
+            Net& net = bound[size_t(std::lower_bound(nets.begin(), nets.end(), seg->NetNumber) - nets.begin())];
+            net.segments.push_back(seg);
+            TIOBauteil* owner = seg->OwnerComponent;
+            if (owner && !seg->StubIsInput && !IsMacroPart(*owner) && seg->StubPinIndex >= 0 &&
+                size_t(seg->StubPinIndex) < owner->Outputs.size()) {
+                std::vector<size_t> path = ProjectPath(*owner, *sheets[k]);
+                path.push_back(size_t(seg->StubPinIndex));
+                net.drivers.emplace_back(std::move(path), &owner->Outputs[size_t(seg->StubPinIndex)]);
+            }
+        }
+
+    // Each net bound as the preparation binds it: readers to the first driver in project
+    // order, the drivers of a net with more than one to one shared list.
+    for (Net& net : bound) {
+        std::sort(net.drivers.begin(), net.drivers.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        TBauteilPin* first = net.drivers.empty() ? nullptr : net.drivers.front().second;
+        std::shared_ptr<DriverList> list;
+        if (net.drivers.size() > 1) {
+            list = std::make_shared<DriverList>();
+            for (const auto& d : net.drivers) list->push_back(d.second);
+        }
+        for (const auto& d : net.drivers) d.second->Drivers = list;
+        for (TSegment* s : net.segments) {
+            s->DriverPin = first;
+            TIOBauteil* owner = s->OwnerComponent;
+            if (!owner || s->StubPinIndex < 0 || dynamic_cast<TBTPin*>(owner)) continue;
+            const auto k = size_t(s->StubPinIndex);
+            if (auto* m = dynamic_cast<TMakro*>(owner)) {
+                auto& sources = s->StubIsInput ? m->InputSources : m->OutputSources;
+                if (k < sources.size()) sources[k] = first;
+            } else if (s->StubIsInput && k < owner->Inputs.size()) {
+                owner->Inputs[k].Source = first;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- running
 
 void TPlatine::StartComponents() {
-    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStart();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StartComponents();
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStart();
+    }, Blocks::Prepared);
 }
 
 namespace {
@@ -372,6 +575,11 @@ inline void PrefetchSources(const TIOBauteil& c) {
 
 void TPlatine::SimStep() {
     TPlatine& top = *TopSheet;
+    // A run stopped inside a step (a component asked for the stop) calculates nothing more,
+    // also not in a step that a waiting driver runs nested; the stop sequence follows once
+    // the outer step has returned.
+    const bool running = top.SheetRunning;
+    if (running && !SimRunning) return;
     if (&top == this) ++StepCounter;
     // By index, with the sizes read again: a waiting driver runs this step again inside the
     // loop, and nothing it does may leave the loop reading past the schedule.
@@ -383,6 +591,8 @@ void TPlatine::SimStep() {
             if (i + kPinsAhead < n) PrefetchPins(*top.schedule_[i + kPinsAhead]);
             if (i + kSourcesAhead < n) PrefetchSources(*top.schedule_[i + kSourcesAhead]);
             top.schedule_[i]->Calculate();
+            if (running && !SimRunning) [[unlikely]]
+                return;
         }
         if (span.Done) span.Done->RedrawAfterStep();
     }
@@ -400,18 +610,22 @@ void TPlatine::RedrawAfterStep() {
 }
 
 void TPlatine::TickStep() {
-    for (size_t i = 0; i < TickList.size(); ++i) TickList[i]->Tick();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->TickStep();
-    if (!Visible) return;
-    if (TopSheet->ShowLineStates) RepaintLineStates();
-    if (TopSheet->ShowComponentStates) RepaintComponentStates();
+    auto tick = [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.TickList.size(); ++i) sheet.TickList[i]->Tick();
+    };
+    // After the sheet's whole subtree has ticked.
+    auto repaint = [](TPlatine& sheet) {
+        if (!sheet.Visible) return;
+        if (sheet.TopSheet->ShowLineStates) sheet.RepaintLineStates();
+        if (sheet.TopSheet->ShowComponentStates) sheet.RepaintComponentStates();
+    };
+    sheetwalk::Walk(*this, Blocks::Prepared, tick, sheetwalk::Nothing{}, repaint);
 }
 
 void TPlatine::StopComponents() {
-    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStop();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StopComponents();
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
+    }, Blocks::Prepared);
     // The shared DDE conversations are freed here, after the whole walk, once they exist.
 }
 
@@ -436,24 +650,24 @@ void TPlatine::RepaintComponentStates() {
 
 // ---------------------------------------------------------------- walks and queries
 
+namespace {
+
+// Every object below `sheet` but the macro blocks, with the name of the sheet it lies on.
+template <class Sheet, class Action>
+void ForEachStateObject(Sheet& sheet, Action&& action) {
+    sheetwalk::Walk(sheet, Blocks::OnSheet, sheetwalk::Nothing{}, [&](const TPlatine& on, TBauteil& o) {
+        if (!dynamic_cast<const TMakro*>(&o)) action(o, on.SheetName);
+    });
+}
+
+}  // namespace
+
 void TPlatine::SaveStates(IniFile& ini) const {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<const TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->SaveStates(ini);
-        } else {
-            o->SaveState(ini, SheetName);
-        }
-    }
+    ForEachStateObject(*this, [&ini](TBauteil& o, const QString& name) { o.SaveState(ini, name); });
 }
 
 void TPlatine::LoadStates(const IniFile& ini, int flag) {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->LoadStates(ini, flag);
-        } else {
-            o->LoadState(ini, SheetName, flag);
-        }
-    }
+    ForEachStateObject(*this, [&](TBauteil& o, const QString& name) { o.LoadState(ini, name, flag); });
 }
 
 void TPlatine::CollectJumps() {
@@ -465,13 +679,9 @@ void TPlatine::CollectJumps() {
 }
 
 void TPlatine::CollectComponents(std::vector<TIOBauteil*>& list) const {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->CollectComponents(list);
-        } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get()); c && !dynamic_cast<TBTPin*>(c)) {
-            list.push_back(c);
-        }
-    }
+    sheetwalk::ForEachObject(*this, [&list](TBauteil& o) {
+        if (auto* c = dynamic_cast<TIOBauteil*>(&o); c && !IsMacroPart(*c)) list.push_back(c);
+    });
 }
 
 TBauteilPin* TPlatine::FindNetDriver(int32_t net) const {

@@ -131,6 +131,23 @@ TEST_F(FrontplatteTest, OldWindowRecordsTakeTheirDefaults) {
     EXPECT_EQ(panel->Print.Zoom, 77);
 }
 
+namespace {
+QStringList gWarnings;
+}  // namespace
+
+TEST_F(FrontplatteTest, NoIconFileReadsNoFile) {
+    // A panel without an icon file of its own opens no file: each start used to warn about an
+    // empty file name.
+    gWarnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { gWarnings.append(text); });
+    panel->SetIconFile(QString());
+    panel->SetIconFile(QStringLiteral("keines.ico"));
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join(u'\n').toStdString();
+    EXPECT_TRUE(panel->Options.IconFile.isEmpty());
+}
+
 TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) {
     AddPages(2);
     TDesignTestBox* a = PanelBox(0, QStringLiteral("A"));

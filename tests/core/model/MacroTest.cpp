@@ -348,6 +348,12 @@ TEST(MacroRecord, StreamsThatCannotBeReadLeaveTheSheetAsItWas) {
                 ADD_FAILURE() << "read";
             } catch (const StreamError& e) {
                 EXPECT_TRUE(e.message().contains("nested")) << e.message().toStdString();
+                // The object path is named once: the outermost and innermost block and the
+                // count between, not one prefix per level.
+                EXPECT_TRUE(e.message().startsWith("TMakro (object 1 of 1): (99 levels between): TMakro (object 1 "
+                                                   "of 1): "))
+                    << e.message().toStdString();
+                EXPECT_LT(e.message().size(), 200) << e.message().toStdString();
             }
             EXPECT_EQ(read.ObjectCount(), 0);
         }
