@@ -5,6 +5,7 @@
 
 #include "core/app/MainWindow.h"
 #include "core/app/SignalClose.h"
+#include "core/app/UpdateCheck.h"
 #include "core/dialogs/DefaultDialog.h"
 #include "frontpanel/PanelLink.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
     AppLinks links;
     links.FrontPanel = CreateFrontPanelLink();
+    links.UpdateCheck = std::make_unique<ProgramUpdateLink>();
     MainWindow window(StartupOptions::FromApplication(), std::move(links));
     InstallPropertyDialogs(&window);
     SignalCloseNotifier closeSignals;

@@ -166,15 +166,28 @@ public:
     virtual bool Provides(LinkedTool /*tool*/) const { return false; }
 };
 
-// The check for a newer program version at editor start.
+// What the update check reads from and gives back to the main window.
+struct UpdateCheckContext {
+    // The dialogs' parent.
+    QWidget* Parent = nullptr;
+    // "Settings\VELQAR.INI" (the update host and account).
+    const IniFile* Settings = nullptr;
+    // The running executable: its file date is the program's date.
+    QString ExecutablePath;
+    // "UpdateInfo": shown in the dialog and taken back from it.
+    bool* UpdateInfo = nullptr;
+};
+
+// The check for a newer program version and the about box (editor only).
 class UpdateCheckLink {
 public:
     virtual ~UpdateCheckLink() = default;
-    virtual void CheckAtStart() {}
+    // At editor start when "UpdateInfo" is set.
+    virtual void CheckAtStart(const UpdateCheckContext& /*context*/) {}
     // The help menu's "Internet Update...".
-    virtual void CheckFromMenu() {}
+    virtual void CheckFromMenu(const UpdateCheckContext& /*context*/) {}
     // The about box with the title picture `picture`, shown modally.
-    virtual void ShowAboutBox(const QString& /*picture*/) {}
+    virtual void ShowAboutBox(QWidget* /*parent*/, const QString& /*picture*/) {}
     // LinkedTool::UpdateCheck ("Internet Update...") and LinkedTool::AboutBox ("Info..."):
     // the link that builds them answers true for each.
     virtual bool Provides(LinkedTool /*tool*/) const { return false; }

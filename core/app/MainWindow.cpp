@@ -522,7 +522,7 @@ void MainWindow::FirstShow() {
 
     panel.Show();
     panel.RefreshTransparent();
-    if (settings_.UpdateInfo) links_.UpdateCheck->CheckAtStart();
+    if (settings_.UpdateInfo) links_.UpdateCheck->CheckAtStart(UpdateContext());
     if (runAtStart_) RequestStart();
 }
 

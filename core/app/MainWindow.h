@@ -254,6 +254,8 @@ private:
     // Sheet-editing commands are refused while a simulation runs.
     bool CanEdit() const;
     void ShowSplash();
+    // The main window's part of the update check.
+    UpdateCheckContext UpdateContext();
     // Close request and closing, in their order.
     bool FormCloseQuery();
     void FormClose();

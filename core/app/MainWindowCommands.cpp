@@ -264,8 +264,14 @@ void MainWindow::UnterstuetzteHardware1Click() {
     links_.Tools->ShowSupportedHardware();
 }
 
+UpdateCheckContext MainWindow::UpdateContext() {
+    return {this, settingsIni_.get(), options_.ExecutablePath, &settings_.UpdateInfo};
+}
+
+// Neither the update check nor the about box exists in the stand-alone application.
 void MainWindow::InternetUpdate1Click() {
-    links_.UpdateCheck->CheckFromMenu();
+    if (RuntimeMode) return;
+    links_.UpdateCheck->CheckFromMenu(UpdateContext());
 }
 
 QString MainWindow::ForumAddress() const {
@@ -278,7 +284,8 @@ void MainWindow::InternetForum1Click() {
 }
 
 void MainWindow::InfoClick() {
-    links_.UpdateCheck->ShowAboutBox(ProgramPath(QStringLiteral("titel.bmp")));
+    if (RuntimeMode) return;
+    links_.UpdateCheck->ShowAboutBox(this, ProgramPath(QStringLiteral("titel.bmp")));
 }
 
 // ---------------------------------------------------------------- keys
