@@ -7,7 +7,7 @@
 #include "core/model/Text.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a component record (version, position, pin counts, flags, user name, a float).
 #include <benchmark/benchmark.h>
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 constexpr int kRecords = 10'000;

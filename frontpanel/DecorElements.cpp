@@ -13,7 +13,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
 

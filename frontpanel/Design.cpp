@@ -9,7 +9,7 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 // ---- shapes ----

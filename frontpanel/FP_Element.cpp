@@ -13,7 +13,7 @@
 #include "frontpanel/Design.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/sheet/NeighbourServices.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"

@@ -32,7 +32,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/FP_Element.h"
 
 std::vector<THotkey*> HotkeyReceivers;

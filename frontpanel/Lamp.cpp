@@ -9,7 +9,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "platform/Rounding.h"
 

@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Lamp.h"

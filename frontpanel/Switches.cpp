@@ -9,7 +9,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/BitmapRotation.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/GradientButton.h"

@@ -3,7 +3,7 @@
 #include "core/app/AppLinks.h"
 #include "core/app/ProjectFiles.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 QByteArray LibraryFileBytes(TPlatine& sheet, FrontPanelLink& panel) {
     struct LibraryModeOn {

@@ -29,7 +29,7 @@
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "frontpanel/Design.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 namespace {

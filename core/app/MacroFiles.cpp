@@ -6,7 +6,7 @@
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 bool IsMacroFileName(const QString& fileName) {
     return fileName.toUpper().endsWith(QLatin1String(".MAK"));

@@ -39,7 +39,7 @@
 #include "core/dialogs/DefaultDialog.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/ElementRegistry.h"

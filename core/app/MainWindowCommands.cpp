@@ -15,7 +15,7 @@
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "platform/IniFile.h"
 

@@ -11,7 +11,7 @@
 #include "core/services/Language.h"
 #include "core/services/Globals.h"
 #include "core/sheet/SheetEditor.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 void MainWindow::PlaceFromPalette(const QByteArray& stream) {

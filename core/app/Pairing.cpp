@@ -5,7 +5,7 @@
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Switches.h"

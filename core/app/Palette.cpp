@@ -14,7 +14,7 @@
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 #include "platform/Rounding.h"
 

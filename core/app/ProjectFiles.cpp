@@ -1,6 +1,6 @@
 #include "core/app/ProjectFiles.h"
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 QByteArray CompModPrefix() {

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "core/model/Segment.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/model/Bauteil.h"
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 TBauteil::TBauteil() = default;
 

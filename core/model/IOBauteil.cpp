@@ -10,7 +10,7 @@
 #include "core/model/SymbolFonts.h"
 #include "core/services/Conversions.h"
 #include "core/services/Globals.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 using namespace symbol;
 
@@ -22,14 +21,6 @@ namespace {
 
 TBauteilPin* Entry(const std::vector<TBauteilPin*>& sources, size_t i) {
     return i < sources.size() ? sources[i] : nullptr;
-}
-
-// Every sheet below `sheet` (itself included) gets `top` as its top sheet.
-void SetTopSheet(TPlatine& sheet, TPlatine* top) {
-    sheet.TopSheet = top;
-    for (const auto& object : sheet.Objects())
-        if (auto* m = dynamic_cast<TMakro*>(object.get()); m && m->InnerSheet())
-            SetTopSheet(*m->InnerSheet(), top);
 }
 
 // The edit row of a name, shown in the shared property dialog; the name is taken over after
@@ -57,31 +48,24 @@ TMakro::TMakro() {
 TMakro::~TMakro() {
     // The sheets inside go with the block; while they empty themselves they must not reach
     // the sheet tree the block was part of.
-    if (inner_) {
-        inner_->ParentSheet = nullptr;
-        SetTopSheet(*inner_, inner_.get());
-    }
+    if (inner_) inner_->Unlink();
 }
 
 const char* TMakro::ClassName() const {
     return "TMakro";
 }
 
-void TMakro::SetInnerSheet(std::unique_ptr<TPlatine> sheet, TPlatine& parent) {
-    if (inner_) {
-        inner_->ParentSheet = nullptr;
-        SetTopSheet(*inner_, inner_.get());
-    }
+void TMakro::SetInnerSheet(std::unique_ptr<IInnerSheet> sheet, TPlatine& parent) {
+    if (inner_) inner_->Unlink();
+    innerSheet_ = sheet ? &sheet->AsSheet() : nullptr;
     inner_ = std::move(sheet);
     if (inner_) AttachTo(parent);
 }
 
 void TMakro::AttachTo(TPlatine& parent) {
     if (!inner_) return;
-    Sheet = inner_.get();
-    inner_->OwnerMacro = this;
-    inner_->ParentSheet = &parent;
-    SetTopSheet(*inner_, parent.TopSheet);
+    Sheet = innerSheet_;
+    inner_->LinkUnder(*this, parent);
 }
 
 void TMakro::SetPinCount(int32_t n) {

@@ -14,7 +14,21 @@
 #include "core/model/ShortString.h"
 
 class TDesign;
+class TMakro;
 class TPlatine;
+
+// What a macro block needs of the sheet inside it: its place in the tree of sheets. The sheet
+// implements it, so the model does not depend on the sheet.
+class IInnerSheet {
+public:
+    virtual ~IInnerSheet() = default;
+    virtual TPlatine& AsSheet() = 0;
+    // The sheet (and every sheet inside it) now lies under `owner` on `parent`.
+    virtual void LinkUnder(TMakro& owner, TPlatine& parent) = 0;
+    // The sheet leaves the tree it was part of: it and the sheets inside it form a tree of
+    // their own.
+    virtual void Unlink() = 0;
+};
 
 // Where the macro's nested front-panel design sits in the design of the sheet that holds the
 // block. The front panel keeps the design; these are the values the macro record carries.
@@ -57,10 +71,10 @@ public:
     void ShowPinMarkers(QPainter& canvas);
 
     // The inner sheet; null until one is given. The block owns it: it goes with the block.
-    TPlatine* InnerSheet() const { return inner_.get(); }
+    TPlatine* InnerSheet() const { return innerSheet_; }
     // Makes `sheet` the inner sheet (freeing the one before), held by `parent`: the sheet's
     // OwnerMacro is the block, its ParentSheet `parent` and its TopSheet that of `parent`.
-    void SetInnerSheet(std::unique_ptr<TPlatine> sheet, TPlatine& parent);
+    void SetInnerSheet(std::unique_ptr<IInnerSheet> sheet, TPlatine& parent);
     // Links the inner sheet (and the sheets inside it) to the sheet that now holds the block.
     void AttachTo(TPlatine& parent);
 
@@ -83,7 +97,8 @@ public:
     MacroDesignFrame DesignFrame;
 
 private:
-    std::unique_ptr<TPlatine> inner_;
+    std::unique_ptr<IInnerSheet> inner_;
+    TPlatine* innerSheet_ = nullptr;  // the same sheet as inner_
 };
 
 class TBTPin : public TGrundBT {

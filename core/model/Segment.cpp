@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/model/IOBauteil.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 namespace {

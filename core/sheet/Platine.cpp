@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/sheet/SheetEditor.h"
-#include "core/sheet/ValueStream.h"
+#include "core/sheet/SheetWalk.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 void ISheetHost::OnNeuesBauteil(TPlatine&, TIOBauteil& component, ValueReader& reader, uint8_t) {
@@ -35,6 +36,18 @@ TBauteil* TPlatine::AppendObject(std::unique_ptr<TBauteil> object) {
     HookMacroObject(*object);
     objects_.push_back(std::move(object));
     return objects_.back().get();
+}
+
+void TPlatine::LinkUnder(TMakro& owner, TPlatine& parent) {
+    OwnerMacro = &owner;
+    ParentSheet = &parent;
+    TPlatine* top = parent.TopSheet;
+    sheetwalk::ForEachSheet(*this, [top](TPlatine& sheet) { sheet.TopSheet = top; });
+}
+
+void TPlatine::Unlink() {
+    ParentSheet = nullptr;
+    sheetwalk::ForEachSheet(*this, [this](TPlatine& sheet) { sheet.TopSheet = this; });
 }
 
 void TPlatine::HookMacroObject(TBauteil& object) {

@@ -103,12 +103,17 @@ struct PrintSettings {
     QStringList PrintComments;
 };
 
-class TPlatine : public IPinStubHost {
+class TPlatine : public IPinStubHost, public IInnerSheet {
 public:
     explicit TPlatine(ISheetHost* host = nullptr);
     virtual ~TPlatine();
     TPlatine(const TPlatine&) = delete;
     TPlatine& operator=(const TPlatine&) = delete;
+
+    // IInnerSheet
+    TPlatine& AsSheet() override { return *this; }
+    void LinkUnder(TMakro& owner, TPlatine& parent) override;
+    void Unlink() override;
 
     // ---- objects ----
     const std::vector<std::unique_ptr<TBauteil>>& Objects() const { return objects_; }

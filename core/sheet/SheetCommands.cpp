@@ -27,7 +27,7 @@
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 FrontPanelHooks FrontPanel;
 

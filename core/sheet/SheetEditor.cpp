@@ -10,7 +10,7 @@
 #include "core/services/Globals.h"
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/Rounding.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/JpegDecoder.h"
 #include "frontpanel/PanelGlobals.h"

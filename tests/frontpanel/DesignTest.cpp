@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/services/Globals.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 
 namespace {

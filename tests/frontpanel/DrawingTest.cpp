@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "core/model/SymbolFonts.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Drawing.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"

@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "core/services/Globals.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"

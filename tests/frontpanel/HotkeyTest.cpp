@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "core/services/Language.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/TestElement.h"
 

@@ -14,7 +14,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Lamp.h"
 

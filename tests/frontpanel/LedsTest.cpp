@@ -8,7 +8,7 @@
 
 #include "core/model/BauteilPin.h"
 #include "core/services/Globals.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Leds.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/GradientButton.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelDlg.h"

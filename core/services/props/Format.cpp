@@ -9,7 +9,7 @@
 
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

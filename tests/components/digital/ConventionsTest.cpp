@@ -9,7 +9,7 @@
 #include "ComponentBench.h"
 #include "components/digital/Conventions.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/app/ProjectFiles.h"
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"

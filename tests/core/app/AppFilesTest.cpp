@@ -11,7 +11,7 @@
 #include "core/app/ProjectFiles.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/IniFile.h"
 
 TEST(ProjectFiles, HeaderCarriesVersion42AndReadersTakeByteThreeAlone) {

@@ -23,7 +23,7 @@
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/IniFile.h"
 
 namespace {

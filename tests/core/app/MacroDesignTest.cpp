@@ -9,7 +9,7 @@
 #include "AppFixture.h"
 #include "core/app/Palette.h"
 #include "core/model/Makro.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"

@@ -10,7 +10,7 @@
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

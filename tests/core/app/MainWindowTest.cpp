@@ -11,7 +11,7 @@
 #include "core/model/GrundBT.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "platform/AppPaths.h"
 

@@ -7,7 +7,7 @@
 #include "core/app/Pairing.h"
 #include "core/model/Bauteil.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"

@@ -12,7 +12,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 namespace {

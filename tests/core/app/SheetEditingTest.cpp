@@ -16,7 +16,7 @@
 #include "core/model/Segment.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/SheetEditor.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

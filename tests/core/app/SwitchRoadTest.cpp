@@ -7,7 +7,7 @@
 #include "RunProbe.h"
 #include "components/digital/Gates.h"
 #include "core/sheet/ProbeComponent.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"

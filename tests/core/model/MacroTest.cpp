@@ -11,7 +11,7 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/ProbeComponent.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

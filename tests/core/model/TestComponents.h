@@ -1,7 +1,7 @@
 #pragma once
 // Small component classes for the model tests.
 #include "core/model/IOBauteil.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 // A component whose record grew: since data version 2 it appends `Extra`; its current
 // version is 3.

@@ -8,7 +8,7 @@
 #include "core/services/TimeTexts.h"
 #include "core/services/props/Format.h"
 #include "core/services/props/FormatDialogModel.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/sheet/RecordingHost.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/sheet/ProbeComponent.h"
 #include "core/sheet/RecordingHost.h"
 #include "core/sheet/SheetEditor.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/services/Globals.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QImage>
 #include <algorithm>
 
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 

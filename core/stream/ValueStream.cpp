@@ -1,4 +1,4 @@
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 
 #include <cstring>
 
