@@ -13,7 +13,9 @@
 //
 // `bench_step --write-layered FILE` writes the layered circuit as a project instead, with a
 // second 16-bit counter on the same clock enabled by the first one's ripple carry, so that a timed
-// run of the whole program reads 32 bits of clock cycles from the side file.
+// run of the whole program reads 32 bits of clock cycles from the side file; `--write-clock FILE`
+// the clock and the two counters alone, whose run shows what the fast loop's turns of the event
+// loop cost.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,7 +35,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/model/Segment.h"
 #include "core/sheet/Platine.h"
-#include "core/sheet/ValueStream.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/PanelLink.h"
 
 namespace {
@@ -181,6 +183,8 @@ constexpr int kCounterBits = 16;
 constexpr int kLayeredComponents = 2 + kLayeredGates;
 
 enum class GateKind { And, Nand, Or, Nor, Exor };
+// Bit a + 2b: the gate's output for inputs a and b.
+constexpr uint8_t kTruthTables[] = {0b1000, 0b0111, 0b1110, 0b0001, 0b0110};
 
 // Signal 0 is the inverter's output, 1 + j the counter's output j (output 0 is the ripple
 // carry, output j > 0 bit 16 - j), kFirstGate + g the output of gate g (layer g / 25).
@@ -241,7 +245,7 @@ struct LayeredSheet {
 
 // Laid out as drawn: the clock and the counter on the left, one column per layer. With
 // `counters` 2 a second counter on the same clock counts the carries of the first.
-LayeredSheet BuildLayeredSheet(int counters) {
+LayeredSheet BuildLayeredSheet(int counters, bool withGates = true) {
     LayeredSheet s;
     TPlatine& top = *s.top;
     top.UpdateLocked = true;
@@ -254,7 +258,7 @@ LayeredSheet BuildLayeredSheet(int counters) {
         AddComponent(top, std::move(counter), QPoint(600, 400 + 1000 * k));
     }
     const LayeredNetlist& n = TheLayeredNetlist();
-    for (int g = 0; g < kLayeredGates; ++g) {
+    for (int g = 0; g < (withGates ? kLayeredGates : 0); ++g) {
         auto gate = MakeGate(n.kind[size_t(g)]);
         s.gates.push_back(gate.get());
         AddComponent(top, std::move(gate), QPoint(1400 + (g / kPerLayer) * 400, (g % kPerLayer) * 200));
@@ -262,7 +266,7 @@ LayeredSheet BuildLayeredSheet(int counters) {
     Wire(top, s.clock->Outputs[0], s.clock->Inputs[0]);
     for (TCounter* c : s.counters) Wire(top, s.clock->Outputs[0], c->Inputs[TCounter::kClock]);
     if (counters > 1) Wire(top, s.counters[0]->Outputs[0], s.counters[1]->Inputs[TCounter::kEnableT]);
-    for (int g = 0; g < kLayeredGates; ++g) {
+    for (int g = 0; g < (withGates ? kLayeredGates : 0); ++g) {
         Wire(top, s.Signal(n.source0[size_t(g)]), s.gates[size_t(g)]->Inputs[0]);
         Wire(top, s.Signal(n.source1[size_t(g)]), s.gates[size_t(g)]->Inputs[1]);
     }
@@ -294,16 +298,8 @@ struct FlatLayered {
         carryPending = count == 0xFFFF;
         previousClock = clock;
         for (size_t g = 0; g < n.kind.size(); ++g) {
-            const bool a = High(n.source0[g]), b = High(n.source1[g]);
-            bool out = false;
-            switch (n.kind[g]) {
-            case GateKind::And: out = a && b; break;
-            case GateKind::Nand: out = !(a && b); break;
-            case GateKind::Or: out = a || b; break;
-            case GateKind::Nor: out = !(a || b); break;
-            case GateKind::Exor: out = a != b; break;
-            }
-            value[kFirstGate + g] = Level(out);
+            const unsigned inputs = unsigned(High(n.source0[g])) | unsigned(High(n.source1[g])) << 1;
+            value[kFirstGate + g] = Level((kTruthTables[size_t(n.kind[g])] >> inputs) & 1u);
         }
     }
 };
@@ -337,8 +333,8 @@ void BM_LayeredFlatLoop(benchmark::State& state) {
 BENCHMARK(BM_LayeredFlatLoop<Extended>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayeredFlatLoop<double>)->Unit(benchmark::kMicrosecond);
 
-int WriteLayeredProject(const char* file) {
-    LayeredSheet s = BuildLayeredSheet(2);
+int WriteLayeredProject(const char* file, bool withGates) {
+    LayeredSheet s = BuildLayeredSheet(2, withGates);
     ValueWriter w(StreamKind::File);
     WriteProjectHeader(w, false);
     s.top->WriteSheet(w, false);
@@ -379,10 +375,11 @@ void PrintCircuit(const std::map<std::string, double>& t, const char* title, int
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-layered") == 0) {
+    const bool layered = argc == 3 && std::strcmp(argv[1], "--write-layered") == 0;
+    if (layered || (argc == 3 && std::strcmp(argv[1], "--write-clock") == 0)) {
         // The front panel's part of the project is written by its widgets.
         QApplication app(argc, argv);
-        return WriteLayeredProject(argv[2]);
+        return WriteLayeredProject(argv[2], layered);
     }
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;

@@ -2,6 +2,8 @@
 # The whole program in fast mode on the layered circuit of bench_step: clock cycles per second,
 # read from the counters' state in the side file after timed runs under Xvfb. A short and a long
 # run each start from a count of 0; their difference leaves out loading, preparing and stopping.
+# The same on the clock and counters alone gives the time of 17 steps of three components and
+# one turn of the event loop, which the fast loop takes every 17 steps.
 #
 #   program_rate.sh <bench_step> <built executable> [short seconds] [long seconds]
 set -uo pipefail
@@ -29,9 +31,8 @@ cp "$exe" "$work/prog/zenvarit40"
 folder=$(dirname "$exe")
 cp "$folder/SPRACHE.INI" "$folder/TITEL.BMP" "$work/prog/" 2>/dev/null
 cp -r "$folder/VLQ_BIBO" "$work/prog/" 2>/dev/null
-project="$work/Layered.prj"
-side="$work/LAYERED_Default.set"
-QT_QPA_PLATFORM=offscreen "$bench" --write-layered "$project" || exit 1
+QT_QPA_PLATFORM=offscreen "$bench" --write-layered "$work/Layered.prj" || exit 1
+QT_QPA_PLATFORM=offscreen "$bench" --write-clock "$work/Clock.prj" || exit 1
 
 # The value of key $3 in section $2 of the INI file $1.
 ini_value() {
@@ -39,9 +40,10 @@ ini_value() {
         f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
 }
 
-# Clock cycles counted by a run of $1 seconds after the start.
+# Clock cycles counted by a run of project $1 for $2 seconds after the start.
 cycles_after() {
-    local seconds=$1 pid i
+    local project="$work/$1.prj" seconds=$2 pid i
+    local side="$work/${1^^}_Default.set"
     rm -f "$side" "$work/prog/Backup.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$project" /RUN) >"$work/log" 2>&1 &
     pid=$!
@@ -58,7 +60,17 @@ cycles_after() {
     echo $((high * 65536 + low))
 }
 
-a=$(cycles_after "$short")
-b=$(cycles_after "$long")
-echo "whole program, fast mode, layered sheet: $(((b - a) / (long - short))) clock cycles per second" \
-    "($a after ${short} s, $b after ${long} s)"
+# Clock cycles per second of project $1: prints the rate and the two counts.
+rate_of() {
+    local a b
+    a=$(cycles_after "$1" "$short")
+    b=$(cycles_after "$1" "$long")
+    echo "$(((b - a) / (long - short))) ($a after ${short} s, $b after ${long} s)"
+}
+
+layered=$(rate_of Layered)
+echo "whole program, fast mode, layered sheet: ${layered%% *} clock cycles per second (${layered#* (}"
+clock=$(rate_of Clock)
+# Two steps per clock cycle; a turn every 17 steps.
+echo "whole program, fast mode, clock and counters alone: ${clock%% *} clock cycles per second;" \
+    "17 steps and one event-loop turn take $(awk -v r="${clock%% *}" 'BEGIN { printf "%.2f", 17e6 / (2 * r) }') us"
