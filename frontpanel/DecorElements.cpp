@@ -537,9 +537,9 @@ int TFlaeche::ShowProperties() {
 }
 
 void registerDecorClasses(ElementRegistry& registry) {
-    registry.Register<TSkale>(QStringLiteral("TSkale"));
-    registry.Register<TBeschriftung>(QStringLiteral("TBeschriftung"));
-    registry.Register<TRahmen>(QStringLiteral("TRahmen"));
-    registry.Register<TLogo>(QStringLiteral("TLogo"));
-    registry.Register<TFlaeche>(QStringLiteral("TFlaeche"));
+    registry.Register(ElementKind::Of<TSkale>(QStringLiteral("TSkale")).AsDecor());
+    registry.Register(ElementKind::Of<TBeschriftung>(QStringLiteral("TBeschriftung")).AsDecor());
+    registry.Register(ElementKind::Of<TRahmen>(QStringLiteral("TRahmen")).AsDecor());
+    registry.Register(ElementKind::Of<TLogo>(QStringLiteral("TLogo")).AsDecor());
+    registry.Register(ElementKind::Of<TFlaeche>(QStringLiteral("TFlaeche")).AsDecor());
 }

@@ -145,5 +145,5 @@ public:
 };
 
 class ElementRegistry;
-// Registers the decor element classes by their stored names.
+// The decor kinds: no component, kept by name in the design part.
 void registerDecorClasses(ElementRegistry& registry);

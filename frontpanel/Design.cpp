@@ -28,8 +28,6 @@ constexpr int kVersionFrame = 40;
 constexpr int kBandInsetTopLeft = 2;
 constexpr int kBandInsetBottomRight = 4;
 
-const char* const kDecorClasses[] = {"TBeschriftung", "TFlaeche", "TRahmen", "TSkale", "TLogo"};
-
 // Popup menu items, by position.
 enum MenuItem {
     miProperties = 0,
@@ -167,13 +165,11 @@ QRect TDesign::GetContentRect() {
 }
 
 bool TDesign::IsDecor(const TFP_Element* element) {
-    const QString name = ClassNameOf(element);
-    return std::any_of(std::begin(kDecorClasses), std::end(kDecorClasses),
-                       [&](const char* decor) { return name == QLatin1String(decor); });
+    return element->Kind() && element->Kind()->Decor();
 }
 
 QString TDesign::ClassNameOf(const TFP_Element* element) {
-    return QString::fromLatin1(element->metaObject()->className());
+    return element->Kind() ? element->Kind()->StreamName() : QString();
 }
 
 // ---- selection ----

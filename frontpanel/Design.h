@@ -80,6 +80,8 @@ public:
     // The element's rectangle in the design's coordinates, framed or not.
     QRect ElementRect(const TFP_Element* element) const;
 
+    // What the element's registered kind says (ElementRegistry.h): decor or not, and the name
+    // streams store for it (empty for an element built outside the registry).
     static bool IsDecor(const TFP_Element* element);
     static QString ClassNameOf(const TFP_Element* element);
 

@@ -1,16 +1,38 @@
 #include "frontpanel/ElementRegistry.h"
 
+#include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
+#include "frontpanel/Lamp.h"
+#include "frontpanel/Leds.h"
+#include "frontpanel/Switches.h"
 
-void ElementRegistry::Register(const QString& name, Factory factory) {
-    if (factories_.contains(Key(name)))
-        throw std::logic_error("element class registered twice: " + name.toStdString());
-    factories_.insert(Key(name), std::move(factory));
+ElementKind::ElementKind(QString streamName, Factory factory)
+    : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
+
+TFP_Element* ElementKind::Create(QWidget* owner) const {
+    TFP_Element* element = factory_(owner);
+    element->kind_ = this;
+    return element;
+}
+
+void ElementRegistry::Register(ElementKind kind) {
+    const QString key = Key(kind.StreamName());
+    if (byKey_.contains(key))
+        throw std::logic_error("element class registered twice: " + kind.StreamName().toStdString());
+    kinds_.push_back(std::make_unique<ElementKind>(std::move(kind)));
+    byKey_.insert(key, kinds_.back().get());
 }
 
 TFP_Element* ElementRegistry::Create(const QString& name, QWidget* owner) const {
-    const auto it = factories_.constFind(Key(name));
-    return it == factories_.constEnd() ? nullptr : (*it)(owner);
+    const ElementKind* kind = Find(name);
+    return kind ? kind->Create(owner) : nullptr;
+}
+
+std::vector<const ElementKind*> ElementRegistry::Kinds() const {
+    std::vector<const ElementKind*> list;
+    list.reserve(kinds_.size());
+    for (const auto& kind : kinds_) list.push_back(kind.get());
+    return list;
 }
 
 UnknownElementClass::UnknownElementClass(const QString& name)
@@ -18,7 +40,17 @@ UnknownElementClass::UnknownElementClass(const QString& name)
 
 ElementRegistry& ElementClasses() {
     static ElementRegistry registry;
+    static const bool filled = (registerPanelElementClasses(registry), true);
+    (void)filled;
     return registry;
+}
+
+void registerPanelElementClasses(ElementRegistry& registry) {
+    registerDesignClasses(registry);
+    registerDecorClasses(registry);
+    registerLedClasses(registry);
+    registerLampClasses(registry);
+    registerSwitchClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

@@ -16,6 +16,7 @@
 #include "core/services/Colors.h"
 #include "platform/Extended.h"
 
+class ElementKind;
 class IniFile;
 class PropertyPage;
 class QPainter;
@@ -78,6 +79,10 @@ public:
 
     // Border, plus BevelWidth for each bevel that is not none.
     int FrameWidth() const;
+
+    // The registered kind the element was created as: its stream name and whether it is decor.
+    // Null for an element built outside the registry.
+    const ElementKind* Kind() const { return kind_; }
 
     // ---- virtual operations, in this order ----
     // Paints the element into `p` (widget coordinates). The base draws the frame and the inner
@@ -148,6 +153,9 @@ protected:
     bool transparent_ = false;
 
 private:
+    friend class ElementKind;
+
+    const ElementKind* kind_ = nullptr;
     bool userEdit_ = false;
     bool grabbing_ = false;  // GrabBackground is rendering the parent: paint nothing
 };

@@ -35,12 +35,8 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Drawing.h"
-#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
-#include "frontpanel/Lamp.h"
-#include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
-#include "frontpanel/Switches.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -100,14 +96,6 @@ TFrontplatte* FrontplatteWindow() {
     return g_window;
 }
 
-void registerPanelElementClasses() {
-    ElementRegistry& r = ElementClasses();
-    // The designer and the decor elements are registered with the main window.
-    if (!r.Knows(QStringLiteral("TPLED"))) registerLedClasses(r);
-    if (!r.Knows(QStringLiteral("TPLampe"))) registerLampClasses(r);
-    if (!r.Knows(QStringLiteral("TSchalter"))) registerSwitchClasses(r);
-}
-
 // ---------------------------------------------------------------- the tabs for the designer
 
 class TFrontplatte::Pages final : public DesignPages {
@@ -134,7 +122,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     ShowGrid = false;
     GridColor = 0x808080;
     Title = DefaultTitle();
-    registerPanelElementClasses();
     PanelColor = clBtnFace;
 
     AskYesNo = [this](const QString& text, const QString& caption) {

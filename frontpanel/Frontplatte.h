@@ -191,7 +191,3 @@ private:
 
 // The panel window while it exists (pages are shown on request through it); null otherwise.
 TFrontplatte* FrontplatteWindow();
-
-// The element classes of the panel's components, registered once (a second call finds them
-// known and does nothing).
-void registerPanelElementClasses();

@@ -8,7 +8,6 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "platform/Rounding.h"
@@ -217,9 +216,6 @@ void TBTLampe::ShowState(QPainter& canvas) {
 }
 
 void registerLampClasses(ElementRegistry& registry) {
-    registry.Register<TPLampe>(QStringLiteral("TPLampe"));
-}
-
-void registerLampComponents(ClassRegistry& registry) {
-    registry.Register<TBTLampe>(QStringLiteral("TBTLampe"));
+    registry.Register(
+        ElementKind::Of<TPLampe>(QStringLiteral("TPLampe")).OwnedBy<TBTLampe>(QStringLiteral("TBTLampe")));
 }

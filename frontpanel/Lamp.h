@@ -8,7 +8,6 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"
 
-class ClassRegistry;
 class ElementRegistry;
 
 class TPLampe : public TFP_Element {
@@ -66,5 +65,5 @@ public:
     TColor ShownState = 0;
 };
 
+// The lamp kind with its component class.
 void registerLampClasses(ElementRegistry& registry);
-void registerLampComponents(ClassRegistry& registry);

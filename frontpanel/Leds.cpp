@@ -8,7 +8,6 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "platform/Rounding.h"
@@ -382,13 +381,10 @@ void TBTRGB_LED::Calculate() {
 }
 
 void registerLedClasses(ElementRegistry& registry) {
-    registry.Register<TPLED>(QStringLiteral("TPLED"));
-    registry.Register<TDuoLED>(QStringLiteral("TDuoLED"));
-    registry.Register<TRGBLED>(QStringLiteral("TRGBLED"));
-}
-
-void registerLedComponents(ClassRegistry& registry) {
-    registry.Register<TBTLed>(QStringLiteral("TBTLed"));
-    registry.Register<TBTDuoLED>(QStringLiteral("TBTDuoLED"));
-    registry.Register<TBTRGB_LED>(QStringLiteral("TBTRGB_LED"));
+    registry.Register(
+        ElementKind::Of<TPLED>(QStringLiteral("TPLED")).OwnedBy<TBTLed>(QStringLiteral("TBTLed")));
+    registry.Register(
+        ElementKind::Of<TDuoLED>(QStringLiteral("TDuoLED")).OwnedBy<TBTDuoLED>(QStringLiteral("TBTDuoLED")));
+    registry.Register(ElementKind::Of<TRGBLED>(QStringLiteral("TRGBLED"))
+                          .OwnedBy<TBTRGB_LED>(QStringLiteral("TBTRGB_LED")));
 }

@@ -9,7 +9,6 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"
 
-class ClassRegistry;
 class ElementRegistry;
 
 // Colours of an LED that is dark.
@@ -143,5 +142,5 @@ public:
 // One colour channel of the RGB LED: value / 5 × 255, kept within 0..255, rounded half to even.
 int RgbChannel(Extended volts);
 
+// The three LED kinds, each with its component class.
 void registerLedClasses(ElementRegistry& registry);
-void registerLedComponents(ClassRegistry& registry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
@@ -11,11 +12,9 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
+#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Frontplatte.h"
-#include "frontpanel/Lamp.h"
-#include "frontpanel/Leds.h"
 #include "frontpanel/PanelGlobals.h"
-#include "frontpanel/Switches.h"
 
 PanelLink::PanelLink() : window_(std::make_unique<TFrontplatte>()) {}
 
@@ -128,20 +127,33 @@ void PanelLink::ReadProjectParts(ValueReader& reader) {
 void PanelLink::KeepOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    QRect g = window_->geometry();
-    if (g.left() > area.right() || g.top() > area.bottom() || g.right() < area.left() || g.bottom() < area.top()) {
-        g.moveTo(area.topLeft() + QPoint(50, 50));
-        window_->setGeometry(g);
-    }
+    const QRect frame = window_->frameGeometry();
+    const QPoint to = KeptOnScreen(frame, screen->geometry());
+    if (to != frame.topLeft()) window_->move(to);
+}
+
+QPoint KeptOnScreen(const QRect& frame, const QRect& screen) {
+    QPoint to = frame.topLeft();
+    // Past the right or bottom edge: moved back until it ends there.
+    if (frame.right() > screen.right()) to.rx() -= frame.right() - screen.right();
+    if (frame.bottom() > screen.bottom()) to.ry() -= frame.bottom() - screen.bottom();
+    // Then left and top on the screen, so the title bar stays reachable even for a window
+    // larger than the screen.
+    to.setX(std::max(to.x(), screen.left()));
+    to.setY(std::max(to.y(), screen.top()));
+    return to;
 }
 
 void PanelLink::SetGridButtons(int step) {
+    // An exclusive group would keep one button down: a step of no button leaves all four up.
+    QButtonGroup* group = nullptr;
     for (int s : {4, 8, 16, 32})
         if (auto* b = window_->findChild<QToolButton*>(QStringLiteral("SB_R%1").arg(s))) {
-            // An exclusive group keeps one button down; the others are released one by one.
+            if (!group) group = b->group();
+            if (group) group->setExclusive(false);
             b->setChecked(s == step);
         }
+    if (group) group->setExclusive(true);
 }
 
 void PanelLink::SetGridColourButton(uint32_t colour) {
@@ -192,7 +204,7 @@ std::unique_ptr<FrontPanelLink> CreateFrontPanelLink() {
 }
 
 void registerFrontPanelClasses(ClassRegistry& registry) {
-    registerLedComponents(registry);
-    registerLampComponents(registry);
-    registerSwitchComponents(registry);
+    for (const ElementKind* kind : ElementClasses().Kinds())
+        for (const ElementKind::Component& component : kind->Components())
+            registry.Register(component.Name, component.Create);
 }

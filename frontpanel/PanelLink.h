@@ -3,6 +3,9 @@
 // for the class registry.
 #include <memory>
 
+#include <QPoint>
+#include <QRect>
+
 #include "core/app/AppLinks.h"
 
 class ClassRegistry;
@@ -54,8 +57,13 @@ private:
     std::unique_ptr<TFrontplatte> window_;
 };
 
+// Where a window of the frame `frame` goes so that it lies on `screen`: negative left or top
+// become the screen's, and a window reaching past the right or bottom edge moves left or up
+// until it ends at that edge (a window larger than the screen keeps its top left corner on it).
+QPoint KeptOnScreen(const QRect& frame, const QRect& screen);
+
 // The main window's front panel.
 std::unique_ptr<FrontPanelLink> CreateFrontPanelLink();
 
-// The components of the front panel (the LED, lamp and switch families so far).
+// The component classes of the front panel: those its element kinds name (ElementRegistry.h).
 void registerFrontPanelClasses(ClassRegistry& registry);

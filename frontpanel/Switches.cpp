@@ -8,7 +8,6 @@
 #include "core/model/SymbolFonts.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
-#include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/BitmapRotation.h"
 #include "frontpanel/ElementRegistry.h"
@@ -486,6 +485,11 @@ void TBTSwitchBase::AfterConstruction() {
     TBTFront::AfterConstruction();
 }
 
+void TBTSwitchBase::BindFrontElement(TFP_Element& element) {
+    if (!pushButton_) return;
+    if (auto* s = qobject_cast<TSchalter*>(&element)) s->SetTaster(true);
+}
+
 bool TBTSwitchBase::ElementOn() const {
     const auto* element = qobject_cast<const TSchalter*>(FrontElement);
     return element && element->Eingeschaltet();
@@ -554,7 +558,7 @@ TBTSchalter::TBTSchalter() : TBTSwitchBase(0, 1) {
 TBTTaster::TBTTaster() {
     DesignatorPrefix = tr3("T", "PB", "BP");
     HelpContext = 18105;
-    pushCap_ = true;
+    pushButton_ = true;
 }
 
 QString TBTSchalter::GetDefaultCaption() const {
@@ -592,7 +596,7 @@ void TBTSchalter::DrawSymbol(QPainter& canvas) const {
     canvas.drawLine(Inside(BodyRect, outLeft, 30), y0, Inside(BodyRect, !outLeft, 30), yc - lift);
     Contact(canvas, Inside(BodyRect, outLeft, 30), y0);
     Contact(canvas, Inside(BodyRect, !outLeft, 30), yc);
-    if (pushCap_) DrawCap(canvas, 10, 30, ShownState ? y0 : y0 - 9);
+    if (pushButton_) DrawCap(canvas, 10, 30, ShownState ? y0 : y0 - 9);
 }
 
 // ---- two inputs ----
@@ -604,7 +608,7 @@ TBTAnalogSchalter::TBTAnalogSchalter() : TBTSwitchBase(2, 1) {
 
 TBTAnalogTaster::TBTAnalogTaster() {
     DesignatorPrefix = tr3("TB", "PBB", "BP");
-    pushCap_ = true;
+    pushButton_ = true;
 }
 
 QString TBTAnalogSchalter::GetDefaultCaption() const {
@@ -636,7 +640,7 @@ void TBTAnalogSchalter::DrawSymbol(QPainter& canvas) const {
     for (const TBauteilPin& in : Inputs) Lead(canvas, BodyRect, !outLeft, 0, 20, in.Y);
     canvas.drawLine(Inside(BodyRect, outLeft, 20), y0, Inside(BodyRect, !outLeft, 20), y0 + offset);
     Contact(canvas, Inside(BodyRect, outLeft, 20), y0);
-    if (pushCap_) DrawCap(canvas, 15, 40, y0 + offset / 2);
+    if (pushButton_) DrawCap(canvas, 15, 40, y0 + offset / 2);
 }
 
 // ---- two outputs ----
@@ -648,7 +652,7 @@ TBTAnalogSchalter2::TBTAnalogSchalter2() : TBTSwitchBase(1, 2) {
 
 TBTAnalogTaster2::TBTAnalogTaster2() {
     DesignatorPrefix = tr3("TA", "PBA", "PBA");
-    pushCap_ = true;
+    pushButton_ = true;
 }
 
 QString TBTAnalogSchalter2::GetDefaultCaption() const {
@@ -682,26 +686,17 @@ void TBTAnalogSchalter2::DrawSymbol(QPainter& canvas) const {
     for (const TBauteilPin& out : Outputs) Lead(canvas, BodyRect, !inLeft, 0, 20, out.Y);
     canvas.drawLine(Inside(BodyRect, inLeft, 20), yi, Inside(BodyRect, !inLeft, 20), yi + offset);
     Contact(canvas, Inside(BodyRect, inLeft, 20), yi);
-    if (pushCap_) DrawCap(canvas, 15, 40, yi + offset / 2);
+    if (pushButton_) DrawCap(canvas, 15, 40, yi + offset / 2);
 }
 
 // ---------------------------------------------------------------- registration
 
-bool IsPushButtonComponent(const char* className) {
-    const QLatin1String name(className);
-    return name == QLatin1String("TBTTaster") || name == QLatin1String("TBTAnalogTaster") ||
-           name == QLatin1String("TBTAnalogTaster2");
-}
-
 void registerSwitchClasses(ElementRegistry& registry) {
-    registry.Register<TSchalter>(QStringLiteral("TSchalter"));
-}
-
-void registerSwitchComponents(ClassRegistry& registry) {
-    registry.Register<TBTSchalter>(QStringLiteral("TBTSchalter"));
-    registry.Register<TBTTaster>(QStringLiteral("TBTTaster"));
-    registry.Register<TBTAnalogSchalter>(QStringLiteral("TBTAnalogSchalter"));
-    registry.Register<TBTAnalogTaster>(QStringLiteral("TBTAnalogTaster"));
-    registry.Register<TBTAnalogSchalter2>(QStringLiteral("TBTAnalogSchalter2"));
-    registry.Register<TBTAnalogTaster2>(QStringLiteral("TBTAnalogTaster2"));
+    registry.Register(ElementKind::Of<TSchalter>(QStringLiteral("TSchalter"))
+                          .OwnedBy<TBTSchalter>(QStringLiteral("TBTSchalter"))
+                          .OwnedBy<TBTTaster>(QStringLiteral("TBTTaster"))
+                          .OwnedBy<TBTAnalogSchalter>(QStringLiteral("TBTAnalogSchalter"))
+                          .OwnedBy<TBTAnalogTaster>(QStringLiteral("TBTAnalogTaster"))
+                          .OwnedBy<TBTAnalogSchalter2>(QStringLiteral("TBTAnalogSchalter2"))
+                          .OwnedBy<TBTAnalogTaster2>(QStringLiteral("TBTAnalogTaster2")));
 }

@@ -11,7 +11,6 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"
 
-class ClassRegistry;
 class ElementRegistry;
 class QKeyEvent;
 class QWheelEvent;
@@ -63,8 +62,8 @@ public:
     void SetFarbe(TFarbe farbe);
     TSchalterTyp Typ() const { return typ_; }
     void SetTyp(TSchalterTyp typ);
-    // Push-button mode: on only while held. Set by the pairing for the push-button components,
-    // never stored.
+    // Push-button mode: on only while held. Set by the push-button components when they are
+    // paired with the element, never stored.
     bool Taster() const { return taster_; }
     void SetTaster(bool on);
 
@@ -146,6 +145,8 @@ public:
     void ShowState(QPainter& canvas) override;
     PinCountRange InputCountRange() const override { return {InputCount, InputCount}; }
     PinCountRange OutputCountRange() const override { return {OutputCount, OutputCount}; }
+    // The push-button kinds put their switch in push-button mode.
+    void BindFrontElement(TFP_Element& element) override;
 
     // The element's state; off without an element.
     bool ElementOn() const;
@@ -160,8 +161,9 @@ protected:
     // the centre, `height` above it, legs 6 down, the plunger down to `plungerEnd`.
     void DrawCap(QPainter& canvas, int halfWidth, int height, int plungerEnd) const;
     QColor PenColour() const;
-    // Set by the push-button kinds: the symbol gets the push cap.
-    bool pushCap_ = false;
+    // Set by the push-button kinds: the symbol gets the push cap and the element works as a
+    // push button.
+    bool pushButton_ = false;
 };
 
 // Logic switch: its one output is 5 V while the element is on.
@@ -232,8 +234,5 @@ public:
     QString GetDefaultCaption() const override;
 };
 
-// The components whose element works as a push button.
-bool IsPushButtonComponent(const char* className);
-
+// The switch kind with its six component classes.
 void registerSwitchClasses(ElementRegistry& registry);
-void registerSwitchComponents(ClassRegistry& registry);

@@ -2,6 +2,9 @@
 
 #include <hidapi/hidapi.h>
 
+#include "core/services/Gradient.h"
+#include "platform/VendorLibraries.h"
+
 void HardwareLink::LoadHidSupport() {
     if (!hidLoaded_) hidLoaded_ = hid_init() == 0;
 }
@@ -9,4 +12,9 @@ void HardwareLink::LoadHidSupport() {
 void HardwareLink::UnloadHidSupport() {
     if (hidLoaded_) hid_exit();
     hidLoaded_ = false;
+}
+
+void HardwareLink::UnloadVendorLibraries() {
+    // The gradient painter is freed in the middle of the vendor libraries, as it always was.
+    ::UnloadVendorLibraries(FreeGradientFill);
 }

@@ -20,6 +20,22 @@ class TPlatine;
 class ValueReader;
 class ValueWriter;
 
+// The tools behind the main window's commands that a link carries out once its part has joined
+// the program. A link answers for its own tools (`Provides`); the main window shows the
+// commands of a tool nobody provides disabled, so that no command does nothing silently.
+enum class LinkedTool {
+    PrintSheet,
+    PartsList,
+    ConfigurationTree,
+    HardwareConnections,
+    BuildApplication,
+    SupportedHardware,
+    ManufacturerInfo,
+    UpdateCheck,
+    AboutBox,
+    HintBox,
+};
+
 // What the front-panel window does for the main window.
 class FrontPanelLink {
 public:
@@ -140,6 +156,8 @@ public:
     virtual void MoveTo(QPoint /*topLeft*/) {}
     // The box's size for its text.
     virtual QSize Size() const { return {0, 0}; }
+    // LinkedTool::HintBox: component and wire hints are shown.
+    virtual bool Provides(LinkedTool /*tool*/) const { return false; }
 };
 
 // The check for a newer program version at editor start.
@@ -151,6 +169,9 @@ public:
     virtual void CheckFromMenu() {}
     // The about box with the title picture `picture`, shown modally.
     virtual void ShowAboutBox(const QString& /*picture*/) {}
+    // LinkedTool::UpdateCheck ("Internet Update...") and LinkedTool::AboutBox ("Info..."):
+    // the link that builds them answers true for each.
+    virtual bool Provides(LinkedTool /*tool*/) const { return false; }
 };
 
 // Commands of the editor's menus whose windows live beside the main window: the sheet's
@@ -167,6 +188,9 @@ public:
     virtual void ShowHardwareConnections(TPlatine& /*mainSheet*/) {}
     virtual void BuildApplication(TPlatine& /*mainSheet*/) {}
     virtual void ShowSupportedHardware() {}
+    // Which of PrintSheet, PartsList, ConfigurationTree, HardwareConnections,
+    // BuildApplication and SupportedHardware this link carries out.
+    virtual bool Provides(LinkedTool /*tool*/) const { return false; }
 };
 
 // The hardware layer and the data links: shared objects created at start-up and freed at
@@ -189,8 +213,9 @@ public:
     // The port-access layer: reset to grant nothing at start-up, every grant revoked at shut-down.
     virtual void ResetPortAccess() {}
     virtual void ReleasePortAccess() {}
-    // Vendor libraries, in the order of their unloading.
-    virtual void UnloadVendorLibraries() {}
+    // Frees the vendor libraries in their fixed order, the gradient painter among them
+    // (platform/VendorLibraries.h).
+    virtual void UnloadVendorLibraries();
     // The four TCP lists; servers started at simulation start, stopped and lists emptied at stop.
     virtual void CreateTcpLists() {}
     virtual void StartTcpServers() {}
@@ -199,6 +224,8 @@ public:
     virtual void ReadHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
     // The maker's information on the interface of a hardware component.
     virtual void ShowManufacturerInfo(TIOBauteil& /*component*/) {}
+    // LinkedTool::ManufacturerInfo.
+    virtual bool Provides(LinkedTool /*tool*/) const { return false; }
     virtual void WriteHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
 
 private:

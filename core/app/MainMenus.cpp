@@ -15,6 +15,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
+#include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "platform/IniFile.h"
 
@@ -28,6 +29,30 @@ struct Item {
 };
 
 constexpr int kRecentCount = 4;
+
+// Every command carried out by a tool of a link, with that tool. Until the tool's part has
+// joined the program (its link answers `Provides` with true) the command is shown disabled.
+// The about box and the update check switch on here too, through their link.
+struct LinkedCommand {
+    const char* Name;
+    LinkedTool Tool;
+};
+constexpr LinkedCommand kLinkedCommands[] = {
+    {"Drucken1", LinkedTool::PrintSheet},
+    {"tb_Print", LinkedTool::PrintSheet},
+    {"Stckliste1", LinkedTool::PartsList},
+    {"tb_SList", LinkedTool::PartsList},
+    {"Anwendung1", LinkedTool::ConfigurationTree},
+    {"tb_Config", LinkedTool::ConfigurationTree},
+    {"Hardware2", LinkedTool::HardwareConnections},
+    {"tb_ConfigHW", LinkedTool::HardwareConnections},
+    {"Compilieren1", LinkedTool::BuildApplication},
+    {"tb_Compile", LinkedTool::BuildApplication},
+    {"UnterstuetzteHardware1", LinkedTool::SupportedHardware},
+    {"WeitereInformationen1", LinkedTool::ManufacturerInfo},
+    {"InternetUpdate1", LinkedTool::UpdateCheck},
+    {"Info1", LinkedTool::AboutBox},
+};
 
 }  // namespace
 
@@ -117,7 +142,7 @@ void MainWindow::BuildMenus() {
           {"FPAnzeigen", &MainWindow::FPAnzeigenClick, QKeySequence(Qt::Key_F12)},
           {"Drucken2", &MainWindow::Drucken2Click, {}},
           {"Zwischenablage1", &MainWindow::Zwischenablage1Click, {}}});
-    fill(topMenu("Konfiguration1", nullptr), {{"Anwendung1", &MainWindow::Anwendung1Click, ctrl(Qt::Key_I)},
+    fill(topMenu("Konfiguration1", &MainWindow::UpdateMenus), {{"Anwendung1", &MainWindow::Anwendung1Click, ctrl(Qt::Key_I)},
                                               {"Hardware2", &MainWindow::Hardware2Click, ctrl(Qt::Key_H)}});
     fill(topMenu("Optionen1", &MainWindow::OptionClick),
          {{"Raster1", &MainWindow::SB_RasterClick, ctrl(Qt::Key_G)},
@@ -129,7 +154,7 @@ void MainWindow::BuildMenus() {
     fill(topMenu("Fenster1", &MainWindow::Fenster1Click),
          {{"naechstes1", &MainWindow::naechstes1Click, ctrl(Qt::Key_Tab)},
           {"Makrofensterschliessen1", &MainWindow::Makrofensterschliessen1Click, ctrl(Qt::Key_F4)}});
-    fill(topMenu("Hilfe1", nullptr),
+    fill(topMenu("Hilfe1", &MainWindow::UpdateMenus),
          {{"Index", &MainWindow::IndexClick, ctrl(Qt::Key_F1)},
           {"UnterstuetzteHardware1", &MainWindow::UnterstuetzteHardware1Click, {}},
           {nullptr, nullptr, {}},
@@ -233,6 +258,7 @@ void MainWindow::Datei1Click() {
     for (int i = 0; i < kRecentCount; ++i)
         Act(QStringLiteral("History%1").arg(i + 1))->setVisible(recent_.value(i).size() > 1);
     Act("HistorySeparator")->setVisible(recent_.value(0).size() > 1);
+    DisableUnbuiltCommands();
 }
 
 void MainWindow::Bearbeiten1Click() {
@@ -257,6 +283,7 @@ void MainWindow::OptionClick() {
     for (const char* name : {"Raster1", "Hinweistexte", "Stckliste1"}) Act(name)->setEnabled(editing);
     Act("Raster1")->setChecked(mainSheet_->SheetGridVisible);
     Act("Hinweistexte")->setChecked(settings_.Hint);
+    DisableUnbuiltCommands();
 }
 
 void MainWindow::Frontplatte1Click() {
@@ -279,6 +306,31 @@ void MainWindow::UpdateMenus() {
     for (const char* name : {"Anwendung1", "Hardware2", "Index", "UnterstuetzteHardware1", "InternetUpdate1",
                              "InternetForum1", "Info1"})
         Act(name)->setEnabled(editing);
+    DisableUnbuiltCommands();
+}
+
+bool MainWindow::ToolProvided(LinkedTool tool) const {
+    switch (tool) {
+        case LinkedTool::UpdateCheck:
+        case LinkedTool::AboutBox:
+            return links_.UpdateCheck->Provides(tool);
+        case LinkedTool::ManufacturerInfo:
+            return links_.Hardware->Provides(tool);
+        case LinkedTool::HintBox:
+            return links_.HintBox->Provides(tool);
+        default:
+            return links_.Tools->Provides(tool);
+    }
+}
+
+void MainWindow::DisableUnbuiltCommands() {
+    for (const LinkedCommand& command : kLinkedCommands)
+        if (!ToolProvided(command.Tool))
+            if (QAction* a = Act(QString::fromLatin1(command.Name))) a->setEnabled(false);
+    if (!HelpFileExists())
+        for (const char* name : {"Index", "Hilfe2"}) Act(name)->setEnabled(false);
+    // Component hints appear in the hint box.
+    if (hintBtn_ && !ToolProvided(LinkedTool::HintBox)) hintBtn_->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- component popup
@@ -304,6 +356,7 @@ void MainWindow::BauteilMenuPopup() {
         caption.replace(u'\r', u' ');
         help->setText(tr3("Hilfe zu ´", "Help for ´", "Aide pour ´") + caption + u'´');
     }
+    DisableUnbuiltCommands();
     bauteilMenu_->popup(QCursor::pos());
 }
 

@@ -40,9 +40,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
-#include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
-#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
@@ -204,11 +202,6 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     // about unreadable pictures go.
     InstallPropertyDialogs(this);
     InitFrontPanelBase();
-    // The element classes live as long as the process; a second main window finds them there.
-    if (!ElementClasses().Knows(QStringLiteral("TDesign"))) {
-        registerDesignClasses(ElementClasses());
-        registerDecorClasses(ElementClasses());
-    }
     SetPictureMessageHandler(
         [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Zenvarit"), text); });
 
@@ -464,9 +457,17 @@ void MainWindow::FirstShow() {
         const QString compMod = ProgramPath(QStringLiteral("comp.mod"));
         bool opened = false;
         if (QFileInfo(compMod).isFile()) {
-            fillerPrefix_ = true;
-            opened = OpenProject(compMod);
-            fillerPrefix_ = false;
+            QFile file(compMod);
+            const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(CompModPrefix().size()) : QByteArray();
+            if (file.isOpen() && !HasCompModPrefix(start)) {
+                // An ordinary project renamed: say so rather than close without a word.
+                ShowError(QStringLiteral("\"%1\"\n").arg(QDir::toNativeSeparators(compMod)) +
+                          NotARuntimeProjectText());
+            } else {
+                fillerPrefix_ = true;
+                opened = OpenProject(compMod);
+                fillerPrefix_ = false;
+            }
         }
         if (!opened) {
             close();
@@ -547,7 +548,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::FormCloseQuery() {
     if (!closeTimer_.isActive() && !closeFromSignal_ && !QuerySaveChanges()) return false;
-    if (!SimRunning) return true;
+    if (!SimRunning && !stopPending_) return true;
     // The stop runs first; the close is tried again once it has settled.
     SB_StopClick();
     closeTimer_.start();
@@ -661,6 +662,7 @@ void MainWindow::FollowSheetMode() {
 
 void MainWindow::UpdateTools() {
     if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+    DisableUnbuiltCommands();
     if (!currentSheet_) return;
     const bool selected = currentSheet_->AnySelected();
     for (const char* name : {"tb_Cut", "tb_Copy", "tb_Delete", "tb_Duplicate", "tb_ZoomMarked"})

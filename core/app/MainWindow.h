@@ -233,6 +233,11 @@ private:
     void OptionClick();
     void Frontplatte1Click();
     void UpdateMenus();
+    // Whether the link of `tool` carries it out.
+    bool ToolProvided(LinkedTool tool) const;
+    // The commands of tools nobody provides, and the help items without a help file, are shown
+    // disabled; every enabling ends with it.
+    void DisableUnbuiltCommands();
     // The component popup at the mouse cursor.
     void BauteilMenuPopup();
     // Keys of the window, seen before the focused widget sees them.
@@ -277,8 +282,11 @@ private:
     void LMDHiTimer1Timer();
     // An error raised in a step ends the run and is shown.
     void StepFailed(const QString& message);
+    // The step is over: a stop asked for inside it runs now.
+    void StepReturned();
+    // The stop sequence: every component stops, the states are kept, the editor unlocks.
+    void StopSimulation();
     void SetStatus(const QString& text);
-    void ForEachObject(TPlatine& sheet, const std::function<void(TBauteil&)>& action);
     static QCursor ZoomCursor();
 
     StartupOptions options_;
@@ -308,6 +316,8 @@ private:
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.
     bool inStep_ = false;
+    // A stop was asked for inside a step; it runs once the step has returned.
+    bool stopPending_ = false;
 
     QTimer simTimer_;      // SimTimer: slow mode, 1 ms
     QTimer displayTimer_;  // LMDHiTimer1: 50 ms

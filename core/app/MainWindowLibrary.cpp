@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "core/app/MainWindow.h"
+#include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
 #include "core/model/IOBauteil.h"
 #include "core/services/Language.h"
@@ -54,8 +55,7 @@ void MainWindow::SetMacroFolder(const QString& folder) {
 }
 
 void MainWindow::Beispiele1Click() {
-    const QString folder =
-        ResolvePath(AppFolder, tr3("Beispiele", "Examples", "Exemples"));
+    const QString folder = ExamplesFolder(AppFolder, LanguageIndex);
     QFileDialog dialog(this, QString(), folder,
                        tr3("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                            "Projet (*.prj);;Macro (*.mak)"));

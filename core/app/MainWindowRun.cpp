@@ -140,7 +140,7 @@ void MainWindow::FastBatch() {
         StepFailed(QString::fromUtf8(e.what()));
         return;
     }
-    inStep_ = false;
+    StepReturned();
 }
 
 void MainWindow::SimTimerTimer() {
@@ -153,7 +153,7 @@ void MainWindow::SimTimerTimer() {
         StepFailed(QString::fromUtf8(e.what()));
         return;
     }
-    inStep_ = false;
+    StepReturned();
 }
 
 void MainWindow::LMDHiTimer1Timer() {
@@ -177,7 +177,8 @@ void MainWindow::LMDHiTimer1Timer() {
             StepFailed(QString::fromUtf8(e.what()));
             return;
         }
-        inStep_ = false;
+        StepReturned();
+        if (!SimRunning) return;
     }
     if (HoveredPin) {
         const TBauteilPin& pin = *HoveredPin;
@@ -188,11 +189,20 @@ void MainWindow::LMDHiTimer1Timer() {
     }
 }
 
+void MainWindow::StepReturned() {
+    inStep_ = false;
+    if (!stopPending_) return;
+    stopPending_ = false;
+    StopSimulation();
+}
+
 void MainWindow::StepFailed(const QString& message) {
-    if (SimRunning) {
+    // A stop asked for inside the failed step has not run yet either.
+    if (SimRunning || stopPending_) {
+        stopPending_ = false;
         sbStop_->setChecked(true);
         try {
-            SB_StopClick();
+            StopSimulation();
         } catch (const std::exception&) {
             // The stop went as far as it could; the first error is the one to show.
             SimRunning = false;
@@ -207,6 +217,20 @@ void MainWindow::StepFailed(const QString& message) {
 void MainWindow::SB_StopClick() {
     simTimer_.stop();
     if (!SimRunning) return;
+    if (inStep_) {
+        // Asked for from inside a step (a component's Calculate, or a dialog it opened): the
+        // step ends its walk once SimRunning is false, and the stop sequence, which restarts
+        // every component, follows when the step has returned rather than in the middle of it.
+        SimRunning = false;
+        stopPending_ = true;
+        sbStop_->setChecked(true);
+        return;
+    }
+    StopSimulation();
+}
+
+void MainWindow::StopSimulation() {
+    simTimer_.stop();
     displayTimer_.stop();
     fastPump_.stop();
     // The circuit may be edited before the next run: no pin is remembered across it.
@@ -228,7 +252,7 @@ void MainWindow::SB_StopClick() {
     view_->viewport()->unsetCursor();
     SetStatus(QStringLiteral("---"));
     FollowSheetMode();
-    if (mainSheet_->ShowLineStates) ForEachObject(*mainSheet_, [](TBauteil& o) { o.LevelDisplay = false; });
+    if (mainSheet_->ShowLineStates) mainSheet_->SetLineStateDisplay(false);
 
     mainSheet_->StopComponents();
 
@@ -260,7 +284,7 @@ void MainWindow::cbSpeedChange(int index) {
 void MainWindow::SB_Hilo1Click(bool on) {
     mainSheet_->ShowLineStates = on;
     if (!SimRunning) return;
-    ForEachObject(*mainSheet_, [on](TBauteil& o) { o.LevelDisplay = on; });
+    mainSheet_->SetLineStateDisplay(on);
     view_->viewport()->update();
     links_.FrontPanel->BringToFront();
 }
@@ -293,12 +317,4 @@ QString MainWindow::StatusText() const {
 
 void MainWindow::SetStatus(const QString& text) {
     status_->setText(text);
-}
-
-void MainWindow::ForEachObject(TPlatine& sheet, const std::function<void(TBauteil&)>& action) {
-    for (const auto& object : sheet.Objects()) {
-        action(*object);
-        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
-            ForEachObject(*macro->InnerSheet(), action);
-    }
 }

@@ -8,15 +8,6 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/ElementRegistry.h"
-#include "frontpanel/Switches.h"
-
-namespace {
-// What a component class sets on its new element before the element's record is read.
-void ApplyClassHook(const TIOBauteil& component, TFP_Element& element) {
-    if (IsPushButtonComponent(component.ClassName()))
-        if (auto* s = qobject_cast<TSchalter*>(&element)) s->SetTaster(true);
-}
-}  // namespace
 
 TDesign* DesignOfSheet(FrontPanelLink& panel, const TPlatine& sheet) {
     if (sheet.OwnerMacro && sheet.OwnerMacro->InnerDesign) return sheet.OwnerMacro->InnerDesign;
@@ -48,7 +39,7 @@ void CreateFrontElement(FrontPanelLink& panel, TPlatine& sheet, TIOBauteil& comp
     element->ElementName = component.DesignatorPrefix.str() + QString::number(component.Number);
     element->OwnerDesign = design;
     component.SetFrontElement(element);
-    ApplyClassHook(component, *element);
+    component.BindFrontElement(*element);
     // The designer can delete an element on its own; the component must not keep pointing at
     // it. A component is always unlinked (RemoveFrontElement) before it goes, so it is alive here.
     TIOBauteil* owner = &component;

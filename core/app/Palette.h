@@ -2,6 +2,7 @@
 // The component palette without its widget: the table of library categories, the objects of
 // one category's library file with their captions, and the quick search over all libraries.
 #include <QByteArray>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -123,8 +124,13 @@ private:
     QStringList keys_;
 };
 
+// The classes of each category library file the program folder ships, in palette order, by
+// file name. Hardware libraries stay empty until the hardware components exist.
+const QHash<QString, QStringList>& CategoryLibraryClasses();
+
 // Library file bytes holding one default object of each class of `classes` that `registry`
-// knows, in that order; the names it does not know are appended to `missing` when given.
+// knows, in that order, followed by the design part and window record of an empty front panel;
+// the names it does not know are appended to `missing` when given.
 QByteArray GenerateLibraryBytes(const QStringList& classes, const ClassRegistry& registry,
                                 QStringList* missing = nullptr);
 

@@ -1,10 +1,14 @@
 #include "core/app/ProjectFiles.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
 QByteArray CompModPrefix() {
-    // Any fixed bytes do; they only have to be skipped again.
+    // Any fixed bytes do; the run-time reader checks them and skips them.
     return QByteArrayLiteral("Zenvarit-RT-4.0\x1A");
 }
 
@@ -15,9 +19,23 @@ void WriteProjectHeader(ValueWriter& writer, bool withPrefix) {
 }
 
 uint8_t ReadProjectHeader(ValueReader& reader, bool withPrefix) {
-    if (withPrefix) reader.ReadRaw(CompModPrefix().size());
+    if (withPrefix) {
+        const qint64 at = reader.Position();
+        if (!HasCompModPrefix(reader.ReadRaw(CompModPrefix().size())))
+            throw StreamError(NotARuntimeProjectText(), at);
+    }
     const QByteArray header = reader.ReadRaw(kProjectHeaderSize);
     return static_cast<uint8_t>(header[3]);
+}
+
+bool HasCompModPrefix(const QByteArray& bytes) {
+    return bytes.startsWith(CompModPrefix());
+}
+
+QString NotARuntimeProjectText() {
+    return tr3("Die Datei ist kein Projekt einer Laufzeit-Anwendung.",
+               "The file is not a project of a run-time application.",
+               "Le fichier n´est pas un projet d´une application mode-RUN.");
 }
 
 QString ProjectBaseName(const QString& fileName) {
@@ -52,6 +70,18 @@ CommandLine ParseCommandLine(const QStringList& parameters) {
 bool IsEditorExecutable(const QString& executablePath) {
     const QString name = FilePart(executablePath).toLower();
     return name == u"zenvarit40" || name == u"zenvarit40.exe";
+}
+
+QString ExamplesFolder(const QString& appFolder, int language) {
+    // The program folder ships one examples folder, whatever language it is started in.
+    static const char* const kNames[] = {"Beispiele", "Examples", "Exemples"};
+    const QString own = ResolvePath(appFolder, QString::fromLatin1(kNames[std::clamp(language, 0, 2)]));
+    if (QFileInfo(own).isDir()) return own;
+    for (const char* name : kNames) {
+        const QString folder = ResolvePath(appFolder, QString::fromLatin1(name));
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    return own;
 }
 
 QString StepRateText(int32_t n, QChar decimalSeparator) {

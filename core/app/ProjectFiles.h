@@ -19,8 +19,14 @@ QByteArray CompModPrefix();
 // Writes the header, after the "comp.mod" prefix when `withPrefix` is set.
 void WriteProjectHeader(ValueWriter& writer, bool withPrefix);
 // Skips the prefix when `withPrefix` is set and reads the header; the version is byte 3. The
-// header is never rejected; a file too short for it is a read error.
+// header is never rejected; a file too short for it is a read error, and so is a prefix that is
+// not the one "comp.mod" carries.
 uint8_t ReadProjectHeader(ValueReader& reader, bool withPrefix);
+// True when `bytes` begin with the "comp.mod" prefix: a project written for the stand-alone
+// application, not an ordinary project renamed.
+bool HasCompModPrefix(const QByteArray& bytes);
+// The message for a "comp.mod" without that prefix, in the language in use.
+QString NotARuntimeProjectText();
 
 // The file name without folder ("\" and "/" both separate) and without its last extension,
 // upper-cased letter by letter.
@@ -39,6 +45,11 @@ CommandLine ParseCommandLine(const QStringList& parameters);
 
 // The editor runs under its own name; under any other the program is a stand-alone application.
 bool IsEditorExecutable(const QString& executablePath);
+
+// The examples folder of the program folder `appFolder`: the one named in language `language`
+// ("Beispiele", "Examples", "Exemples") when it exists, else the first of those names that
+// exists in that order, else the name of that language (the dialog then starts elsewhere).
+QString ExamplesFolder(const QString& appFolder, int language);
 
 // The step rate: "n Hz" below 10000, else thousands with one decimal and " kHz".
 QString StepRateText(int32_t stepsPerSecond, QChar decimalSeparator);

@@ -197,6 +197,8 @@ void TIOBauteil::SetFrontElement(TFP_Element* element) {
     FrontElement = element;
 }
 
+void TIOBauteil::BindFrontElement(TFP_Element&) {}
+
 QString TIOBauteil::GetHint() const {
     QString hint;
     if (!DesignatorPrefix.isEmpty())

@@ -76,6 +76,11 @@ public:
     // Carriage returns become blanks.
     virtual void SetUserName(const QString& text);
     virtual void SetFrontElement(TFP_Element* element);
+    // The component's new element was just linked, before its record is read: the component
+    // class sets what it gives its element (a mode the record does not hold) and binds the
+    // element's events to itself. The element goes before its component, so a binding may
+    // refer to the component. Nothing by default.
+    virtual void BindFrontElement(TFP_Element& element);
 
     // The pin counts a stored record may give each side.
     virtual PinCountRange InputCountRange() const { return {}; }

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -122,4 +123,21 @@ QString FloatToText(Extended value) {
 Extended TextToValue(const QString& text) {
     if (text.toUpper().contains(QStringLiteral("TRUE"))) return 5;
     return TextToFloat(text);
+}
+
+uint16_t hexToWord(const QString& text) {
+    uint16_t word = 0;
+    const qsizetype first = std::max<qsizetype>(0, text.size() - 4);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        uint16_t digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = uint16_t(c - u'0');
+        else if (c >= u'A' && c <= u'F')
+            digit = uint16_t(c - u'A' + 10);
+        else if (c >= u'a' && c <= u'f')
+            digit = uint16_t(c - u'a' + 10);
+        word = uint16_t((word << 4) | digit);
+    }
+    return word;
 }

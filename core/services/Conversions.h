@@ -1,6 +1,7 @@
 #pragma once
 // Tolerant conversions between numbers and texts: typed values, text pins, instrument replies.
 #include <QString>
+#include <cstdint>
 
 #include "platform/Extended.h"
 
@@ -13,3 +14,7 @@ Extended TextToFloat(const QString& text);
 QString FloatToText(Extended value);
 // A text containing "TRUE" (any case) is a logic high, 5; otherwise TextToFloat.
 Extended TextToValue(const QString& text);
+// The last four characters of a text read as a hexadecimal 16-bit word, the last one lowest;
+// upper or lower case; a character that is no hexadecimal digit counts as 0 and anything
+// before the last four is ignored: "03bc" is 956, "12G4" is $1204, "1FFFF" is $FFFF.
+uint16_t hexToWord(const QString& text);

@@ -20,9 +20,18 @@ void SetHelpViewer(HelpViewer* viewer) {
     gViewer = viewer ? viewer : &gDesktopViewer;
 }
 
+namespace {
+QString HelpFilePath() {
+    return AppFolder.isEmpty() ? QString() : ProgramPath(QStringLiteral("Zenvarit40.CHM"));
+}
+}  // namespace
+
+bool HelpFileExists() {
+    const QString path = HelpFilePath();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 void ShowHelpTopic(int context) {
-    if (AppFolder.isEmpty()) return;
-    const QString path = ProgramPath(QStringLiteral("Zenvarit40.CHM"));
-    if (!QFileInfo(path).isFile()) return;
-    gViewer->Show(path, context);
+    if (!HelpFileExists()) return;
+    gViewer->Show(HelpFilePath(), context);
 }

@@ -15,3 +15,5 @@ void SetHelpViewer(HelpViewer* viewer);
 // Opens "Zenvarit40.CHM" of AppFolder at `context`; nothing happens when the file is missing.
 // The desktop's viewer opens the file as a whole: it takes no context number.
 void ShowHelpTopic(int context);
+// Whether the help file is in the program folder: without it the help commands do nothing.
+bool HelpFileExists();

@@ -63,6 +63,7 @@ void TPlatine::HookMacroObject(TBauteil& object) {
 
 std::unique_ptr<TBauteil> TPlatine::ExtractObject(TBauteil* object) {
     ClearSimulationLinks();
+    if (object == repairFor_) repairFor_ = nullptr;
     // Searched from the end: the object removed is most often one added last.
     for (size_t i = objects_.size(); i-- > 0;) {
         if (objects_[i].get() == object) {

@@ -299,6 +299,10 @@ public:
     // Forgets what the last preparation bound (sources, driver lists, the simulation lists)
     // in the whole project, so that removing objects leaves nothing pointing at them.
     void ClearSimulationLinks();
+    // Wire segments of this sheet leave the simulation lists: while a component's pins are
+    // replaced only they do, and their nets are bound again afterwards; otherwise every link
+    // of the last preparation goes.
+    void UnlistSegments(const std::vector<TSegment*>& gone);
 
     // ---- selection queries ----
     bool AnySelected() const;
@@ -311,6 +315,9 @@ public:
     // Every object here and on the sheets inside shows or hides its run-time state; a visible
     // sheet redraws them.
     void SetComponentStateDisplay(bool on);
+    // Every object here and on the sheets inside shows or hides the logic levels of its pins
+    // and wires, with no level change left pending; a visible sheet redraws them.
+    void SetLineStateDisplay(bool on);
 
     // ---- fields ----
     ISheetHost* Host = nullptr;
@@ -394,4 +401,12 @@ private:
     uint32_t spanBegin_ = 0, spanEnd_ = 0;
     // Top sheet: a preparation left references between objects.
     bool linked_ = false;
+    // Top sheet: the highest net number handed out.
+    int32_t netCount_ = 0;
+    // While a component's pins are replaced on this sheet with the links kept: the nets its
+    // old pins and the removed segments were on, bound again when the new pins are in place.
+    bool repairing_ = false;
+    TIOBauteil* repairFor_ = nullptr;
+    std::vector<int32_t> repairNets_;
+    void RebindNets();
 };

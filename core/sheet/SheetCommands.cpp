@@ -180,12 +180,21 @@ void TPlatine::ShowSelectedProperties() {
         if (auto* source = dynamic_cast<TMakro*>(p)) {
             // A macro block's record carries its whole inner sheet and design: reading it into
             // another block would build a second inner sheet and design and orphan the ones it
-            // has. The name is the block's one property, so only the name is copied.
+            // has, and its pin counts belong to its own macro pins. So the block takes the rest
+            // of the record: name, mirroring, the inversion of the pins both have, user name
+            // and run-time flag.
+            ClearSimulationLinks();
             for (TBauteil* t : targets) {
                 auto* macro = static_cast<TMakro*>(t);
                 macro->MacroName = source->MacroName;
                 if (macro->OnNameChanged) macro->OnNameChanged(macro);
-                InvalidateObject(*macro);
+                macro->SetMirrored(source->Mirrored);
+                for (auto [to, from] : {std::pair{&macro->Inputs, &source->Inputs}, {&macro->Outputs, &source->Outputs}})
+                    for (size_t i = 0; i < to->size() && i < from->size(); ++i) (*to)[i].Inverted = (*from)[i].Inverted;
+                macro->RuntimeAdjustable = source->RuntimeAdjustable;
+                macro->SetUserName(source->UserName);
+                // Mirroring moves the pins: their stubs follow.
+                AfterPinChange(*macro);
             }
         } else {
             ValueWriter writer(StreamKind::Memory, kCopyPropertiesVersion);

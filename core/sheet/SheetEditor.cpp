@@ -307,6 +307,7 @@ void SheetEditor::PlaceLabel(QPoint p) {
 // ---------------------------------------------------------------- mouse move
 
 void SheetEditor::MouseMove(Qt::KeyboardModifiers keys, QPoint p) {
+    mouse_ = p;
     const uint8_t mode = sheet_.EditMode;
     if (Selector && Selector->Active) {
         Selector->Square = keys.testFlag(Qt::ShiftModifier);
@@ -428,8 +429,13 @@ bool SheetEditor::AutoScrollTick() {
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
     if (x == sheet_.ScrollX && y == sheet_.ScrollY) return false;
+    // The mouse keeps its place in the window while the sheet moves under it: a dragged
+    // selection follows it as if the mouse had moved over the sheet.
+    const QPoint pixel = sheet_.SheetToDevice(mouse_);
     sheet_.ScrollX = x;
     sheet_.ScrollY = y;
+    mouse_ = sheet_.DeviceToSheet(pixel);
+    if (sheet_.Dragging && (sheet_.EditMode == 1 || sheet_.EditMode == 3)) MoveStep(mouse_);
     OverlayChanged();
     if (sheet_.Host) sheet_.Host->OnChange(sheet_);
     return true;

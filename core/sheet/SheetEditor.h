@@ -129,4 +129,7 @@ private:
     std::optional<QRect> SelectedBounds() const;
 
     TPlatine& sheet_;
+    // The sheet point of the last mouse move: where the mouse stands while the view scrolls
+    // under it.
+    QPoint mouse_;
 };

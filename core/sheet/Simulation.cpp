@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <numeric>
 
 #include "core/model/Makro.h"
@@ -52,6 +53,25 @@ void CollectSheets(TPlatine& sheet, std::vector<TPlatine*>& out) {
 
 uint64_t PointKey(QPoint p) {
     return (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y());
+}
+
+using EndList = std::vector<std::pair<uint64_t, int32_t>>;
+
+// Calls join(i, j) for segments i and j of [begin, end) (all of one sheet) whose ends
+// coincide: they are one net. `ends` is working memory; tick() runs once per segment.
+template <class Tick, class Join>
+void JoinAtEnds(const std::vector<TSegment*>& segments, size_t begin, size_t end, EndList& ends, Tick tick,
+                Join join) {
+    ends.clear();
+    for (size_t g = begin; g < end; ++g) {
+        tick();
+        const TSegment& s = *segments[g];
+        ends.emplace_back(PointKey(s.StartPoint), int32_t(g));
+        if (s.EndPoint != s.StartPoint) ends.emplace_back(PointKey(s.EndPoint), int32_t(g));
+    }
+    std::sort(ends.begin(), ends.end());
+    for (size_t i = 1; i < ends.size(); ++i)
+        if (ends[i].first == ends[i - 1].first) join(ends[i - 1].second, ends[i].second);
 }
 
 }  // namespace
@@ -169,19 +189,11 @@ void SimulationBuilder::NumberNets() {
     std::iota(parent_.begin(), parent_.end(), 0);
 
     // Segments of one sheet whose ends coincide are one net.
-    std::vector<std::pair<uint64_t, int32_t>> ends;
-    for (size_t k = 0; k < sheets.size(); ++k) {
-        ends.clear();
-        for (size_t g = sheetStart[k]; g < sheetStart[k + 1]; ++g) {
-            pump_.Tick();
-            const TSegment& s = *segments_[g];
-            ends.emplace_back(PointKey(s.StartPoint), int32_t(g));
-            if (s.EndPoint != s.StartPoint) ends.emplace_back(PointKey(s.EndPoint), int32_t(g));
-        }
-        std::sort(ends.begin(), ends.end());
-        for (size_t i = 1; i < ends.size(); ++i)
-            if (ends[i].first == ends[i - 1].first) Join(ends[i - 1].second, ends[i].second);
-    }
+    EndList ends;
+    for (size_t k = 0; k < sheets.size(); ++k)
+        JoinAtEnds(
+            segments_, sheetStart[k], sheetStart[k + 1], ends, [this] { pump_.Tick(); },
+            [this](int32_t a, int32_t b) { Join(a, b); });
 
     // A block pin's stub and the stub of the macro pin that stands for it inside are one net:
     // block pin k (inputs first) is the first macro pin numbered k.
@@ -216,6 +228,8 @@ void SimulationBuilder::NumberNets() {
         if (n == 0) n = ++nets;
         segments_[g]->NetNumber = n;
     }
+
+    top_.netCount_ = nets;
 
     // Walks in project order: every net's first driver, then the driver lists of the nets
     // that have more than one.
@@ -318,6 +332,7 @@ void TPlatine::ClearSimulationLinks() {
     TPlatine& top = *TopSheet;
     if (!top.linked_) return;
     top.linked_ = false;
+    top.netCount_ = 0;
     top.schedule_.clear();
     top.prefetch_.clear();
     top.spans_.clear();
@@ -343,6 +358,182 @@ void TPlatine::ClearSimulationLinks() {
         }
     };
     clear(clear, top);
+}
+
+void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
+    if (!repairing_) return ClearSimulationLinks();
+    // Their nets are bound again once the new pins are in place.
+    for (TSegment* s : gone)
+        if (s->NetNumber > 0) repairNets_.push_back(s->NetNumber);
+    std::erase_if(SegmentList, [&](TSegment* s) { return std::find(gone.begin(), gone.end(), s) != gone.end(); });
+}
+
+namespace {
+
+// Where an object stands in project order: its index in its sheet's list, preceded by the
+// indices of the macro blocks around it. Project order is the order of these paths.
+std::vector<size_t> ProjectPath(const TBauteil& object, const TPlatine& sheet) {
+    std::vector<size_t> path;
+    const TBauteil* o = &object;
+    for (const TPlatine* s = &sheet; s && o; o = s->OwnerMacro, s = s->ParentSheet) {
+        const auto& list = s->Objects();
+        const auto at = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
+        path.push_back(size_t(at - list.begin()));
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+void TPlatine::RebindNets() {
+    TPlatine& top = *TopSheet;
+    std::vector<int32_t> nets = std::move(repairNets_);
+    repairNets_.clear();
+
+    // The segments placed since the preparation (the component's new stubs, pieces of cut
+    // wires) are listed, and this sheet is joined again by its segment ends to find the nets
+    // they meet and the nets that a wire the normaliser lengthened now meets.
+    for (const auto& o : objects_)
+        if (auto* seg = dynamic_cast<TSegment*>(o.get()); seg && seg->NetNumber == 0) {
+            seg->DriverPin = nullptr;
+            seg->LevelDisplay = top.ShowLineStates;
+            seg->LevelsChanged = false;
+            SegmentList.push_back(seg);
+        }
+    std::vector<int32_t> parent(SegmentList.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&parent](int32_t i) {
+        while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    auto join = [&](int32_t x, int32_t y) {
+        x = find(x);
+        y = find(y);
+        if (x != y) parent[size_t(std::max(x, y))] = std::min(x, y);
+    };
+    EndList ends;
+    JoinAtEnds(SegmentList, 0, SegmentList.size(), ends, [] {}, join);
+    // The nets concerned: those of the old pins and removed segments, and every net that
+    // meets a new segment here.
+    std::vector<int32_t> found(SegmentList.size(), 0);
+    for (size_t i = 0; i < SegmentList.size(); ++i) {
+        const int32_t own = SegmentList[i]->NetNumber;
+        int32_t& n = found[size_t(find(int32_t(i)))];
+        if (own != 0 && n == 0) n = own;
+    }
+    for (size_t i = 0; i < SegmentList.size(); ++i) {
+        const int32_t own = SegmentList[i]->NetNumber, n = found[size_t(find(int32_t(i)))];
+        if (own == 0 && n != 0) nets.push_back(n);
+    }
+    for (size_t i = 0; i < SegmentList.size(); ++i)
+        if (const int32_t own = SegmentList[i]->NetNumber; own != 0 && found[size_t(find(int32_t(i)))] != own) {
+            nets.push_back(own);
+            nets.push_back(found[size_t(find(int32_t(i)))]);
+        }
+    std::sort(nets.begin(), nets.end());
+    nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+
+    // Every segment of those nets anywhere in the project, and the new ones, are joined again
+    // as the preparation joins them: by coinciding ends on one sheet, and a block pin's stub
+    // with the stub of the macro pin that stands for it inside. The normaliser may have cut a
+    // net in two as well as joined two.
+    std::vector<TPlatine*> sheets;
+    CollectSheets(top, sheets);
+    std::vector<TSegment*> members;
+    std::vector<size_t> sheetStart;
+    for (TPlatine* sheet : sheets) {
+        sheetStart.push_back(members.size());
+        for (TSegment* seg : sheet->SegmentList)
+            if (seg->NetNumber == 0 || std::binary_search(nets.begin(), nets.end(), seg->NetNumber))
+                members.push_back(seg);
+    }
+    sheetStart.push_back(members.size());
+    std::unordered_map<const TSegment*, int32_t> indexOf;
+    for (size_t i = 0; i < members.size(); ++i) indexOf.emplace(members[i], int32_t(i));
+    parent.assign(members.size(), 0);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (size_t k = 0; k + 1 < sheetStart.size(); ++k)
+        JoinAtEnds(members, sheetStart[k], sheetStart[k + 1], ends, [] {}, join);
+    for (size_t g = 0; g < members.size(); ++g) {
+        auto* m = dynamic_cast<TMakro*>(members[g]->OwnerComponent);
+        TPlatine* inner = m ? m->InnerSheet() : nullptr;
+        if (!inner || members[g]->StubPinIndex < 0) continue;
+        // Block pin k (inputs first) is the first macro pin numbered k inside.
+        const int32_t k = members[g]->StubPinIndex + 1 + (members[g]->StubIsInput ? 0 : int32_t(m->Inputs.size()));
+        for (TIOBauteil* c : inner->CalcList)
+            if (auto* pin = dynamic_cast<const TBTPin*>(c); pin && pin->Number == k) {
+                if (!pin->Inputs.empty())
+                    if (auto it = indexOf.find(pin->Inputs[0].Stub); it != indexOf.end()) join(int32_t(g), it->second);
+                break;
+            }
+    }
+    // Each group keeps a number it had when no group before it took that one; else it gets a
+    // new one.
+    std::vector<int32_t> groupNumber(members.size(), 0);
+    std::vector<int32_t> taken;
+    for (size_t g = 0; g < members.size(); ++g) {
+        int32_t& n = groupNumber[size_t(find(int32_t(g)))];
+        const int32_t own = members[g]->NetNumber;
+        if (n == 0 && own != 0 && std::find(taken.begin(), taken.end(), own) == taken.end()) {
+            n = own;
+            taken.push_back(own);
+        }
+    }
+    nets.clear();
+    for (size_t g = 0; g < members.size(); ++g) {
+        int32_t& n = groupNumber[size_t(find(int32_t(g)))];
+        if (n == 0) n = ++top.netCount_;
+        members[g]->NetNumber = n;
+        nets.push_back(n);
+    }
+    std::sort(nets.begin(), nets.end());
+    nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+
+    struct Net {
+        std::vector<TSegment*> segments;
+        std::vector<std::pair<std::vector<size_t>, TBauteilPin*>> drivers;
+    };
+    std::vector<Net> bound(nets.size());
+    for (size_t k = 0; k + 1 < sheetStart.size(); ++k)
+        for (size_t g = sheetStart[k]; g < sheetStart[k + 1]; ++g) {
+            TSegment* seg = members[g];
+            Net& net = bound[size_t(std::lower_bound(nets.begin(), nets.end(), seg->NetNumber) - nets.begin())];
+            net.segments.push_back(seg);
+            TIOBauteil* owner = seg->OwnerComponent;
+            if (owner && !seg->StubIsInput && !IsMacroPart(*owner) && seg->StubPinIndex >= 0 &&
+                size_t(seg->StubPinIndex) < owner->Outputs.size()) {
+                std::vector<size_t> path = ProjectPath(*owner, *sheets[k]);
+                path.push_back(size_t(seg->StubPinIndex));
+                net.drivers.emplace_back(std::move(path), &owner->Outputs[size_t(seg->StubPinIndex)]);
+            }
+        }
+
+    // Each net bound as the preparation binds it: readers to the first driver in project
+    // order, the drivers of a net with more than one to one shared list.
+    for (Net& net : bound) {
+        std::sort(net.drivers.begin(), net.drivers.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        TBauteilPin* first = net.drivers.empty() ? nullptr : net.drivers.front().second;
+        std::shared_ptr<DriverList> list;
+        if (net.drivers.size() > 1) {
+            list = std::make_shared<DriverList>();
+            for (const auto& d : net.drivers) list->push_back(d.second);
+        }
+        for (const auto& d : net.drivers) d.second->Drivers = list;
+        for (TSegment* s : net.segments) {
+            s->DriverPin = first;
+            TIOBauteil* owner = s->OwnerComponent;
+            if (!owner || s->StubPinIndex < 0 || dynamic_cast<TBTPin*>(owner)) continue;
+            const auto k = size_t(s->StubPinIndex);
+            if (auto* m = dynamic_cast<TMakro*>(owner)) {
+                auto& sources = s->StubIsInput ? m->InputSources : m->OutputSources;
+                if (k < sources.size()) sources[k] = first;
+            } else if (s->StubIsInput && k < owner->Inputs.size()) {
+                owner->Inputs[k].Source = first;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- running
@@ -385,6 +576,11 @@ constexpr uint32_t kPrefetchAhead = 8;
 
 void TPlatine::SimStep() {
     TPlatine& top = *TopSheet;
+    // A run stopped inside a step (a component asked for the stop) calculates nothing more,
+    // also not in a step that a waiting driver runs nested; the stop sequence follows once
+    // the outer step has returned.
+    const bool running = top.SheetRunning;
+    if (running && !SimRunning) return;
     if (&top == this) ++StepCounter;
     // By index, with the sizes read again: a waiting driver runs this step again inside the
     // loop, and nothing it does may leave the loop reading past the schedule.
@@ -394,6 +590,8 @@ void TPlatine::SimStep() {
             if (i + kPrefetchAhead < top.prefetch_.size())
                 for (const void* line : top.prefetch_[i + kPrefetchAhead].Lines) __builtin_prefetch(line);
             top.schedule_[i]->Calculate();
+            if (running && !SimRunning) [[unlikely]]
+                return;
         }
         if (span.Done) span.Done->RedrawAfterStep();
     }

@@ -68,7 +68,7 @@ std::vector<TSegment*> SelectedSegments(const ObjectList& objects) {
 // destroys them.
 void RemoveObjects(TPlatine& sheet, ObjectList& objects, const std::vector<TSegment*>& gone) {
     if (gone.empty()) return;
-    sheet.ClearSimulationLinks();
+    sheet.UnlistSegments(gone);
     const std::unordered_set<const TBauteil*> set(gone.begin(), gone.end());
     if (sheet.LastSegment && set.count(sheet.LastSegment)) sheet.LastSegment = nullptr;
     std::erase_if(sheet.WireList, [&](TSegment* s) { return set.count(s) > 0; });
@@ -118,16 +118,41 @@ void TPlatine::RemovePinStubs(TIOBauteil& component) {
     RemoveObjects(*this, objects_, stubs);
 }
 
-void TPlatine::BeforePinChange(TIOBauteil&) {
-    // The component's pins are about to be replaced: nothing may keep pointing at them.
-    ClearSimulationLinks();
+void TPlatine::BeforePinChange(TIOBauteil& component) {
+    // The component's pins are about to be replaced: nothing may keep pointing at them. A
+    // prepared circuit keeps its links (a count changed while running must not stop the
+    // circuit): only the nets of the component's pins are bound again once the new pins are
+    // in place. A macro block's pins continue inside; its count changes only while editing.
+    repairFor_ = nullptr;
+    if (!TopSheet->linked_ || IsMacroBlock(component) || dynamic_cast<TBTPin*>(&component)) {
+        ClearSimulationLinks();
+        DetachSelectedWires();
+        return;
+    }
+    repairFor_ = &component;
+    repairNets_.clear();
+    const size_t objects = objects_.size();
+    repairing_ = true;
     DetachSelectedWires();
+    repairing_ = false;
+    // The count may stay as it is, and then no "after" follows: wires the detaching merged
+    // or cut are bound again now.
+    if (!repairNets_.empty() || objects_.size() != objects) RebindNets();
 }
 
 void TPlatine::AfterPinChange(TIOBauteil& component) {
+    // Bound again only where the count change before kept the links for this component;
+    // pins renewed without it leave no link of the last preparation.
+    repairing_ = TopSheet->linked_ && repairFor_ == &component;
+    repairFor_ = nullptr;
+    if (!repairing_) ClearSimulationLinks();
     RemovePinStubs(component);
     AddPinStubs(component);
     NormalizeSelectedWires();
+    if (repairing_) {
+        repairing_ = false;
+        RebindNets();
+    }
     if (IsMacroBlock(component))
         InvalidateObject(component);
     else if (!UpdateLocked && Host)

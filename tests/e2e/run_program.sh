@@ -76,6 +76,19 @@ terminate() {
     return 124
 }
 
+# The program $1 ends by itself within 10 s with exit code 0; otherwise fails with $2.
+expect_exit() {
+    local pid=$1 code
+    if wait_for '! kill -0 $pid 2>/dev/null' 10; then
+        wait "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "exit code $code"
+    else
+        fail "$2"
+        terminate "$pid"
+    fi
+}
+
 # Key=value line of an INI file (CRLF line ends).
 has_line() {
     grep -q "^$2"$'\r'"\?$" "$1"
@@ -137,16 +150,31 @@ runtime_empty_folder_closes)
     rm -rf "$work/prog/SPRACHE.INI" "$work/prog/TITEL.BMP" "$work/prog/VLQ_BIBO"
     (cd "$work" && exec "$work/prog/motor") &
     pid=$!
-    if wait_for '! kill -0 $pid 2>/dev/null' 10; then
-        wait "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "exit code $code"
-    else
-        fail "the application without comp.mod did not close"
-        terminate "$pid"
-    fi
+    expect_exit "$pid" "the application without comp.mod did not close"
     left=$(ls -A "$work/prog" | grep -v '^motor$')
     [ -z "$left" ] || fail "files written: $left"
+    ;;
+
+runtime_not_a_runtime_project)
+    # An ordinary project renamed to comp.mod: the application says what is wrong, closes when
+    # the message is answered, and leaves the file alone.
+    make_program_folder motor
+    cp "$here/fixtures/Two labels.prj" "$work/prog/comp.mod"
+    (cd "$work" && exec "$work/prog/motor") &
+    pid=$!
+    box=""
+    wait_for 'box=$(xdotool search --onlyvisible --name "^Zenvarit$" | head -1); [ -n "$box" ]' 30 ||
+        fail "no message was shown"
+    if [ -n "$box" ]; then
+        # The box lies on the screen, where it can be answered.
+        eval "$(xdotool getwindowgeometry --shell "$box")"
+        [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
+            fail "the message lies off the screen at $X,$Y"
+        xdotool windowfocus --sync "$box" key Return
+    fi
+    expect_exit "$pid" "the application did not close after the message"
+    cmp -s "$here/fixtures/Two labels.prj" "$work/prog/comp.mod" || fail "comp.mod was changed"
+    [ ! -f "$work/prog/Settings/HARDWARE.INI" ] || fail "hardware settings were written"
     ;;
 
 command_line_run)
@@ -219,6 +247,11 @@ example_switch_and_lamp)
     wait_for 'panel=$(xdotool search --onlyvisible --name "^Schalter und Lampe$" | head -1); [ -n "$panel" ]' 30 ||
         fail "the front panel is not shown"
     if [ -n "$panel" ]; then
+        # The panel opens below the editor's default window area, clear of its menu bar and
+        # toolbar, where the example put it.
+        eval "$(xdotool getwindowgeometry --shell "$panel")"
+        [ "$X" -eq 185 ] && [ "$Y" -eq 710 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
+            fail "the panel lies at $X,$Y ${WIDTH}x$HEIGHT"
         # S1 covers 24..86 x 24..112 of the page, which starts below the 25-pixel tool strip.
         sleep 1
         xdotool mousemove --window "$panel" 59 96 click 1

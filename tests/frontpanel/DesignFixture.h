@@ -145,14 +145,8 @@ protected:
 
     static void RegisterClasses() {
         ElementRegistry& r = ElementClasses();
-        if (r.Knows(QStringLiteral("TDesign"))) return;
-        registerDesignClasses(r);
-        r.Register<TDesignTestBox>(QStringLiteral("TDesignTestBox"));
-        r.Register<TBeschriftung>(QStringLiteral("TBeschriftung"));
-        r.Register<TFlaeche>(QStringLiteral("TFlaeche"));
-        r.Register<TRahmen>(QStringLiteral("TRahmen"));
-        r.Register<TSkale>(QStringLiteral("TSkale"));
-        r.Register<TLogo>(QStringLiteral("TLogo"));
+        if (!r.Knows(QStringLiteral("TDesignTestBox")))
+            r.Register<TDesignTestBox>(QStringLiteral("TDesignTestBox"));
     }
 
     // A test box at (x, y), 40 x 30 unless given.

@@ -5,6 +5,7 @@
 
 #include "ComponentBench.h"
 #include "components/digital/Counters.h"
+#include "components/digital/Gates.h"
 #include "core/sheet/ProbeComponent.h"
 
 namespace {
@@ -226,4 +227,34 @@ TEST(Counters, RippleCarryCascadesOnOneClockInEitherListOrder) {
         EXPECT_EQ(edges, 300);
         sheet.StopComponents();
     }
+}
+
+TEST(Counters, KeepCountingWhileAGateChangesItsInputCountMidRun) {
+    // A gate's input count changed while running (its dialog row is shown at run time) binds
+    // that gate's nets again and leaves the rest of the circuit running.
+    TPlatine sheet;
+    Probe& clock = CircuitBuilder::AddProbe(sheet, QStringLiteral("clock"), QPoint(0, 0), 0, 1);
+    clock.Drive = Probe::Mode::Bit;
+    TBTAnd& gate = CircuitBuilder::Add<TBTAnd>(sheet, QPoint(1000, 1000));
+    TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(1000, 0));
+    CircuitBuilder::Wire(sheet, clock.Outputs[0], counter.Inputs[TCounter::kClock]);
+    CircuitBuilder::Wire(sheet, clock.Outputs[0], gate.Inputs[0]);
+    sheet.PrepareSimulation();
+    int edges = 0;
+    for (int step = 1; step <= 40; ++step) {
+        if (step == 20) {
+            gate.SetInputCount(3);
+            ASSERT_EQ(gate.InputCount, 3);
+        }
+        const bool level = step % 2 == 1;
+        edges += clock.DriveBit && !level ? 1 : 0;
+        clock.DriveBit = level;
+        sheet.SimStep();
+        ASSERT_EQ(counter.Count, edges % 16) << "step " << step;
+        // The gate follows the clock: its other inputs are open, so high.
+        ASSERT_EQ(gate.Outputs[0].Value, level ? 5.0L : 0.0L) << "step " << step;
+    }
+    EXPECT_EQ(edges, 20);
+    EXPECT_EQ(gate.Inputs[0].Source, &clock.Outputs[0]);
+    sheet.StopComponents();
 }

@@ -13,6 +13,7 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/app/AppFixture.h"
+#include "core/app/EditorSettings.h"
 #include "core/app/ProjectFiles.h"
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
@@ -273,6 +274,8 @@ namespace {
 
 const char* const kPanelExample = "Schalter und Lampe.prj";
 const QString kPanelTitle = QStringLiteral("Schalter und Lampe");
+// Wider than the panel window's tool strip in any font, so that the size stored is this one.
+const QSize kPanelExampleSize(600, 300);
 
 void BuildSwitchAndLamp(TPlatine& sheet) {
     Label(sheet, 160, 20, "S1: LEDs an, Flipflop setzen; T1: Reset");
@@ -349,6 +352,10 @@ void DressPanel(MainWindow& w) {
     window.Title = kPanelTitle;
     window.MainDesign()->ElementName = kPanelTitle;
     window.setWindowTitle(kPanelTitle);
+    // The panel opens below the editor's default window area, in line with its sheet, so that
+    // it covers neither the menu bar nor the toolbar, and it fits a 1280 x 1024 screen as it is
+    // (a window moved onto the screen would be saved back elsewhere).
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
     // The switch is where it was left when the example is opened again.
     window.Options.AutoSave = true;
 }

@@ -38,6 +38,55 @@ TEST(ProjectFiles, ShortHeaderIsAReadError) {
     EXPECT_THROW(ReadProjectHeader(r, false), StreamError);
 }
 
+TEST(ProjectFiles, TheCompModPrefixIsCheckedNotSkipped) {
+    ValueWriter w(StreamKind::File);
+    WriteProjectHeader(w, true);
+    const QByteArray good = w.Data();
+    EXPECT_TRUE(HasCompModPrefix(good));
+    // Any other bytes in its place, or a file that ends inside it, are refused.
+    for (const qsizetype at : {qsizetype(0), CompModPrefix().size() - 1}) {
+        QByteArray bad = good;
+        bad[at] = char(bad[at] ^ 0x20);
+        EXPECT_FALSE(HasCompModPrefix(bad));
+        ValueReader r(bad, StreamKind::File, kFormatVersion);
+        EXPECT_THROW(ReadProjectHeader(r, true), StreamError) << at;
+    }
+    EXPECT_FALSE(HasCompModPrefix(good.left(CompModPrefix().size() - 1)));
+    // An ordinary project read as "comp.mod": its header is no prefix.
+    ValueWriter plain(StreamKind::File);
+    WriteProjectHeader(plain, false);
+    QByteArray project = plain.Data() + QByteArray(40, '\x08');
+    ValueReader r(project, StreamKind::File, kFormatVersion);
+    EXPECT_THROW(ReadProjectHeader(r, true), StreamError);
+}
+
+TEST(ProjectFiles, ExamplesFolderIsFoundWhateverTheLanguage) {
+    const struct {
+        const char* shipped;  // the folder in the program folder; empty: none
+        int language;
+        const char* expected;
+    } cases[] = {
+        {"Beispiele", 0, "Beispiele"}, {"Beispiele", 1, "Beispiele"}, {"Beispiele", 2, "Beispiele"},
+        {"beispiele", 1, "beispiele"}, {"Examples", 1, "Examples"},   {"Examples", 0, "Examples"},
+        {"Exemples", 2, "Exemples"},   {"", 1, "Examples"},           {"", 2, "Exemples"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString app = folder.path() + u'/';
+        if (*c.shipped) {
+            ASSERT_TRUE(QDir(app).mkdir(QString::fromLatin1(c.shipped)));
+        }
+        EXPECT_EQ(ExamplesFolder(app, c.language), app + QString::fromLatin1(c.expected))
+            << c.shipped << " " << c.language;
+    }
+    // Where a folder of the language itself exists, it is the one.
+    QTemporaryDir both;
+    QDir(both.path()).mkdir("Beispiele");
+    QDir(both.path()).mkdir("Exemples");
+    EXPECT_EQ(ExamplesFolder(both.path() + u'/', 2), both.path() + "/Exemples");
+    EXPECT_EQ(ExamplesFolder(both.path() + u'/', 1), both.path() + "/Beispiele");
+}
+
 TEST(ProjectFiles, ComponentStateFileIsBesideTheProject) {
     const struct {
         const char* project;

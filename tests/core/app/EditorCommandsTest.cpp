@@ -84,6 +84,17 @@ protected:
     }
     TPlatine& Sheet() { return window->MainSheet(); }
     QAction* Action(const char* name) { return window->findChild<QAction*>(name); }
+    // The items a top menu offers once it has opened (visible and enabled), by object name.
+    QString Opened(const char* menuName) {
+        auto* menu = window->menuBar()->findChild<QMenu*>(menuName);
+        EXPECT_TRUE(menu) << menuName;
+        if (!menu) return {};
+        emit menu->aboutToShow();
+        QStringList on;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible() && a->isEnabled()) on << a->objectName();
+        return on.join(' ');
+    }
     QWidget* Viewport() { return window->View()->viewport(); }
     QPoint Pixel(QPoint sheetPoint) { return Sheet().SheetToDevice(sheetPoint); }
 
@@ -315,6 +326,7 @@ TEST_F(EditorTest, HelpOpensTheTopicOfTheOneSelectedComponentElseTheContents) {
 
 TEST_F(EditorTest, ComponentPopupFollowsTheSelectionAndNamesTheComponentInItsHelpItem) {
     const char* const prefixes[] = {"Hilfe zu ´", "Help for ´", "Aide pour ´"};
+    QFile(Path("Zenvarit40.CHM")).open(QIODevice::WriteOnly);  // the help item needs the help file
     for (int language = 0; language < 3; ++language) {
         SCOPED_TRACE(language);
         MainWindow& w = Open(language);
@@ -352,15 +364,7 @@ TEST_F(EditorTest, ComponentPopupFollowsTheSelectionAndNamesTheComponentInItsHel
 
 TEST_F(EditorTest, MenusEnableTheirItemsWhenTheyOpen) {
     MainWindow& w = Open();
-    auto opened = [&](const char* menuName) {
-        auto* menu = w.menuBar()->findChild<QMenu*>(menuName);
-        EXPECT_TRUE(menu) << menuName;
-        emit menu->aboutToShow();
-        QStringList on;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator() && a->isVisible() && a->isEnabled()) on << a->objectName();
-        return on.join(' ');
-    };
+    auto opened = [&](const char* menuName) { return Opened(menuName); };
     EXPECT_EQ(opened("Datei1"),
               "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
               "MakroSpeichern1 Compilieren1 Beenden1");
@@ -402,6 +406,36 @@ TEST_F(EditorTest, MenusEnableTheirItemsWhenTheyOpen) {
     EXPECT_EQ(opened("Datei1"), "");
     EXPECT_EQ(opened("Bearbeiten1"), "");
     w.SB_StopClick();
+}
+
+TEST_F(EditorTest, CommandsOfToolsNotInTheProgramAreShownDisabled) {
+    // The links of the program as it ships today: none of them provides a tool.
+    window.reset();
+    MainWindow& w = Start();
+    w.resize(1200, 900);
+    w.show();
+    TText& label = AddLabel(Sheet(), "A", {1000, 1000});
+    Sheet().SelectObject(&label, true);
+    auto offered = [&](const char* menuName) { return Opened(menuName); };
+    EXPECT_EQ(offered("Datei1"),
+              "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 MakroSpeichern1 Beenden1");
+    EXPECT_EQ(offered("Optionen1"), "Raster1 Hinweistexte");
+    EXPECT_EQ(offered("Konfiguration1"), "");
+    EXPECT_EQ(offered("Hilfe1"), "InternetForum1");  // no help file either
+    for (const char* tool : {"tb_Print", "tb_SList", "tb_Config", "tb_ConfigHW", "tb_Compile"})
+        EXPECT_FALSE(Action(tool)->isEnabled()) << tool;
+    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll"})
+        EXPECT_TRUE(Action(tool)->isEnabled()) << tool;
+    EXPECT_FALSE(w.findChild<QToolButton*>("HintBtn")->isEnabled());
+    // A stop enables the toolbar again, but not these.
+    w.StartSimulation();
+    w.SB_StopClick();
+    EXPECT_FALSE(Action("tb_Compile")->isEnabled());
+    EXPECT_EQ(offered("Konfiguration1"), "");
+
+    // With the help file the help items come back.
+    QFile(Path("Zenvarit40.CHM")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(offered("Hilfe1"), "Index InternetForum1");
 }
 
 TEST_F(EditorTest, PanelCommandsGoToTheFrontPanel) {

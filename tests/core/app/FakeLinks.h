@@ -55,6 +55,7 @@ public:
     void HideText() override { ++log_.hintsHidden; }
     void MoveTo(QPoint topLeft) override { log_.hintMoves.append(topLeft); }
     QSize Size() const override { return {120, 30}; }
+    bool Provides(LinkedTool tool) const override { return tool == LinkedTool::HintBox; }
 
 private:
     LinkLog& log_;
@@ -90,6 +91,8 @@ public:
     void ShowConfigurationTree(TPlatine&) override { log_.commands.append(QStringLiteral("configuration")); }
     void ShowHardwareConnections(TPlatine&) override { log_.commands.append(QStringLiteral("hardware")); }
     void BuildApplication(TPlatine&) override { log_.commands.append(QStringLiteral("build")); }
+    // Stands for every editor tool, so that their commands are offered.
+    bool Provides(LinkedTool) const override { return true; }
 
 private:
     LinkLog& log_;

@@ -148,6 +148,30 @@ TEST_F(AppTest, RuntimeApplicationWithADamagedCompModClosesAndKeepsItsFiles) {
     EXPECT_TRUE(IniFile(Path("Settings/HARDWARE.INI")).SectionExists("old"));
 }
 
+TEST_F(AppTest, RuntimeApplicationWhoseCompModLacksThePrefixSaysSoAndCloses) {
+    // An ordinary project renamed to comp.mod, and one whose prefix is damaged in its last byte.
+    QByteArray damagedPrefix = ProjectBytes(2, true);
+    damagedPrefix[CompModPrefix().size() - 1] = 'x';
+    for (const QByteArray& bytes : {ProjectBytes(2, false), damagedPrefix}) {
+        WriteFile(Path("comp.mod"), bytes);
+        LinkLog log;
+        FakePanel* panel = nullptr;
+        MainWindow& w = Start("motor", {}, FakeLinks(log, &panel));
+        panel->autoSave = panel->dlgBtn = true;
+        w.FirstShow();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(SimRunning);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("comp.mod"));
+        EXPECT_TRUE(errors[0].contains(NotARuntimeProjectText()));
+        EXPECT_EQ(ReadFile(Path("comp.mod")), bytes);  // not written back
+        window.reset();
+        ResetGlobals();
+        errors.clear();
+        closed = false;
+    }
+}
+
 TEST_F(AppTest, CommandLineOpensTheJoinedNameAndRunStarts) {
     QDir().mkpath(Path("My Dir"));
     WriteFile(Path("My Dir/My Project.prj"), ProjectBytes(1, false));

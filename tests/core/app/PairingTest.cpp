@@ -22,6 +22,23 @@ public:
     const char* ClassName() const override { return "TBTStrayFront"; }
 };
 
+// A component class that binds its element through its own hook: it records what the element
+// was like when the hook ran.
+class TBTHookedLed : public TBTLed {
+public:
+    const char* ClassName() const override { return "TBTHookedLed"; }
+    void BindFrontElement(TFP_Element& element) override {
+        ++Binds;
+        LinkedWhenBound = FrontElement == &element;
+        NameWhenBound = element.ElementName;
+        PlaceWhenBound = element.pos();
+    }
+    int Binds = 0;
+    bool LinkedWhenBound = false;
+    QString NameWhenBound;
+    QPoint PlaceWhenBound;
+};
+
 // One component of the sheet part: class name, record, then (unless `library`) the flag and
 // the element record given.
 struct Part {
@@ -64,6 +81,7 @@ protected:
         links.FrontPanel = CreateFrontPanelLink();
         Start(QStringLiteral("zenvarit40"), {}, std::move(links));
         window->Registry().Register<TBTStrayFront>(QStringLiteral("TBTStrayFront"));
+        window->Registry().Register<TBTHookedLed>(QStringLiteral("TBTHookedLed"));
     }
 
     TPlatine& Sheet() { return window->MainSheet(); }
@@ -182,6 +200,19 @@ TEST_F(PairingTest, PushButtonComponentsGetTheirSwitchInPushModeBeforeItsRecord)
         EXPECT_EQ(read->Hint, QStringLiteral("Hupe"));
         EXPECT_EQ(read->HotkeyActions->size(), c.push ? 2 : 5);
     }
+}
+
+TEST_F(PairingTest, TheComponentsHookRunsOnceOnItsLinkedAndNamedElementBeforeTheRecord) {
+    std::vector<Part> parts;
+    parts.push_back({"TBTHookedLed", MakeObject<TBTHookedLed>(), LedRecord(40, 24, 0x0000FF)});
+    Read(SheetPart(parts));
+    auto& component = dynamic_cast<TBTHookedLed&>(Component(0));
+    ASSERT_NE(component.FrontElement, nullptr);
+    EXPECT_EQ(component.Binds, 1);
+    EXPECT_TRUE(component.LinkedWhenBound);
+    EXPECT_EQ(component.NameWhenBound, QStringLiteral("LED1"));
+    EXPECT_NE(component.PlaceWhenBound, QPoint(40, 24));
+    EXPECT_EQ(component.FrontElement->pos(), QPoint(40, 24));
 }
 
 TEST_F(PairingTest, RemovingTheComponentFreesItsElementAndRenumberingRenamesTheRest) {

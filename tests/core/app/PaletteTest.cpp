@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/app/ClassRegistration.h"
+#include "core/app/LibraryFiles.h"
+#include "core/app/Pairing.h"
 #include "core/app/Palette.h"
 #include "core/model/Bauteil.h"
+#include "core/model/IOBauteil.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
+#include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/PanelLink.h"
 #include "platform/AppPaths.h"
 
 namespace {
@@ -54,6 +60,18 @@ QStringList Captions(const TBibo& bibo) {
     for (const auto& item : bibo.Items()) captions.append(TBibo::ItemCaption(*item));
     return captions;
 }
+
+// Components read into a sheet are paired with their elements as in the main window.
+class PairingHost : public ISheetHost {
+public:
+    explicit PairingHost(FrontPanelLink& panel) : panel_(panel) {}
+    void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader, uint8_t version) override {
+        CreateFrontElement(panel_, sheet, component, reader, version);
+    }
+
+private:
+    FrontPanelLink& panel_;
+};
 
 }  // namespace
 
@@ -130,6 +148,46 @@ TEST(PaletteLibrary, GeneratedLibraryReadsBackWithItsPartsAndCaptions) {
     WriteFile(gates, GenerateLibraryBytes({"TBTInverter"}, Registry()));
     ASSERT_TRUE(bibo.LoadLibrary(gates));
     EXPECT_EQ(ClassNames(bibo), QStringList{"TBTInverter"});
+}
+
+TEST(PaletteLibrary, EveryCategoryLibraryIsAWholeLibraryFile) {
+    // As the build writes them: header, sheet part, design part and window record, read back by
+    // the readers of an opened project down to the last byte.
+    const LanguageScope scope(0);
+    QSet<QString> files;
+    for (const PaletteCategory& category : PaletteCategories()) files.insert(category.FileName);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList missing;
+        const QStringList classes = CategoryLibraryClasses().value(file);
+        const QByteArray bytes = GenerateLibraryBytes(classes, Registry(), &missing);
+        QStringList built = classes;
+        for (const QString& name : missing) built.removeOne(name);
+
+        ValueReader header(bytes, StreamKind::File, kFormatVersion);
+        ASSERT_EQ(ReadLibraryHeader(header), 42);
+        ValueReader reader(bytes, StreamKind::File, 42);
+        reader.Seek(header.Position());
+        // The sheet part as the editor reads it, components paired with the panel's elements;
+        // library parts are imported parts, as the palette and "LoadBibo" read them.
+        const std::unique_ptr<FrontPanelLink> panel = CreateFrontPanelLink();
+        PairingHost host(*panel);
+        TPlatine sheet(&host);
+        sheet.Registry = &Registry();
+        ImportingFlag = true;
+        EXPECT_NO_THROW(sheet.ReadSheet(reader));
+        ImportingFlag = false;
+        QStringList read;
+        for (const auto& o : sheet.Objects())
+            if (dynamic_cast<const TIOBauteil*>(o.get())) read.append(QString::fromLatin1(o->ClassName()));
+        EXPECT_EQ(read, built);
+        ASSERT_NO_THROW(panel->ReadProjectParts(reader));
+        EXPECT_TRUE(reader.AtEnd()) << reader.BytesLeft() << " bytes left";
+        EXPECT_EQ(panel->Caption(), QStringLiteral("Frontplatte"));
+        EXPECT_EQ(panel->PageCount(), 1);
+        EXPECT_EQ(panel->NormalGeometry().topLeft(), QPoint(185, 80));  // the editor's default place
+    }
 }
 
 TEST(PaletteLibrary, ClassMissingFromTheRegistryIsLeftOut) {

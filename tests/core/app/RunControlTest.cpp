@@ -207,6 +207,43 @@ TEST_F(RunControlTest, AnErrorInAStepStopsTheRunAndIsShown) {
     }
 }
 
+TEST_F(RunControlTest, AStopAskedForInsideAStepEndsTheStepAndStopsAfterIt) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        log.calls.clear();
+        MainWindow& w = StartEditor();
+        RunProbe& after = AddRunProbe(w.MainSheet());
+        bool stoppedInside = true;
+        int countInside = -1;
+        probe->InStep = [&, this] {
+            if (probe->Calls != 5) return;
+            w.RequestStop();
+            // Nothing of the stop sequence has run yet: no component started afresh, the
+            // panel still in run mode.
+            stoppedInside = log.calls.contains("panel run mode 0");
+            countInside = probe->Count;
+        };
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
+        ProcessEventsFor(30);
+        EXPECT_FALSE(stoppedInside);
+        EXPECT_EQ(countInside, 5);
+        // The component after the stopping one is not calculated in that step.
+        EXPECT_EQ(probe->Calls, 5);
+        EXPECT_EQ(after.Calls, 4);
+        // Then the whole stop sequence ran: states kept, components stopped, editor unlocked.
+        EXPECT_TRUE(log.calls.contains("panel run mode 0"));
+        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1), 5);
+        EXPECT_EQ(probe->Count, 0);
+        EXPECT_FALSE(w.MainSheet().SheetRunning);
+        EXPECT_TRUE(w.View()->viewport()->isEnabled());
+        EXPECT_EQ(w.StatusText(), "---");
+        window.reset();
+        QFile::remove(Path("UNSAVED_Default.set"));
+    }
+}
+
 TEST_F(RunControlTest, ADialogOpenedInAStepHoldsTheRunWithoutNestedSteps) {
     for (const bool fast : {true, false}) {
         MainWindow& w = StartEditor();

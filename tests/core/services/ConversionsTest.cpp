@@ -94,3 +94,16 @@ TEST(FloatToText, ReadsBackThroughTextToFloat) {
     for (Extended v : {0.5L, -17.25L, 1234567.0L, 3.5e-9L, -6.02e23L})
         EXPECT_EQ(TextToFloat(FloatToText(v)), v) << double(v);
 }
+
+TEST(HexToWord, ReadsTheLastFourHexDigits) {
+    struct Case {
+        const char* text;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {"0378", 888},   {"378", 0x0378},  {"03bc", 956},     {"3BC", 0x03BC},  {"12G4", 0x1204},
+        {"1FFFF", 65535}, {"ABC0378", 888}, {"xyz", 0},       {"", 0},          {"ffff", 0xFFFF},
+        {"00", 0},        {"0001", 1},      {"$378", 0x0378}, {"-1", 0x0001},   {"äb", 0x000B},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hexToWord(QString::fromUtf8(c.text)), c.word) << c.text;
+}

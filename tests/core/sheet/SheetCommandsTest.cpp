@@ -306,17 +306,35 @@ TEST(SheetCommands, CopyingPropertiesOntoMacroBlocksKeepsTheirInnerSheets) {
     TPlatine sheet(&host);
     std::vector<CB::Macro> macros;
     for (int i = 0; i < 3; ++i) macros.push_back(CB::AddMacro(sheet, i + 1, QPoint(600 * i, 0)));
-    macros[0].Block->MacroName = QStringLiteral("Counter");
+    TMakro& source = *macros[0].Block;
+    source.MacroName = QStringLiteral("Counter");
+    source.SetMirrored(true);
+    source.Inputs[0].Inverted = true;
+    source.RuntimeAdjustable = true;
+    source.SetUserName(QStringLiteral("Zähler"));
+    macros[2].Block->Outputs[1].Inverted = true;  // a pin the source does not have
     for (auto& m : macros) m.Block->SetSelected(true);
 
     sheet.ShowSelectedProperties();
     for (size_t i = 0; i < macros.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(macros[i].Block->MacroName.str(), "Counter");
-        EXPECT_EQ(macros[i].Block->InnerSheet(), macros[i].Inner) << "the inner sheet is the one it had";
+        TMakro& block = *macros[i].Block;
+        EXPECT_EQ(block.MacroName.str(), "Counter");
+        EXPECT_EQ(block.InnerSheet(), macros[i].Inner) << "the inner sheet is the one it had";
         EXPECT_EQ(macros[i].Inner->MacroPinCount(), int(i) + 1);
-        EXPECT_EQ(macros[i].Inner->OwnerMacro, macros[i].Block);
+        EXPECT_EQ(macros[i].Inner->OwnerMacro, &block);
+        EXPECT_EQ(block.InputCount, i < 2 ? 1 : 2);
+        EXPECT_TRUE(block.Mirrored);
+        EXPECT_TRUE(block.Inputs[0].Inverted);
+        EXPECT_FALSE(block.Outputs[0].Inverted);
+        EXPECT_TRUE(block.RuntimeAdjustable);
+        EXPECT_EQ(block.UserName, QStringLiteral("Zähler"));
+        if (i > 0) {
+            EXPECT_TRUE(StubsOnPins(sheet, block));  // moved with the mirroring
+        }
     }
+    EXPECT_FALSE(macros[2].Block->Inputs[1].Inverted);
+    EXPECT_TRUE(macros[2].Block->Outputs[1].Inverted);
     SetSharedPropertyDialog(nullptr);
 }
 

@@ -366,4 +366,28 @@ TEST(SheetEditor, HintsAndAutoScrollFollowTheMouse) {
     EXPECT_FALSE(e.ed.AutoScrollOn);
 }
 
+TEST(SheetEditor, ADraggedSelectionFollowsTheMouseWhileTheViewScrolls) {
+    ResetGlobals();
+    EditedSheet e;
+    e.sheet.ViewSize = QSize(400, 300);
+    auto& a = CB::AddProbe(e.sheet, "A", {100, 100});
+    auto& b = CB::AddProbe(e.sheet, "B", {100, 1000});
+    e.Click(L, Body(a));
+    e.ed.MouseDown(L, kNone, Body(a));
+    e.ed.MouseMove(kNone, {395, 150});
+    const int x = a.X;
+    // Five ticks of 32 pixels (one pixel is one unit here): the mouse stands still in the
+    // window, so over the sheet it went 160 units further right, and the selection with it.
+    for (int tick = 0; tick < 5; ++tick) ASSERT_TRUE(e.ed.AutoScrollTick());
+    EXPECT_EQ(e.sheet.ScrollX, 160);
+    EXPECT_NEAR(a.X - x, 160, e.sheet.SheetGrid);
+    EXPECT_EQ(QPoint(b.X, b.Y), QPoint(100, 1000));
+    // The mouse moved nowhere over the objects: the next move event changes nothing.
+    const int after = a.X;
+    e.ed.MouseMove(kNone, {395 + 160, 150});
+    EXPECT_EQ(a.X, after);
+    e.ed.MouseUp(L, kNone, {395 + 160, 150});
+    EXPECT_EQ(a.Outputs[0].Stub->StartPoint, QPoint(a.Outputs[0].X, a.Outputs[0].Y));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -482,9 +483,70 @@ TEST(SimulationHardware, AWaitingDriverRunsTheWholeStepAgainFromInside) {
     EXPECT_EQ(b.Calls, 3);
 }
 
+// A component that stops the run in its n-th step, as the stop component asks for it.
+class StoppingProbe : public HardwareProbe {
+public:
+    void Calculate() override {
+        HardwareProbe::Calculate();
+        if (Calls == StopAtCall) SimRunning = false;
+    }
+    int StopAtCall = 0;
+};
+
+TEST(SimulationRun, AStopFromInsideAStepEndsTheStepAndCalculatesNothingMore) {
+    TPlatine top;
+    Probe& a = CB::AddProbe(top, "A", {0, 0});
+    HardwareProbe& h = CB::Add<HardwareProbe>(top, {0, 1000});
+    StoppingProbe& s = CB::Add<StoppingProbe>(top, {0, 2000});
+    Probe& b = CB::AddProbe(top, "B", {0, 3000});
+    auto m = CB::AddMacro(top, 0, {0, 4000});
+    Probe& inner = CB::AddProbe(*m.Inner, "I", {0, 0});
+    top.PrepareSimulation();
+    top.SheetRunning = true;
+    SimRunning = true;
+    Steps(top, 1);
+    EXPECT_EQ((std::vector<int>{a.Calls, h.Calls, s.Calls, b.Calls, inner.Calls}),
+              (std::vector<int>{1, 1, 1, 1, 1}));
+
+    // In step 2 the driver waits and the nested step stops the run: neither the nested nor
+    // the outer step goes on past the stopping component, and a further step does nothing.
+    s.StopAtCall = 2;
+    h.WaitOnce = true;
+    Steps(top, 2);
+    EXPECT_FALSE(SimRunning);
+    EXPECT_EQ((std::vector<int>{a.Calls, h.Calls, s.Calls, b.Calls, inner.Calls}),
+              (std::vector<int>{3, 3, 2, 1, 1}));
+    EXPECT_EQ(top.StepCounter, 3);
+    ResetGlobals();
+}
+
+TEST(SimulationRedraw, TheLineStateSwitchReachesEveryObjectOfEverySheetAndClearsPendingLevels) {
+    InvalidationHost host;
+    TPlatine top(&host);
+    Probe& a = CB::AddProbe(top, "A", {0, 0});
+    TSegment& wire = CB::Wire(top, {5000, 5000}, {5000, 6000});
+    auto m = CB::AddMacro(top, 1, {0, 2000});
+    Probe& inner = CB::AddProbe(*m.Inner, "I", {1000, 0});
+    top.Visible = true;
+    m.Inner->Visible = false;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        a.LevelsChanged = inner.LevelsChanged = true;
+        host.Areas.clear();
+        top.SetLineStateDisplay(on);
+        for (const TBauteil* o : {static_cast<TBauteil*>(&a), static_cast<TBauteil*>(&wire),
+                                  static_cast<TBauteil*>(m.Block), static_cast<TBauteil*>(&inner)})
+            EXPECT_EQ(o->LevelDisplay, on);
+        EXPECT_FALSE(a.LevelsChanged);
+        EXPECT_FALSE(inner.LevelsChanged);
+        // The visible sheet redraws its objects; the hidden inner sheet draws nothing.
+        EXPECT_EQ(host.Areas.size(), top.Objects().size());
+    }
+}
+
 // ---------------------------------------------------------------- links and removal
 
-TEST(SimulationLinks, StayAfterTheStopAndGoWithTheFirstRemovalOrPinChange) {
+TEST(SimulationLinks, StayAfterTheStopAndGoWithTheFirstRemovalOrMacroPinChange) {
     struct Edit {
         const char* name;
         std::function<void(TPlatine&, Probe& driver, CB::Macro& m)> apply;
@@ -492,7 +554,7 @@ TEST(SimulationLinks, StayAfterTheStopAndGoWithTheFirstRemovalOrPinChange) {
     const Edit edits[] = {
         {"driver removed", [](TPlatine& top, Probe& a, CB::Macro&) { top.DestroyObject(&a); }},
         {"macro removed", [](TPlatine& top, Probe&, CB::Macro& m) { top.DestroyObject(m.Block); }},
-        {"driver's outputs replaced", [](TPlatine&, Probe& a, CB::Macro&) { a.SetOutputCount(2); }},
+        {"macro block's pins replaced", [](TPlatine&, Probe&, CB::Macro& m) { m.Block->SetPinCount(4); }},
         {"inner wire removed",
          [](TPlatine&, Probe&, CB::Macro& m) {
              for (const auto& o : m.Inner->Objects())
@@ -538,6 +600,60 @@ TEST(SimulationLinks, StayAfterTheStopAndGoWithTheFirstRemovalOrPinChange) {
         Steps(top, 1);
         EXPECT_EQ(r.Calls, calls + 1);
     }
+}
+
+TEST(SimulationLinks, APinCountChangedWhileRunningRebindsOnlyThatComponentsNets) {
+    TPlatine top;
+    Probe& a = CB::AddProbe(top, "A", {0, 0});
+    Probe& g = CB::AddProbe(top, "G", {1000, 2000});
+    Probe& d = CB::AddProbe(top, "D", {1000, 3000});
+    Probe& r = CB::AddProbe(top, "R", {3000, 0});
+    Probe& r2 = CB::AddProbe(top, "R2", {3000, 2000});
+    Probe& b = CB::AddProbe(top, "B", {0, 5000});
+    Probe& c = CB::AddProbe(top, "C", {0, 6000});
+    Probe& w = CB::AddProbe(top, "W", {3000, 5000});
+    CB::Wire(top, a.Outputs[0], r.Inputs[0]);
+    CB::Wire(top, a.Outputs[0], g.Inputs[0]);
+    const QPoint gOut(g.Outputs[0].X, g.Outputs[0].Y);
+    CB::Wire(top, g.Outputs[0], r2.Inputs[0]);
+    CB::Wire(top, d.Outputs[0], r2.Inputs[0]);
+    CB::Wire(top, b.Outputs[0], w.Inputs[0]);
+    CB::Wire(top, c.Outputs[0], w.Inputs[0]);
+    for (Probe* p : {&g, &d, &b, &c}) p->Drive = Probe::Mode::Value;
+    g.DriveValue = 1;
+    d.DriveValue = 2;
+    b.DriveValue = 10;
+    c.DriveValue = 20;
+    top.PrepareSimulation();
+    Steps(top, 2);
+    const std::shared_ptr<DriverList> untouched = b.Outputs[0].Drivers;
+    ASSERT_TRUE(untouched && untouched->size() == 2);
+    const size_t scheduled = top.CalcList.size();
+
+    // Two outputs: output 1 now sits where output 0 was, on the wire to R2; the input moved
+    // off the end of A's wire.
+    g.SetOutputCount(2);
+    ASSERT_EQ(QPoint(g.Outputs[1].X, g.Outputs[1].Y), gOut);
+    ASSERT_NE(QPoint(g.Inputs[0].X, g.Inputs[0].Y), QPoint(a.Outputs[0].X, a.Outputs[0].Y));
+    Steps(top, 2);
+
+    EXPECT_EQ(top.CalcList.size(), scheduled);
+    EXPECT_EQ(ReadsOfInput0(r), (std::vector<Extended>{1, 2, 3, 4}));  // kept counting
+    EXPECT_EQ(r.Inputs[0].Source, &a.Outputs[0]);
+    EXPECT_EQ(g.Inputs[0].Source, nullptr);
+    // G's new output and D drive R2's net together, in project order.
+    EXPECT_EQ(r2.Inputs[0].Source, &g.Outputs[1]);
+    ASSERT_TRUE(g.Outputs[1].Drivers);
+    EXPECT_EQ(*g.Outputs[1].Drivers, (DriverList{&g.Outputs[1], &d.Outputs[0]}));
+    EXPECT_EQ(d.Outputs[0].Drivers, g.Outputs[1].Drivers);
+    EXPECT_EQ(r2.ReadInStep(4), 3);
+    EXPECT_EQ(g.Outputs[0].Stub->DriverPin, &g.Outputs[0]);
+    EXPECT_GT(g.Outputs[0].Stub->NetNumber, 0);
+    for (const TBauteilPin* p : {&g.Inputs[0], &g.Outputs[0], &g.Outputs[1]})
+        EXPECT_NE(std::find(top.SegmentList.begin(), top.SegmentList.end(), p->Stub), top.SegmentList.end());
+    // A net the change does not reach keeps its list and its sum.
+    EXPECT_EQ(b.Outputs[0].Drivers, untouched);
+    EXPECT_EQ(w.ReadInStep(4), 30);
 }
 
 // ---------------------------------------------------------------- the plain builder agrees
@@ -649,6 +765,48 @@ TEST(SimulationNets, TheFastBuilderAgreesWithThePlainOneOnGeneratedCircuits) {
     // The circuits do exercise what the comparison is about.
     EXPECT_GT(multiDriverNets, 20);
     EXPECT_GT(crossingNets, 20);
+}
+
+TEST(SimulationLinks, PinCountsChangedAfterThePreparationBindAsAFreshPreparation) {
+    int changed = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        TPlatine top;
+        Generate(top, rng, 0);
+        top.PrepareSimulation();
+        std::vector<TIOBauteil*> all;
+        top.CollectComponents(all);
+        for (int k = 0; k < 3 && !all.empty(); ++k) {
+            TIOBauteil* c = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng)];
+            const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+            if (k % 2 == 0)
+                c->SetInputCount(n);
+            else
+                c->SetOutputCount(n);
+            ++changed;
+        }
+        Links repaired;
+        Capture(top, repaired);
+        top.PrepareSimulation();
+        Links prepared;
+        Capture(top, prepared);
+        EXPECT_EQ(repaired.sources, prepared.sources);
+        EXPECT_EQ(repaired.segmentDrivers, prepared.segmentDrivers);
+        EXPECT_EQ(repaired.macroSources, prepared.macroSources);
+        EXPECT_EQ(repaired.drivers, prepared.drivers);
+        // One net is one number, and two nets never share one.
+        std::map<int32_t, int32_t> renumber;
+        ASSERT_EQ(repaired.nets.size(), prepared.nets.size());
+        for (size_t i = 0; i < repaired.nets.size(); ++i) {
+            EXPECT_NE(repaired.nets[i], 0);
+            auto [it, added] = renumber.emplace(repaired.nets[i], prepared.nets[i]);
+            EXPECT_EQ(it->second, prepared.nets[i]) << "segment " << i;
+        }
+        std::set<int32_t> targets;
+        for (const auto& [from, to] : renumber) EXPECT_TRUE(targets.insert(to).second) << "net " << from;
+    }
+    EXPECT_GT(changed, 100);
 }
 
 }  // namespace
