@@ -534,6 +534,8 @@ void TPlatine::RebindNets() {
             }
         }
     }
+    // The changed component's pins moved and its sources changed.
+    top.BuildPrefetch();
 }
 
 // ---------------------------------------------------------------- running
