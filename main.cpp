@@ -1,6 +1,7 @@
 // The program: the editor under its own name, a stand-alone application under any other.
 #include <QApplication>
 #include <QTimer>
+#include <csignal>
 
 #include "core/app/MainWindow.h"
 #include "core/app/SignalClose.h"
@@ -8,6 +9,9 @@
 #include "frontpanel/PanelLink.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails (and the file writer reports it) instead of the
+    // system ending the process with all unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Signals that arrive while the window is being built are kept until it can close.
     InstallCloseSignals();
     QApplication app(argc, argv);

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -27,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/print/PreviewDlg.h"
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
@@ -37,6 +37,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -88,8 +89,10 @@ void SetEditingDeep(TDesign* design, bool editing, bool nested) {
 }
 }  // namespace
 
-Extended PrintScaleOfZoom(int zoom) {
-    return std::pow(10.0L, 1.0L - Extended(zoom) / 100.0L);
+PrintSettings PanelPrintDefaults() {
+    PrintSettings p;
+    p.PrintBackground = false;
+    return p;
 }
 
 TFrontplatte* FrontplatteWindow() {
@@ -143,7 +146,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
         return QFileDialog::getOpenFileName(this, QString(), ProjectFolder, SettingsFileFilter(), nullptr,
                                             QFileDialog::DontUseNativeDialog);
     };
-    RunPrintPreview = [](PanelPrintSettings&) { return 6; };
+    ExecPrintPreview = [](TPreviewDlg& dialog) { return dialog.exec(); };
     AskPrintFileName = [this] {
         return QFileDialog::getSaveFileName(this, QString(), ProjectFolder, QStringLiteral("PDF (*.pdf)"), nullptr,
                                             QFileDialog::DontUseNativeDialog);
@@ -721,8 +724,11 @@ void TFrontplatte::HelpBtnClick() {
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
     if (!name.isEmpty() && QFileInfo(AppFolder + name).isFile()) path = AppFolder + name;
-    const QImage image(path);
-    if (!name.isEmpty() && QFileInfo(path).isFile() && !image.isNull()) {
+    // No name, no icon of its own: a picture is read only from a file that exists (reading an
+    // empty name warns on the console at every start).
+    const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
+    const QImage image = isFile ? QImage(path) : QImage();
+    if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;
     } else {
@@ -877,16 +883,15 @@ void TFrontplatte::WritePanelToProject(ValueWriter& w) {
     w.WriteBoolean(o.HWBtn);
     w.WriteRawInt32(int32_t(PanelColor));
     w.WriteBoolean(o.InternalBtn);
-    for (int v : {Print.PrintOffset.x(), Print.PrintOffset.y(), Print.PreviewOffset.x(), Print.PreviewOffset.y()})
-        w.WriteInteger(v);
-    w.WriteInteger(Print.Zoom);
-    w.WriteFloat(Print.Scale);
+    for (int v : {Print.DrawOffsetX, Print.DrawOffsetY, Print.PreviewOffsetX, Print.PreviewOffsetY}) w.WriteInteger(v);
+    w.WriteInteger(Print.SizePosition);
+    w.WriteFloat(Print.ZoomFactor);
     w.WriteString(Print.Headline);
-    for (bool b3 : {Print.BlackWhite, Print.Centre, Print.Background}) w.WriteBoolean(b3);
+    for (bool b3 : {Print.BlackWhite, Print.CenterOnPage, Print.PrintBackground}) w.WriteBoolean(b3);
     w.WriteInteger(Print.PrinterIndex);
     w.WriteInteger(Print.Orientation);
-    w.WriteInteger(int32_t(Print.Comments.size()));
-    for (const QString& line : Print.Comments) w.WriteString(line);
+    w.WriteInteger(int32_t(Print.CommentLines.size()));
+    for (const QString& line : Print.CommentLines) w.WriteString(line);
     w.WriteInteger(o.ToolbarMode);
 }
 
@@ -920,21 +925,21 @@ void TFrontplatte::ReadPanelFromProject(ValueReader& r, int version) {
         o.InternalBtn = false;
         if (version >= kVersionPrint) {
             o.InternalBtn = r.ReadBoolean();
-            const int px = r.ReadInteger(), py = r.ReadInteger();
-            const int vx = r.ReadInteger(), vy = r.ReadInteger();
-            Print.PrintOffset = QPoint(px, py);
-            Print.PreviewOffset = QPoint(vx, vy);
-            Print.Zoom = r.ReadInteger();
-            Print.Scale = r.ReadFloat();
+            Print.DrawOffsetX = r.ReadInteger();
+            Print.DrawOffsetY = r.ReadInteger();
+            Print.PreviewOffsetX = r.ReadInteger();
+            Print.PreviewOffsetY = r.ReadInteger();
+            Print.SizePosition = r.ReadInteger();
+            Print.ZoomFactor = double(r.ReadFloat());
             Print.Headline = r.ReadString();
             Print.BlackWhite = r.ReadBoolean();
-            Print.Centre = r.ReadBoolean();
-            Print.Background = r.ReadBoolean();
+            Print.CenterOnPage = r.ReadBoolean();
+            Print.PrintBackground = r.ReadBoolean();
             Print.PrinterIndex = r.ReadInteger();
             Print.Orientation = r.ReadInteger();
             const int lines = r.ReadCount(0, 1 << 20, "print comment lines");
-            Print.Comments.clear();
-            for (int i = 0; i < lines; ++i) Print.Comments.append(r.ReadString());
+            Print.CommentLines.clear();
+            for (int i = 0; i < lines; ++i) Print.CommentLines.append(r.ReadString());
             o.ToolbarMode = r.ReadInteger();
         }
     } else {
@@ -972,7 +977,7 @@ void TFrontplatte::ResetPanel() {
     ClearPanel();
     mainDesign_->ClearDecor();
     Options = PanelOptions{};
-    Print = PanelPrintSettings{};
+    Print = PanelPrintDefaults();
     Title = DefaultTitle();
     mainDesign_->ElementName = Title;
     PanelColor = clBtnFace;
@@ -1084,47 +1089,47 @@ void TFrontplatte::CopyBtnClick() {
 }
 
 void TFrontplatte::PrintBtnClick() {
-    PanelPrintSettings edited = Print;
-    const int result = RunPrintPreview(edited);
-    if (result == 2) return;
-    Print = edited;
-    if (result != 6) return;
-    const QString name = AskPrintFileName();
-    if (name.isEmpty()) return;
-    // Printouts go to a PDF file: the desktop prints it, and a printer index is kept as stored.
-    QPdfWriter writer(name);
-    writer.setPageOrientation(Print.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    PrintPanel(writer);
-}
-
-void TFrontplatte::PrintPanel(QPagedPaintDevice& printer) {
-    if (auto* pdf = dynamic_cast<QPdfWriter*>(&printer)) pdf->setTitle(QStringLiteral("FPL"));
+    PrintJob job;
+    job.Title = QStringLiteral("FPL");
+    job.HideSW = job.HideBackground = true;
+    job.AskPdfFileName = AskPrintFileName;
+    job.Exec = ExecPrintPreview;
+    // One picture of the window serves the whole preview and the printout after it.
     const QImage image = PanelImage();
-    QPainter p(&printer);
-    RenderPanel(p, image, QSize(printer.width(), printer.height()), true);
+    job.Paint = [this, &image](QPainter& p, QSize size, bool onPrinter, PrintSettings& s) {
+        RenderPanel(p, image, size, onPrinter, s);
+    };
+    RunPrintPreview(Print, job, this);
 }
 
-void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter) {
+void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter,
+                               PrintSettings& print) {
     const QSize outer = frameGeometry().size();
     const Extended W = std::max(1, outer.width()), H = std::max(1, outer.height());
-    const Extended q = std::min(pageSize.width() / W, pageSize.height() / H) * Print.Scale;
+    const Extended q = std::min(pageSize.width() / W, pageSize.height() / H) * print.ZoomFactor;
     if (!(q > 0)) return;
     int ox = 0, oy = 0;
     if (onPrinter) {
-        ox = Print.PrintOffset.x();
-        oy = Print.PrintOffset.y();
+        ox = print.DrawOffsetX;
+        oy = print.DrawOffsetY;
     } else {
         p.fillRect(QRect(QPoint(0, 0), pageSize), Qt::white);
-        ox = RoundInt(Print.PreviewOffset.x() / q);
-        oy = RoundInt(Print.PreviewOffset.y() / q);
+        ox = RoundInt(print.PreviewOffsetX / q);
+        oy = RoundInt(print.PreviewOffsetY / q);
     }
     const int bw = image.width(), bh = image.height();
-    if (Print.Centre) {
+    if (print.CenterOnPage) {
         ox = RoundInt(pageSize.width() / 2.0L / q - bw / 2.0L);
         oy = RoundInt(pageSize.height() / 2.0L / q - bh / 2.0L);
-        if (!onPrinter) Print.PreviewOffset = QPoint(RoundInt(ox * q), RoundInt(oy * q));
+        if (!onPrinter) {
+            print.PreviewOffsetX = RoundInt(ox * q);
+            print.PreviewOffsetY = RoundInt(oy * q);
+        }
     }
-    if (!onPrinter) Print.PrintOffset = QPoint(ox, oy);
+    if (!onPrinter) {
+        print.DrawOffsetX = ox;
+        print.DrawOffsetY = oy;
+    }
     p.drawImage(QRect(RoundInt(ox * q), RoundInt(oy * q), RoundInt(bw * q), RoundInt(bh * q)), image);
 
     p.setPen(Qt::black);
@@ -1135,15 +1140,15 @@ void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize,
     QFont f = head.ToQFont();
     p.setFont(f);
     QFontMetrics m(f);
-    if (!Print.Headline.isEmpty())
-        TextOutAt(p, RoundInt(bw * q / 2 - m.horizontalAdvance(Print.Headline) / 2.0L + q * ox),
-                  RoundInt(q * oy - 1.5L * m.height()), Print.Headline);
+    if (!print.Headline.isEmpty())
+        TextOutAt(p, RoundInt(bw * q / 2 - m.horizontalAdvance(print.Headline) / 2.0L + q * ox),
+                  RoundInt(q * oy - 1.5L * m.height()), print.Headline);
     ElementFont body;
     body.Name = QStringLiteral("Arial");
     body.Height = RoundInt(q * 12);
     f = body.ToQFont();
     p.setFont(f);
     const int lh = QFontMetrics(f).height();
-    for (int i = 0; i < Print.Comments.size(); ++i)
-        TextOutAt(p, RoundInt(ox * q), RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), Print.Comments[i]);
+    for (int i = 0; i < print.CommentLines.size(); ++i)
+        TextOutAt(p, RoundInt(ox * q), RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), print.CommentLines[i]);
 }

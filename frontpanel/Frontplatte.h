@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/services/PrintSettings.h"
 #include "frontpanel/PanelSettings.h"
 #include "platform/Extended.h"
 
@@ -20,32 +21,17 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPainter;
-class QPagedPaintDevice;
 class QScrollArea;
 class QTabBar;
 class QToolBar;
 class QToolButton;
 class TDesign;
+class TPreviewDlg;
 class ValueReader;
 class ValueWriter;
 
-// What the print preview and the printout keep.
-struct PanelPrintSettings {
-    Extended Scale = 1.0L;
-    int Zoom = 100;
-    bool BlackWhite = false;
-    bool Centre = true;
-    bool Background = false;
-    int PrinterIndex = -1;  // -1: the default printer
-    int Orientation = 0;    // 0 portrait, 1 landscape
-    QPoint PrintOffset;     // panel pixels
-    QPoint PreviewOffset;   // preview pixels
-    QString Headline;
-    QStringList Comments;
-};
-
-// The print scale of a preview zoom: 10^(1 - zoom / 100), so zoom 100 prints at 1.
-Extended PrintScaleOfZoom(int zoom);
+// The print settings a panel starts with.
+PrintSettings PanelPrintDefaults();
 
 class TFrontplatte : public QWidget {
     Q_OBJECT
@@ -58,7 +44,7 @@ public:
     QString Title;
     bool RunMode = false;
     PanelOptions Options;
-    PanelPrintSettings Print;
+    PrintSettings Print = PanelPrintDefaults();
     TDesign* MainDesign() const { return mainDesign_; }
     TDesign* CurrentDesign() const { return current_; }
     QTabBar* Tabs() const { return tabs_; }
@@ -86,10 +72,10 @@ public:
     std::function<QString(const QString& proposed)> AskSaveFileName;
     // The "*.EST" file to read; empty for Cancel.
     std::function<QString()> AskOpenFileName;
-    // The print preview: edits `settings` and answers 2 (cancel), 6 (print) or anything else
-    // (keep the settings, print nothing). The default prints at once.
-    std::function<int(PanelPrintSettings& settings)> RunPrintPreview;
-    // The PDF file a printout goes to; empty for Cancel.
+    // Shows the print preview and answers its result (2 cancel, 1 keep, 6 print); modally
+    // unless replaced.
+    std::function<int(TPreviewDlg& dialog)> ExecPrintPreview;
+    // The PDF file a printout goes to when no printer is installed; empty for Cancel.
     std::function<QString()> AskPrintFileName;
 
     // ---- operations ----
@@ -132,11 +118,11 @@ public:
     // The window's client area as the copy and the printout show it.
     QImage PanelImage();
     void CopyBtnClick();
+    // The print preview of the panel; "Drucken" prints one page titled "FPL" on the printer
+    // chosen there.
     void PrintBtnClick();
-    // One page with the panel, the headline and the comments, titled "FPL".
-    void PrintPanel(QPagedPaintDevice& printer);
     // Draws the panel image into a page of `pageSize` (printer) or a preview box.
-    void RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter);
+    void RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter, PrintSettings& print);
 
     // Tool strip height now (25 open, 2 collapsed).
     int ToolStripHeight() const;

@@ -1,14 +1,15 @@
 #include "frontpanel/Picture.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 #include <QtDebug>
 
+#include "core/services/Files.h"
 #include "core/services/Language.h"
 #include "frontpanel/JpegDecoder.h"
+#include "platform/FileIO.h"
 
 namespace {
 std::function<void(const QString&)>& MessageHandler() {
@@ -32,9 +33,8 @@ QImage LoadPictureFile(const QString& path, QString* error) {
     if (!jpeg && ext != u"bmp" && ext != u"gif")
         return fail(tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu"));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (const int e = ReadFileBytes(path, bytes)) return fail(FileErrorText(e));
 
     QImage image;
     QString why;
@@ -50,7 +50,12 @@ QImage LoadPictureFile(const QString& path, QString* error) {
         image = reader.read();
         if (image.isNull()) why = reader.errorString();
     }
-    if (image.isNull()) return fail(why);
+    if (image.isNull()) {
+        // The decoder's own words stay in the error output; the user reads them in his language.
+        qWarning().noquote() << path << why;
+        return fail(tr3("die Bilddaten sind beschädigt", "the picture data is damaged",
+                        "les données de l´image sont endommagées"));
+    }
     if (error) error->clear();
     return image;
 }

@@ -143,8 +143,6 @@ public:
     void AfterConstruction() override;
     void Paint(QPainter& canvas) override;
     void ShowState(QPainter& canvas) override;
-    PinCountRange InputCountRange() const override { return {InputCount, InputCount}; }
-    PinCountRange OutputCountRange() const override { return {OutputCount, OutputCount}; }
     // The push-button kinds put their switch in push-button mode.
     void BindFrontElement(TFP_Element& element) override;
 

@@ -6,13 +6,31 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "platform/Cp1252.h"
+#include "platform/FileIO.h"
 
 namespace {
 QByteArray Bytes(const QString& s) { return cp1252::encode(s); }
+
+// A value that Windows-1252 cannot hold (a Cyrillic or CJK folder, say) is stored as UTF-8
+// behind the UTF-8 byte-order mark; every other value stays Windows-1252, byte for byte as
+// before. A Windows-1252 value that itself begins with the mark's three characters takes the
+// UTF-8 form too, so that every text reads back exactly.
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+QByteArray ValueBytes(const QString& value) {
+    QByteArray bytes = cp1252::encode(value);
+    bool fits = !bytes.startsWith(kUtf8Mark);
+    for (qsizetype i = 0; fits && i < value.size(); ++i) fits = cp1252::fromUnicode(value[i].unicode()) >= 0;
+    return fits ? bytes : kUtf8Mark + value.toUtf8();
+}
+
+QString ValueText(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf8Mark)) return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    return cp1252::decode(bytes);
+}
 
 bool IsAscii(const QString& s) {
     for (QChar c : s)
@@ -91,14 +109,15 @@ IniFile::IniFile(const QString& path) : d_(std::make_unique<Impl>()), path_(path
 }
 
 IniFile::~IniFile() {
-    if (modified_) UpdateFile();
+    // A write that failed was reported; the same bytes are not tried again.
+    if (modified_ && !lastWriteFailed_) UpdateFile();
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     const QByteArray sec = d_->Section(section);
     const char* v = d_->ini.GetValue(sec.constData(), d_->Key(sec, key).constData(), nullptr);
     if (!v) return def;
-    return StripQuotes(cp1252::decode(QByteArray(v)));
+    return StripQuotes(ValueText(QByteArray(v)));
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -124,8 +143,9 @@ Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QByteArray sec = d_->Section(section);
-    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), Bytes(value).constData(), nullptr, true);
-    modified_ = true;
+    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(value).constData(), nullptr,
+                     true);
+    Changed();
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -176,12 +196,12 @@ QStringList IniFile::ReadSection(const QString& section) const {
 }
 
 void IniFile::EraseSection(const QString& section) {
-    if (d_->ini.Delete(d_->Section(section).constData(), nullptr)) modified_ = true;
+    if (d_->ini.Delete(d_->Section(section).constData(), nullptr)) Changed();
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key) {
     const QByteArray sec = d_->Section(section);
-    if (d_->ini.Delete(sec.constData(), d_->Key(sec, key).constData(), true)) modified_ = true;
+    if (d_->ini.Delete(sec.constData(), d_->Key(sec, key).constData(), true)) Changed();
 }
 
 QByteArray IniFile::Contents() const {
@@ -194,10 +214,8 @@ QByteArray IniFile::Contents() const {
 }
 
 bool IniFile::UpdateFile() {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(Contents());
-    if (!f.commit()) return false;
+    lastWriteFailed_ = !SaveFileBytes(path_, Contents());
+    if (lastWriteFailed_) return false;
     modified_ = false;
     return true;
 }

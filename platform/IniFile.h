@@ -2,7 +2,10 @@
 // INI files with the semantics of the Windows profile functions: section and key names
 // compare without case, file order is kept, the first of duplicate keys wins, one matching
 // pair of quotes is stripped, missing keys give the caller's default, writes never drop
-// other sections; the file is Windows-1252 with CRLF line ends.
+// other sections; the file is Windows-1252 with CRLF line ends. A value that Windows-1252
+// cannot hold (a path with Cyrillic or CJK folders) is stored as the UTF-8 byte-order mark
+// (EF BB BF) followed by the value in UTF-8, so that it reads back exactly; files without
+// such values are byte for byte what they were.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -40,8 +43,8 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
-    // Writes the file now (through a temporary file, so a failed write keeps the old one).
-    // Returns false when it could not be written.
+    // Writes the file now through the program's one writer, so a failed write keeps the old
+    // file and is reported (FileIO.h). Returns false when it could not be written.
     bool UpdateFile();
     bool Modified() const { return modified_; }
 
@@ -50,7 +53,13 @@ public:
 
 private:
     struct Impl;
+    void Changed() {
+        modified_ = true;
+        lastWriteFailed_ = false;
+    }
+
     std::unique_ptr<Impl> d_;
     QString path_;
     bool modified_ = false;
+    bool lastWriteFailed_ = false;
 };

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/app/ErrorTexts.h"
 #include "core/app/LibraryFiles.h"
 #include "core/app/MacroFiles.h"
 #include "core/app/MainCaptions.h"
@@ -31,6 +32,7 @@
 #include "frontpanel/Design.h"
 #include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -344,10 +346,8 @@ void LibraryPanel::MakroClick() {
         int done = 0;
         for (const QString& name : files) {
             const QString path = dir.filePath(name);
-            QFile file(path);
             try {
-                if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
-                TMakro& macro = ImportMacroBytes(file.readAll(), path, *sheet);
+                TMakro& macro = ImportMacroBytes(ReadFileOrThrow(path), path, *sheet);
                 if (macro.InnerDesign) macro.InnerDesign->hide();
                 macro.OnReadMacro = nullptr;
                 macro.OnWriteMacro = nullptr;
@@ -355,11 +355,9 @@ void LibraryPanel::MakroClick() {
                 if (TPlatine* inner = macro.InnerSheet())
                     for (int32_t k = 1; k <= inner->MacroPinCount(); ++k) entry.PinNames.append(inner->MacroPinName(k));
                 entries.push_back(entry);
-            } catch (const StreamError& e) {
+            } catch (const std::exception& e) {
                 // A damaged macro file is left out of the library; the others are shown.
-                ShowError(tr3("Die Datei \"%1\" kann nicht gelesen werden:\n%2", "The file \"%1\" cannot be read:\n%2",
-                              "Le fichier \"%1\" ne peut pas être lu :\n%2")
-                              .arg(path, e.message()));
+                ShowError(CannotReadText(path, e));
             }
             ++done;
             progress_->setValue(int(std::lround(done * 100.0 / double(files.size()))));
@@ -371,11 +369,7 @@ void LibraryPanel::MakroClick() {
     // The library goes through a file of the program's own temporary folder.
     QTemporaryDir temp;
     const QString bib = temp.filePath(QStringLiteral("Temp.bib"));
-    {
-        QFile out(bib);
-        if (out.open(QIODevice::WriteOnly)) out.write(library);
-    }
-    if (!bibo_->LoadLibrary(bib)) ShowError(bibo_->LastError);
+    if (SaveFileBytes(bib, library) && !bibo_->LoadLibrary(bib)) ShowError(bibo_->LastError);
     QFile::remove(bib);
 
     // The i-th item is the i-th macro file that could be read.

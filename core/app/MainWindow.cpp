@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QSplashScreen>
@@ -25,8 +24,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtDebug>
+#include <cerrno>
 
 #include "core/app/ClassRegistration.h"
+#include "core/app/ErrorTexts.h"
 #include "core/app/LibraryFiles.h"
 #include "core/app/LibraryPanel.h"
 #include "core/app/MacroFiles.h"
@@ -46,6 +48,7 @@
 #include "frontpanel/Picture.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -190,8 +193,17 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
                                      QMessageBox::Yes);
     };
     ShowError = [this](const QString& text) {
-        QMessageBox::critical(this, QStringLiteral("Zenvarit"), text);
+        // A stand-alone application keeps this window off the screen: the box goes to the
+        // middle of the screen instead of beside it.
+        QMessageBox::critical(RuntimeMode ? nullptr : this, QStringLiteral("Zenvarit"), text);
     };
+    // Every file the program fails to write is told here, and kept in the error output; a
+    // close from a signal has nobody to answer a box.
+    SetWriteFailureHandler([this](const QString& path, int error) {
+        const QString text = CannotWriteText(path, error);
+        qWarning().noquote() << text;
+        if (!closeFromSignal_) ShowError(text);
+    });
     ShowInfo = [this](const QString& caption, const QString& text) {
         QString shown = text;
         QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
@@ -567,9 +579,9 @@ void MainWindow::FormClose() {
             SaveProject(ProgramPath(QStringLiteral("comp.mod")), true);
             RuntimeMode = true;
         }
-        const QString hardware = ProgramPath(QStringLiteral("Settings\\HARDWARE.INI"));
-        QFile::remove(hardware);
-        IniFile ini(hardware);
+        // The old settings give way only once the new ones are written.
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")));
+        for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
         links_.Hardware->WriteHardwareSettings(*mainSheet_, ini);
         SaveIni(ini);
     }
@@ -607,6 +619,8 @@ void MainWindow::FormClose() {
 }
 
 MainWindow::~MainWindow() {
+    // Files written from here on (settings freed below) have no window to report to.
+    SetWriteFailureHandler({});
     simTimer_.stop();
     displayTimer_.stop();
     fastPump_.stop();
@@ -724,16 +738,12 @@ void MainWindow::ResetProject() {
 }
 
 bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
-    // Written beside the old file and then put in its place: a failed write keeps the old one.
-    QSaveFile file(name);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written && !quiet)
-        ShowError(tr3("Die Datei \"%1\" kann nicht geschrieben werden:\n%2",
-                      "The file \"%1\" cannot be written:\n%2",
-                      "Le fichier \"%1\" ne peut pas être écrit :\n%2")
-                      .arg(name, file.errorString()));
-    return written;
+    // A failed write keeps the old file. A quiet write (the safety copy) says nothing about a
+    // folder the user may not write to, but a full disk is worth knowing.
+    const int error = WriteFileReplacing(name, bytes);
+    const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+    if (error && !(quiet && folderClosed)) ReportWriteFailure(name, error);
+    return error == 0;
 }
 
 bool MainWindow::SaveProject(const QString& name, bool quiet) {
@@ -778,9 +788,7 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     try {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
-        TMakro& macro = ImportMacroBytes(file.readAll(), name, target);
+        TMakro& macro = ImportMacroBytes(ReadFileOrThrow(name), name, target);
         target.SelectAll(false);
         target.SelectObject(&macro, true);
         if (place) {
@@ -788,18 +796,14 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
             target.DeleteSelected();
             target.Paste(copyBuffer_, kFormatVersion);
         }
-    } catch (const StreamError& e) {
-        error = e.message();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = CannotReadText(name, e);
     }
     QApplication::restoreOverrideCursor();
     view_->viewport()->update();
     UpdateTools();
     if (!error.isEmpty()) {
-        ShowError(tr3("Die Datei \"%1\" kann nicht gelesen werden:\n%2",
-                      "The file \"%1\" cannot be read:\n%2", "Le fichier \"%1\" ne peut pas être lu :\n%2")
-                      .arg(name, error));
+        ShowError(error);
         return false;
     }
     return true;
@@ -822,9 +826,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
 
     QString error;
     try {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) throw StreamError(file.errorString(), 0);
-        const QByteArray data = file.readAll();
+        const QByteArray data = ReadFileOrThrow(name);
         ValueReader header(data, StreamKind::File, kFormatVersion);
         const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
         ValueReader reader(data, StreamKind::File, version);
@@ -843,10 +845,8 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         mainSheet_->ZoomObjects(false);
         AddRecentProject(name);
         MoveFormsOntoScreen();
-    } catch (const StreamError& e) {
-        error = e.message();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = CannotReadText(name, e);
     }
     if (!error.isEmpty()) {
         // Nothing of a file that cannot be read stays, and nothing stays under its name.
@@ -862,11 +862,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     view_->show();
     UpdateTools();
     if (!error.isEmpty()) {
-        if (!RuntimeMode)
-            ShowError(tr3("Die Datei \"%1\" kann nicht gelesen werden:\n%2",
-                          "The file \"%1\" cannot be read:\n%2",
-                          "Le fichier \"%1\" ne peut pas être lu :\n%2")
-                          .arg(name, error));
+        if (!RuntimeMode) ShowError(error);
         return false;
     }
     return true;

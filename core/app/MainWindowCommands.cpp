@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/app/ErrorTexts.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SheetView.h"
 #include "core/model/IOBauteil.h"
@@ -65,7 +66,7 @@ void MainWindow::Einfgen1Click() {
     try {
         currentSheet_->Paste(copyBuffer_, kFormatVersion);
     } catch (const StreamError& e) {
-        ShowError(e.message());
+        ShowError(CannotInsertText(e));
     }
     UpdateTools();
 }

@@ -5,6 +5,7 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include "core/app/ErrorTexts.h"
 #include "core/app/MainWindow.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
@@ -21,7 +22,7 @@ void MainWindow::PlaceFromPalette(const QByteArray& stream) {
     try {
         currentSheet_->Paste(stream, kFormatVersion);
     } catch (const StreamError& e) {
-        ShowError(e.message());
+        ShowError(CannotInsertText(e));
     }
     view_->setFocus();
 }
@@ -44,7 +45,7 @@ void MainWindow::AddComponentOfKey(const QString& key) {
     try {
         sheet.Paste(copyBuffer_, kFormatVersion);
     } catch (const StreamError& e) {
-        ShowError(e.message());
+        ShowError(CannotInsertText(e));
     }
     view_->viewport()->update();
     view_->setFocus();

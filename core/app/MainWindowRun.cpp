@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/app/ErrorTexts.h"
 #include "core/app/MainWindow.h"
 #include "core/app/ProjectFiles.h"
 #include "core/app/SheetView.h"
@@ -16,6 +17,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
+#include "core/sheet/SheetWalk.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -80,7 +82,7 @@ void MainWindow::StartSimulation() {
         }
         ShowError(tr3("Die Simulation kann nicht starten:\n%1", "The simulation cannot start:\n%1",
                       "La simulation ne peut pas démarrer :\n%1")
-                      .arg(QString::fromUtf8(e.what())));
+                      .arg(ErrorDetailText(e)));
         return;
     }
     StepsLastSecond = 0;
@@ -137,7 +139,7 @@ void MainWindow::FastBatch() {
         } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0);
     } catch (const std::exception& e) {
         inStep_ = false;
-        StepFailed(QString::fromUtf8(e.what()));
+        StepFailed(ErrorDetailText(e));
         return;
     }
     StepReturned();
@@ -150,7 +152,7 @@ void MainWindow::SimTimerTimer() {
         mainSheet_->SimStep();
     } catch (const std::exception& e) {
         inStep_ = false;
-        StepFailed(QString::fromUtf8(e.what()));
+        StepFailed(ErrorDetailText(e));
         return;
     }
     StepReturned();
@@ -174,7 +176,7 @@ void MainWindow::LMDHiTimer1Timer() {
             mainSheet_->TickStep();
         } catch (const std::exception& e) {
             inStep_ = false;
-            StepFailed(QString::fromUtf8(e.what()));
+            StepFailed(ErrorDetailText(e));
             return;
         }
         StepReturned();

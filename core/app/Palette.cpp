@@ -7,6 +7,7 @@
 
 #include "core/app/AppLinks.h"
 #include "core/app/EditorSettings.h"
+#include "core/app/ErrorTexts.h"
 #include "core/app/LibraryFiles.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
@@ -141,18 +142,11 @@ bool TBibo::LoadLibrary(const QString& fileName) {
     FileName = fileName;
     LastError.clear();
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LastError = QStringLiteral("%1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
     const FlagSet loading(PaletteLoading);
     try {
-        ReadLibrary(data);
-    } catch (const StreamError& e) {
-        LastError = QStringLiteral("%1: %2").arg(fileName, e.message());
+        ReadLibrary(ReadFileOrThrow(fileName));
+    } catch (const std::exception& e) {
+        LastError = CannotReadText(fileName, e);
         return false;
     }
     return true;
@@ -179,9 +173,7 @@ void TBibo::ReadLibrary(const QByteArray& data) {
         try {
             object->ReadRecord(reader);
         } catch (const StreamError& e) {
-            throw StreamError(
-                QStringLiteral("%1 (object %2 of %3): %4").arg(name).arg(i).arg(n).arg(e.message()),
-                e.offset());
+            throw e.Within(QStringLiteral("%1 (object %2 of %3)").arg(name).arg(i).arg(n));
         }
         items_.push_back(std::move(object));
     }

@@ -16,6 +16,10 @@ class ValueWriter;
 class ValueReader;
 class TPlatine;
 
+// A stored coordinate lies within one sheet size (20000 units) of the sheet on every side:
+// further out is damage, and laying out such an object would overflow.
+constexpr int32_t kMinStoredCoordinate = -20000, kMaxStoredCoordinate = 40000;
+
 // Rectangles hold the corner values of the stored format: left(), top(), right() and bottom()
 // are the four coordinates (built with QRect(QPoint(l, t), QPoint(r, b))); a point is inside
 // when l <= x < r and t <= y < b.

@@ -240,8 +240,8 @@ void TIOBauteil::SaveToStream(ValueWriter& writer) const {
 void TIOBauteil::LoadFromStream(ValueReader& reader) {
     TBauteil::LoadFromStream(reader);
     const int version = reader.Version();
-    X = reader.ReadInteger();
-    Y = reader.ReadInteger();
+    X = reader.ReadCount(kMinStoredCoordinate, kMaxStoredCoordinate, "x coordinate");
+    Y = reader.ReadCount(kMinStoredCoordinate, kMaxStoredCoordinate, "y coordinate");
 
     // A damaged count must never make pins the class's code does not expect, or millions of
     // them: each stored pin is followed by at least its one-byte inversion flag.

@@ -32,7 +32,7 @@ protected:
 // The number of pins a class may have on one side; a stored count outside it is a read error.
 struct PinCountRange {
     int32_t Min = 0;
-    int32_t Max = 1024;
+    int32_t Max = 0;
 };
 
 class TIOBauteil : public TBauteil {
@@ -82,9 +82,10 @@ public:
     // refer to the component. Nothing by default.
     virtual void BindFrontElement(TFP_Element& element);
 
-    // The pin counts a stored record may give each side.
-    virtual PinCountRange InputCountRange() const { return {}; }
-    virtual PinCountRange OutputCountRange() const { return {}; }
+    // The pin counts a stored record may give each side: by default exactly those the
+    // constructor set, which the class's code expects. A class whose counts vary declares them.
+    virtual PinCountRange InputCountRange() const { return {InputCount, InputCount}; }
+    virtual PinCountRange OutputCountRange() const { return {OutputCount, OutputCount}; }
 
     void LayoutPins();
     void SetMirrored(bool flag);

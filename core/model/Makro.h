@@ -61,6 +61,10 @@ public:
     // TIOBauteil: the inner sheet is stepped by the sheet, not by the block.
     void Calculate() final {}
     QString GetDefaultCaption() const override;
+    // The inner sheet's macro pins give the block its pins: half inputs, half outputs.
+    PinCountRange InputCountRange() const override { return {0, kMaxPinsPerSide}; }
+    PinCountRange OutputCountRange() const override { return {0, kMaxPinsPerSide}; }
+    static constexpr int32_t kMaxPinsPerSide = 1024;
 
     // n rounded up to an even number: half of the pins are inputs, half outputs.
     void SetPinCount(int32_t n);

@@ -124,10 +124,13 @@ void TSegment::SaveToStream(ValueWriter& writer) const {
 
 void TSegment::LoadFromStream(ValueReader& reader) {
     TBauteil::LoadFromStream(reader);
-    const int32_t sx = reader.ReadInteger();
-    const int32_t sy = reader.ReadInteger();
-    const int32_t ex = reader.ReadInteger();
-    const int32_t ey = reader.ReadInteger();
+    auto coordinate = [&reader](const char* what) {
+        return reader.ReadCount(kMinStoredCoordinate, kMaxStoredCoordinate, what);
+    };
+    const int32_t sx = coordinate("start x");
+    const int32_t sy = coordinate("start y");
+    const int32_t ex = coordinate("end x");
+    const int32_t ey = coordinate("end y");
     StartPoint = QPoint(sx, sy);
     EndPoint = QPoint(ex, ey);
     StartDot = reader.ReadBoolean();

@@ -100,19 +100,21 @@ QString FloatToText(Extended value) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int n = int(digits.size());
 
+    // Appended piece by piece: concatenated temporaries make GCC 12 at -O3 warn of overlapping
+    // copies that cannot happen.
     std::string out = value < 0 ? "-" : "";
     if (exponent > kPrecision || exponent < -4) {
         out += digits[0];
-        if (n > 1) out += "." + digits.substr(1);
+        if (n > 1) out.append(1, '.').append(digits, 1);
         const int e = exponent - 1;
         std::snprintf(buf, sizeof buf, "E%c%04d", e < 0 ? '-' : '+', std::abs(e));
         out += buf;
     } else if (exponent <= 0) {
-        out += "0." + std::string(size_t(-exponent), '0') + digits;
+        out.append("0.").append(size_t(-exponent), '0').append(digits);
     } else if (exponent >= n) {
-        out += digits + std::string(size_t(exponent - n), '0');
+        out.append(digits).append(size_t(exponent - n), '0');
     } else {
-        out += digits.substr(0, size_t(exponent)) + "." + digits.substr(size_t(exponent));
+        out.append(digits, 0, size_t(exponent)).append(1, '.').append(digits, size_t(exponent));
     }
     QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
     const qsizetype point = text.indexOf(u'.');

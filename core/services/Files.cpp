@@ -1,8 +1,10 @@
 #include "core/services/Files.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 #include "core/services/Globals.h"
+#include "core/services/Language.h"
 
 namespace {
 bool FileExists(const QString& path) {
@@ -27,4 +29,35 @@ QString MakeValidFileName(const QString& text) {
     for (QChar& c : s)
         if (QStringView(u"\"*/:<>?\\|").contains(c)) c = u'_';
     return s;
+}
+
+QString FileErrorText(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return tr3("Der Datenträger ist voll.", "The disk is full.", "Le disque est plein.");
+        case EFBIG:
+            return tr3("Die Datei überschreitet die erlaubte Grösse.", "The file exceeds the size allowed.",
+                       "Le fichier dépasse la taille permise.");
+        case ENOENT:
+        case ENOTDIR:
+            return tr3("Die Datei oder ihr Ordner existiert nicht.", "The file or its folder does not exist.",
+                       "Le fichier ou son dossier n´existe pas.");
+        case EACCES:
+        case EPERM:
+            return tr3("Zugriff verweigert.", "Access denied.", "Accès refusé.");
+        case EROFS:
+            return tr3("Der Datenträger ist schreibgeschützt.", "The disk is write-protected.",
+                       "Le disque est protégé en écriture.");
+        case EISDIR:
+            return tr3("Der Name bezeichnet einen Ordner.", "The name is a folder.",
+                       "Le nom désigne un dossier.");
+        case ENAMETOOLONG:
+            return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
+        case EIO:
+            return tr3("Fehler beim Zugriff auf den Datenträger.", "The disk could not be accessed.",
+                       "Erreur d´accès au disque.");
+        default:
+            return tr3("Systemfehler %1.", "System error %1.", "Erreur système %1.").arg(error);
+    }
 }

@@ -10,3 +10,7 @@ QString FindDataFile(const QString& name);
 
 // `text` with each of  " * / : < > ? \ |  replaced by "_".
 QString MakeValidFileName(const QString& text);
+
+// Why a file could not be read or written, from the system's error number (errno), short and
+// in the user's language: "Der Datenträger ist voll." for ENOSPC.
+QString FileErrorText(int error);

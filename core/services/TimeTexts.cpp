@@ -35,6 +35,17 @@ int64_t WholeSeconds(double seconds) {
     return int64_t(std::min(std::trunc(seconds), 1e15));
 }
 
+constexpr int64_t kMsPerDay = 86400000;
+
+// The whole days of a date-time serial and its time of day in milliseconds.
+int64_t StartDay(double start) {
+    return std::isfinite(start) ? int64_t(std::clamp(std::floor(start), -1e7, 1e7)) : 0;
+}
+int64_t StartMilliseconds(double start) {
+    if (!std::isfinite(start)) return 0;
+    return std::clamp<int64_t>(RoundToInt64((start - std::floor(start)) * kMsPerDay), 0, kMsPerDay - 1);
+}
+
 }  // namespace
 
 SystemFormats SystemFormats::FromLocale(const QLocale& locale) {
@@ -50,35 +61,38 @@ void SetSystemFormats(const SystemFormats& formats) {
     Formats() = formats;
 }
 
-QString FormatTimeOfDay(bool trimZeros, int day, double seconds) {
+QString FormatTimeOfDay(bool trimZeros, double start, double seconds) {
     const int64_t s = WholeSeconds(seconds);
     int ms = s > 0 || seconds > 0 ? RoundToInt((seconds - double(s)) * 1000) : 0;
-    int hour = int((s / 3600) % 24), minute = int((s % 3600) / 60), second = int(s % 60);
+    int64_t clock = s % 86400;
     if (ms >= 1000) {
         ms = 0;
-        if (++second == 60) {
-            second = 0;
-            if (++minute == 60) {
-                minute = 0;
-                if (++hour == 24) hour = 0;
-            }
-        }
+        clock = (clock + 1) % 86400;
     }
     QString msText = QStringLiteral("%1").arg(ms, 3, 10, QChar(u'0'));
     if (trimZeros)
         while (msText.endsWith(u'0')) msText.chop(1);
 
+    // Only the time of day shows: the days of `seconds` and of the start do not matter.
+    const int64_t ofDay = (StartMilliseconds(start) + clock * 1000) % kMsPerDay;
     const SystemFormats& f = CurrentSystemFormats();
-    const QDateTime moment(kDateBase.addDays(day + s / 86400), QTime(hour, minute, second), Qt::UTC);
+    const QDateTime moment(kDateBase, QTime::fromMSecsSinceStartOfDay(int(ofDay)), Qt::UTC);
     QString text = f.locale.toString(moment, f.longTimeFormat);
     if (!msText.isEmpty()) text += u',' + msText;
     return text;
 }
 
-QString FormatDateAndTime(int day, double seconds) {
-    const double days = std::isfinite(seconds) ? std::clamp(std::floor(seconds / 86400), -1e7, 1e7) : 0;
+QString FormatDateAndTime(double start, double seconds) {
+    // Whole hours, then the minutes and seconds of the rest cut to whole seconds.
+    const double hours = std::isfinite(seconds) ? std::clamp(std::trunc(seconds / 3600), -1e9, 1e9) : 0;
+    const double rest = std::isfinite(seconds) ? std::trunc(seconds - hours * 3600) : 0;
+    const int64_t h = int64_t(hours);
+    const int64_t restMs = int64_t(rest) * 1000 + (h % 24) * 3600000;
+    const int64_t total = StartMilliseconds(start) + restMs;
+    int64_t days = StartDay(start) + h / 24 + total / kMsPerDay;
+    if (total < 0 && total % kMsPerDay != 0) --days;
     const SystemFormats& f = CurrentSystemFormats();
-    return f.locale.toString(kDateBase.addDays(day + int64_t(days)), f.shortDateFormat);
+    return f.locale.toString(kDateBase.addDays(days), f.shortDateFormat);
 }
 
 QString FormatDuration(double seconds) {

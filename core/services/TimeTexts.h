@@ -19,13 +19,14 @@ const SystemFormats& CurrentSystemFormats();
 // Replaces the formats; FromLocale(QLocale::system()) restores them.
 void SetSystemFormats(const SystemFormats& formats);
 
-// The time of day of `seconds` (negative counts as 0) in the long time format, followed by ","
-// and the milliseconds as three digits (trailing zeros removed with `trimZeros`; nothing
-// appended when none remain). `day` is a date serial: days since 30 December 1899.
-QString FormatTimeOfDay(bool trimZeros, int day, double seconds);
+// The clock time `seconds` (negative counts as 0) after the moment `start` in the long time
+// format, followed by "," and the milliseconds as three digits (trailing zeros removed with
+// `trimZeros`; nothing appended when none remain). `start` is a date-time serial: days since
+// 30 December 1899, the fraction the time of day.
+QString FormatTimeOfDay(bool trimZeros, double start, double seconds);
 
-// The date of `day` + `seconds` in the short date format.
-QString FormatDateAndTime(int day, double seconds);
+// The date of the moment `seconds` after `start` in the short date format.
+QString FormatDateAndTime(double start, double seconds);
 
 // "1d 2h 03:04.500": days, hours, minutes and seconds as far as needed, milliseconds when
 // not zero, "-" in front of a negative duration.

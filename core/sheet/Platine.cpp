@@ -15,6 +15,15 @@ void ISheetHost::OnNeuesBauteil(TPlatine&, TIOBauteil& component, ValueReader& r
                         .arg(QString::fromLatin1(component.ClassName())));
 }
 
+PrintSettings SheetPrintDefaults() {
+    PrintSettings p;
+    p.ZoomFactor = 0.5;
+    p.SizePosition = 120;
+    p.BlackWhite = true;
+    p.PrintBackground = false;
+    return p;
+}
+
 TPlatine::TPlatine(ISheetHost* host) : Host(host) {}
 
 TPlatine::~TPlatine() {

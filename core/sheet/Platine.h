@@ -17,6 +17,7 @@
 #include "core/model/Bauteil.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
+#include "core/services/PrintSettings.h"
 
 class QPainter;
 class TSegment;
@@ -88,20 +89,8 @@ public:
     virtual bool AskYesNo(TPlatine&, const QString& /*text*/, const QString& /*caption*/) { return false; }
 };
 
-// Print settings of a sheet, stored in the trailer of a file stream.
-struct PrintSettings {
-    double PrintScale = 0.5;
-    int32_t PrintZoomPos = 120;
-    bool PrintBlackWhite = true;
-    bool PrintCentre = true;
-    int32_t PrintPrinterIndex = -1;
-    int32_t PrintOrientation = 0;
-    bool PrintBackground = false;
-    int32_t PrintOffsetX = 0, PrintOffsetY = 0;
-    int32_t PreviewOffsetX = 0, PreviewOffsetY = 0;
-    QString PrintHeadline;
-    QStringList PrintComments;
-};
+// The print settings a new sheet starts with; they are stored in the trailer of a file stream.
+PrintSettings SheetPrintDefaults();
 
 class TPlatine : public IPinStubHost, public IInnerSheet {
 public:
@@ -349,7 +338,7 @@ public:
     bool SheetRunning = false;
     TDesign* Design = nullptr;
     QString SheetName = QStringLiteral("MAIN");
-    PrintSettings Print;
+    PrintSettings Print = SheetPrintDefaults();
     // Shown in the editor; inner sheets are created hidden.
     bool Visible = true;
 

@@ -13,12 +13,10 @@ bool TPlatine::SingleMacroSelected() const {
 }
 
 void TPlatine::SetComponentStateDisplay(bool on) {
-    for (const auto& object : Objects()) {
-        object->StateDisplay = on;
-        if (Visible) InvalidateObject(*object);
-        if (auto* macro = dynamic_cast<TMakro*>(object.get()); macro && macro->InnerSheet())
-            macro->InnerSheet()->SetComponentStateDisplay(on);
-    }
+    sheetwalk::Walk(*this, sheetwalk::Blocks::OnSheet, sheetwalk::Nothing{}, [on](TPlatine& sheet, TBauteil& o) {
+        o.StateDisplay = on;
+        if (sheet.Visible) sheet.InvalidateObject(o);
+    });
 }
 
 void TPlatine::SetLineStateDisplay(bool on) {

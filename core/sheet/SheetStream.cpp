@@ -27,47 +27,46 @@ bool IsPinStub(const TBauteil& object) {
 }
 
 void WritePrintSettings(ValueWriter& w, const PrintSettings& p) {
-    w.WriteInteger(p.PrintOffsetX);
-    w.WriteInteger(p.PrintOffsetY);
+    w.WriteInteger(p.DrawOffsetX);
+    w.WriteInteger(p.DrawOffsetY);
     w.WriteInteger(p.PreviewOffsetX);
     w.WriteInteger(p.PreviewOffsetY);
-    w.WriteInteger(p.PrintZoomPos);
-    w.WriteFloat(p.PrintScale);
-    w.WriteString(p.PrintHeadline);
-    w.WriteBoolean(p.PrintBlackWhite);
-    w.WriteBoolean(p.PrintCentre);
+    w.WriteInteger(p.SizePosition);
+    w.WriteFloat(p.ZoomFactor);
+    w.WriteString(p.Headline);
+    w.WriteBoolean(p.BlackWhite);
+    w.WriteBoolean(p.CenterOnPage);
     w.WriteBoolean(p.PrintBackground);
-    w.WriteInteger(p.PrintPrinterIndex);
-    w.WriteInteger(p.PrintOrientation);
-    w.WriteInteger(static_cast<int32_t>(p.PrintComments.size()));
-    for (const QString& line : p.PrintComments) w.WriteString(line);
+    w.WriteInteger(p.PrinterIndex);
+    w.WriteInteger(p.Orientation);
+    w.WriteInteger(static_cast<int32_t>(p.CommentLines.size()));
+    for (const QString& line : p.CommentLines) w.WriteString(line);
 }
 
 PrintSettings ReadPrintSettings(ValueReader& r) {
     PrintSettings p;
-    p.PrintOffsetX = r.ReadInteger();
-    p.PrintOffsetY = r.ReadInteger();
+    p.DrawOffsetX = r.ReadInteger();
+    p.DrawOffsetY = r.ReadInteger();
     p.PreviewOffsetX = r.ReadInteger();
     p.PreviewOffsetY = r.ReadInteger();
-    p.PrintZoomPos = r.ReadInteger();
-    p.PrintScale = static_cast<double>(r.ReadFloat());
-    p.PrintHeadline = r.ReadString();
-    p.PrintBlackWhite = r.ReadBoolean();
-    p.PrintCentre = r.ReadBoolean();
+    p.SizePosition = r.ReadInteger();
+    p.ZoomFactor = static_cast<double>(r.ReadFloat());
+    p.Headline = r.ReadString();
+    p.BlackWhite = r.ReadBoolean();
+    p.CenterOnPage = r.ReadBoolean();
     p.PrintBackground = r.ReadBoolean();
-    p.PrintPrinterIndex = r.ReadInteger();
-    p.PrintOrientation = r.ReadInteger();
+    p.PrinterIndex = r.ReadInteger();
+    p.Orientation = r.ReadInteger();
     // Each line takes at least a tag and a length byte.
     const int32_t lines = r.ReadCount(0, static_cast<int32_t>(std::min<qint64>(r.BytesLeft() / 2, INT32_MAX)),
                                       "comment line count");
-    for (int32_t i = 0; i < lines; ++i) p.PrintComments.append(r.ReadString());
+    for (int32_t i = 0; i < lines; ++i) p.CommentLines.append(r.ReadString());
     return p;
 }
 
 // Prefixes a read error with the object it happened in; the offset stays where it happened.
 [[noreturn]] void RethrowIn(const StreamError& e, const QString& className, int32_t i, int32_t n) {
-    throw StreamError(
-        QStringLiteral("%1 (object %2 of %3): %4").arg(className).arg(i).arg(n).arg(e.message()), e.offset());
+    throw e.Within(QStringLiteral("%1 (object %2 of %3)").arg(className).arg(i).arg(n));
 }
 
 }  // namespace

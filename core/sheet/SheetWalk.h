@@ -13,11 +13,11 @@ namespace sheetwalk {
 enum class Blocks { OnSheet, Prepared };
 
 struct Nothing {
-    template <class T>
-    void operator()(T&) const {}
+    template <class... T>
+    void operator()(T&...) const {}
 };
 
-// `enter(sheet)` before a sheet's objects, `visit(object)` for every object (OnSheet only),
+// `enter(sheet)` before a sheet's objects, `visit(sheet, object)` for every object (OnSheet only),
 // `leave(sheet)` after the sheet's whole subtree. The macro blocks are counted by index with the
 // size read again, so a callback may run the walk again.
 template <class Sheet, class Enter, class Visit = Nothing, class Leave = Nothing>
@@ -30,7 +30,7 @@ void Walk(Sheet& sheet, Blocks from, Enter&& enter, Visit&& visit = {}, Leave&& 
         const auto& objects = sheet.Objects();
         for (size_t i = 0; i < objects.size(); ++i) {
             TBauteil& object = *objects[i];
-            visit(object);
+            visit(sheet, object);
             if (auto* macro = dynamic_cast<TMakro*>(&object))
                 if (TPlatine* inner = macro->InnerSheet()) Walk(*inner, from, enter, visit, leave);
         }
@@ -45,9 +45,10 @@ void ForEachSheet(Sheet& sheet, Enter&& enter, Blocks from = Blocks::OnSheet) {
 }
 
 // Every object of the tree below `sheet` in project order; macro blocks are visited too.
+// `visit(object)`.
 template <class Sheet, class Visit>
 void ForEachObject(Sheet& sheet, Visit&& visit) {
-    Walk(sheet, Blocks::OnSheet, Nothing{}, visit);
+    Walk(sheet, Blocks::OnSheet, Nothing{}, [&visit](const auto&, TBauteil& object) { visit(object); });
 }
 
 }  // namespace sheetwalk

@@ -19,6 +19,7 @@
 #include "core/services/Language.h"
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetWalk.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ private:
     uint32_t count_ = 0;
 };
 
+using sheetwalk::Blocks;
+
 // The sheet and every sheet inside it, each before the sheets of its macros, in MacroList
 // order: the order in which nets are numbered.
 void CollectSheets(TPlatine& sheet, std::vector<TPlatine*>& out) {
-    out.push_back(&sheet);
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) CollectSheets(*inner, out);
+    sheetwalk::ForEachSheet(sheet, [&out](TPlatine& s) { out.push_back(&s); }, Blocks::Prepared);
 }
 
 uint64_t PointKey(QPoint p) {
@@ -81,11 +82,12 @@ class SimulationBuilder {
 public:
     explicit SimulationBuilder(TPlatine& top) : top_(top), pump_(top.Host) {}
 
-    void BuildLists(TPlatine& sheet);
+    // Each walks the whole tree below `top`.
+    void BuildLists(TPlatine& top);
     void NumberNets();
-    void Bind(TPlatine& sheet);
+    void Bind(TPlatine& top);
     void BuildDriverLists();
-    void BuildSchedule(TPlatine& sheet);
+    void BuildSchedule(TPlatine& top);
 
     void Progress(const QString& text) {
         caption_ = text;
@@ -120,6 +122,9 @@ private:
         return first_[size_t(stub->NetNumber)];
     }
 
+    void BuildSheetLists(TPlatine& sheet);
+    void BindSheet(TPlatine& sheet);
+
     TPlatine& top_;
     MessagePump pump_;
     QString caption_;
@@ -130,7 +135,12 @@ private:
     std::vector<TIOBauteil*> components_;
 };
 
-void SimulationBuilder::BuildLists(TPlatine& sheet) {
+void SimulationBuilder::BuildLists(TPlatine& top) {
+    // A sheet's MacroList is built before the walk goes into its macros.
+    sheetwalk::ForEachSheet(top, [this](TPlatine& sheet) { BuildSheetLists(sheet); }, Blocks::Prepared);
+}
+
+void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
     for (const auto& o : sheet.Objects())
         if (auto* s = dynamic_cast<TSegment*>(o.get())) s->NetNumber = 0;
     sheet.CalcList.clear();
@@ -166,8 +176,6 @@ void SimulationBuilder::BuildLists(TPlatine& sheet) {
         o->LevelsChanged = false;
     }
     for (IHardwareComponent* hw : hardware) hw->RescanDevices();
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) BuildLists(*inner);
 }
 
 void SimulationBuilder::NumberNets() {
@@ -254,7 +262,11 @@ void SimulationBuilder::NumberNets() {
             }
 }
 
-void SimulationBuilder::Bind(TPlatine& sheet) {
+void SimulationBuilder::Bind(TPlatine& top) {
+    sheetwalk::ForEachSheet(top, [this](TPlatine& sheet) { BindSheet(sheet); }, Blocks::Prepared);
+}
+
+void SimulationBuilder::BindSheet(TPlatine& sheet) {
     const QString text = tr3("Schaltung vorbereiten... ", "Preparing... ", "Préparation... ");
     Progress(sheet.OwnerMacro ? text + sheet.OwnerMacro->MacroName.str() : text);
     for (TIOBauteil* c : sheet.CalcList) {
@@ -267,8 +279,6 @@ void SimulationBuilder::Bind(TPlatine& sheet) {
         }
     }
     for (TSegment* s : sheet.SegmentList) s->DriverPin = DriverOf(s);
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) Bind(*inner);
 }
 
 void SimulationBuilder::BuildDriverLists() {
@@ -287,23 +297,26 @@ void SimulationBuilder::BuildDriverLists() {
                 q.Drivers = drivers_[size_t(q.Stub->NetNumber)];
 }
 
-void SimulationBuilder::BuildSchedule(TPlatine& sheet) {
+void SimulationBuilder::BuildSchedule(TPlatine& top) {
     auto& schedule = top_.schedule_;
     auto& spans = top_.spans_;
-    sheet.spanBegin_ = uint32_t(spans.size());
-    const auto begin = uint32_t(schedule.size());
-    // Macro blocks and macro pins calculate nothing.
-    for (TIOBauteil* c : sheet.CalcList)
-        if (!IsMacroPart(*c)) schedule.push_back(c);
-    spans.push_back({begin, uint32_t(schedule.size()), nullptr});
-    for (TMakro* m : sheet.MacroList)
-        if (TPlatine* inner = m->InnerSheet()) BuildSchedule(*inner);
+    auto enter = [&](TPlatine& sheet) {
+        sheet.spanBegin_ = uint32_t(spans.size());
+        const auto begin = uint32_t(schedule.size());
+        // Macro blocks and macro pins calculate nothing.
+        for (TIOBauteil* c : sheet.CalcList)
+            if (!IsMacroPart(*c)) schedule.push_back(c);
+        spans.push_back({begin, uint32_t(schedule.size()), nullptr});
+    };
     // After the sheet's whole subtree: its redraw test.
-    if (spans.back().Done == nullptr && spans.back().End == schedule.size())
-        spans.back().Done = &sheet;
-    else
-        spans.push_back({uint32_t(schedule.size()), uint32_t(schedule.size()), &sheet});
-    sheet.spanEnd_ = uint32_t(spans.size());
+    auto leave = [&](TPlatine& sheet) {
+        if (spans.back().Done == nullptr && spans.back().End == schedule.size())
+            spans.back().Done = &sheet;
+        else
+            spans.push_back({uint32_t(schedule.size()), uint32_t(schedule.size()), &sheet});
+        sheet.spanEnd_ = uint32_t(spans.size());
+    };
+    sheetwalk::Walk(top, Blocks::Prepared, enter, sheetwalk::Nothing{}, leave);
 }
 
 // ---------------------------------------------------------------- preparation
@@ -336,28 +349,27 @@ void TPlatine::ClearSimulationLinks() {
     top.schedule_.clear();
     top.prefetch_.clear();
     top.spans_.clear();
-    auto clear = [](auto& self, TPlatine& sheet) -> void {
+    auto clearLists = [](TPlatine& sheet) {
         sheet.CalcList.clear();
         sheet.TickList.clear();
         sheet.MacroList.clear();
         sheet.SegmentList.clear();
         sheet.JumpList.clear();
         sheet.spanBegin_ = sheet.spanEnd_ = 0;
-        for (const auto& o : sheet.objects_) {
-            if (auto* s = dynamic_cast<TSegment*>(o.get())) {
-                s->DriverPin = nullptr;
-            } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) {
-                for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
-                for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
-                if (auto* m = dynamic_cast<TMakro*>(c)) {
-                    m->InputSources.clear();
-                    m->OutputSources.clear();
-                    if (TPlatine* inner = m->InnerSheet()) self(self, *inner);
-                }
+    };
+    auto clearLinks = [](TPlatine&, TBauteil& o) {
+        if (auto* s = dynamic_cast<TSegment*>(&o)) {
+            s->DriverPin = nullptr;
+        } else if (auto* c = dynamic_cast<TIOBauteil*>(&o)) {
+            for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
+            for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
+            if (auto* m = dynamic_cast<TMakro*>(c)) {
+                m->InputSources.clear();
+                m->OutputSources.clear();
             }
         }
     };
-    clear(clear, top);
+    sheetwalk::Walk(top, Blocks::OnSheet, clearLists, clearLinks);
 }
 
 void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
@@ -541,9 +553,9 @@ void TPlatine::RebindNets() {
 // ---------------------------------------------------------------- running
 
 void TPlatine::StartComponents() {
-    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStart();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StartComponents();
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStart();
+    }, Blocks::Prepared);
 }
 
 void TPlatine::BuildPrefetch() {
@@ -611,18 +623,22 @@ void TPlatine::RedrawAfterStep() {
 }
 
 void TPlatine::TickStep() {
-    for (size_t i = 0; i < TickList.size(); ++i) TickList[i]->Tick();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->TickStep();
-    if (!Visible) return;
-    if (TopSheet->ShowLineStates) RepaintLineStates();
-    if (TopSheet->ShowComponentStates) RepaintComponentStates();
+    auto tick = [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.TickList.size(); ++i) sheet.TickList[i]->Tick();
+    };
+    // After the sheet's whole subtree has ticked.
+    auto repaint = [](TPlatine& sheet) {
+        if (!sheet.Visible) return;
+        if (sheet.TopSheet->ShowLineStates) sheet.RepaintLineStates();
+        if (sheet.TopSheet->ShowComponentStates) sheet.RepaintComponentStates();
+    };
+    sheetwalk::Walk(*this, Blocks::Prepared, tick, sheetwalk::Nothing{}, repaint);
 }
 
 void TPlatine::StopComponents() {
-    for (size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->SimStop();
-    for (size_t i = 0; i < MacroList.size(); ++i)
-        if (TPlatine* inner = MacroList[i]->InnerSheet()) inner->StopComponents();
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
+    }, Blocks::Prepared);
     // The shared DDE conversations are freed here, after the whole walk, once they exist.
 }
 
@@ -647,24 +663,24 @@ void TPlatine::RepaintComponentStates() {
 
 // ---------------------------------------------------------------- walks and queries
 
+namespace {
+
+// Every object below `sheet` but the macro blocks, with the name of the sheet it lies on.
+template <class Sheet, class Action>
+void ForEachStateObject(Sheet& sheet, Action&& action) {
+    sheetwalk::Walk(sheet, Blocks::OnSheet, sheetwalk::Nothing{}, [&](const TPlatine& on, TBauteil& o) {
+        if (!dynamic_cast<const TMakro*>(&o)) action(o, on.SheetName);
+    });
+}
+
+}  // namespace
+
 void TPlatine::SaveStates(IniFile& ini) const {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<const TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->SaveStates(ini);
-        } else {
-            o->SaveState(ini, SheetName);
-        }
-    }
+    ForEachStateObject(*this, [&ini](TBauteil& o, const QString& name) { o.SaveState(ini, name); });
 }
 
 void TPlatine::LoadStates(const IniFile& ini, int flag) {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->LoadStates(ini, flag);
-        } else {
-            o->LoadState(ini, SheetName, flag);
-        }
-    }
+    ForEachStateObject(*this, [&](TBauteil& o, const QString& name) { o.LoadState(ini, name, flag); });
 }
 
 void TPlatine::CollectJumps() {
@@ -676,13 +692,9 @@ void TPlatine::CollectJumps() {
 }
 
 void TPlatine::CollectComponents(std::vector<TIOBauteil*>& list) const {
-    for (const auto& o : objects_) {
-        if (auto* m = dynamic_cast<TMakro*>(o.get())) {
-            if (m->InnerSheet()) m->InnerSheet()->CollectComponents(list);
-        } else if (auto* c = dynamic_cast<TIOBauteil*>(o.get()); c && !dynamic_cast<TBTPin*>(c)) {
-            list.push_back(c);
-        }
-    }
+    sheetwalk::ForEachObject(*this, [&list](TBauteil& o) {
+        if (auto* c = dynamic_cast<TIOBauteil*>(&o); c && !IsMacroPart(*c)) list.push_back(c);
+    });
 }
 
 TBauteilPin* TPlatine::FindNetDriver(int32_t net) const {

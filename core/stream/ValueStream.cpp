@@ -5,7 +5,23 @@
 #include "platform/Cp1252.h"
 
 StreamError::StreamError(const QString& message, qint64 offset)
-    : std::runtime_error(message.toStdString()), message_(message), offset_(offset) {}
+    : std::runtime_error(message.toStdString()), detail_(message), message_(message), offset_(offset) {}
+
+StreamError StreamError::Within(const QString& object) const {
+    QString text;
+    if (inner_.isEmpty())
+        text = QStringLiteral("%1: %2").arg(object, detail_);
+    else if (outer_.isEmpty())
+        text = QStringLiteral("%1: %2: %3").arg(object, inner_, detail_);
+    else
+        text = QStringLiteral("%1: (%2 levels between): %3: %4").arg(object).arg(between_ + 1).arg(inner_, detail_);
+    StreamError e(text, offset_);
+    e.detail_ = detail_;
+    e.inner_ = inner_.isEmpty() ? object : inner_;
+    e.outer_ = inner_.isEmpty() ? QString() : object;
+    e.between_ = outer_.isEmpty() ? 0 : between_ + 1;
+    return e;
+}
 
 // ---------------------------------------------------------------- writer
 

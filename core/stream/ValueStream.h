@@ -27,7 +27,16 @@ public:
     const QString& message() const { return message_; }
     qint64 offset() const { return offset_; }
 
+    // The same error, met while reading `object` (its class and place, e.g. "TAnd (object 3 of
+    // 5)"), which holds whatever the error named before. The text names the innermost and the
+    // outermost object and counts the levels between, so it stays short however deep the
+    // objects nest; the offset stays where the error happened.
+    StreamError Within(const QString& object) const;
+
 private:
+    QString detail_;  // the error itself
+    QString inner_, outer_;
+    int between_ = 0;
     QString message_;
     qint64 offset_;
 };
@@ -98,7 +107,8 @@ public:
     QString ReadString();    // tags 6, 12, 18, 20
     uint8_t PeekTag() const;
 
-    // An Integer that counts something: outside [min, max] is a read error naming `what`.
+    // An Integer that counts or places something: outside [min, max] is a read error naming
+    // `what`.
     int32_t ReadCount(int32_t min, int32_t max, const char* what);
 
     // Untagged raw blocks.

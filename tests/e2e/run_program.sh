@@ -24,7 +24,7 @@ if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -74,6 +74,42 @@ terminate() {
     done
     kill -KILL "$pid" 2>/dev/null
     return 124
+}
+
+# Answers every error box of the program ("Zenvarit" alone in its title) that shows within $1
+# seconds of the last one, and prints how many there were.
+answer_boxes() {
+    local quiet=$1 count=0 idle=0 box
+    while [ "$idle" -lt $((quiet * 10)) ]; do
+        box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
+        if [ -n "$box" ]; then
+            count=$((count + 1))
+            idle=0
+            xdotool windowfocus --sync "$box" 2>/dev/null
+            xdotool key Return
+            sleep 0.5
+        else
+            idle=$((idle + 1))
+            sleep 0.1
+        fi
+    done
+    echo "$count"
+}
+
+# Opens the file menu of the main window $1 and presses the key $2 in it; a slow start may
+# swallow the first try. Succeeds when the command $3 then succeeds within 10 s.
+file_menu_key() {
+    local main=$1 key=$2 what=$3 attempt
+    for attempt in 1 2 3; do
+        sleep 1
+        xdotool windowfocus --sync "$main"
+        xdotool key --clearmodifiers alt+d
+        sleep 1
+        xdotool key "$key"
+        if wait_for "$what" 10; then return 0; fi
+        xdotool key Escape Escape
+    done
+    return 1
 }
 
 # The program $1 ends by itself within 10 s with exit code 0; otherwise fails with $2.
@@ -279,20 +315,10 @@ save_as_unchanged)
     wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
         fail "the editor did not show the project"
     if [ -n "$main" ]; then
-        # The menu is opened by its key as a user would; a slow start may swallow the first try.
+        # The menu is opened by its key as a user would.
         dialog=""
-        for attempt in 1 2 3; do
-            sleep 1
-            xdotool windowfocus --sync "$main"
-            xdotool key --clearmodifiers alt+d
-            sleep 1
-            xdotool key u
-            if wait_for 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' 10; then
-                break
-            fi
-            xdotool key Escape Escape
-        done
-        [ -n "$dialog" ] || fail "the save dialog did not open"
+        file_menu_key "$main" u 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' ||
+            fail "the save dialog did not open"
         if [ -n "$dialog" ]; then
             xdotool windowfocus --sync "$dialog"
             sleep 0.5
@@ -307,6 +333,114 @@ save_as_unchanged)
     if [ -f "$work/Copy.prj" ]; then
         cmp -s "$work/Original.prj" "$work/Copy.prj" || fail "the saved copy differs: $(cmp "$work/Original.prj" "$work/Copy.prj")"
     fi
+    ;;
+
+full_disk_keeps_files)
+    # The program runs with a file-size limit below the size of the project and of its
+    # settings: every write of them comes up short, as on a full disk. The old files keep
+    # their bytes, nothing half-written is left beside them, and each failure is told in a
+    # box and in the error output.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/Original.prj"
+    cp "$work/Original.prj" "$work/original.copy"
+    mkdir -p "$work/prog/Settings"
+    {
+        printf '[History]\r\nD1=\r\nD2=\r\nD3=\r\nD4=\r\n[Notes]\r\n'
+        for i in $(seq 1 60); do printf 'Line%d=kept as it was before the program started\r\n' "$i"; done
+    } >"$work/prog/Settings/VELQAR.INI"
+    cp "$work/prog/Settings/VELQAR.INI" "$work/velqar.copy"
+    limit=2048
+    [ "$(stat -c %s "$work/Original.prj")" -gt "$limit" ] || fail "the project is not larger than the limit"
+    (cd "$work" && exec prlimit --fsize=$limit -- "$work/prog/zenvarit40" "$work/Original.prj" 2>"$work/errors") &
+    pid=$!
+    # The recent list is written at the start and when the project enters it: two boxes.
+    boxes=$(answer_boxes 5)
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not show the project"
+    boxes=$((boxes + $(answer_boxes 2)))
+    [ "$boxes" -ge 2 ] || fail "$boxes boxes about the settings"
+    if [ -n "$main" ]; then
+        xdotool windowfocus --sync "$main"
+        xdotool key --clearmodifiers ctrl+s
+        wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
+            fail "no box after saving"
+        answer_boxes 2 >/dev/null
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Original.prj" "$work/original.copy" || fail "the project was changed"
+    cmp -s "$work/prog/Settings/VELQAR.INI" "$work/velqar.copy" || fail "VELQAR.INI was changed"
+    left=$(find "$work" -name '*.tmp')
+    [ -z "$left" ] || fail "left behind: $left"
+    for file in "$work/Original.prj" "$work/prog/Settings/VELQAR.INI"; do
+        grep -qF "Die Datei \"$file\" kann nicht geschrieben werden:" "$work/errors" ||
+            fail "no message about $file in: $(cat "$work/errors")"
+    done
+    grep -qF "Die Datei überschreitet die erlaubte Grösse." "$work/errors" || fail "the reason is not given"
+
+    # Where a file system may be mounted (as root), the project is also saved on one that
+    # holds it but not a second copy: the disk is full half-way through.
+    mkdir -p "$work/disk"
+    if mount -t tmpfs -o size=4k tmpfs "$work/disk" 2>/dev/null; then
+        cp "$work/original.copy" "$work/disk/Original.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/disk/Original.prj" 2>"$work/errors") &
+        pid=$!
+        answer_boxes 3 >/dev/null
+        main=""
+        wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+            fail "the editor did not show the project on the small disk"
+        answer_boxes 2 >/dev/null
+        if [ -n "$main" ]; then
+            xdotool windowfocus --sync "$main"
+            xdotool key --clearmodifiers ctrl+s
+            wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
+                fail "no box after saving on the small disk"
+            answer_boxes 2 >/dev/null
+        fi
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "small disk: exit code $code"
+        cmp -s "$work/disk/Original.prj" "$work/original.copy" || fail "the project on the small disk was changed"
+        [ "$(ls -A "$work/disk")" = "Original.prj" ] || fail "left on the small disk: $(ls -A "$work/disk")"
+        grep -qF "Die Datei \"$work/disk/Original.prj\" kann nicht geschrieben werden:" "$work/errors" &&
+            grep -qF "Der Datenträger ist voll." "$work/errors" ||
+            fail "no message about the full disk in: $(cat "$work/errors")"
+        umount "$work/disk"
+    else
+        echo "no small file system could be mounted: only the file-size limit was tried"
+    fi
+    ;;
+
+recent_non_ascii_path)
+    # A project in a folder whose name Windows-1252 cannot hold enters the recent list; the
+    # next start opens it from there.
+    make_program_folder zenvarit40
+    dir="$work/Проект 工程"
+    mkdir -p "$dir"
+    cp "$here/fixtures/Two labels.prj" "$dir/Схема.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$dir/Схема.prj") &
+    pid=$!
+    # The caption shows the name in lower case.
+    shown='[ -n "$(xdotool search --onlyvisible --name "проект 工程/схема.prj" | head -1)" ]'
+    wait_for "$shown" 60 || fail "the project was not opened from the command line"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "first run: exit code $code"
+    grep -qaF "D1=$(printf '\xEF\xBB\xBF')$dir/Схема.prj"$'\r' "$work/prog/Settings/VELQAR.INI" ||
+        fail "the recent list does not hold the path in UTF-8: $(grep -a '^D1=' "$work/prog/Settings/VELQAR.INI" | od -c | head -3)"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0$" | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not start"
+    if [ -n "$main" ]; then
+        file_menu_key "$main" 1 "$shown" || fail "the first recent project did not open"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "second run: exit code $code"
     ;;
 
 *)

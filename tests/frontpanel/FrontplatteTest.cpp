@@ -1,17 +1,22 @@
 // The panel window: its record in the project stream, pages, keys, closing, printing, and a
 // picture of a panel with LEDs and decor elements.
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
-#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "core/print/PreviewDlg.h"
+#include "core/print/PrinterSelection.h"
 #include "core/services/Globals.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
+#include "support/PdfInfo.h"
 
 namespace {
 
@@ -58,8 +63,8 @@ TEST_F(FrontplatteTest, WindowRecordIsWrittenFieldByFieldInItsLayout) {
     panel->Options.AutoSave = true;
     panel->Options.ToolbarMode = 2;
     panel->Print.Headline = QStringLiteral("Kopf");
-    panel->Print.Comments = {QStringLiteral("a"), QStringLiteral("b")};
-    panel->Print.Zoom = 150;
+    panel->Print.CommentLines = {QStringLiteral("a"), QStringLiteral("b")};
+    panel->Print.SizePosition = 150;
     PanelColor = 0x00112233;
     ValueWriter w(StreamKind::File);
     panel->WritePanelToProject(w);
@@ -106,7 +111,7 @@ TEST_F(FrontplatteTest, WindowRecordIsWrittenFieldByFieldInItsLayout) {
     EXPECT_EQ(other.Tabs()->currentIndex(), 1);
     EXPECT_TRUE(other.Options.AutoSave);
     EXPECT_EQ(other.Options.ToolbarMode, 2);
-    EXPECT_EQ(other.Print.Comments, panel->Print.Comments);
+    EXPECT_EQ(other.Print.CommentLines, panel->Print.CommentLines);
     EXPECT_EQ(other.WindowedBounds(), g);
     EXPECT_EQ(PanelColor, 0x00112233u);
 }
@@ -116,7 +121,7 @@ TEST_F(FrontplatteTest, OldWindowRecordsTakeTheirDefaults) {
     ValueWriter w(StreamKind::File);
     for (int16_t v : {0, 0, 320, 240}) w.WriteRawInt16(v);
     w.WriteRawShortString(QStringLiteral("Alt"), 50);
-    panel->Print.Zoom = 77;
+    panel->Print.SizePosition = 77;
     ValueReader r(w.Data(), StreamKind::File, 2);
     panel->ReadPanelFromProject(r, 2);
     EXPECT_TRUE(r.AtEnd());
@@ -128,7 +133,24 @@ TEST_F(FrontplatteTest, OldWindowRecordsTakeTheirDefaults) {
     EXPECT_FALSE(panel->Options.OpenBtn);
     EXPECT_TRUE(panel->Options.ShowHints);
     EXPECT_EQ(PanelColor, clBtnFace);
-    EXPECT_EQ(panel->Print.Zoom, 77);
+    EXPECT_EQ(panel->Print.SizePosition, 77);
+}
+
+namespace {
+QStringList gWarnings;
+}  // namespace
+
+TEST_F(FrontplatteTest, NoIconFileReadsNoFile) {
+    // A panel without an icon file of its own opens no file: each start used to warn about an
+    // empty file name.
+    gWarnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { gWarnings.append(text); });
+    panel->SetIconFile(QString());
+    panel->SetIconFile(QStringLiteral("keines.ico"));
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join(u'\n').toStdString();
+    EXPECT_TRUE(panel->Options.IconFile.isEmpty());
 }
 
 TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) {
@@ -219,39 +241,37 @@ TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
     EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(FrontplatteTest, PrintScaleFollowsTheZoomAndThePanelPrintsToPdf) {
-    const struct {
-        int zoom;
-        Extended scale;
-    } cases[] = {{0, 10.0L}, {100, 1.0L}, {200, 0.1L}};
-    for (const auto& c : cases) EXPECT_NEAR(double(PrintScaleOfZoom(c.zoom)), double(c.scale), 1e-12);
-
+TEST_F(FrontplatteTest, ThePanelPrintsThroughThePreview) {
+    if (!PrinterSelection::Instance().IsPdf()) GTEST_SKIP() << "a real printer is installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("panel.pdf"));
     panel->Print.Headline = QStringLiteral("Kopfzeile");
-    panel->RunPrintPreview = [](PanelPrintSettings& s) {
-        s.Comments = {QStringLiteral("Zeile")};
+    bool boxesHidden = false;
+    panel->ExecPrintPreview = [&](TPreviewDlg& d) {
+        boxesHidden = d.CB_SW->isHidden() && d.cb_Hintergrund->isHidden() && !d.TextBtn->isHidden();
+        d.TextDlg->SetCommentLines({QStringLiteral("Zeile")});
+        d.ZoomScroller->setValue(200);
         return 6;
     };
     panel->AskPrintFileName = [&] { return pdf; };
     panel->PrintBtnClick();
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // The document title, as PDF writes it (UTF-16).
-    EXPECT_TRUE(bytes.contains(QByteArray("\xFE\xFF\x00" "F\x00" "P\x00" "L", 8)));
-    EXPECT_EQ(panel->Print.Comments, QStringList({QStringLiteral("Zeile")}));
+    EXPECT_TRUE(boxesHidden);
+    EXPECT_EQ(panel->Print.CommentLines, QStringList({QStringLiteral("Zeile")}));
+    EXPECT_EQ(panel->Print.SizePosition, 200);
+    EXPECT_DOUBLE_EQ(panel->Print.ZoomFactor, 0.1);
     EXPECT_EQ(panel->ToolStripHeight(), 25);
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Title")), "FPL");
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), "1");
 
     // A cancelled preview keeps the settings and prints nothing.
     QFile::remove(pdf);
-    panel->RunPrintPreview = [](PanelPrintSettings& s) {
-        s.Headline.clear();
+    panel->ExecPrintPreview = [](TPreviewDlg& d) {
+        d.CB_Mitte->setChecked(false);
         return 2;
     };
     panel->PrintBtnClick();
     EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(panel->Print.CenterOnPage);
     EXPECT_EQ(panel->Print.Headline, QStringLiteral("Kopfzeile"));
 }
 

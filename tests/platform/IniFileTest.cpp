@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/Cp1252.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
+#include "support/ShortWrites.h"
 
 namespace {
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
@@ -126,9 +129,59 @@ TEST(IniFile, MissingFileIsEmptyAndPendingWritesAreSavedOnDestruction) {
     EXPECT_FALSE(back.ValueExists("T", "K"));
 }
 
-TEST(IniFile, UnwritableFileReportsFailure) {
-    IniFile ini("/nonexistent-dir/x.ini");
-    ini.WriteString("S", "K", "v");
-    EXPECT_FALSE(ini.UpdateFile());
-    EXPECT_TRUE(ini.Modified());
+TEST(IniFile, AShortWriteKeepsTheOldFileAndIsReportedOnce) {
+    QTemporaryDir dir;
+    QByteArray old = "[Padding]\r\n";
+    for (int i = 0; i < 200; ++i) old += "Key" + QByteArray::number(i) + "=some value to fill the file\r\n";
+    const QString path = WriteFile(dir, old);
+    QStringList reported;
+    SetWriteFailureHandler(
+        [&](const QString& file, int error) { reported << QStringLiteral("%1 %2").arg(file).arg(error); });
+    {
+        const FileSizeLimit limit(4096);
+        IniFile ini(path);
+        ini.WriteString("History", "D1", "/home/user/Projekt.prj");
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_TRUE(ini.Modified());
+        // Nothing changed since: the destructor does not try (and report) the same bytes again.
+    }
+    SetWriteFailureHandler({});
+    EXPECT_EQ(reported, QStringList({QStringLiteral("%1 %2").arg(path).arg(EFBIG)}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.ini"}));
+}
+
+TEST(IniFile, ValuesOutsideWindows1252ReadBackExactly) {
+    // Such a value is the UTF-8 byte-order mark and UTF-8; every other value stays Windows-1252.
+    const struct {
+        const char* value;
+        QByteArray stored;
+    } rows[] = {
+        {"/home/ivan/Проект/Схема.prj",
+         "\xEF\xBB\xBF/home/ivan/\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82/"
+         "\xD0\xA1\xD1\x85\xD0\xB5\xD0\xBC\xD0\xB0.prj"},
+        {"/data/工程/a.prj", "\xEF\xBB\xBF/data/\xE5\xB7\xA5\xE7\xA8\x8B/a.prj"},
+        {"/x/😀.prj", "\xEF\xBB\xBF/x/\xF0\x9F\x98\x80.prj"},
+        {"C:\\Gr\u00f6\u00dfe \u20ac\\b.prj",
+         "C:\\Gr\xF6\xDF"
+         "e \x80\\b.prj"},
+        // A Windows-1252 value that begins like the mark takes the UTF-8 form, or it would
+        // read back without its first three characters.
+        {"\u00ef\u00bb\u00bfx", "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBFx"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VELQAR.INI");
+    for (const auto& r : rows) {
+        const QString value = QString::fromUtf8(r.value);
+        {
+            IniFile ini(path);
+            ini.WriteString("History", "D1", value);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "[History]\r\nD1=" + r.stored + "\r\n") << r.value;
+        EXPECT_EQ(IniFile(path).ReadString("history", "d1", ""), value) << r.value;
+    }
 }

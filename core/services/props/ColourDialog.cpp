@@ -1,9 +1,9 @@
 #include "core/services/props/ColourDialog.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/AppPaths.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -42,10 +42,7 @@ bool WriteCustomColours(const QString& path, const CustomColours& colours) {
         text += "Color" + QByteArray(1, char('A' + i)) + '=' +
                 QByteArray::number(colours[size_t(i)] & 0xFFFFFF, 16).toUpper().rightJustified(6, '0') +
                 "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(text);
-    return file.commit();
+    return SaveFileBytes(path, text);
 }
 
 void SetColourChooser(ColourChooser* chooser) {

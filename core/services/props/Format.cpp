@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/services/FloatText.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
 #include "core/stream/ValueStream.h"
@@ -29,42 +30,6 @@ std::string Printf(const char* format, ...) {
     std::vsnprintf(out.data(), out.size() + 1, format, args);
     va_end(args);
     return out;
-}
-
-// The exponent of x in scientific notation before any rounding to fewer digits.
-int DecimalExponent(Extended x) {
-    if (x == 0) return 0;
-    const std::string s = Printf("%.25LE", std::fabs(x));
-    return std::atoi(s.c_str() + s.find('E') + 1);
-}
-
-// True when x lies exactly halfway between two multiples of 10^-q. Writing x = m * 2^t with
-// m odd, x * 10^q * 2 is an odd integer exactly when t = -(q + 1) and, for q < 0, 5^-q divides m.
-bool IsDecimalTie(Extended x, int q) {
-    if (x == 0 || !std::isfinite(x)) return false;
-    int e = 0;
-    const Extended fraction = std::frexp(std::fabs(x), &e);
-    uint64_t m = uint64_t(std::ldexp(fraction, 64));
-    e -= 64;
-    const int zeros = __builtin_ctzll(m);
-    m >>= zeros;
-    e += zeros;
-    if (e != -(q + 1)) return false;
-    if (q >= 0) return true;
-    uint64_t power = 1;
-    for (int i = 0; i < -q; ++i) {
-        if (power > UINT64_MAX / 5) return false;
-        power *= 5;
-    }
-    return m % power == 0;
-}
-
-// printf rounds exact ties to even; a displayed number rounds them away from zero
-// (1234.5 with four significant digits reads 1.235E+03). Moving a tie by one unit in the last
-// place away from zero makes printf round it that way and cannot reach the next boundary.
-Extended TiesAway(Extended x, int q) {
-    if (!IsDecimalTie(x, q)) return x;
-    return std::nextafter(x, x > 0 ? Extended(INFINITY) : Extended(-INFINITY));
 }
 
 QString Marks(int n) {
@@ -134,37 +99,6 @@ QString Exponential(int d, Extended x) {
     return negative ? s : u' ' + s;
 }
 
-// The general float text: 15 significant digits without trailing zeros; scientific from
-// 10^15 up and below 10^-4 ("1E15", "1,5E-7").
-QString General(Extended x) {
-    if (std::isnan(x)) return QStringLiteral("NAN");
-    if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (x == 0) return QStringLiteral("0");
-    const std::string s = Printf("%.14LE", TiesAway(std::fabs(x), 14 - DecimalExponent(x)));
-    const size_t e = s.find('E');
-    const int exponent = std::atoi(s.c_str() + e + 1);
-    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const QString sep = CurrentSystemFormats().decimalSeparator;
-    QString out = x < 0 ? QStringLiteral("-") : QString();
-    if (exponent >= 15 || exponent < -4) {
-        out += QChar(digits[0]);
-        if (digits.size() > 1) out += sep + QString::fromLatin1(digits.substr(1));
-        out += u'E' + QString::number(exponent);
-    } else if (exponent >= 0) {
-        const size_t whole = size_t(exponent) + 1;
-        if (digits.size() <= whole) {
-            out += QString::fromLatin1(digits) + QString(int(whole - digits.size()), u'0');
-        } else {
-            out += QString::fromLatin1(digits.substr(0, whole)) + sep +
-                   QString::fromLatin1(digits.substr(whole));
-        }
-    } else {
-        out += u'0' + sep + QString(-exponent - 1, u'0') + QString::fromLatin1(digits);
-    }
-    return out;
-}
-
 QString Hexadecimal(int d, Extended x) {
     if (!(x >= 0) || x > 4294967295.0L) return Marks(d);
     const QString h = QString::number(uint32_t(std::trunc(x)), 16).toUpper().rightJustified(d, u'0');
@@ -200,7 +134,7 @@ QString FormatNumber(uint8_t flags, int32_t digits, int32_t decimals, Extended v
     if (value == 0) value = 0;  // -0 is not negative
     switch (DecisiveKind(flags)) {
         case fmt::kUnformatted:
-            return General(value);
+            return FloatToStr(value);
         case fmt::kExponential:
             return Exponential(d, value);
         case fmt::kFixed:

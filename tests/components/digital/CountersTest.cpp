@@ -128,6 +128,22 @@ TEST(Counters, StartClearsEverythingButThePreviousClock) {
     EXPECT_EQ(CountOnOutputs(b, b.C()), 1);
 }
 
+TEST(Counters, RestartClearsThePendingCarry) {
+    ComponentBench b(QStringLiteral("TBTCNT4"));
+    b.WriteSideFile("[MAIN." + b.C().DesignatorPrefix.str().toLatin1() + "1]\r\nZ=15\r\n");
+    b.Start();
+    // At its top counting up: the carry shows one step late and stays pending.
+    b.Step(2);
+    ASSERT_TRUE(b.High(0));
+    b.Stop();
+    b.Start();
+    // The side file gives 15 again, but the first step of the new run drives no carry.
+    b.Step();
+    EXPECT_FALSE(b.High(0));
+    b.Step();
+    EXPECT_TRUE(b.High(0));
+}
+
 TEST(Counters, CountSurvivesAStopInTheSideFile) {
     struct Case {
         const char* Class;

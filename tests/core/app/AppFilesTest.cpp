@@ -214,16 +214,29 @@ TEST(ClassRegistration, OrderStartsWithTheBasesAndNamesEachClassOnce) {
         EXPECT_FALSE(folded.contains(QString::fromLatin1(old.OldName).toUpper())) << old.OldName;
 }
 
-TEST(ClassRegistration, EveryRegisteredClassCreatesItself) {
+TEST(ClassRegistration, EveryRegisteredClassCreatesItselfAndReadsItsRecordBack) {
     ClassRegistry registry;
     registerProgramClasses(registry);
     const QStringList built = RegisteredClassesInOrder(registry);
     EXPECT_EQ(built.mid(0, 4), QStringList({"TBauteil", "TIOBauteil", "TSegment", "TGrundBT"}));
     for (const QString& name : built) {
+        SCOPED_TRACE(name.toStdString());
         // Stored names are looked up without regard to case.
         const auto object = registry.Create(name.toLower());
-        ASSERT_TRUE(object) << name.toStdString();
+        ASSERT_TRUE(object);
         EXPECT_EQ(QString::fromLatin1(object->ClassName()), name);
+        // The record of a new object, moved off its default place, reads into another new
+        // object of the class and is written again byte for byte.
+        object->MoveBy(QPoint(140, 60));
+        ValueWriter written(StreamKind::Memory);
+        object->SaveToStream(written);
+        const auto copy = registry.Create(name);
+        ValueReader reader(written.Data(), StreamKind::Memory, kFormatVersion);
+        copy->ReadRecord(reader);
+        EXPECT_TRUE(reader.AtEnd());
+        ValueWriter again(StreamKind::Memory);
+        copy->SaveToStream(again);
+        EXPECT_EQ(again.Data().toHex(' '), written.Data().toHex(' '));
     }
 }
 

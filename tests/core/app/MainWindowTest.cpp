@@ -14,6 +14,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "platform/AppPaths.h"
+#include "support/ShortWrites.h"
 
 namespace {
 
@@ -214,20 +215,28 @@ TEST_F(AppTest, AFileThatCannotBeReadLeavesAnEmptyUnnamedProject) {
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {"unknown.prj", ProjectBytes(2, false, "TBTAnd"), "TBTAnd"},
-        {"short.prj", QByteArray("\0\0", 2), ""},
-        {"cut.prj", ProjectBytes(3, false).left(40), ""},
+        {"unknown.prj", ProjectBytes(2, false, "TBTUnbekannt"),
+         "Die Datei enthält die unbekannte Klasse \"TBTUnbekannt\" (bei Byte "},
+        {"damaged.prj", ProjectBytes(2, false, "TBTAnd"),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte 229)."},
+        {"missing.prj", {}, "Die Datei oder ihr Ordner existiert nicht."},
+        {"short.prj", QByteArray("\0\0", 2), "Der Inhalt ist beschädigt oder unvollständig (bei Byte 0)."},
+        {"cut.prj", ProjectBytes(3, false).left(40),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
     };
     MainWindow& w = Start();
     for (const auto& c : cases) {
         errors.clear();
-        WriteFile(Path(c.name), c.bytes);
+        if (!c.bytes.isEmpty()) WriteFile(Path(c.name), c.bytes);
         EXPECT_FALSE(w.OpenProject(Path(c.name))) << c.name;
         EXPECT_EQ(w.MainSheet().ObjectCount(), 0) << c.name;
         EXPECT_EQ(w.CurrentFileName(), "") << c.name;
         EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0");
         ASSERT_EQ(errors.size(), 1) << c.name;
-        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.message))) << errors[0].toStdString();
+        // The box speaks the user's language: the reason is short and holds no words of the reader.
+        EXPECT_TRUE(errors[0].startsWith("Die Datei \"" + Path(c.name) + "\" kann nicht gelesen werden:\n" +
+                                         QString::fromUtf8(c.message)))
+            << errors[0].toStdString();
     }
 }
 
@@ -261,8 +270,41 @@ TEST_F(AppTest, SaveAndOpenAgain) {
 
     // A file that cannot be written keeps the old one and says so.
     EXPECT_FALSE(w.SaveProject(Path("no/such/folder/x.prj")));
-    EXPECT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Die Datei \"" + Path("no/such/folder/x.prj") +
+                             "\" kann nicht geschrieben werden:\nDie Datei oder ihr Ordner existiert nicht.");
     EXPECT_EQ(w.CurrentFileName(), Path("Changed.prj"));
+}
+
+TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
+    MainWindow& w = Start();
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const QString name = Path("Kept.prj");
+    ASSERT_TRUE(w.SaveProject(name));
+    const QByteArray project = ReadFile(name);
+    const QByteArray settings = ReadFile(Path("Settings/VELQAR.INI"));
+    ASSERT_TRUE(QFile::copy(name, Path("Other.prj")));
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const QString cannot =
+        QString::fromUtf8("\" kann nicht geschrieben werden:\nDie Datei überschreitet die erlaubte Grösse.");
+    {
+        // Each of these writes is cut by the file-size limit after a few bytes.
+        const FileSizeLimit limit(16);
+        // The project and the safety copy, which says nothing about a closed folder but does
+        // about a full disk.
+        EXPECT_FALSE(w.SaveProject(name));
+        EXPECT_FALSE(w.SaveProject(Path("Backup.prj"), true));
+        // The recent list of the settings changes when another project is opened.
+        EXPECT_TRUE(w.OpenProject(Path("Other.prj")));
+    }
+    EXPECT_EQ(ReadFile(name), project);
+    EXPECT_EQ(ReadFile(Path("Settings/VELQAR.INI")), settings);
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"Kept.prj", "Other.prj"}));
+    EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"VELQAR.INI"}));
+    EXPECT_EQ(errors,
+              QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
+                           "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
 }
 
 TEST_F(AppTest, FormsBeyondTheScreenComeBackAfterOpening) {

@@ -235,7 +235,7 @@ TEST(PaletteLibrary, DamagedOrMissingLibraryIsRefusedAndReported) {
         WriteFile(path, c.bytes);
         TBibo bibo(Registry());
         EXPECT_FALSE(bibo.LoadLibrary(path)) << c.what;
-        EXPECT_TRUE(bibo.LastError.startsWith(path)) << c.what << ": " << bibo.LastError.toStdString();
+        EXPECT_TRUE(bibo.LastError.contains(u'"' + path + u'"')) << c.what << ": " << bibo.LastError.toStdString();
         EXPECT_EQ(ClassNames(bibo), c.kept) << c.what;
         EXPECT_FALSE(PaletteLoading) << c.what;
         EXPECT_FALSE(ImportingFlag) << c.what;

@@ -147,7 +147,7 @@ void BuildNested(TPlatine& top) {
     CB::AddProbe(top, "A", {0, 0});
     auto outer = CB::AddMacro(top, 2, {2000, 0}, QStringLiteral("Outer"));
     outer.Block->DesignFrame = {3, true, 10, 20, 300, 200, 2};
-    outer.Inner->Print.PrintHeadline = QStringLiteral("inside");
+    outer.Inner->Print.Headline = QStringLiteral("inside");
     Probe& p = CB::AddProbe(*outer.Inner, "B", {1000, 0});
     CB::Wire(*outer.Inner, CB::InnerPin(outer, 1), p.Inputs[0]);
     auto inner = CB::AddMacro(*outer.Inner, 1, {2000, 0}, QStringLiteral("Inner"));
@@ -198,7 +198,7 @@ TEST(MacroRecord, ANestedMacroReadsBackAsItWasWritten) {
         EXPECT_EQ(outer->DesignFrame.Width, 300);
         // The page number and an inner sheet's print settings travel in files only.
         EXPECT_EQ(outer->DesignFrame.Height, 200);
-        EXPECT_EQ(inside.Print.PrintHeadline, kind == StreamKind::File ? "inside" : "");
+        EXPECT_EQ(inside.Print.Headline, kind == StreamKind::File ? "inside" : "");
 
         TMakro* nested = nullptr;
         for (const auto& o : inside.Objects())
@@ -348,6 +348,12 @@ TEST(MacroRecord, StreamsThatCannotBeReadLeaveTheSheetAsItWas) {
                 ADD_FAILURE() << "read";
             } catch (const StreamError& e) {
                 EXPECT_TRUE(e.message().contains("nested")) << e.message().toStdString();
+                // The object path is named once: the outermost and innermost block and the
+                // count between, not one prefix per level.
+                EXPECT_TRUE(e.message().startsWith("TMakro (object 1 of 1): (99 levels between): TMakro (object 1 "
+                                                   "of 1): "))
+                    << e.message().toStdString();
+                EXPECT_LT(e.message().size(), 200) << e.message().toStdString();
             }
             EXPECT_EQ(read.ObjectCount(), 0);
         }

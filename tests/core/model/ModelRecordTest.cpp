@@ -52,7 +52,7 @@ TEST(ModelRecord, BytesOfANewComponent) {
 }
 
 TEST(ModelRecord, WrittenRecordReadsBack) {
-    TIOBauteil part;
+    TestGate part;
     part.SetInputCount(3);
     part.SetOutputCount(2);
     part.MoveBy(QPoint(-300, 1000));
@@ -64,7 +64,7 @@ TEST(ModelRecord, WrittenRecordReadsBack) {
     ValueWriter w(StreamKind::File);
     part.SaveToStream(w);
 
-    TIOBauteil copy;
+    TestGate copy;
     ValueReader r(w.Data(), StreamKind::File, 42);
     copy.ReadRecord(r);
     EXPECT_TRUE(r.AtEnd());
@@ -147,8 +147,10 @@ TEST(ModelRecord, OldDataVersionIsWrittenBackInTheCurrentLayout) {
 }
 
 TEST(ModelRecord, DamagedPinCountsAreReadErrors) {
-    const auto plain = [] { return std::unique_ptr<TIOBauteil>(new TIOBauteil); };
+    // Counts from 0 to 1024 on each side.
+    const auto plain = [] { return std::unique_ptr<TIOBauteil>(new TestGate); };
     const auto fixed = [] { return std::unique_ptr<TIOBauteil>(new FixedGate); };
+    const auto bare = [] { return std::unique_ptr<TIOBauteil>(new TIOBauteil); };
     const std::vector<bool> none;
     const struct {
         const char* label;
@@ -170,6 +172,13 @@ TEST(ModelRecord, DamagedPinCountsAreReadErrors) {
          "input count"},
         {"more outputs than bytes left", plain, 42,
          Record(42, 1, 2, 900, false, {false, false, false}, false, ""), "output count"},
+        {"fewer inputs than the class has", fixed, 42, Record(42, 1, 1, 1, false, {false, false}, false, ""),
+         "input count"},
+        // A class that declares no counts takes exactly those its constructor made: none here.
+        {"inputs on a class without pins", bare, 42, Record(42, 1, 1, 0, false, {false}, false, ""),
+         "input count"},
+        {"outputs on a class without pins", bare, 42, Record(42, 1, 0, 1, false, {false}, false, ""),
+         "output count"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -184,5 +193,46 @@ TEST(ModelRecord, DamagedPinCountsAreReadErrors) {
         // No pin was made for a count that was refused.
         EXPECT_LE(part->Inputs.size(), 2u);
         EXPECT_LE(part->Outputs.size(), 1u);
+    }
+}
+
+TEST(ModelRecord, CoordinatesFarOffTheSheetAreReadErrors) {
+    // Far beyond any sheet, laying the pins out would overflow.
+    auto withPlace = [](int32_t x, int32_t y) {
+        QByteArray bytes = Record(42, 1, 2, 1, false, {false, false, false}, false, "");
+        ValueWriter place(StreamKind::Memory);
+        place.WriteInteger(x);
+        place.WriteInteger(y);
+        // The record's own place is the two Integers after the data version: 03 40 01 03 54 01.
+        return bytes.left(1 + 1) + place.Data() + bytes.mid(2 + 6);
+    };
+    const struct {
+        int32_t x, y;
+        const char* field;  // null: read
+    } cases[] = {
+        {0, 0, nullptr},
+        {-20000, 40000, nullptr},
+        {INT32_MAX, 340, "x coordinate"},
+        {-20001, 340, "x coordinate"},
+        {320, 40001, "y coordinate"},
+        {320, INT32_MIN, "y coordinate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        FixedGate part;
+        ValueReader reader(withPlace(c.x, c.y), StreamKind::File, 42);
+        if (!c.field) {
+            part.ReadRecord(reader);
+            EXPECT_TRUE(reader.AtEnd());
+            EXPECT_EQ(part.X, c.x);
+            EXPECT_EQ(part.Y, c.y);
+            continue;
+        }
+        try {
+            part.ReadRecord(reader);
+            ADD_FAILURE() << "read without error";
+        } catch (const StreamError& e) {
+            EXPECT_TRUE(e.message().contains(c.field)) << e.message().toStdString();
+        }
     }
 }

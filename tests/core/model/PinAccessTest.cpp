@@ -177,6 +177,16 @@ TEST(PinDrive, SeveralDriversOnOneNet) {
         EXPECT_EQ(n.b.Outputs[0].Value, 5);
     }
     {
+        SCOPED_TRACE("bits: a drive value of exactly 2.5 is not above 2.5");
+        for (const auto& [driven, expected] : {std::pair{2.5L, 0.0L}, std::pair{2.5000001L, 5.0L}}) {
+            TwoDrivers n;
+            n.b.SetOutputValue(0, driven);
+            n.a.SetOutputBit(0, false);
+            EXPECT_EQ(n.a.Outputs[0].Value, expected) << double(driven);
+            EXPECT_EQ(n.b.Outputs[0].Value, expected) << double(driven);
+        }
+    }
+    {
         SCOPED_TRACE("a text stays on its own pin");
         TwoDrivers n;
         n.b.SetOutputValue(0, 4);

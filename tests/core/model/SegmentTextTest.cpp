@@ -211,6 +211,18 @@ TEST(Segment, RecordBytes) {
     auto cut = MakeObject<TSegment>();
     ValueReader r(bytes.left(6), StreamKind::File, kFormatVersion);
     EXPECT_THROW(cut->ReadRecord(r), StreamError);
+
+    // An end far off any sheet is a read error naming the coordinate.
+    for (const auto& [end, field] : {std::pair{QPoint(INT32_MAX, 40), "end x"}, std::pair{QPoint(300, -20001), "end y"}}) {
+        auto far = MakeObject<TSegment>();
+        ValueReader damaged(Written(*Seg({20, 40}, end)), StreamKind::File, kFormatVersion);
+        try {
+            far->ReadRecord(damaged);
+            ADD_FAILURE() << field;
+        } catch (const StreamError& e) {
+            EXPECT_TRUE(e.message().contains(field)) << e.message().toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- labels

@@ -15,6 +15,10 @@ public:
         DesignatorPrefix = "TG";
     }
     const char* ClassName() const override { return "TestGate"; }
+    // Tests give it any counts.
+    PinCountRange InputCountRange() const override { return {0, kMaxPins}; }
+    PinCountRange OutputCountRange() const override { return {0, kMaxPins}; }
+    static constexpr int32_t kMaxPins = 1024;
     QString GetDefaultCaption() const override { return QStringLiteral("Testgatter"); }
 
     void SaveToStream(ValueWriter& w) const override {
@@ -31,9 +35,12 @@ protected:
     }
 };
 
-// A class with exactly two inputs and one output.
+// A class with exactly two inputs and one output: it declares no counts, so a record may give
+// it only those its constructor made.
 class FixedGate : public TIOBauteil {
 public:
-    PinCountRange InputCountRange() const override { return {2, 2}; }
-    PinCountRange OutputCountRange() const override { return {1, 1}; }
+    FixedGate() {
+        SetInputCount(2);
+        SetOutputCount(1);
+    }
 };

@@ -55,6 +55,17 @@ TEST_F(TimeTexts, DateOfMoment) {
     EXPECT_EQ(FormatDateAndTime(2, 0), "01.01.00");
 }
 
+TEST_F(TimeTexts, StartTimeOfDayCounts) {
+    // A recording started at 18:00 on 15 March 2023: the clock runs on from there and the
+    // date turns at midnight.
+    const double start = 45000.75;
+    EXPECT_EQ(FormatTimeOfDay(true, start, 10.5), "18:00:10,5");
+    EXPECT_EQ(FormatTimeOfDay(false, start, 6 * 3600 + 1), "00:00:01,000");
+    EXPECT_EQ(FormatDateAndTime(start, 5 * 3600 + 3599), "15.03.23");
+    EXPECT_EQ(FormatDateAndTime(start, 6 * 3600), "16.03.23");
+    EXPECT_EQ(FormatDateAndTime(start, 30 * 3600), "17.03.23");
+}
+
 TEST(FormatDuration, Texts) {
     struct Case {
         double seconds;

@@ -23,6 +23,9 @@ public:
         SetOutputCount(1);
     }
     const char* ClassName() const override { return "TProbe"; }
+    // Tests give probes any counts.
+    PinCountRange InputCountRange() const override { return {0, 64}; }
+    PinCountRange OutputCountRange() const override { return {0, 64}; }
 
     void Calculate() override {
         ++Calls;

@@ -154,12 +154,12 @@ void BuildSample(Sheet& s) {
     s.Wire({560, 280}, {560, 700});
     s.Label(100, 100, QStringLiteral("Steuerung ä"));
     s.Label(900, 40, QStringLiteral("B"));
-    s.sheet.Print.PrintHeadline = QStringLiteral("Kopfzeile");
-    s.sheet.Print.PrintComments = {QStringLiteral("eins"), QStringLiteral("zwei")};
-    s.sheet.Print.PrintScale = 0.75;
-    s.sheet.Print.PrintOffsetX = -300;
-    s.sheet.Print.PrintPrinterIndex = 2;
-    s.sheet.Print.PrintBlackWhite = false;
+    s.sheet.Print.Headline = QStringLiteral("Kopfzeile");
+    s.sheet.Print.CommentLines = {QStringLiteral("eins"), QStringLiteral("zwei")};
+    s.sheet.Print.ZoomFactor = 0.75;
+    s.sheet.Print.DrawOffsetX = -300;
+    s.sheet.Print.PrinterIndex = 2;
+    s.sheet.Print.BlackWhite = false;
 }
 
 }  // namespace
@@ -228,11 +228,11 @@ TEST(SheetStream, WrittenSheetReadsBackToIdenticalBytes) {
         EXPECT_EQ(b.sheet.ObjectCount(), a.sheet.ObjectCount());
         for (const auto& o : b.sheet.Objects()) EXPECT_TRUE(o->GetSelected()) << o->ClassName();
         EXPECT_EQ(b.Numbers(), (std::vector<int32_t>{1, 1, 2}));
-        EXPECT_EQ(b.sheet.Print.PrintComments.size(), kind == StreamKind::File ? 2 : 0);
+        EXPECT_EQ(b.sheet.Print.CommentLines.size(), kind == StreamKind::File ? 2 : 0);
         if (kind == StreamKind::File) {
-            EXPECT_EQ(b.sheet.Print.PrintHeadline, "Kopfzeile");
-            EXPECT_EQ(b.sheet.Print.PrintScale, 0.75);
-            EXPECT_FALSE(b.sheet.Print.PrintBlackWhite);
+            EXPECT_EQ(b.sheet.Print.Headline, "Kopfzeile");
+            EXPECT_EQ(b.sheet.Print.ZoomFactor, 0.75);
+            EXPECT_FALSE(b.sheet.Print.BlackWhite);
         }
     }
 }
@@ -270,7 +270,7 @@ TEST(SheetStream, Version39FileHasNoTrailer) {
     EXPECT_EQ(gate->Extra, 9);
     EXPECT_TRUE(gate->Inputs[0].Inverted);
     EXPECT_EQ(gate->UserName, "Gatter");
-    EXPECT_EQ(s.sheet.Print.PrintZoomPos, 120);
+    EXPECT_EQ(s.sheet.Print.SizePosition, 120);
 
     // From version 40 on a file stream must end in the trailer.
     Sheet t;
@@ -364,7 +364,7 @@ TEST(SheetStream, RejectedStreamLeavesSheetAsItWas) {
         auto* wire = s.Wire({0, 0}, {0, 200});
         s.Place<StreamGateB>(400, 0)->SetSelected(true);
         s.sheet.LastSegment = wire;
-        s.sheet.Print.PrintHeadline = "alt";
+        s.sheet.Print.Headline = "alt";
         const QByteArray before = s.Write(StreamKind::File);
         std::vector<bool> selected;
         for (const auto& o : s.sheet.Objects()) selected.push_back(o->GetSelected());

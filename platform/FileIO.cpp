@@ -1,0 +1,126 @@
+#include "platform/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+WriteFailureHandler& Handler() {
+    static WriteFailureHandler handler;
+    return handler;
+}
+
+// Writes all of `bytes`; a write that takes fewer bytes than offered is retried for the rest,
+// so a full disk shows as ENOSPC and a file-size limit as EFBIG.
+int WriteAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+// The new file beside `target`, created exclusively, so that nothing else is overwritten. A
+// name ending in something else keeps folder scans for "*.mak" or "*.prj" from seeing it.
+int CreateBeside(const QByteArray& target, QByteArray& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(qint64(::getpid())) + '-' +
+               QByteArray::number(counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    // Past a file-size limit the system would end the process with SIGXFSZ, and the work with
+    // it; ignored, the write fails with EFBIG and is reported like a full disk.
+    static const bool sizeSignalIgnored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)sizeSignalIgnored;
+    // Written through a link, the link stays and the file it names is replaced.
+    QString real = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists()) real = info.canonicalFilePath();
+    const QByteArray target = QFile::encodeName(real);
+
+    QByteArray temp;
+    const int fd = CreateBeside(target, temp);
+    if (fd < 0) return errno ? errno : EIO;
+    int error = 0;
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
+    // The data must be on the disk before the old file goes: a crash right after the rename
+    // must not leave an empty file behind.
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.constData(), target.constData()) != 0) error = errno;
+    if (error) ::unlink(temp.constData());
+    return error;
+}
+
+int ReadFileBytes(const QString& path, QByteArray& bytes) {
+    bytes.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    char buffer[65536];
+    while (!error) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+        } else if (n == 0) {
+            break;
+        } else {
+            bytes.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    if (error) bytes.clear();
+    return error;
+}
+
+void SetWriteFailureHandler(WriteFailureHandler handler) {
+    Handler() = std::move(handler);
+}
+
+void ReportWriteFailure(const QString& path, int error) {
+    if (Handler())
+        Handler()(path, error);
+    else
+        qWarning().noquote() << QStringLiteral("%1 cannot be written: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool SaveFileBytes(const QString& path, const QByteArray& bytes) {
+    const int error = WriteFileReplacing(path, bytes);
+    if (error) ReportWriteFailure(path, error);
+    return error == 0;
+}

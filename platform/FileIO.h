@@ -1,0 +1,26 @@
+#pragma once
+// The one writer of every file the program writes (projects, macros, libraries, backups, INI
+// and side files) and the matching reader. Errors are system error numbers (errno), so that
+// the texts the user reads can be given in the user's language.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Writes `bytes` as the new content of `path`: into a new file beside it, checking every
+// write, the flush to the disk and the close, and only then putting it in the place of the
+// old file (which keeps its permissions; a symbolic link keeps pointing at the file it named).
+// On any failure the old file is untouched and the new one removed. Returns 0 or the errno of
+// the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit).
+int WriteFileReplacing(const QString& path, const QByteArray& bytes);
+
+// Reads the whole file. Returns 0 or the errno of the step that failed.
+int ReadFileBytes(const QString& path, QByteArray& bytes);
+
+// Where failed writes are told: the program sets a handler that tells the user; without one
+// they go to the error output.
+using WriteFailureHandler = std::function<void(const QString& path, int error)>;
+void SetWriteFailureHandler(WriteFailureHandler handler);
+void ReportWriteFailure(const QString& path, int error);
+
+// WriteFileReplacing, reporting a failure. Returns whether the file was written.
+bool SaveFileBytes(const QString& path, const QByteArray& bytes);

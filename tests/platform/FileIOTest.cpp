@@ -1,0 +1,107 @@
+// The one file writer: a write that comes up short (a full disk, a file-size limit) leaves the
+// old file as it was, removes what it began and says why.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "platform/FileIO.h"
+#include "support/ShortWrites.h"
+
+namespace {
+
+void Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray Get(const QString& path) {
+    QByteArray bytes;
+    EXPECT_EQ(ReadFileBytes(path, bytes), 0) << path.toStdString();
+    return bytes;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray Pattern(int size, char seed) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(seed + i % 61);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(FileIO, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.prj");
+    ASSERT_EQ(WriteFileReplacing(path, "first"), 0);
+    EXPECT_EQ(Get(path), "first");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(WriteFileReplacing(path, "second, longer"), 0);
+    EXPECT_EQ(Get(path), "second, longer");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir.path()), QStringList({"a.prj"}));
+}
+
+TEST(FileIO, AWriteThroughALinkReplacesTheFileItNames) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.ini");
+    const QString link = dir.filePath("link.ini");
+    Put(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(WriteFileReplacing(link, "new"), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Get(real), "new");
+}
+
+TEST(FileIO, AShortWriteKeepsTheOldFileAndRemovesTheNewOne) {
+    // A file-size limit cuts the write at 4 KiB; a 16 KiB disk fills up half-way through the
+    // second copy. Both are real short writes of the system.
+    const QByteArray old = Pattern(6000, 'A');
+    const QByteArray bigger = Pattern(12000, 'a');
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Projekt.prj");
+        Put(path, old);
+        int error = 0;
+        {
+            const FileSizeLimit limit(4096);
+            error = WriteFileReplacing(path, bigger);
+        }
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(Get(path), old);
+        EXPECT_EQ(Entries(dir.path()), QStringList({"Projekt.prj"}));
+    }
+    TinyDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    const QString path = disk.Path("VELQAR.INI");
+    Put(path, old);
+    EXPECT_EQ(WriteFileReplacing(path, bigger), ENOSPC);
+    EXPECT_EQ(Get(path), old);
+    EXPECT_EQ(Entries(disk.Folder()), QStringList({"VELQAR.INI"}));
+}
+
+TEST(FileIO, FailuresAreReportedWithTheFileAndTheSystemsReason) {
+    QTemporaryDir dir;
+    QStringList reported;
+    SetWriteFailureHandler(
+        [&](const QString& path, int error) { reported << QStringLiteral("%1 %2").arg(path).arg(error); });
+    const QString missing = dir.filePath("no/such/folder/x.prj");
+    EXPECT_FALSE(SaveFileBytes(missing, "x"));
+    EXPECT_TRUE(SaveFileBytes(dir.filePath("y.prj"), "y"));
+    SetWriteFailureHandler({});
+    EXPECT_EQ(reported, QStringList({QStringLiteral("%1 %2").arg(missing).arg(ENOENT)}));
+
+    QByteArray bytes = "left over";
+    EXPECT_EQ(ReadFileBytes(dir.filePath("absent"), bytes), ENOENT);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(ReadFileBytes(dir.path(), bytes), EISDIR);
+}
