@@ -28,6 +28,7 @@ run: build
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
+	@bench/program_rate.sh $(BUILD)/bench/bench_step $(BUILD)/zenvarit40/zenvarit40
 
 format:
 	find platform core frontpanel components instruments hardware tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i

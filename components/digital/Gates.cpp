@@ -91,10 +91,18 @@ int TBTGate::ShowProperties() {
     return result;
 }
 
+// Every input is read, without stopping at the first that decides: a read costs less than a
+// wrongly guessed branch.
 int TBTGate::HighInputs() const {
     int high = 0;
     for (int i = 0; i < InputCount; ++i) high += GetInputBit(i) ? 1 : 0;
     return high;
+}
+
+void TBTGate::Calculate() {
+    const int high = HighInputs();
+    const unsigned answers = unsigned(high == InputCount) | unsigned(high != 0) << 1 | unsigned(high & 1) << 2;
+    SetOutputBit(0, ((answers >> rule_) & 1u) != unsigned(inverted_));
 }
 
 void TBTGate::DrawAndMark(QPainter& canvas) const {
@@ -113,6 +121,7 @@ void TBTGate::DrawOrMark(QPainter& canvas) const {
 // ---------------------------------------------------------------- the five gates
 
 TBTAnd::TBTAnd() {
+    SetRule(kAll, false);
     DesignatorPrefix = "AND";
     HelpContext = 18235;
 }
@@ -126,13 +135,8 @@ void TBTAnd::Paint(QPainter& canvas) {
     DrawAndMark(canvas);
 }
 
-void TBTAnd::Calculate() {
-    bool all = true;
-    for (int i = 0; i < InputCount && all; ++i) all = GetInputBit(i);
-    SetOutputBit(0, all);
-}
-
 TBTNand::TBTNand() {
+    SetRule(kAll, true);
     DesignatorPrefix = "NAND";
     HelpContext = 18240;
 }
@@ -147,13 +151,8 @@ void TBTNand::Paint(QPainter& canvas) {
     DrawNegation(canvas, *this);
 }
 
-void TBTNand::Calculate() {
-    bool all = true;
-    for (int i = 0; i < InputCount && all; ++i) all = GetInputBit(i);
-    SetOutputBit(0, !all);
-}
-
 TBTOr::TBTOr() {
+    SetRule(kAny, false);
     DesignatorPrefix = "OR";
     HelpContext = 18245;
 }
@@ -167,13 +166,8 @@ void TBTOr::Paint(QPainter& canvas) {
     DrawOrMark(canvas);
 }
 
-void TBTOr::Calculate() {
-    bool any = false;
-    for (int i = 0; i < InputCount && !any; ++i) any = GetInputBit(i);
-    SetOutputBit(0, any);
-}
-
 TBTNor::TBTNor() {
+    SetRule(kAny, true);
     DesignatorPrefix = "NOR";
     HelpContext = 18250;
 }
@@ -188,13 +182,8 @@ void TBTNor::Paint(QPainter& canvas) {
     DrawNegation(canvas, *this);
 }
 
-void TBTNor::Calculate() {
-    bool any = false;
-    for (int i = 0; i < InputCount && !any; ++i) any = GetInputBit(i);
-    SetOutputBit(0, !any);
-}
-
 TBTExor::TBTExor() {
+    SetRule(kOdd, false);
     DesignatorPrefix = "EXOR";
     HelpContext = 18255;
 }
@@ -208,10 +197,6 @@ void TBTExor::Paint(QPainter& canvas) {
     const QPoint c = BodyCentre(*this);
     DrawMarkText(canvas, *this, c.x() - 5, c.y() - 30, 60, QStringLiteral("1"));
     DrawMarkText(canvas, *this, c.x() - 28, c.y() - 20, 40, QStringLiteral("="));
-}
-
-void TBTExor::Calculate() {
-    SetOutputBit(0, HighInputs() % 2 == 1);
 }
 
 // ---------------------------------------------------------------- TBTMasse

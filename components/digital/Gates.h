@@ -29,12 +29,26 @@ public:
     int ShowProperties() override;
     PinCountRange InputCountRange() const override { return {kMinInputs, kMaxInputs}; }
     PinCountRange OutputCountRange() const override { return {1, 1}; }
+    // Every gate class shares this one: a sheet of mixed gates calls the same function for each,
+    // a call the processor always predicts, and it decides without a branch.
+    void Calculate() override;
 
 protected:
+    // What a gate computes over its inputs: all high, any high, or an odd number high; NAND
+    // and NOR invert it.
+    enum Rule : uint8_t { kAll, kAny, kOdd };
+    void SetRule(Rule rule, bool inverted) {
+        rule_ = rule;
+        inverted_ = inverted;
+    }
     // The number of inputs that read high.
     int HighInputs() const;
     void DrawAndMark(QPainter& canvas) const;
     void DrawOrMark(QPainter& canvas) const;
+
+private:
+    uint8_t rule_ = kAll;
+    bool inverted_ = false;
 };
 
 class TBTAnd : public TBTGate {
@@ -43,7 +57,6 @@ public:
     const char* ClassName() const override { return "TBTAnd"; }
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
 };
 
 class TBTNand : public TBTGate {
@@ -52,7 +65,6 @@ public:
     const char* ClassName() const override { return "TBTNand"; }
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
 };
 
 class TBTOr : public TBTGate {
@@ -61,7 +73,6 @@ public:
     const char* ClassName() const override { return "TBTOr"; }
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
 };
 
 class TBTNor : public TBTGate {
@@ -70,7 +81,6 @@ public:
     const char* ClassName() const override { return "TBTNor"; }
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
 };
 
 // Odd parity over all inputs.
@@ -80,7 +90,6 @@ public:
     const char* ClassName() const override { return "TBTExor"; }
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
 };
 
 // Drives its output low at the start and at the stop (high when the pin is inverted) and

@@ -10,7 +10,7 @@ void TBauteilPin::SetName(const QString& name) {
 void TBauteilPin::SetPinText(const QString& text) {
     text_ = text;
     Value = TextToValue(text);
-    TextValue = Value;
+    textValue_ = Value;
 }
 
 void NamePins(std::vector<TBauteilPin>& pins, std::initializer_list<const char*> names) {

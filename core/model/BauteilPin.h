@@ -1,7 +1,9 @@
 #pragma once
-// TBauteilPin: one input or output pin of a component. Pins live inline in their component;
-// the fields read in every simulation step come first, so that a read touches one cache line.
+// TBauteilPin: one input or output pin of a component. Pins live in their component's pin
+// lists; the fields read in every simulation step come first, so that a step touches one cache
+// line of a pin.
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -15,24 +17,78 @@ class TBauteilPin;
 // Every output pin on one net, in project order. The pins of a net share one list.
 using DriverList = std::vector<TBauteilPin*>;
 
-class TBauteilPin {
+// An 80-bit pin value with its digital level kept beside it, in the bytes the number leaves
+// unused in its 16-byte slot. The value changes only by assignment, which sets the level in the
+// same call: no writer can leave the two disagreeing, and a digital read tests one byte instead
+// of comparing 80-bit numbers.
+class PinValue {
+public:
+    PinValue() = default;
+    PinValue(Extended x) { *this = x; }  // NOLINT: reads and writes like the number it holds
+    PinValue& operator=(Extended x) {
+        const Bits b = std::bit_cast<Bits>(x);
+        bits_.Mantissa = b.Mantissa;
+        bits_.SignExponent = b.SignExponent;
+        // One comparison gives both levels. NaN is neither.
+        bits_.Level = uint8_t((x >= 2.5L ? kAtLeast : 0) | (x > 2.5L ? kAbove : 0));
+        return *this;
+    }
+    operator Extended() const { return std::bit_cast<Extended>(bits_); }  // NOLINT
+
+    // 5.0 when high, else 0.0, written without the floating-point unit.
+    void SetLogic(bool high) {
+        bits_.Mantissa = high ? kFiveMantissa : 0;
+        bits_.SignExponent = high ? kFiveSignExponent : 0;
+        bits_.Level = high ? kAtLeast | kAbove : 0;
+    }
+    // The value is at least 2.5: what a digital input reads as high.
+    bool High() const { return bits_.Level & kAtLeast; }
+    // The value is above 2.5: what the wired OR of several drivers counts as high.
+    bool Above() const { return bits_.Level & kAbove; }
+
+private:
+    // The x87 layout: 64-bit mantissa with explicit integer bit, then sign and exponent.
+    struct Bits {
+        uint64_t Mantissa;
+        uint16_t SignExponent;
+        uint8_t Level;
+        uint8_t Unused[5];
+    };
+    static constexpr uint8_t kAtLeast = 1, kAbove = 2;
+    // 5.0 = 1.25 * 2^2.
+    static constexpr uint64_t kFiveMantissa = 0xA000'0000'0000'0000ull;
+    static constexpr uint16_t kFiveSignExponent = 16383 + 2;
+
+    Bits bits_{};
+};
+static_assert(sizeof(PinValue) == sizeof(Extended));
+
+// Aligned to a cache line: the fields a step reads or writes lie in the pin's first line.
+class alignas(64) TBauteilPin {
 public:
     // --- read or written in every step ---
-    Extended Value = 0;
+    PinValue Value;
     // Inputs: the output pin that drives the net; null when none does.
     TBauteilPin* Source = nullptr;
     // Outputs: every output on the same net, this one included; null until the nets are built
-    // (a missing list counts as empty).
+    // and for a net with one driver (a missing list counts as empty).
     std::shared_ptr<DriverList> Drivers;
     bool Inverted = false;
     // The name starts with "$": the pin carries a text.
     bool IsText = false;
     bool Connected = false;
     // Outputs: what this pin itself drives when its net has several drivers.
-    Extended DriveValue = 0;
-    // TextToValue of Text, kept so that reading a text source parses nothing.
-    Extended TextValue = 0;
+    PinValue DriveValue;
 
+    // What a reader of this pin sees: a text pin is read as the number its text gives.
+    Extended ReadValue() const { return IsText ? Extended(textValue_) : Extended(Value); }
+    bool ReadsHigh() const { return IsText ? textValue_.High() : Value.High(); }
+
+private:
+    // TextToValue of the text, kept so that reading a text source parses nothing.
+    PinValue textValue_;
+
+public:
     // --- used by drawing and editing ---
     int32_t X = 0, Y = 0;  // connection point: the outer end of the pin line
     int32_t StubLength = 40;

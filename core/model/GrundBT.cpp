@@ -128,12 +128,12 @@ QBrush TGrundBT::GetBodyBrush() const {
 }
 
 bool TGrundBT::InputHigh(const TBauteilPin& pin) const {
-    return !IsMacroPin() && SimRunning && (!pin.Source || pin.Source->Value >= 2.5L);
+    return !IsMacroPin() && SimRunning && (!pin.Source || pin.Source->Value.High());
 }
 
 void TGrundBT::DrawPinLevels(QPainter& canvas) {
     for (const TBauteilPin& p : Inputs) DrawPinLevel(canvas, p, true, InputHigh(p));
-    for (const TBauteilPin& p : Outputs) DrawPinLevel(canvas, p, false, p.Value >= 2.5L);
+    for (const TBauteilPin& p : Outputs) DrawPinLevel(canvas, p, false, p.Value.High());
 }
 
 void TGrundBT::DrawPinLevel(QPainter& canvas, const TBauteilPin& pin, bool isInput, bool high) {
@@ -143,7 +143,7 @@ void TGrundBT::DrawPinLevel(QPainter& canvas, const TBauteilPin& pin, bool isInp
 
 void TGrundBT::ShowState(QPainter& canvas) {
     for (const TBauteilPin& p : Inputs) DrawPinMarker(canvas, p, true, InputHigh(p));
-    for (const TBauteilPin& p : Outputs) DrawPinMarker(canvas, p, false, SimRunning && p.Value >= 2.5L);
+    for (const TBauteilPin& p : Outputs) DrawPinMarker(canvas, p, false, SimRunning && p.Value.High());
 }
 
 void TGrundBT::DrawPinMarker(QPainter& canvas, const TBauteilPin& pin, bool isInput, bool high) {

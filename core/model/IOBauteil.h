@@ -105,13 +105,14 @@ public:
     // cannot fit.
     void DrawCaption(QPainter& canvas, const QString& text, const QColor& colour) const;
 
+    // First, beside the base's fields, so that a step reads one more cache line of the
+    // component. Pin addresses change only when a count changes.
+    std::vector<TBauteilPin> Inputs, Outputs;
+    int32_t InputCount = 0, OutputCount = 0;
     // Owned by the front-panel designer; null for most components.
     TFP_Element* FrontElement = nullptr;
     QString UserName;
-    int32_t InputCount = 0, OutputCount = 0;
     QRect BodyRect;
-    // Pin addresses change only when a count changes.
-    std::vector<TBauteilPin> Inputs, Outputs;
     // Class name of the front-panel element this component creates; empty for none.
     ShortString<20> FrontClassName;
     ShortString<10> DesignatorPrefix;
@@ -130,10 +131,6 @@ public:
     IPinStubHost* StubHost = nullptr;
 
 private:
-    // The value a reader sees on `source`: a text source is read as the number its text gives.
-    static Extended SourceValue(const TBauteilPin& source) {
-        return source.IsText ? source.TextValue : source.Value;
-    }
     void Drive(TBauteilPin& p, Extended x);
     const TBauteilPin& In(int i) const {
         assert(i >= 0 && static_cast<size_t>(i) < Inputs.size());
@@ -150,17 +147,19 @@ private:
 void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, int y);
 
 // ---- pin access: runs for every pin of every component in every step ----
+// A digital read tests the level kept beside the source's value; only the analogue reads load
+// the 80-bit number.
 
 inline bool TIOBauteil::GetInputBit(int i) const {
     const TBauteilPin& p = In(i);
-    if (!p.Source) return !p.Inverted;
-    return (SourceValue(*p.Source) >= 2.5L) != p.Inverted;
+    const TBauteilPin* s = p.Source;
+    return (s ? s->ReadsHigh() : true) != p.Inverted;
 }
 
 inline Extended TIOBauteil::GetInputValue(int i) const {
     const TBauteilPin& p = In(i);
     if (!p.Source) return 0.0L;
-    const Extended v = SourceValue(*p.Source);
+    const Extended v = p.Source->ReadValue();
     return p.Inverted ? -v : v;
 }
 
@@ -175,13 +174,13 @@ inline int32_t TIOBauteil::GetInputWord(int i) const {
 inline Extended TIOBauteil::GetInputLevel(int i) const {
     const TBauteilPin& p = In(i);
     if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
-    const Extended v = SourceValue(*p.Source);
+    const Extended v = p.Source->ReadValue();
     if (!p.Inverted) return v;
     return v > 2.5L ? 0.0L : 5.0L;
 }
 
 inline void TIOBauteil::Drive(TBauteilPin& p, Extended x) {
-    DriverList* d = p.Drivers.get();
+    const DriverList* d = p.Drivers.get();
     if (!d || d->size() < 2) {
         p.Value = x;
         return;
@@ -194,22 +193,17 @@ inline void TIOBauteil::Drive(TBauteilPin& p, Extended x) {
 
 inline void TIOBauteil::SetOutputBit(int i, bool b) {
     TBauteilPin& p = Out(i);
-    const Extended x = (b != p.Inverted) ? 5.0L : 0.0L;
-    DriverList* d = p.Drivers.get();
-    if (!d || d->size() < 2) {
-        p.Value = x;
+    const bool high = b != p.Inverted;
+    const DriverList* d = p.Drivers.get();
+    if (!d || d->size() < 2) [[likely]] {
+        p.Value.SetLogic(high);
         return;
     }
-    p.DriveValue = x;
-    bool high = false;
-    for (const TBauteilPin* q : *d) {
-        if (q->DriveValue > 2.5L) {
-            high = true;
-            break;
-        }
-    }
-    const Extended v = high ? 5.0L : 0.0L;
-    for (TBauteilPin* q : *d) q->Value = v;
+    // Wired OR: the net is high when any of its drivers drives above 2.5.
+    p.DriveValue.SetLogic(high);
+    bool any = false;
+    for (const TBauteilPin* q : *d) any |= q->DriveValue.Above();
+    for (TBauteilPin* q : *d) q->Value.SetLogic(any);
 }
 
 inline void TIOBauteil::SetOutputValue(int i, Extended x) {

@@ -165,7 +165,7 @@ void TMakro::Paint(QPainter& canvas) {
 
 void TMakro::DrawPinLevels(QPainter& canvas) {
     auto level = [&](const TBauteilPin& pin, const TBauteilPin* source, bool isInput) {
-        const bool high = !source || source->Value >= 2.5L;
+        const bool high = !source || source->Value.High();
         canvas.setPen(SymbolPen(high ? kRed : kBlack, 3));
         canvas.drawLine(pin.X, pin.Y, isInput != Mirrored ? pin.X + 40 : pin.X - 40, pin.Y);
     };
@@ -185,11 +185,11 @@ void TMakro::ShowPinMarkers(QPainter& canvas) {
     // An input without a driver reads high, an output without one shows low.
     for (size_t i = 0; i < Inputs.size(); ++i) {
         const TBauteilPin* s = Entry(InputSources, i);
-        marker(Inputs[i], true, SimRunning && (!s || s->Value >= 2.5L));
+        marker(Inputs[i], true, SimRunning && (!s || s->Value.High()));
     }
     for (size_t i = 0; i < Outputs.size(); ++i) {
         const TBauteilPin* s = Entry(OutputSources, i);
-        marker(Outputs[i], false, SimRunning && s && s->Value >= 2.5L);
+        marker(Outputs[i], false, SimRunning && s && s->Value.High());
     }
 }
 

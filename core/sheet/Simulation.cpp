@@ -334,6 +334,7 @@ void TPlatine::PrepareSimulation() {
     // DDE client conversations are shared here once DDE clients exist.
     builder.BuildDriverLists();
     builder.BuildSchedule(*this);
+    BuildPrefetch();
     linked_ = true;
 
     StartComponents();
@@ -346,6 +347,7 @@ void TPlatine::ClearSimulationLinks() {
     top.linked_ = false;
     top.netCount_ = 0;
     top.schedule_.clear();
+    top.prefetch_.clear();
     top.spans_.clear();
     auto clearLists = [](TPlatine& sheet) {
         sheet.CalcList.clear();
@@ -544,6 +546,8 @@ void TPlatine::RebindNets() {
             }
         }
     }
+    // The changed component's pins moved and its sources changed.
+    top.BuildPrefetch();
 }
 
 // ---------------------------------------------------------------- running
@@ -554,22 +558,33 @@ void TPlatine::StartComponents() {
     }, Blocks::Prepared);
 }
 
+void TPlatine::BuildPrefetch() {
+    prefetch_.clear();
+    prefetch_.reserve(schedule_.size());
+    for (const TIOBauteil* c : schedule_) {
+        StepPrefetch f;
+        const void* fallback = c;
+        auto pin = [&](const std::vector<TBauteilPin>& pins, size_t i) -> const void* {
+            return i < pins.size() ? &pins[i] : fallback;
+        };
+        auto source = [&](size_t i) -> const void* {
+            return i < c->Inputs.size() && c->Inputs[i].Source ? c->Inputs[i].Source : fallback;
+        };
+        f.Lines[0] = c;
+        f.Lines[1] = reinterpret_cast<const char*>(c) + 64;
+        f.Lines[2] = pin(c->Inputs, 0);
+        f.Lines[3] = pin(c->Inputs, 1);
+        f.Lines[4] = pin(c->Outputs, 0);
+        f.Lines[5] = source(0);
+        f.Lines[6] = source(1);
+        prefetch_.push_back(f);
+    }
+}
+
 namespace {
 
-// How many components ahead the step asks for the memory the next components will read: their
-// pins first, then the pins their inputs read from. A component's pins live apart from it
-// and its sources anywhere on the sheet, so without this every component waits on memory.
-constexpr uint32_t kPinsAhead = 12, kSourcesAhead = 6;
-
-inline void PrefetchPins(const TIOBauteil& c) {
-    for (const TBauteilPin& p : c.Inputs) __builtin_prefetch(&p);
-    for (const TBauteilPin& p : c.Outputs) __builtin_prefetch(&p);
-}
-
-inline void PrefetchSources(const TIOBauteil& c) {
-    for (const TBauteilPin& p : c.Inputs)
-        if (p.Source) __builtin_prefetch(p.Source);
-}
+// How many components ahead the step asks for the memory of the next ones.
+constexpr uint32_t kPrefetchAhead = 8;
 
 }  // namespace
 
@@ -585,11 +600,9 @@ void TPlatine::SimStep() {
     // loop, and nothing it does may leave the loop reading past the schedule.
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
-        for (uint32_t i = span.Begin; i < span.End; ++i) {
-            const size_t n = std::min<size_t>(span.End, top.schedule_.size());
-            if (i >= n) break;
-            if (i + kPinsAhead < n) PrefetchPins(*top.schedule_[i + kPinsAhead]);
-            if (i + kSourcesAhead < n) PrefetchSources(*top.schedule_[i + kSourcesAhead]);
+        for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
+            if (i + kPrefetchAhead < top.prefetch_.size())
+                for (const void* line : top.prefetch_[i + kPrefetchAhead].Lines) __builtin_prefetch(line);
             top.schedule_[i]->Calculate();
             if (running && !SimRunning) [[unlikely]]
                 return;
@@ -631,7 +644,7 @@ void TPlatine::StopComponents() {
 
 void TPlatine::RepaintLineStates() {
     for (TSegment* s : SegmentList) {
-        const bool high = !s->DriverPin || s->DriverPin->Value >= 2.5L;
+        const bool high = !s->DriverPin || s->DriverPin->Value.High();
         if (high == s->LineHigh) continue;
         s->LineHigh = high;
         InvalidateObject(*s);

@@ -1,7 +1,9 @@
 // Reading inputs and driving outputs through the pins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "core/model/IOBauteil.h"
 #include "core/services/Conversions.h"
@@ -229,4 +231,119 @@ TEST(PinDrive, SingleDriverAndInversion) {
         c.drive(alone);
         EXPECT_EQ(alone.Outputs[0].Value, c.value);
     }
+}
+
+// ---- the digital level kept beside every pin value ----
+
+namespace {
+
+// Every level a pin keeps agrees with the 80-bit comparison it stands for.
+void ExpectLevelsAgree(const TBauteilPin& p, const char* which) {
+    SCOPED_TRACE(which);
+    const Extended v = p.Value, d = p.DriveValue;
+    EXPECT_EQ(p.Value.High(), v >= 2.5L);
+    EXPECT_EQ(p.Value.Above(), v > 2.5L);
+    EXPECT_EQ(p.DriveValue.High(), d >= 2.5L);
+    EXPECT_EQ(p.DriveValue.Above(), d > 2.5L);
+    EXPECT_EQ(p.ReadsHigh(), p.ReadValue() >= 2.5L);
+}
+
+const Extended kAroundTheThreshold[] = {
+    0.0L,
+    -0.0L,
+    std::nextafter(2.5L, 0.0L),
+    2.5L,
+    std::nextafter(2.5L, 5.0L),
+    5.0L,
+    -2.5L,
+    -5.0L,
+    1e4000L,
+    std::numeric_limits<Extended>::infinity(),
+    -std::numeric_limits<Extended>::infinity(),
+    std::numeric_limits<Extended>::quiet_NaN(),
+    std::numeric_limits<Extended>::denorm_min(),
+};
+
+}  // namespace
+
+// No way of writing a pin leaves its level and its value disagreeing: the pin functions of a
+// class on one and on several drivers, a plain assignment, a text, and a copied pin.
+TEST(PinLevel, EveryWriteKeepsLevelAndValueTogether) {
+    using Write = void (*)(TIOBauteil&, Extended);
+    const struct {
+        const char* label;
+        Write write;
+    } writes[] = {
+        {"SetOutputBit", [](TIOBauteil& c, Extended x) { c.SetOutputBit(0, x >= 2.5L); }},
+        {"SetOutputValue", [](TIOBauteil& c, Extended x) { c.SetOutputValue(0, x); }},
+        {"SetOutputLevel", [](TIOBauteil& c, Extended x) { c.SetOutputLevel(0, x); }},
+        {"SetOutputText", [](TIOBauteil& c, Extended x) { c.SetOutputText(0, FloatToText(x)); }},
+        {"assignment", [](TIOBauteil& c, Extended x) { c.Outputs[0].Value = x; }},
+        {"drive value", [](TIOBauteil& c, Extended x) { c.Outputs[0].DriveValue = x; }},
+    };
+    for (const auto& w : writes) {
+        for (bool inverted : {false, true}) {
+            for (const Extended x : kAroundTheThreshold) {
+                SCOPED_TRACE(testing::Message() << w.label << (inverted ? " inverted " : " ") << double(x));
+                TIOBauteil single;
+                single.SetOutputCount(1);
+                single.Outputs[0].Inverted = inverted;
+                w.write(single, x);
+                ExpectLevelsAgree(single.Outputs[0], "one driver");
+                const TBauteilPin copy = single.Outputs[0];
+                ExpectLevelsAgree(copy, "copied");
+
+                TwoDrivers n;
+                n.a.Outputs[0].Inverted = inverted;
+                n.b.SetOutputValue(0, 1.0L);
+                w.write(n.a, x);
+                ExpectLevelsAgree(n.a.Outputs[0], "first of two drivers");
+                ExpectLevelsAgree(n.b.Outputs[0], "second of two drivers");
+                EXPECT_EQ(n.reader.GetInputBit(0), n.reader.GetInputValue(0) >= 2.5L);
+            }
+        }
+    }
+}
+
+// The wired OR counts a driver as high only above 2.5, while a reader reads exactly 2.5 as high.
+TEST(PinLevel, WiredOrAtExactlyTheThreshold) {
+    const struct {
+        Extended drive;
+        bool high;
+    } cases[] = {{2.5L, false}, {std::nextafter(2.5L, 5.0L), true}, {std::nextafter(2.5L, 0.0L), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(double(c.drive));
+        TwoDrivers n;
+        n.a.SetOutputValue(0, c.drive);
+        n.b.SetOutputBit(0, false);
+        EXPECT_EQ(n.a.Outputs[0].Value, c.high ? 5 : 0);
+        EXPECT_EQ(n.b.Outputs[0].Value, c.high ? 5 : 0);
+        EXPECT_EQ(n.reader.GetInputBit(0), c.high);
+        ExpectLevelsAgree(n.a.Outputs[0], "a");
+        ExpectLevelsAgree(n.b.Outputs[0], "b");
+    }
+    // The sum of the two drive values, exactly 2.5, reads high.
+    TwoDrivers n;
+    n.a.SetOutputValue(0, 1.25L);
+    n.b.SetOutputValue(0, 1.25L);
+    EXPECT_TRUE(n.reader.GetInputBit(0));
+    EXPECT_EQ(n.reader.GetInputLevel(0), 2.5L);
+}
+
+// The value keeps every bit of the 80-bit number it was given (records and state files write
+// it), and the digital writes store exactly 5.0 and 0.0.
+TEST(PinLevel, ValueKeepsAllEightyBits) {
+    for (const Extended x : kAroundTheThreshold) {
+        TBauteilPin p;
+        p.Value = x;
+        EXPECT_EQ(ext80::encode(p.Value), ext80::encode(x)) << double(x);
+    }
+    TIOBauteil part;
+    part.SetOutputCount(1);
+    part.SetOutputBit(0, true);
+    EXPECT_EQ(ext80::encode(part.Outputs[0].Value), ext80::encode(5.0L));
+    part.SetOutputBit(0, false);
+    EXPECT_EQ(ext80::encode(part.Outputs[0].Value), ext80::encode(0.0L));
+    // The value is handed out as a number, never as a reference that could change it.
+    static_assert(!std::is_convertible_v<PinValue&, Extended&>);
 }
