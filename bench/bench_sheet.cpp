@@ -1,4 +1,4 @@
-// Loading and saving a project-sized sheet: 10,000 gates (and 2,500 and 40,000 for the growth) in a grid,
+// Loading and saving a project-sized sheet: 10,000 gates (and 2,500 and 5,000 for the growth) in a grid,
 // each output wired to the next gate's input, a text label every 100 gates. Written to a file stream and read
 // back into an empty sheet, as opening a project does.
 #include <benchmark/benchmark.h>
@@ -111,8 +111,9 @@ void BM_ReadSheet(benchmark::State& state) {
     state.counters["objects"] = objects;
     state.counters["bytes"] = static_cast<double>(data.size());
 }
-// Three sizes, to see that the time grows with the sheet and not faster.
-BENCHMARK(BM_ReadSheet)->Arg(2'500)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+// Three sizes, to see that the time grows with the sheet and not faster. The grid of the largest
+// reaches the sheet's bottom edge: a reader refuses objects far beyond the sheet.
+BENCHMARK(BM_ReadSheet)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // The same read with every object's destruction timed too: a project closed and opened again.
 void BM_ReadAndClearSheet(benchmark::State& state) {
