@@ -4,7 +4,6 @@
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 
-
 // ---------------------------------------------------------------- TBTArithmetic
 
 TBTArithmetic::TBTArithmetic(const char* prefix, int help, const char* sign) : sign_(sign) {

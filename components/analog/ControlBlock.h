@@ -24,8 +24,8 @@ public:
 
 protected:
     // `oldIndices`: records before version 3 hold interval indices of the shorter old list.
-    TControlBlock(const char* prefix, int help, std::initializer_list<const char*> inputs,
-                  const char* output, bool oldIndices);
+    TControlBlock(const char* prefix, int help, std::initializer_list<const char*> inputs, const char* output,
+                  bool oldIndices);
 
     void LoadFromStream(ValueReader& reader) override;
 

@@ -19,7 +19,6 @@ class ValueWriter;
 
 inline constexpr Extended kTwoPi = 2.0L * 3.14159265358979323846264338327950288L;
 
-
 inline int64_t PerfNow() {
     return CurrentClock().PerfCounter();
 }

@@ -44,8 +44,9 @@ void TBT_P_Regler::Calculate() {
 
 // ---------------------------------------------------------------- TLimitedController
 
-TLimitedController::TLimitedController(const char* prefix, int help, std::initializer_list<const char*> inputs,
-                                       bool integrates, bool filtered)
+TLimitedController::TLimitedController(const char* prefix, int help,
+                                       std::initializer_list<const char*> inputs, bool integrates,
+                                       bool filtered)
     : TControlBlock(prefix, help, inputs, "Y", false), integrates_(integrates), filtered_(filtered) {}
 
 void TLimitedController::SaveToStream(ValueWriter& writer) const {
@@ -102,7 +103,8 @@ void TLimitedController::LoadState(const IniFile& ini, const QString& sheetName,
 
 // ---------------------------------------------------------------- TBT_PI_Regler
 
-TBT_PI_Regler::TBT_PI_Regler() : TLimitedController("PI-", 18847, {"X+", "X-", "KP", "KI", "/RST"}, true, false) {}
+TBT_PI_Regler::TBT_PI_Regler()
+    : TLimitedController("PI-", 18847, {"X+", "X-", "KP", "KI", "/RST"}, true, false) {}
 
 QString TBT_PI_Regler::GetDefaultCaption() const {
     return tr3("PI-Regler", "PI controller", "Contrôleur-PI");

@@ -79,7 +79,8 @@ void TBTMittelwert::LoadFromStream(ValueReader& reader) {
     std::array<uint8_t, 6> interval{};
     reader.ReadRaw(interval.data(), qsizetype(interval.size()));
     const int16_t index = reader.ReadRawInt16();
-    if (index < 0 || index >= kRates) reader.Fail(QStringLiteral("mean value rate %1 out of range").arg(index));
+    if (index < 0 || index >= kRates)
+        reader.Fail(QStringLiteral("mean value rate %1 out of range").arg(index));
     RateIndex = index;
     SetAbtastrate(interval);
     // The ring has 1000 slots: a count outside the dialog's range is brought into it.
@@ -91,8 +92,8 @@ int TBTMittelwert::ShowProperties() {
     PropertyPage page;
     PreparePage(page, *this, GetUserName());
     page.AddCombo(Translate(QStringLiteral("Abtastrate")), rate, RateTexts(), 64);
-    page.AddSpin(Translate(QStringLiteral("Anzahl der Messwerte zur Bildung des Mittelwertes")), N, kMinSamples,
-                 kMaxSamples, 64);
+    page.AddSpin(Translate(QStringLiteral("Anzahl der Messwerte zur Bildung des Mittelwertes")), N,
+                 kMinSamples, kMaxSamples, 64);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
     if (rate >= 0 && rate < kRates) RateIndex = int16_t(rate);

@@ -27,7 +27,8 @@ QString TBTPT1::GetDefaultCaption() const {
 
 void TBTPT1::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    DrawStepResponse(canvas, *this, {{-38, 23}, {-36, -6}, {-32, -21}, {-24, -28}, {-8, -32}, {14, -34}, {38, -34}});
+    DrawStepResponse(canvas, *this,
+                     {{-38, 23}, {-36, -6}, {-32, -21}, {-24, -28}, {-8, -32}, {14, -34}, {38, -34}});
 }
 
 void TBTPT1::SimStart() {
@@ -72,9 +73,24 @@ QString TBTPT2::GetDefaultCaption() const {
 
 void TBTPT2::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    DrawStepResponse(canvas, *this, {{-38, 24}, {-31, -24}, {-27, -33}, {-25, -35}, {-23, -36}, {-20, -35},
-                          {-15, -25}, {-13, -23}, {-10, -22}, {-4, -28}, {-1, -30}, {0, -30},
-                          {3, -28}, {6, -25}, {8, -24}, {12, -26}, {38, -26}});
+    DrawStepResponse(canvas, *this,
+                     {{-38, 24},
+                      {-31, -24},
+                      {-27, -33},
+                      {-25, -35},
+                      {-23, -36},
+                      {-20, -35},
+                      {-15, -25},
+                      {-13, -23},
+                      {-10, -22},
+                      {-4, -28},
+                      {-1, -30},
+                      {0, -30},
+                      {3, -28},
+                      {6, -25},
+                      {8, -24},
+                      {12, -26},
+                      {38, -26}});
 }
 
 void TBTPT2::SimStart() {
@@ -93,8 +109,7 @@ void TBTPT2::Calculate() {
         Base = now;
         return;
     }
-    const Extended x = GetInputValue(kX), p = GetInputValue(kP), c = GetInputValue(kC),
-                   d = GetInputValue(kD);
+    const Extended x = GetInputValue(kX), p = GetInputValue(kP), c = GetInputValue(kC), d = GetInputValue(kD);
     Extended h = 0.0L;
     if (!FixedStepDue(now, h)) return;
     V += h * (p * x - Yv - 2.0L * d * V) * c;

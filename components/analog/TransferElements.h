@@ -37,7 +37,7 @@ public:
     void SaveState(IniFile& ini, const QString& sheetName) const override;
     void LoadState(const IniFile& ini, const QString& sheetName, int flag) override;
 
-    Extended V = 0.0L;  // rate state
+    Extended V = 0.0L;   // rate state
     Extended Yv = 0.0L;  // output state
 };
 

@@ -33,7 +33,8 @@ struct Trace {
     std::vector<Extended> Y;
     std::vector<bool> Written;
 };
-inline Trace RunSteps(ComponentBench& b, int64_t counts, int steps, const std::function<void(int)>& before = {}) {
+inline Trace RunSteps(ComponentBench& b, int64_t counts, int steps,
+                      const std::function<void(int)>& before = {}) {
     Trace t;
     for (int i = 1; i <= steps; ++i) {
         if (before) before(i);

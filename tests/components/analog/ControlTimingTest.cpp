@@ -42,7 +42,8 @@ QByteArray BaseRecord(TIOBauteil& c, uint8_t version) {
 }
 
 // A record of `className` whose own part is `own`, read at `version`.
-std::unique_ptr<TIOBauteil> ReadWithOwnPart(const QString& className, const QByteArray& own, uint8_t version) {
+std::unique_ptr<TIOBauteil> ReadWithOwnPart(const QString& className, const QByteArray& own,
+                                            uint8_t version) {
     std::unique_ptr<TIOBauteil> c = CreateComponent(className);
     ValueReader r(BaseRecord(*c, version) + own, StreamKind::Memory, version);
     c->ReadRecord(r);
@@ -84,7 +85,8 @@ TEST(SampleInterval, ItemsStoreTheirBytesAndSeconds) {
         ValueWriter w(StreamKind::Memory);
         interval.Write(w);
         EXPECT_EQ(w.Data(), Hex(items[i].Bytes) + QByteArray(1, char(i)) + QByteArray(1, 0));
-        EXPECT_NEAR(double(interval.Seconds()), double(items[i].Seconds), 1e-11 * std::fabs(double(items[i].Seconds)));
+        EXPECT_NEAR(double(interval.Seconds()), double(items[i].Seconds),
+                    1e-11 * std::fabs(double(items[i].Seconds)));
         EXPECT_EQ(interval.IsMax(), i == 0);
     }
     SampleInterval oneMs, fiveMs;
@@ -106,12 +108,12 @@ TEST(SampleInterval, RecordsOfTheElementsAndOldIndices) {
         int ShownIndex;  // -1: a read error
     };
     const Case cases[] = {
-        {"TBTIntegrierer", 2, 3, 10}, {"TBTPT1", 2, 0, 7},           {"TBTDT1", 2, 13, 20},
-        {"TBTPT2", 3, 3, 3},          {"TBTIntegrierer", 42, 20, 20}, {"TBTPT1", 2, 14, -1},
-        {"TBTPT2", 42, 21, -1},       {"TBTDT1", 42, -1, -1},
+        {"TBTIntegrierer", 2, 3, 10},   {"TBTPT1", 2, 0, 7},   {"TBTDT1", 2, 13, 20},  {"TBTPT2", 3, 3, 3},
+        {"TBTIntegrierer", 42, 20, 20}, {"TBTPT1", 2, 14, -1}, {"TBTPT2", 42, 21, -1}, {"TBTDT1", 42, -1, -1},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.Class) + " v" + std::to_string(k.Version) + " #" + std::to_string(k.StoredIndex));
+        SCOPED_TRACE(std::string(k.Class) + " v" + std::to_string(k.Version) + " #" +
+                     std::to_string(k.StoredIndex));
         // The value stays as stored whatever the index: here 5 s with any index.
         QByteArray own = Hex("83 00 00 00 00 20");
         own.append(char(k.StoredIndex & 0xFF)).append(char((k.StoredIndex >> 8) & 0xFF));
@@ -143,7 +145,8 @@ TEST(Filter, DefaultRecord) {
     ValueWriter w(StreamKind::Memory);
     f.writeToStream(w);
     QByteArray omega(1, char(tag::Extended));
-    for (uint8_t b : ext80::encode(2.0L * 3.14159265358979323846264338327950288L * 10.0L)) omega.append(char(b));
+    for (uint8_t b : ext80::encode(2.0L * 3.14159265358979323846264338327950288L * 10.0L))
+        omega.append(char(b));
     EXPECT_EQ(w.Data(), Hex("02 01 08") + omega + Hex("02 00 02 04"));
     EXPECT_NEAR(double(f.Omega), 62.83185307179586, 1e-13);
 

@@ -182,9 +182,16 @@ TEST(Controllers, PagesApplyInOrder) {
         EXPECT_EQ(c.ShowProperties(), k.Result);
         SetSharedPropertyDialog(nullptr);
         QStringList expected = {"Abtastrate", "Ausgang", "Grenze [min/max]"};
-        if (QByteArray(k.Class) != "TBT_PD_Regler") expected << "Integration" << "Init";
-        if (k.Filter) expected << "Filter" << "Aktivieren" << "Filter fo [Hz]";
-        expected << "Optionen" << "Name" << "Zur Laufzeit einstellbar";
+        if (QByteArray(k.Class) != "TBT_PD_Regler")
+            expected << "Integration"
+                     << "Init";
+        if (k.Filter)
+            expected << "Filter"
+                     << "Aktivieren"
+                     << "Filter fo [Hz]";
+        expected << "Optionen"
+                 << "Name"
+                 << "Zur Laufzeit einstellbar";
         EXPECT_EQ(labels, expected);
         EXPECT_EQ(c.LowerLimit, k.Lower);
         EXPECT_EQ(c.UpperLimit, k.Upper);

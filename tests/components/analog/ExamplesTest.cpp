@@ -20,7 +20,8 @@ const char* const kControlLoop = "Regelkreis.prj";
 // on the plant's output. No constant block exists: an inverter on ground gives 5 V, a divider
 // 5 / 5 gives the 1 of every gain and time constant, an adder 1 + 1 the set point.
 void BuildControlLoop(TPlatine& sheet) {
-    Label(sheet, 160, 0, "Regelkreis: PI-Regler (KP = KI = 1) hält ein PT1-Glied (P = 1/T1 = 1) auf dem Sollwert 2");
+    Label(sheet, 160, 0,
+          "Regelkreis: PI-Regler (KP = KI = 1) hält ein PT1-Glied (P = 1/T1 = 1) auf dem Sollwert 2");
     TBTMasse& ground = CircuitBuilder::Add<TBTMasse>(sheet, QPoint(200, 600));
     TBTInverter& high = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(400, 200));
     TBTDiv& one = CircuitBuilder::Add<TBTDiv>(sheet, QPoint(800, 200));
@@ -62,7 +63,8 @@ void BuildControlLoop(TPlatine& sheet) {
     Route(sheet, {branch, QPoint(2200, toIntegral.y()), toIntegral});
     Route(sheet, {branch, QPoint(2200, toMean.y()), toMean});
     const QPoint minus = At(pi.Inputs[TBT_PI_Regler::kActual]);
-    Route(sheet, {QPoint(2200, toIntegral.y()), QPoint(2200, 60), QPoint(1460, 60), QPoint(1460, minus.y()), minus});
+    Route(sheet,
+          {QPoint(2200, toIntegral.y()), QPoint(2200, 60), QPoint(1460, 60), QPoint(1460, minus.y()), minus});
 }
 
 template <class T>
@@ -78,7 +80,8 @@ TEST(AnalogExamples, ShippedFileIsWhatTheGeneratorWritesAndOpensAndSavesUnchange
     const QByteArray bytes = ExampleProjectBytes(BuildControlLoop);
     ExpectShippedExample(kControlLoop, bytes);
     // Every record read back writes the same bytes: intervals, limits, init values, N.
-    const QByteArray saved = ExampleProjectBytes([](TPlatine& sheet) { LoadExample(QString::fromLatin1(kControlLoop), sheet); });
+    const QByteArray saved =
+        ExampleProjectBytes([](TPlatine& sheet) { LoadExample(QString::fromLatin1(kControlLoop), sheet); });
     ASSERT_EQ(saved.size(), bytes.size());
     for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
 }

@@ -46,7 +46,8 @@ TEST(Integrator, Sequences) {
         for (int s = 1; s <= k.Steps; ++s) {
             if (next < k.A.size() && k.A[next].first == s) expected = k.A[next++].second;
             if (next > 0 && k.A[next - 1].first == s) {
-                EXPECT_NEAR(double(t.Y[size_t(s - 1)]), double(expected), double(k.Tolerance)) << "step " << s;
+                EXPECT_NEAR(double(t.Y[size_t(s - 1)]), double(expected), double(k.Tolerance))
+                    << "step " << s;
             } else if (k.Item != kMax) {
                 EXPECT_EQ(t.Y[size_t(s - 1)], expected) << "step " << s;
             }
@@ -104,7 +105,8 @@ TEST(Differentiator, RampOnTheTenMillisecondGridThroughTheRebase) {
     Choose(b, k10ms);
     b.Start();
     const int steps = 15010;
-    const Trace t = RunSteps(b, kMs, steps, [&](int s) { b.Set(TBTDifferenzierer::kX, Extended(s) / 1000.0L); });
+    const Trace t =
+        RunSteps(b, kMs, steps, [&](int s) { b.Set(TBTDifferenzierer::kX, Extended(s) / 1000.0L); });
     int samples = 0;
     for (int s = 1; s <= steps; ++s) {
         if (!t.Written[size_t(s - 1)]) continue;

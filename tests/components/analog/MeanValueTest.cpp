@@ -121,7 +121,8 @@ TEST(MeanValue, RecordAndItsRanges) {
         int N;  // -1: a read error
     };
     const Case cases[] = {
-        {"N above the ring", QByteArray::fromHex("7DCDCCCCCC4C000004") + QByteArray::fromHex("88130000"), 1000},
+        {"N above the ring", QByteArray::fromHex("7DCDCCCCCC4C000004") + QByteArray::fromHex("88130000"),
+         1000},
         {"N below 2", QByteArray::fromHex("7DCDCCCCCC4C00000200"), 2},
         {"rate 14 does not exist", QByteArray::fromHex("7DCDCCCCCC4C0E000202"), -1},
         {"negative rate", QByteArray::fromHex("7DCDCCCCCC4CFFFF0202"), -1},

@@ -22,13 +22,16 @@ TEST(PT1, Responses) {
     const Case cases[] = {
         {"Max: a lag of 1 s towards P × X", kMax, kMs, 1000, 1, 2, 1,
          [](const Trace& t) {
-             EXPECT_NEAR(double(t.Y.back()), 2.0 * (1.0 - std::exp(-1.0)), 0.002 * 2.0 * (1.0 - std::exp(-1.0)));
+             EXPECT_NEAR(double(t.Y.back()), 2.0 * (1.0 - std::exp(-1.0)),
+                         0.002 * 2.0 * (1.0 - std::exp(-1.0)));
              EXPECT_TRUE(std::is_sorted(t.Y.begin(), t.Y.end()));
          }},
         {"Max at 100 ms steps: explicit Euler, 2 × (1 − 0.9^10)", kMax, 100 * kMs, 10, 1, 2, 1,
          [](const Trace& t) { EXPECT_NEAR(double(t.Y.back()), 2.0 * (1.0 - std::pow(0.9, 10)), 1e-15); }},
         {"1 s with h·C = 1 jumps to X and stays", k1s, 500 * kMs, 6, 1, 1, 1,
-         [](const Trace& t) { EXPECT_EQ(t.Y, (std::vector<Extended>{0, 1, 1, 1, 1, 1})); }},
+         [](const Trace& t) {
+             EXPECT_EQ(t.Y, (std::vector<Extended>{0, 1, 1, 1, 1, 1}));
+         }},
         {"1 s with h·C = 3 swings unbounded", k1s, 1000 * kMs, 50, 1, 1, 3,
          [](const Trace& t) {
              // S(n) = 1 − (−2)^n: no limit with an interval.
@@ -96,9 +99,8 @@ TEST(PT2, LimitsHoldOnlyWithAnInterval) {
         b.Set(TBTPT2::kC, 3);
         b.Start();
         const Trace t = RunSteps(b, 1000 * kMs, 200);
-        const Extended peak = std::fabs(*std::max_element(t.Y.begin(), t.Y.end(), [](Extended a, Extended c) {
-            return std::fabs(a) < std::fabs(c);
-        }));
+        const Extended peak = std::fabs(*std::max_element(
+            t.Y.begin(), t.Y.end(), [](Extended a, Extended c) { return std::fabs(a) < std::fabs(c); }));
         const auto& pt2 = b.As<TBTPT2>();
         if (item == k1s) {
             EXPECT_EQ(peak, TBTPT2::kLimit);

@@ -8,8 +8,6 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "support/ComponentBench.h"
-#include "support/Examples.h"
 #include "components/digital/Counters.h"
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
@@ -27,6 +25,8 @@
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Switches.h"
+#include "support/ComponentBench.h"
+#include "support/Examples.h"
 
 namespace {
 
