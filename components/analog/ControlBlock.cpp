@@ -64,13 +64,15 @@ bool TControlBlock::FixedStepDue(int64_t now, Extended& h) {
 void DrawStepResponse(QPainter& canvas, const TIOBauteil& block, std::initializer_list<QPoint> points) {
     const QPoint c = BodyCentre(block);
     canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setBrush(Qt::NoBrush);
+    // The frame on whole pixels, crisp; the curve smooth.
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    canvas.setPen(QPen(QColor(0, 0, 0), 1));
+    canvas.drawRect(QRect(QPoint(c.x() - 40, c.y() - 54), QPoint(c.x() + 40, c.y() + 26)));
+    canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setPen(QPen(QColor(255, 0, 0), 2));
     QPolygon line;
     for (const QPoint& p : points) line << c + p;
     canvas.drawPolyline(line);
-    canvas.setPen(QPen(QColor(0, 0, 0), 1));
-    canvas.drawRect(QRect(QPoint(c.x() - 40, c.y() - 54), QPoint(c.x() + 40, c.y() + 26)));
     canvas.restore();
 }
