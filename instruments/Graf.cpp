@@ -332,6 +332,11 @@ void TGraf::SetYAxisColor(TColor colour) {
     YAxis->update();
 }
 
+void TGraf::SetYLabelText(const QString& text) {
+    YLabel->setText(text);
+    YLabel->adjustSize();
+}
+
 void TGraf::SetLabelColor(TColor colour) {
     labelColor_ = colour;
     SetTextColour(*XLabel, colour);

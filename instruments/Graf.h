@@ -117,6 +117,8 @@ public:
     void SetYAxisColor(TColor colour);
     TColor PlotPanelColor() const { return plotPanelColor_; }
     TColor YAxisColor() const { return yAxisColor_; }
+    // The y label's text (the unit); the label takes the size of its text.
+    void SetYLabelText(const QString& text);
     // The font colour of both labels.
     void SetLabelColor(TColor colour);
     TColor LabelColor() const { return labelColor_; }

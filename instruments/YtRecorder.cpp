@@ -234,7 +234,7 @@ TFPGraf::TFPGraf(QWidget* owner) : TFP_Element(owner) {
     TimebaseIndex = 0;
     Graf->PlotArea->ViewYLow = yRangeLow;
     Graf->PlotArea->ViewYHigh = yRangeHigh;
-    Graf->YLabel->setText(yRangeUnit);
+    Graf->SetYLabelText(yRangeUnit);
 
     ToggleButton = new QToolButton(Graf);
     ToggleButton->setAutoRaise(true);

@@ -98,7 +98,7 @@ void TFPGraf::LoadFromStream(ValueReader& r, int version) {
     yRangeLow = ReadReal6(r);
     yRangeHigh = ReadReal6(r);
     yRangeUnit = r.ReadRawShortString(kUnitLength);
-    Graf->YLabel->setText(yRangeUnit);
+    Graf->SetYLabelText(yRangeUnit);
     Graf->SoftScroll = r.ReadRawUInt8() != 0;
     TimebaseIndex = r.ReadRawInt16();
     if (version < kVersionShortTimebase) TimebaseIndex = int16_t(TimebaseIndex + kTimebaseShift);
@@ -177,7 +177,7 @@ bool TFPGraf::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     Graf->AutoZoom = ini.ReadBool(section, kAutozoom, Graf->AutoZoom);
     SetBedienteilSichtbar(ini.ReadBool(section, kControls, BedienteilSichtbar));
     ApplyTimebase();
-    Graf->YLabel->setText(yRangeUnit);
+    Graf->SetYLabelText(yRangeUnit);
     Graf->SetZoom(double(Graf->PlotArea->ViewXLow), double(Graf->PlotArea->ViewXHigh), yRangeLow, yRangeHigh);
     RepaintChart();
     return true;
@@ -252,7 +252,7 @@ int TFPGraf::ShowProperties() {
     Graf->SetLabelColor(text);
     Graf->XAxis->TextColor = text;
     Graf->YAxis->TextColor = text;
-    Graf->YLabel->setText(yRangeUnit);
+    Graf->SetYLabelText(yRangeUnit);
     ApplyResetView();
     RepaintChart();
     return result;

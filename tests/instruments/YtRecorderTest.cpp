@@ -563,6 +563,7 @@ TEST_F(YtRecorder, TheDialogAppliesInItsOrderAndClearsOnlyForANewTimeBase) {
     EXPECT_DOUBLE_EQ(YHigh(), 2.5);
     EXPECT_EQ(e->yRangeUnit, QStringLiteral("Kilopascal"));
     EXPECT_EQ(e->Graf->YLabel->text(), QStringLiteral("Kilopascal"));
+    EXPECT_GE(e->Graf->YLabel->width(), QFontMetrics(e->Graf->YLabel->font()).horizontalAdvance("Kilopascal"));
     EXPECT_EQ(e->Graf->TimeMode, tmUhrzeit);
     EXPECT_EQ(e->Graf->XAxis->TextColor, 0x0000FFu);
     EXPECT_EQ(e->Graf->PlotPanelColor(), 0x00FFFFu);
