@@ -415,6 +415,20 @@ TEST_F(YtRecorder, TheRecordOfANewElementIsWrittenAsLaidOutAndReadsBackUnchanged
     EXPECT_EQ(written.toHex(' ').toStdString(),
               (CommonPart(fresh) + Hex(kDefaultTail)).toHex(' ').toStdString());
 
+    // A new element keeps 0.1 s beside the index of "1 ms" until a recording applies the time
+    // base; reading applies it at once, so only the interval's bytes differ.
+    {
+        TFPGraf copy;
+        ValueReader r(written, StreamKind::File, kFormatVersion);
+        copy.LoadFromStream(r, kFormatVersion);
+        EXPECT_DOUBLE_EQ(copy.SampleInterval, Stored6(0.001));
+        QByteArray expected = written;
+        const auto ms = real6::encode(0.001);
+        expected.replace(CommonPart(fresh).size() + 4, 6,
+                         QByteArray(reinterpret_cast<const char*>(ms.data()), 6));
+        EXPECT_EQ(Record(copy).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    }
+
     // Settings away from their defaults keep through a write and a read.
     e->TimeWindow = 60;
     e->yRangeUnit = QStringLiteral("bar");
@@ -563,7 +577,8 @@ TEST_F(YtRecorder, TheDialogAppliesInItsOrderAndClearsOnlyForANewTimeBase) {
     EXPECT_DOUBLE_EQ(YHigh(), 2.5);
     EXPECT_EQ(e->yRangeUnit, QStringLiteral("Kilopascal"));
     EXPECT_EQ(e->Graf->YLabel->text(), QStringLiteral("Kilopascal"));
-    EXPECT_GE(e->Graf->YLabel->width(), QFontMetrics(e->Graf->YLabel->font()).horizontalAdvance("Kilopascal"));
+    EXPECT_GE(e->Graf->YLabel->width(),
+              QFontMetrics(e->Graf->YLabel->font()).horizontalAdvance("Kilopascal"));
     EXPECT_EQ(e->Graf->TimeMode, tmUhrzeit);
     EXPECT_EQ(e->Graf->XAxis->TextColor, 0x0000FFu);
     EXPECT_EQ(e->Graf->PlotPanelColor(), 0x00FFFFu);
