@@ -192,6 +192,7 @@ TGraf::TGraf(QWidget* parent) : QWidget(parent) {
     CursorLine->setAutoFillBackground(true);
     SetWindowColour(*CursorLine, 0x008000);
     CursorLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CursorLine->setGeometry(10, 0, 1, 1);
     CursorLine->hide();
 
     SetPlotPanelColor(plotPanelColor_);
