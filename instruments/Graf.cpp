@@ -117,7 +117,7 @@ void TKurve::Polyline(QPainter& p, size_t first) const {
     p.setRenderHint(QPainter::Antialiasing);
     // Pixel centres: a thin antialiased line on whole coordinates would smear over two rows.
     p.translate(0.5, 0.5);
-    p.setPen(QPen(ToQColor(CurveColor), PenWidth));
+    p.setPen(QPen(ToQColor(CurveColor), std::max(0, PenWidth)));
     DrawRuns(p, pts);
     p.restore();
 }
@@ -149,8 +149,8 @@ void TKurve::PrintKurve(QPainter& canvas, int xOffset, double scale, int yOffset
     canvas.setClipRect(clip.translated(-ox, -oy));
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.translate(0.5, 0.5);
-    canvas.setPen(
-        QPen(blackWhite ? QColor(Qt::black) : ToQColor(CurveColor), RoundToInt((PenWidth + 1) * s)));
+    canvas.setPen(QPen(blackWhite ? QColor(Qt::black) : ToQColor(CurveColor),
+                       RoundToInt((std::max(0, PenWidth) + 1) * s)));
     const Extended xs = W * s / (Extended(ViewXHigh) - ViewXLow);
     const Extended hs = H * s, ys = hs / (Extended(ViewYHigh) - ViewYLow);
     std::vector<QPoint> pts;

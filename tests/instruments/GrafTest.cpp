@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
@@ -299,4 +300,34 @@ TEST_F(Graf, TheHeadlineShrinksToThePlotWidthAndThePreviewCentresTheChart) {
             }
     ASSERT_GE(right, 0) << "no headline";
     EXPECT_LE(right - left, int(500 * s) + 2);
+}
+
+TEST_F(Graf, ARubberBandZoomReachesEveryLayer) {
+    const double x1 = graf.PlotArea->PixelToX(100), x2 = graf.PlotArea->PixelToX(300);
+    const double y1 = graf.PlotArea->PixelToY(30), y2 = graf.PlotArea->PixelToY(150);
+    QTest::mousePress(graf.PlotArea, Qt::LeftButton, {}, QPoint(100, 30));
+    QTest::mouseMove(graf.PlotArea, QPoint(300, 150));
+    QTest::mouseRelease(graf.PlotArea, Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(zoomEvents, 1);
+    EXPECT_NEAR(graf.XAxis->ViewXLow, x1, 1e-9);
+    EXPECT_NEAR(curve->ViewXHigh, x2, 1e-9);
+    EXPECT_NEAR(graf.YAxis->ViewYHigh, y1, 1e-9);
+    EXPECT_NEAR(curve->ViewYLow, y2, 1e-9);
+}
+
+TEST_F(Graf, TheXAxisIsPrintedBelowThePlotArea) {
+    graf.SetPlotPanelColor(0xFFFFFF);
+    graf.XAxis->TextColor = 0xFF0000;  // blue
+    graf.CopyToClipboard();
+    const QImage image = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    // The plot area is printed from row 8 to row 307; ticks and labels start below it.
+    int top = image.height();
+    for (int y = 0; y < image.height() && top == image.height(); ++y)
+        for (int x = 40; x < 536; ++x)
+            if (qBlue(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) < 100) {
+                top = y;
+                break;
+            }
+    EXPECT_GE(top, 307);
+    EXPECT_LT(top, 312);
 }
