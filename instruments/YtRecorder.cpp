@@ -144,15 +144,17 @@ TYT_Control::TYT_Control(QWidget* parent) : QFrame(parent) {
     SB_Play->setIcon(DrawGlyph(Glyph::Play, 16));
 
     TB_Combo = new QComboBox(P_Speedbar);
-    TB_Combo->setGeometry(1 + 6 * kButton + 3, 2, 62, 20);
+    TB_Combo->setGeometry(1 + 6 * kButton + 2, 2, 64, 20);
     TB_Combo->setMaxVisibleItems(32);
     TB_Combo->setFocusPolicy(Qt::NoFocus);
-    QPalette pal = TB_Combo->palette();
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
-        pal.setColor(role, Qt::black);
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        pal.setColor(role, QColor(0, 0xFF, 0xFF));
-    TB_Combo->setPalette(pal);
+    // Black with aqua text, and a narrow arrow so that "30 min" fits in 64 pixels.
+    TB_Combo->setStyleSheet(QStringLiteral(
+        "QComboBox { background: black; color: aqua; border: 1px solid gray; padding-left: 3px; font-size: "
+        "11px; }"
+        "QComboBox::drop-down { width: 12px; border: none; }"
+        "QComboBox::down-arrow { width: 0px; height: 0px; border-left: 4px solid black;"
+        " border-right: 4px solid black; border-top: 5px solid aqua; }"
+        "QComboBox QAbstractItemView { background: black; color: aqua; selection-background-color: teal; }"));
 
     Panel1 = new QFrame(P_Speedbar);
     StatusLabel = new QLabel(Panel1);
