@@ -3,6 +3,8 @@
 // property page with its apply order, the records and the integral in the side file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ControlBench.h"
 #include "components/analog/Controllers.h"
 #include "core/services/props/ScriptedHost.h"
@@ -252,5 +254,45 @@ TEST(Controllers, IntegralInTheSideFile) {
         EXPECT_TRUE(b.SideFileBytes().contains("Value=2")) << b.SideFileBytes().toStdString();
         b.Start();
         EXPECT_EQ(c.Integral, 2.0L);
+    }
+}
+
+TEST(Controllers, FilteredDerivativeIsAPulseNotASpike) {
+    // KD = 1, a jump of e from 0 to 1 at 1 ms steps: unfiltered the derivative part is 1/h in
+    // one step; through the 10 Hz filter a smooth pulse whose area is still the jump.
+    struct Case {
+        const char* Class;
+        int KD;  // input index
+        bool Filter;
+        double Peak;
+    };
+    const Case cases[] = {
+        {"TBT_PD_Regler", TBT_PD_Regler::kKD, false, 1000},
+        {"TBT_PD_Regler", TBT_PD_Regler::kKD, true, 20},
+        {"TBT_PID_Regler", TBT_PID_Regler::kKD, true, 20},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.Class) + (k.Filter ? " filtered" : ""));
+        ComponentBench b(QString::fromLatin1(k.Class));
+        b.As<TLimitedController>().Filter.Active = k.Filter;
+        b.Set(k.KD, 1);
+        b.Start();
+        StepAfter(b, kMs);
+        b.Set(0, 1);
+        const Trace t = RunSteps(b, kMs, 2000);
+        Extended peak = 0, area = 0;
+        int rising = 0;
+        for (size_t i = 0; i < t.Y.size(); ++i) {
+            peak = std::max(peak, t.Y[i]);
+            area += t.Y[i] * 0.001L;
+            if (i > 0 && t.Y[i] > t.Y[i - 1]) ++rising;
+        }
+        if (k.Filter) {
+            EXPECT_LT(peak, k.Peak);
+            EXPECT_GT(rising, 5);  // it builds up over several steps
+        } else {
+            EXPECT_NEAR(double(peak), k.Peak, 1e-9);
+        }
+        EXPECT_NEAR(double(area), 1.0, 0.01);
     }
 }
