@@ -5,6 +5,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareClasses.h"
 
 const QStringList& ProgramClassOrder() {
     // clang-format off
@@ -75,6 +76,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registerCoreClasses(registry);
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
+    registerHardwareClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).
 }
