@@ -9,8 +9,8 @@ namespace {
 void registerHardwareInterfaces(InterfaceRegistry& /*interfaces*/) {}
 }  // namespace
 
-const InterfaceRegistry& ProgramInterfaces() {
-    static const InterfaceRegistry interfaces = [] {
+InterfaceRegistry& ProgramInterfaces() {
+    static InterfaceRegistry interfaces = [] {
         InterfaceRegistry r;
         registerHardwareInterfaces(r);
         return r;

@@ -9,8 +9,8 @@ class ClassRegistry;
 class InterfaceRegistry;
 class TBauteil;
 
-// The program's interface classes, registered once at their first use.
-const InterfaceRegistry& ProgramInterfaces();
+// The program's interface classes, registered once at their first use. Tests add their own.
+InterfaceRegistry& ProgramInterfaces();
 
 // Registers the hardware component under every old hardware class name; its records create
 // their interfaces from `interfaces`.

@@ -399,3 +399,22 @@ TEST_F(HardwareComponent, PaletteLibrariesHoldHardwareComponentsFoundByTheirInte
     EXPECT_EQ(index.Names(), QStringList({"Test Interface"}));  // both show the same caption
     EXPECT_EQ(index.KeyOf(QStringLiteral("Test Interface")), QStringLiteral("HardwareTTestInterface"));
 }
+
+TEST_F(HardwareComponent, EveryOldNameCreatesAComponentWithItsInterfaceClass) {
+    ASSERT_EQ(OldHardwareNames().size(), 75u);
+    InterfaceRegistry all;
+    for (const OldHardwareName& old : OldHardwareNames())
+        if (QLatin1String(old.InterfaceClass) != QLatin1String("TIOInterface"))
+            all.Register(QString::fromLatin1(old.InterfaceClass), [] { return std::make_unique<TTestInterface>(); });
+    ClassRegistry classes;
+    registerHardwareClasses(classes, all);
+    for (const OldHardwareName& old : OldHardwareNames()) {
+        SCOPED_TRACE(old.OldName);
+        const std::unique_ptr<TBauteil> made = classes.Create(QString::fromLatin1(old.OldName).toLower());
+        const auto* hw = dynamic_cast<const TBTHardware*>(made.get());
+        ASSERT_TRUE(hw);
+        EXPECT_STREQ(hw->ClassName(), "TBTHardware");
+        EXPECT_EQ(hw->Interface() != nullptr, QLatin1String(old.OldName) != QLatin1String("TBTHardware"));
+    }
+    EXPECT_EQ(HardwareClassOfOldName(QStringLiteral("tbtintelligentextension")), "TFT_IntelligentExtension");
+}
