@@ -3,7 +3,8 @@
 // inputs of each wired to outputs of the component before it, the others left open. One step
 // hands every input to the interface (a pin write with its time stamp), lets every port do its
 // step and puts every output back, reversed. The summary prints the time per component and step
-// and the number of allocations the steps made (none expected).
+// and the number of allocations the steps made (none expected), with the real clock and with a
+// fake one whose readings cost nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/Clock.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -83,6 +85,15 @@ void BM_HardwareStep(benchmark::State& state) {
     if (allocations != 0) state.SkipWithError("the step allocated");
 }
 BENCHMARK(BM_HardwareStep);
+
+// The same with a clock that costs nothing to read: what the time stamps of the pin writes cost.
+void BM_HardwareStepFakeClock(benchmark::State& state) {
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    BM_HardwareStep(state);
+    SetCurrentClock(nullptr);
+}
+BENCHMARK(BM_HardwareStepFakeClock);
 
 }  // namespace
 
