@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <random>
 
 #include "core/app/Palette.h"
 #include "core/model/Makro.h"
@@ -417,4 +418,31 @@ TEST_F(HardwareComponent, EveryOldNameCreatesAComponentWithItsInterfaceClass) {
         EXPECT_EQ(hw->Interface() != nullptr, QLatin1String(old.OldName) != QLatin1String("TBTHardware"));
     }
     EXPECT_EQ(HardwareClassOfOldName(QStringLiteral("tbtintelligentextension")), "TFT_IntelligentExtension");
+}
+
+// Damaged records load or are refused with a read error; none crashes.
+TEST_F(HardwareComponent, DamagedRecordsLoadOrAreRefused) {
+    const auto c = Make("TTestInterface");
+    const QByteArray record = Record(*c);
+    std::mt19937 random(27);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bad = record;
+        if (round < 300) {
+            bad.truncate(qsizetype(random() % size_t(record.size())));
+        } else {
+            for (int k = 0; k < 1 + round % 3; ++k) bad[qsizetype(random() % size_t(bad.size()))] = char(random());
+        }
+        const std::unique_ptr<TBauteil> object = registry.Create(QStringLiteral("TBTHardware"));
+        ValueReader r(bad, StreamKind::Memory, kFormatVersion);
+        try {
+            object->ReadRecord(r);
+            const auto& hw = dynamic_cast<const TBTHardware&>(*object);
+            ASSERT_TRUE(hw.Interface());
+            EXPECT_LE(hw.OutputCount + hw.InputCount, hw.Interface()->getPinCount()) << round;
+        } catch (const StreamError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GE(refused, 300);
 }
