@@ -394,32 +394,51 @@ const TPin* TIOInterface::flatPin(int index) const {
     return index >= 0 && size_t(index) < pins.size() ? pins[size_t(index)].get() : nullptr;
 }
 
+TIOPort* TIOInterface::routeOf(int index, int& pin) const {
+    if (index < 0 || size_t(index) >= routes_.size()) return nullptr;
+    const Route r = routes_[size_t(index)];
+    if (size_t(r.port) >= ports.size()) return nullptr;
+    pin = r.pin;
+    return ports[size_t(r.port)].get();
+}
+
 void TIOInterface::setValue(int n, Extended x) {
-    if (const TPin* p = flatPin(n)) ports[size_t(p->portIndex)]->setValue(p->pinIndex, x);
+    int pin = 0;
+    if (TIOPort* port = routeOf(n, pin)) port->setValue(pin, x);
 }
 
 void TIOInterface::setText(int n, const QString& s) {
-    if (const TPin* p = flatPin(n)) ports[size_t(p->portIndex)]->setText(p->pinIndex, s);
+    int pin = 0;
+    if (TIOPort* port = routeOf(n, pin)) port->setText(pin, s);
 }
 
 Extended TIOInterface::getValue(int n) const {
-    const TPin* p = flatPin(n);
-    return p ? ports[size_t(p->portIndex)]->getValue(p->pinIndex) : 0.0L;
+    int pin = 0;
+    const TIOPort* port = routeOf(n, pin);
+    return port ? port->getValue(pin) : 0.0L;
 }
 
 Extended TIOInterface::getOutputValue(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
-    return p ? ports[size_t(p->portIndex)]->getOutputValue(p->pinIndex) : 0.0L;
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputValue(pin) : 0.0L;
 }
 
 QString TIOInterface::getOutputText(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
-    return p ? ports[size_t(p->portIndex)]->getOutputText(p->pinIndex) : QString();
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputText(pin) : QString();
 }
 
 int64_t TIOInterface::getOutputTimeStamp(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
-    return p ? ports[size_t(p->portIndex)]->getOutputTimeStamp(p->pinIndex) : 0;
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputTimeStamp(pin) : 0;
+}
+
+void TIOInterface::clearPins() {
+    TIOPort::clearPins();
+    routes_.clear();
 }
 
 void TIOInterface::resetPins() {
@@ -509,6 +528,7 @@ void TIOInterface::rebuildPinList() {
                 copy->portIndex = int32_t(pi);
                 copy->pinIndex = int32_t(k);
                 pins.push_back(std::move(copy));
+                routes_.push_back({int32_t(pi), int32_t(k)});
                 if (direction == 1) ++componentInputCount;
             }
         }

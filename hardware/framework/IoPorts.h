@@ -32,6 +32,7 @@ public:
     Extended maxValue = 0.0L;  // engineering value at rawMax
     bool rangeEditable = false;
     Extended value = 0.0L;
+    int64_t timeStamp = 0;  // performance-counter reading of the last value write
     // What a write-on-change driver sent last; neither streamed nor copied.
     Extended lastValue = 0.0L;
     bool lastState = false;
@@ -44,7 +45,6 @@ public:
     uint8_t direction = 0;
     std::array<uint8_t, 3> userBytes{};
     std::array<int32_t, 11> userInts{};
-    int64_t timeStamp = 0;  // performance-counter reading of the last value write
 
     // Copies the settings of `other`: not the value, text, indices, last sent state or time.
     void Assign(const TPin& other);
@@ -182,6 +182,8 @@ public:
     void getKonfigData() override;
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
+    // Frees the flat list.
+    void clearPins() override;
     void SimStart() override;
     void SimStop() override;
     void buildInfoLines() override;
@@ -226,8 +228,17 @@ public:
     }
 
 private:
+    // Where flat pin i lives, kept beside the flat list so that a step reads no pin copy.
+    struct Route {
+        int32_t port;
+        int32_t pin;
+    };
     // The flat pin at `index`, or null outside the list.
     const TPin* flatPin(int index) const;
+    // The port of flat pin `index`, or null outside the list.
+    TIOPort* routeOf(int index, int& pin) const;
+
+    std::vector<Route> routes_;
 };
 
 // The record of the interface taken when a configuration begins, read back on cancel. Only one
