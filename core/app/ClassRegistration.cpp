@@ -6,6 +6,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
 #include "hardware/framework/HardwareClasses.h"
+#include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {
     // clang-format off
@@ -74,6 +75,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TIOBauteil>(QStringLiteral("TIOBauteil"));
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
+    registerInstrumentElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     registerHardwareClasses(registry);
