@@ -6,6 +6,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareClasses.h"
 #include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {
@@ -79,6 +80,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     registerAnalogClasses(registry);
+    registerHardwareClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).
 }
