@@ -5,6 +5,7 @@
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Poti.h"
+#include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
@@ -53,6 +54,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerLampClasses(registry);
     registerSwitchClasses(registry);
     registerPotiClasses(registry);
+    registerSliderClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

@@ -35,8 +35,6 @@ constexpr int kDetentHold = 15;
 
 constexpr uint16_t vkPageUp = 33, vkPageDown = 34, vkEnd = 35, vkHome = 36;
 
-constexpr TColor kSymbolSelected = 0x0000FF;
-
 const QString kValueKey = QStringLiteral("Value");
 
 // 10^t as e^(t × ln 10), in extended precision.
@@ -529,60 +527,30 @@ TPoti* PotiOf(const TIOBauteil& component) {
     return qobject_cast<TPoti*>(component.FrontElement);
 }
 
-QColor SymbolColour(const TIOBauteil& component) {
-    return ToQColor(component.Selected ? kSymbolSelected : TColor(component.Colour));
-}
-
-QPoint Centre(const TIOBauteil& component) {
-    const QRect& b = component.BodyRect;
-    return {(b.left() + b.right()) / 2, (b.top() + b.bottom()) / 2};
-}
-
 }  // namespace
 
-TBTPoti::TBTPoti() {
-    SetInputCount(0);
-    SetOutputCount(1);
-    FrontClassName = "TPoti";
-    DesignatorPrefix = "PT";
-    HelpContext = 18150;
-}
-
-void TBTPoti::AfterConstruction() {
-    NameOutputs();
-    TBTFront::AfterConstruction();
-}
-
-void TBTPoti::NameOutputs() {
-    NamePins(Outputs, {""});
-}
+TBTPoti::TBTPoti() : TBTAnalogKnob("TPoti", "PT", 18150) {}
 
 QString TBTPoti::GetDefaultCaption() const {
     return tr3("Einsteller analog\r(Potentiometer)", "Adjustor analogue\r(Potentiometer)",
                "Ajusteur analog.\r(Potentiomètre)");
 }
 
-void TBTPoti::SimStart() {
-    // Not a value a knob is likely to stand on: the first step writes the output.
-    Written.Set(1e-8);
-}
-
-void TBTPoti::Calculate() {
+bool TBTPoti::ElementValue(Extended& value) const {
     const TPoti* poti = PotiOf(*this);
-    if (!poti) return;
-    const double v = poti->GetValue();
-    if (Written.Take(v)) SetOutputValue(0, v);
+    if (poti) value = poti->GetValue();
+    return poti;
 }
 
 void TBTPoti::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    const QPoint c = Centre(*this);
+    const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
     canvas.save();
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 2));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 2));
     canvas.setBrush(Qt::white);
     canvas.drawRect(QRect(QPoint(xc - 25, yc - 22), QPoint(xc + 25, yc - 2)));
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 1));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 1));
     canvas.drawLine(xc - 35, yc - 12, xc - 25, yc - 12);
     canvas.drawLine(xc + 35, yc - 12, xc + 25, yc - 12);
     canvas.drawLine(xc - 20, yc + 10, xc + 20, yc - 34);
@@ -591,22 +559,7 @@ void TBTPoti::Paint(QPainter& canvas) {
     canvas.restore();
 }
 
-TBTDPoti::TBTDPoti() {
-    SetInputCount(0);
-    SetOutputCount(8);
-    FrontClassName = "TDPoti";
-    DesignatorPrefix = "DPT";
-    HelpContext = 18110;
-}
-
-void TBTDPoti::AfterConstruction() {
-    NameOutputs();
-    TBTFront::AfterConstruction();
-}
-
-void TBTDPoti::NameOutputs() {
-    NameByteOutputs(*this);
-}
+TBTDPoti::TBTDPoti() : TBTByteKnob("TDPoti", "DPT", 18110, false) {}
 
 QString TBTDPoti::GetDefaultCaption() const {
     return tr3("Einsteller digital\r(Potentiometer)", "Adjustor digital\r(Potentiometer)",
@@ -617,32 +570,27 @@ void TBTDPoti::BindFrontElement(TFP_Element& element) {
     if (auto* poti = qobject_cast<TPoti*>(&element)) poti->SetDigital(true);
 }
 
-void TBTDPoti::Calculate() {
+bool TBTDPoti::ElementValue(Extended& value) const {
     const TPoti* poti = PotiOf(*this);
-    if (!poti) return;
-    const int32_t n = RoundToInt(poti->GetValue());
-    if (Written.Take(n)) DriveByteOutputs(*this, n);
+    if (poti) value = poti->GetValue();
+    return poti;
 }
 
 void TBTDPoti::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    const QPoint c = Centre(*this);
+    const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
     canvas.save();
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 5));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 5));
     canvas.setBrush(Qt::white);
     canvas.drawRect(QRect(QPoint(xc - 18, yc - 60), QPoint(xc + 18, yc + 40)));
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 2));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 2));
     canvas.drawLine(xc, yc - 78, xc, yc - 60);
     canvas.drawLine(xc, yc + 58, xc, yc + 40);
     canvas.drawLine(xc - 36, yc + 22, xc + 36, yc - 42);
     canvas.drawLine(xc + 36, yc - 42, xc + 24, yc - 42);
     canvas.drawLine(xc + 36, yc - 42, xc + 36, yc - 30);
-    QFont font(DrawingFamily(QStringLiteral("Arial")));
-    font.setPixelSize(PixelSizeOfCell(QStringLiteral("Arial"), 25));
-    canvas.setFont(font);
-    canvas.setPen(symbol::kGray);
-    TextOutAt(canvas, xc - 45, yc + 90, QStringLiteral("h00...hFF"));
+    DrawByteRangeText(canvas, xc - 45, yc + 90);
     canvas.restore();
 }
 
