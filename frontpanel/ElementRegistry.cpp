@@ -5,6 +5,7 @@
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Poti.h"
+#include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
@@ -55,6 +56,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerSwitchClasses(registry);
     registerPotiClasses(registry);
     registerSliderClasses(registry);
+    registerRaendelClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

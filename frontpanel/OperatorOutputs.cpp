@@ -16,6 +16,20 @@ QPoint OperatorSymbolCentre(const TIOBauteil& component) {
     return {(b.left() + b.right()) / 2, (b.top() + b.bottom()) / 2};
 }
 
+void DrawCrossedCircleSymbol(QPainter& canvas, const TIOBauteil& component) {
+    const QPoint c = OperatorSymbolCentre(component);
+    const int xc = c.x(), yc = c.y();
+    const QColor colour = OperatorSymbolColour(component);
+    canvas.save();
+    canvas.setPen(symbol::SymbolPen(colour, 3));
+    canvas.setBrush(Qt::white);
+    WinEllipse(canvas, WinRect{xc - 18, yc - 32, xc + 18, yc + 4});
+    canvas.setPen(symbol::SymbolPen(colour, 1));
+    canvas.drawLine(xc - 36, yc - 14, xc + 36, yc - 14);
+    canvas.drawLine(xc, yc + 22, xc, yc - 50);
+    canvas.restore();
+}
+
 void DrawByteRangeText(QPainter& canvas, int x, int y) {
     const QString face = QStringLiteral("Arial");
     QFont font(DrawingFamily(face));

@@ -44,6 +44,10 @@ inline void NameByteOutputs(TIOBauteil& component) {
 QColor OperatorSymbolColour(const TIOBauteil& component);
 // The middle of the body, rounded down.
 QPoint OperatorSymbolCentre(const TIOBauteil& component);
+// The wheel's and the joystick's symbol: a white circle 36 units across with a 3-unit outline
+// in the symbol colour, its middle 14 units above the body's centre, crossed by a line 72 units
+// long and one from 22 units below the centre to 50 above it.
+void DrawCrossedCircleSymbol(QPainter& canvas, const TIOBauteil& component);
 // The grey range text "h00...hFF" of the digital kinds, its cell's top-left corner at (x, y).
 void DrawByteRangeText(QPainter& canvas, int x, int y);
 
