@@ -4,6 +4,7 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Joystick.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -57,6 +58,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerPotiClasses(registry);
     registerSliderClasses(registry);
     registerRaendelClasses(registry);
+    registerJoystickClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

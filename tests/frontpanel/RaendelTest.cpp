@@ -14,19 +14,15 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/OperatorFixture.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/RecordBytes.h"
 
 using namespace recordbytes;
 
-namespace {
+using RaendelTest = OperatorTest;
 
-void Wheel(QWidget& w, int delta) {
-    QWheelEvent e(QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&w, &e);
-    EXPECT_TRUE(e.isAccepted());
-}
+namespace {
 
 void OnKnob(TFPRaendel& wheel, QEvent::Type type, QPoint at) {
     QWidget* knob = wheel.Knob();
@@ -41,18 +37,6 @@ QString Queued(const TFPRaendel& wheel) {
     for (const TWheelEvent& e : wheel.Queue) s += e.Up ? u'U' : u'D';
     return s;
 }
-
-class RaendelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
-    }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
-
-    ScriptedHost host;
-};
 
 }  // namespace
 

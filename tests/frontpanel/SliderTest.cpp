@@ -16,6 +16,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/OperatorFixture.h"
 #include "frontpanel/RecordBytes.h"
 #include "frontpanel/Slider.h"
 #include "platform/IniFile.h"
@@ -23,13 +24,6 @@
 using namespace recordbytes;
 
 namespace {
-
-bool Wheel(QWidget& w, int delta) {
-    QWheelEvent e(QPointF(10, 10), w.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&w, &e);
-    return e.isAccepted();
-}
 
 // A mouse event on the cap at a point given in the slider's coordinates.
 void OnKnob(TSlider& s, QEvent::Type type, QPoint inSlider) {
@@ -40,17 +34,13 @@ void OnKnob(TSlider& s, QEvent::Type type, QPoint inSlider) {
     QCoreApplication::sendEvent(knob, &e);
 }
 
-class SliderTest : public ::testing::Test {
+class SliderTest : public OperatorTest {
 protected:
     void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
+        OperatorTest::SetUp();
         TSlider::ShowConversionError = [this](const QString& m) { errors << m; };
     }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
 
-    ScriptedHost host;
     QStringList errors;
 };
 
