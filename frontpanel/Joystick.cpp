@@ -340,7 +340,8 @@ void TBTJoyst::AfterConstruction() {
 }
 
 void TBTJoyst::NameOutputs() {
-    NamePins(Outputs, {"MOV", "Y", "X"});
+    // Outputs are laid out from the bottom: "MOV", "Y", "X" from the top down.
+    NamePins(Outputs, {"X", "Y", "MOV"});
 }
 
 QString TBTJoyst::GetDefaultCaption() const {
@@ -356,9 +357,9 @@ void TBTJoyst::Calculate() {
     const auto* joystick = qobject_cast<const TFPJoystick*>(FrontElement);
     if (!joystick) return;
     const QPoint v = joystick->GetValue();
-    SetOutputValue(2, v.x());
+    SetOutputValue(0, v.x());
     SetOutputValue(1, v.y());
-    SetOutputBit(0, joystick->KnobHeld);
+    SetOutputBit(2, joystick->KnobHeld);
 }
 
 void registerJoystickClasses(ElementRegistry& registry) {

@@ -97,8 +97,8 @@ private:
     QSize limitsSize_;
 };
 
-// The component: "X" and "Y" carry the knob's position and "MOV" whether the mouse holds it,
-// written in every step.
+// The component: "X" (output 0) and "Y" (1) carry the knob's position and "MOV" (2) whether the
+// mouse holds it, written in every step.
 class TBTJoyst : public TBTFront {
 public:
     TBTJoyst();

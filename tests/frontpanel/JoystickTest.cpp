@@ -232,9 +232,12 @@ TEST_F(JoystickTest, PropertyPageAndStateKeys) {
 TEST_F(JoystickTest, ComponentWritesXYAndMovEveryStep) {
     auto component = MakeObject<TBTJoyst>();
     ASSERT_EQ(component->OutputCount, 3);
-    EXPECT_EQ(component->Outputs[0].Name(), QStringLiteral("MOV"));
+    // From the top: "MOV", "Y", "X"; outputs are laid out from the bottom.
+    EXPECT_EQ(component->Outputs[2].Name(), QStringLiteral("MOV"));
     EXPECT_EQ(component->Outputs[1].Name(), QStringLiteral("Y"));
-    EXPECT_EQ(component->Outputs[2].Name(), QStringLiteral("X"));
+    EXPECT_EQ(component->Outputs[0].Name(), QStringLiteral("X"));
+    component->LayoutPins();
+    EXPECT_LT(component->Outputs[2].Y, component->Outputs[0].Y);
     EXPECT_EQ(component->DesignatorPrefix.str(), QStringLiteral("JST"));
     EXPECT_EQ(component->GetDefaultCaption(), QStringLiteral("Joystick\r(virt.)"));
     ElementRegistry elements;
@@ -247,12 +250,12 @@ TEST_F(JoystickTest, ComponentWritesXYAndMovEveryStep) {
     for (int step = 0; step < 2; ++step) {
         component->Outputs[1].Value = 7;  // written again in every step
         component->Calculate();
-        EXPECT_EQ(Extended(component->Outputs[2].Value), 50.0L);
+        EXPECT_EQ(Extended(component->Outputs[0].Value), 50.0L);
         EXPECT_EQ(Extended(component->Outputs[1].Value), -100.0L);
-        EXPECT_LT(Extended(component->Outputs[0].Value), 2.5L);
+        EXPECT_LT(Extended(component->Outputs[2].Value), 2.5L);
     }
     j->KnobHeld = true;
     component->Calculate();
-    EXPECT_GE(Extended(component->Outputs[0].Value), 2.5L);
+    EXPECT_GE(Extended(component->Outputs[2].Value), 2.5L);
     component->SetFrontElement(nullptr);
 }
