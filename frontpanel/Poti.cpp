@@ -16,6 +16,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/KnobScale.h"
 #include "frontpanel/Knobs.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
@@ -34,8 +35,6 @@ constexpr int kMaxDivisions = 1000;
 constexpr int kDetentHold = 15;
 
 constexpr uint16_t vkPageUp = 33, vkPageDown = 34, vkEnd = 35, vkHome = 36;
-
-const QString kValueKey = QStringLiteral("Value");
 
 // 10^t as e^(t × ln 10), in extended precision.
 Extended Pow10(Extended t) {
@@ -61,9 +60,7 @@ TPoti::TPoti(QWidget* owner) : TFP_Element(owner) {
     setCursor(Qt::PointingHandCursor);
     Hint = tr3("Potentiometer", "Potentiometer", "Potentiomètre");
     CreateHotkeys(kHotkeyCount, [this](THotkey& h) { HotkeyPress(h.ActionIndex); });
-    HotkeyActions = std::make_unique<QStringList>(QStringList{
-        QStringLiteral(" ---"), QStringLiteral("= MIN"), QStringLiteral("= MAX"), QStringLiteral("= CTR"),
-        QStringLiteral("= RST"), QStringLiteral("= INC"), QStringLiteral("= DEC")});
+    HotkeyActions = std::make_unique<QStringList>(RangeHotkeyActions());
 }
 
 TDPoti::TDPoti(QWidget* owner) : TPoti(owner) {
@@ -234,12 +231,7 @@ void TPoti::Paint(QPainter& p) {
                     g = kScaleStart - kSweep * std::log10(9 * share + 1);
                 else
                     g = kScaleStartDown + kSweep * std::log10(9 * share + 1);
-                ++j;
-                const int n = k + 1;
-                const bool major =
-                    MajorStart > 0 && (n == MajorStart || (n > MajorStart && j == MajorInterval));
-                if (major) j = 0;
-                tick(g, major);
+                tick(g, NextTickIsMajor(k + 1, MajorStart, MajorInterval, j));
             }
         }
         p.restore();
@@ -467,16 +459,7 @@ int TPoti::ShowProperties() {
     page.AddCombo(Translate(QStringLiteral("Knopf")), knobLook_, looks, 120);
     page.AddColor(Translate(QStringLiteral("Zeiger")), PointerColour);
     page.AddCheck(Translate(QStringLiteral("Mittelstellung einrastend")), CentreDetent);
-    page.AddCaption(Translate(QStringLiteral("Skale")));
-    page.AddColor(Translate(QStringLiteral("Farbe")), ScaleColour);
-    page.AddSpin(Translate(QStringLiteral("Teilungen")), divisions, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Abstand")), interval, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Start")), start, 1, 100, 64);
-    page.AddCombo(
-        Translate(QStringLiteral("Charakteristik")), scaleLaw,
-        {Translate(QStringLiteral("Keine")), Translate(QStringLiteral("Linear")),
-         logarithmic + Translate(QStringLiteral("Auf")), logarithmic + Translate(QStringLiteral("Ab"))},
-        120);
+    AddScaleRows(page, ScaleColour, divisions, interval, start, scaleLaw);
     AddHotkeyRows(page);
     page.AddCaption(Translate(QStringLiteral("Optionen")));
     if (!BackgroundFollowsPanel && !GetBisteTransparent())
@@ -509,13 +492,13 @@ int TPoti::ShowProperties() {
 }
 
 void TPoti::SaveState(IniFile& ini, const QString& prefix) {
-    ini.WriteFloat(prefix + QLatin1Char('.') + ElementName, kValueKey, value_);
+    WriteValueState(ini, prefix + QLatin1Char('.') + ElementName, value_);
 }
 
 bool TPoti::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     const QString section = prefix + QLatin1Char('.') + ElementName;
-    if (testOnly) return ini.ValueExists(section, kValueKey);
-    SetValue(ini.ReadFloat(section, kValueKey, DefaultValue));
+    if (testOnly) return ValueStateExists(ini, section);
+    SetValue(ReadValueState(ini, section, DefaultValue));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/KnobScale.h"
 #include "frontpanel/Knobs.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
@@ -31,8 +32,6 @@ constexpr int kMaxDivisions = 1000;
 constexpr int kDetentSkip = 10;
 
 constexpr uint16_t vkPageUp = 33, vkPageDown = 34, vkEnd = 35, vkHome = 36;
-
-const QString kValueKey = QStringLiteral("Value");
 
 Extended Pow10(Extended t) {
     return std::exp(t * std::log(Extended(10)));
@@ -104,9 +103,7 @@ TSlider::TSlider(QWidget* owner) : TFP_Element(owner) {
     SetStellung(0);
     Hint = tr3("Einsteller", "Adjustor", "Ajusteur");
     CreateHotkeys(kHotkeyCount, [this](THotkey& h) { HotkeyPress(h.ActionIndex); });
-    HotkeyActions = std::make_unique<QStringList>(QStringList{
-        QStringLiteral(" ---"), QStringLiteral("= MIN"), QStringLiteral("= MAX"), QStringLiteral("= CTR"),
-        QStringLiteral("= RST"), QStringLiteral("= INC"), QStringLiteral("= DEC")});
+    HotkeyActions = std::make_unique<QStringList>(RangeHotkeyActions());
 }
 
 TDSlider::TDSlider(QWidget* owner) : TSlider(owner) {
@@ -313,10 +310,7 @@ void TSlider::Paint(QPainter& p) {
             else
                 c = senkrecht_ ? s + l * lg : e - l * lg;
             const int at = int(RoundHalfEven(c));
-            ++since;
-            const bool major =
-                MajorStart >= 1 && (j + 1 == MajorStart || (j + 1 > MajorStart && since == MajorInterval));
-            if (major) since = 0;
+            const bool major = NextTickIsMajor(j + 1, MajorStart, MajorInterval, since);
             const int from = major ? fw + 1 : fw + 1 + x / 6;
             const int to = major ? x : x - x / 6;
             if (senkrecht_)
@@ -495,13 +489,7 @@ int TSlider::ShowProperties() {
     page.AddCheck(Translate(QStringLiteral("Senkrecht")), vertical);
     page.AddCaption(Translate(QStringLiteral("Knopf")));
     page.AddCheck(Translate(QStringLiteral("Mittelstellung einrastend")), CentreDetent);
-    page.AddCaption(Translate(QStringLiteral("Skale")));
-    page.AddColor(Translate(QStringLiteral("Farbe")), skalenFarbe_);
-    page.AddSpin(Translate(QStringLiteral("Teilungen")), divisions, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Abstand")), interval, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Start")), start, 1, 100, 64);
-    page.AddCombo(Translate(QStringLiteral("Charakteristik")), scaleLaw,
-                  {Translate(QStringLiteral("Keine")), Translate(QStringLiteral("Linear")), up, down}, 120);
+    AddScaleRows(page, skalenFarbe_, divisions, interval, start, scaleLaw);
     AddHotkeyRows(page);
     page.AddCaption(Translate(QStringLiteral("Optionen")));
     if (!BackgroundFollowsPanel && !GetBisteTransparent())
@@ -541,13 +529,13 @@ int TSlider::ShowProperties() {
 }
 
 void TSlider::SaveState(IniFile& ini, const QString& prefix) {
-    ini.WriteFloat(prefix + QLatin1Char('.') + ElementName, kValueKey, Wert());
+    WriteValueState(ini, prefix + QLatin1Char('.') + ElementName, Wert());
 }
 
 bool TSlider::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     const QString section = prefix + QLatin1Char('.') + ElementName;
-    if (testOnly) return ini.ValueExists(section, kValueKey);
-    SetWert(ini.ReadFloat(section, kValueKey, DefaultValue));
+    if (testOnly) return ValueStateExists(ini, section);
+    SetWert(ReadValueState(ini, section, DefaultValue));
     return true;
 }
 
