@@ -305,9 +305,9 @@ example_switch_and_lamp)
     ;;
 
 example_operator_elements)
-    # The example of the operator elements started from the command line: the keyboard presses
-    # the potentiometer's "= MAX" hotkey (M) and the joystick's "= NE" hotkey (9), the real
-    # mouse wheel turns the thumbwheel one notch. At SIGTERM the side file holds the
+    # The example of the operator elements started from the command line: the real mouse drags
+    # the potentiometer, the keyboard presses its "= MAX" hotkey (M) and the joystick's "= NE"
+    # hotkey (9), the real mouse wheel turns the thumbwheel one notch. At SIGTERM the side file holds the
     # potentiometer at its maximum, the joystick at 100/100 and the counter behind the wheel at 1.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
@@ -320,6 +320,19 @@ example_operator_elements)
         fail "the front panel is not shown"
     if [ -n "$panel" ]; then
         sleep 1
+        # A drag on the potentiometer (20..84 x 20..84 of the page) turns it and puts the
+        # pointer back where the drag began.
+        xdotool mousemove --window "$panel" 52 77
+        sleep 0.3
+        eval "$(xdotool getmouselocation --shell)"
+        start="$X,$Y"
+        xdotool mousedown 1
+        xdotool mousemove_relative -- 0 -20
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 0.5
+        eval "$(xdotool getmouselocation --shell)"
+        [ "$X,$Y" = "$start" ] || fail "the pointer stands at $X,$Y after the drag, not back at $start"
         # The wheel covers 280..296 x 24..56 of the page, which starts below the 25-pixel tool
         # strip; the pointer rests on it while the mouse wheel turns one notch up.
         xdotool mousemove --window "$panel" 288 65 click 4
