@@ -1,5 +1,6 @@
 #include "core/app/ClassRegistration.h"
 
+#include "components/analog/AnalogClasses.h"
 #include "components/digital/DigitalClasses.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
@@ -77,6 +78,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registerInstrumentElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
+    registerAnalogClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).
 }
