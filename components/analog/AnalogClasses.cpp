@@ -1,6 +1,7 @@
 #include "components/analog/AnalogClasses.h"
 
 #include "components/analog/Arithmetic.h"
+#include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MeanValue.h"
@@ -19,4 +20,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registry.Register<TBT_PD_Regler>(QStringLiteral("TBT_PD_Regler"));
     registry.Register<TBT_PID_Regler>(QStringLiteral("TBT_PID_Regler"));
     registry.Register<TBTMittelwert>(QStringLiteral("TBTMittelwert"));
+    registerClockedClasses(registry);
 }

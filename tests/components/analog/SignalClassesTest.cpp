@@ -1,0 +1,85 @@
+// What each signal-conditioning and generator class is as the palette, the sheet and the
+// dialogs see it: captions in the three languages, the designator prefix (by the language at
+// creation where it differs), help context, pins, flags; and every symbol painted with marks.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "core/model/GrundBT.h"
+#include "support/ComponentBench.h"
+
+namespace {
+
+struct Identity {
+    const char* Class;
+    const char* Caption[3];
+    const char* Prefix[3];
+    int Help;
+    const char* Inputs;
+    const char* Outputs;  // in index order
+    bool Properties;
+};
+
+// clang-format off
+const Identity kClasses[] = {
+    {"TBT_Inkretment", {"Inkrementation", "Incrementation", "Incrémentation"}, {"INC", "INC", "INC"}, 18426, "INC U/D |CLK /RST RES", "Z", false},
+    {"TBT_AnalogDelay", {"Analogverzögerung", "Analogue delay", "Délai analogique"}, {"ADL", "ADL", "ADL"}, 18427, "IN |CLK", "OUT", true},
+};
+// clang-format on
+
+QString PinNames(const std::vector<TBauteilPin>& pins) {
+    QStringList names;
+    for (const TBauteilPin& p : pins) names << p.Name();
+    return names.join(u' ');
+}
+
+}  // namespace
+
+TEST(SignalClasses, Identities) {
+    for (const Identity& k : kClasses) {
+        SCOPED_TRACE(k.Class);
+        for (int language = 0; language < 3; ++language) {
+            LanguageScope scope(language);
+            std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(k.Class));
+            EXPECT_EQ(c->GetDefaultCaption(), QString::fromUtf8(k.Caption[language]));
+            EXPECT_EQ(c->DesignatorPrefix.str(), QString::fromLatin1(k.Prefix[language]));
+        }
+        std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(k.Class));
+        EXPECT_EQ(c->ClassName(), std::string(k.Class));
+        EXPECT_EQ(c->HelpContext, k.Help);
+        EXPECT_EQ(PinNames(c->Inputs), QString::fromLatin1(k.Inputs));
+        EXPECT_EQ(PinNames(c->Outputs), QString::fromLatin1(k.Outputs));
+        EXPECT_EQ(c->HasProperties, k.Properties);
+        EXPECT_FALSE(c->TickFlag);
+        EXPECT_TRUE(c->FrontClassName.isEmpty());
+    }
+}
+
+TEST(SignalClasses, SymbolsDrawTheirMarks) {
+    for (const Identity& k : kClasses) {
+        SCOPED_TRACE(k.Class);
+        std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(k.Class));
+        const QRect body = c->BodyRect;
+        auto darkInBody = [&](bool paintMarks) {
+            QImage image(body.right() + 100, body.bottom() + 100, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (paintMarks)
+                c->Paint(painter);
+            else
+                dynamic_cast<TGrundBT&>(*c).TGrundBT::Paint(painter);
+            painter.end();
+            int dark = 0;
+            for (int y = body.top() + 3; y < body.bottom() - 3; ++y)
+                for (int x = body.left() + 3; x < body.right() - 3; ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    dark += (p.red() < 90 && p.green() < 90 && p.blue() < 90) ||
+                            (p.red() > 200 && p.green() < 80 && p.blue() < 80);
+                }
+            return dark;
+        };
+        // The class's own marks add ink inside the body beyond what the base draws.
+        EXPECT_GT(darkInBody(true), darkInBody(false) + 40);
+    }
+}
