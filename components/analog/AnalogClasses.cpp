@@ -5,6 +5,7 @@
 #include "components/analog/Controllers.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MeanValue.h"
+#include "components/analog/SignalSources.h"
 #include "components/analog/TransferElements.h"
 #include "core/sheet/ClassRegistry.h"
 
@@ -21,4 +22,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registry.Register<TBT_PID_Regler>(QStringLiteral("TBT_PID_Regler"));
     registry.Register<TBTMittelwert>(QStringLiteral("TBTMittelwert"));
     registerClockedClasses(registry);
+    registerSignalSourceClasses(registry);
 }

@@ -25,6 +25,11 @@ struct Identity {
 const Identity kClasses[] = {
     {"TBT_Inkretment", {"Inkrementation", "Incrementation", "Incrémentation"}, {"INC", "INC", "INC"}, 18426, "INC U/D |CLK /RST RES", "Z", false},
     {"TBT_AnalogDelay", {"Analogverzögerung", "Analogue delay", "Délai analogique"}, {"ADL", "ADL", "ADL"}, 18427, "IN |CLK", "OUT", true},
+    {"TBTVerstaerker", {"Verstärker", "Amplifier", "Amplificateur"}, {"AMP", "AMP", "AMP"}, 18405, "In A Off", "Out", false},
+    {"TBTGain", {"Verstärkung", "Gain", "Gain"}, {"GAIN", "GAIN", "GAIN"}, 18406, "", "", true},
+    {"TBTOffset", {"Offset", "Offset", "Offset"}, {"BIAS", "BIAS", "BIAS"}, 18407, "x", "y", true},
+    {"TBTRandom", {"Random\rZufallswert", "Random", "Aléatoire"}, {"RND", "RND", "RND"}, 18545, "", "A", true},
+    {"TBTVcc", {"Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)"}, {"", "", ""}, 18530, "", "", false},
 };
 // clang-format on
 
