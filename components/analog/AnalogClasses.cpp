@@ -3,6 +3,7 @@
 #include "components/analog/Arithmetic.h"
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
+#include "components/analog/CorrectionTable.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/SignalSources.h"
@@ -23,4 +24,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registry.Register<TBTMittelwert>(QStringLiteral("TBTMittelwert"));
     registerClockedClasses(registry);
     registerSignalSourceClasses(registry);
+    registerCorrectionTableClasses(registry);
 }

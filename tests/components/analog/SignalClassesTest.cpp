@@ -29,6 +29,7 @@ const Identity kClasses[] = {
     {"TBTGain", {"Verstärkung", "Gain", "Gain"}, {"GAIN", "GAIN", "GAIN"}, 18406, "", "", true},
     {"TBTOffset", {"Offset", "Offset", "Offset"}, {"BIAS", "BIAS", "BIAS"}, 18407, "x", "y", true},
     {"TBTRandom", {"Random\rZufallswert", "Random", "Aléatoire"}, {"RND", "RND", "RND"}, 18545, "", "A", true},
+    {"TBTKorrekturtabelle", {"Korrekturtabelle", "Correction table", "Table de\rcorrection"}, {"KT", "CT", "TC"}, 18410, "E", "A", true},
     {"TBTVcc", {"Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)"}, {"", "", ""}, 18530, "", "", false},
 };
 // clang-format on
