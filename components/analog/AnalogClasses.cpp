@@ -6,6 +6,7 @@
 #include "components/analog/CorrectionTable.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MeanValue.h"
+#include "components/analog/NonLinear.h"
 #include "components/analog/SignalSources.h"
 #include "components/analog/TransferElements.h"
 #include "core/sheet/ClassRegistry.h"
@@ -25,4 +26,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerClockedClasses(registry);
     registerSignalSourceClasses(registry);
     registerCorrectionTableClasses(registry);
+    registerNonLinearClasses(registry);
 }

@@ -30,6 +30,9 @@ const Identity kClasses[] = {
     {"TBTOffset", {"Offset", "Offset", "Offset"}, {"BIAS", "BIAS", "BIAS"}, 18407, "x", "y", true},
     {"TBTRandom", {"Random\rZufallswert", "Random", "Aléatoire"}, {"RND", "RND", "RND"}, 18545, "", "A", true},
     {"TBTKorrekturtabelle", {"Korrekturtabelle", "Correction table", "Table de\rcorrection"}, {"KT", "CT", "TC"}, 18410, "E", "A", true},
+    {"TBT_2_Punkt_Regler", {"2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions"}, {"2HYS-", "2HYS-", "2HYS-"}, 18856, "X+ X- HYS", "ON", false},
+    {"TBT_Spiel", {"Spiel", "Play", "Lecture"}, {"HYS-", "HYS-", "HYS-"}, 18428, "X HYS", "Y", false},
+    {"TBT_Totzone", {"Totzone", "Dead zone", "Zone morte"}, {"DZN-", "DZN-", "DZN-"}, 18429, "X XL XH", "Y", false},
     {"TBTVcc", {"Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)"}, {"", "", ""}, 18530, "", "", false},
 };
 // clang-format on
