@@ -4,6 +4,7 @@
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
 #include "components/analog/CorrectionTable.h"
+#include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/NonLinear.h"
@@ -27,4 +28,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerSignalSourceClasses(registry);
     registerCorrectionTableClasses(registry);
     registerNonLinearClasses(registry);
+    registerGeneratorClasses(registry);
 }

@@ -33,6 +33,10 @@ const Identity kClasses[] = {
     {"TBT_2_Punkt_Regler", {"2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions"}, {"2HYS-", "2HYS-", "2HYS-"}, 18856, "X+ X- HYS", "ON", false},
     {"TBT_Spiel", {"Spiel", "Play", "Lecture"}, {"HYS-", "HYS-", "HYS-"}, 18428, "X HYS", "Y", false},
     {"TBT_Totzone", {"Totzone", "Dead zone", "Zone morte"}, {"DZN-", "DZN-", "DZN-"}, 18429, "X XL XH", "Y", false},
+    {"TBTLimiter", {"Begrenzer\rLimiter", "Limiter", "Limiteur"}, {"LIM", "LIM", "LIM"}, 18450, "EN IN LiH LiL", "ClpL ClpH A", false},
+    {"TBTFktGenerator", {"Signalgenerator", "Signal generator", "Générateur\rde signal"}, {"SG", "SG", "GS"}, 18445, "f A", "DWN RUP TRI REC SIN", false},
+    {"TBTPulse", {"Pulsgenerator", "Pulse generator", "Générateur\rde impulsion"}, {"PG", "PG", "PG"}, 18296, "TH TL", "CLK", false},
+    {"TBTRampenGenerator", {"Rampengenerator", "Ramp generator", "Rampe"}, {"RG", "RG", "RG"}, 18446, "Y1 Y2 T Y0 |RUN", "RUN T Y", false},
     {"TBTVcc", {"Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)"}, {"", "", ""}, 18530, "", "", false},
 };
 // clang-format on
