@@ -1,9 +1,11 @@
 #include "frontpanel/ElementRegistry.h"
 
+#include "frontpanel/Bars.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/SevenSegment.h"
 #include "frontpanel/Switches.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
@@ -50,6 +52,8 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerDecorClasses(registry);
     registerLedClasses(registry);
     registerLampClasses(registry);
+    register7SegmentClasses(registry);
+    registerBarClasses(registry);
     registerSwitchClasses(registry);
 }
 
