@@ -5,6 +5,7 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Meter.h"
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Switches.h"
 
@@ -54,6 +55,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerLampClasses(registry);
     register7SegmentClasses(registry);
     registerBarClasses(registry);
+    registerMeterClasses(registry);
     registerSwitchClasses(registry);
 }
 
