@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "components/digital/Conventions.h"
+#include "components/common/Conventions.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"

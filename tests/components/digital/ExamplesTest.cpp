@@ -8,8 +8,9 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "ComponentBench.h"
+#include "support/ComponentBench.h"
 #include "components/digital/Counters.h"
+#include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/app/AppFixture.h"

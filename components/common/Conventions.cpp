@@ -1,4 +1,4 @@
-#include "components/digital/Conventions.h"
+#include "components/common/Conventions.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
