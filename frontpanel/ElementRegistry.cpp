@@ -6,6 +6,7 @@
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Meter.h"
+#include "frontpanel/Poti.h"
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Switches.h"
 
@@ -57,6 +58,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerBarClasses(registry);
     registerMeterClasses(registry);
     registerSwitchClasses(registry);
+    registerPotiClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
