@@ -622,13 +622,12 @@ void TBTLedBar::NameOutputs() {}
 
 void TBTLedBar::Calculate() {
     const Extended v = GetInputValue(0);
-    if (v == LastValue) return;
+    if (!LastValue.Take(v)) return;
     if (TLEDBAR* bar = LedBarOf(*this)) bar->SetWert(v);
-    LastValue = v;
 }
 
 void TBTLedBar::SimStart() {
-    LastValue = kEmpty;
+    LastValue.Set(kEmpty);
     TLEDBAR* bar = LedBarOf(*this);
     if (!bar) return;
     // Dark at once and without a peak, then the bar's own timing again.
@@ -680,13 +679,12 @@ void TBTLeuchtbalken::NameOutputs() {}
 
 void TBTLeuchtbalken::Calculate() {
     const Extended v = GetInputValue(0);
-    if (v == LastValue) return;
+    if (!LastValue.Take(v)) return;
     if (TLeuchtbalken* bar = LightBarOf(*this)) bar->SetWert(v);
-    LastValue = v;
 }
 
 void TBTLeuchtbalken::SimStart() {
-    LastValue = kEmpty;
+    LastValue.Set(kEmpty);
     TLeuchtbalken* bar = LightBarOf(*this);
     if (!bar) return;
     const int attack = bar->LEDAttack(), decay = bar->LEDDecay();

@@ -12,6 +12,7 @@
 #include "core/model/GrundBT.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/OperatorOutputs.h"
 
 class ElementRegistry;
 class PropertyPage;
@@ -212,7 +213,8 @@ public:
     PinCountRange InputCountRange() const override { return {1, 1}; }
     PinCountRange OutputCountRange() const override { return {0, 0}; }
 
-    Extended LastValue = 0;
+    // The input value written last.
+    LastWritten<Extended> LastValue{0};
 };
 
 class TBTLeuchtbalken : public TBTFront {
@@ -228,7 +230,8 @@ public:
     PinCountRange InputCountRange() const override { return {1, 1}; }
     PinCountRange OutputCountRange() const override { return {0, 0}; }
 
-    Extended LastValue = 0;
+    // The input value written last.
+    LastWritten<Extended> LastValue{0};
 };
 
 void registerBarClasses(ElementRegistry& registry);

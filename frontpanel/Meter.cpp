@@ -772,13 +772,12 @@ void TBTZeiger::NameOutputs() {}
 
 void TBTZeiger::Calculate() {
     const Extended v = GetInputValue(0);
-    if (v == LastValue) return;
+    if (!LastValue.Take(v)) return;
     if (TMeter* meter = MeterOf(*this)) meter->SetMWert(double(v));
-    LastValue = v;
 }
 
 void TBTZeiger::SimStart() {
-    LastValue = kStartValue;
+    LastValue.Set(kStartValue);
     // Far below any range: the needle goes to the low end.
     if (TMeter* meter = MeterOf(*this)) meter->SetMWert(double(kStartValue));
 }

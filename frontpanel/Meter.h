@@ -15,6 +15,7 @@
 #include "core/model/GrundBT.h"
 #include "core/services/props/PropertyRows.h"
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/OperatorOutputs.h"
 
 class ElementRegistry;
 
@@ -183,7 +184,8 @@ public:
     PinCountRange InputCountRange() const override { return {1, 1}; }
     PinCountRange OutputCountRange() const override { return {0, 0}; }
 
-    Extended LastValue = 0;
+    // The input value written last.
+    LastWritten<Extended> LastValue{0};
 };
 
 void registerMeterClasses(ElementRegistry& registry);

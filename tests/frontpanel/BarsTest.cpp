@@ -224,7 +224,7 @@ TEST_F(BarsTest, LedBarComponentEmptiesTheBarAtStartAndStopAndWritesOnChange) {
     EXPECT_EQ(bar.LEDAttack(), 7);
     EXPECT_EQ(bar.LEDDecay(), 50);
     EXPECT_TRUE(bar.LEDPeakHold());
-    EXPECT_EQ(component->LastValue, -1e8L);
+    EXPECT_EQ(component->LastValue.Value(), -1e8L);
     component->SetFrontElement(nullptr);
 }
 

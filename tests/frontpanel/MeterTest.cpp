@@ -247,7 +247,7 @@ TEST_F(MeterTest, ComponentSendsTheNeedleToTheLowEndAtStartAndStopAndWritesOnCha
     component->SimStop();
     EXPECT_EQ(meter.MWert(), 0.0);
     EXPECT_EQ(meter.Movement()->TargetAngle, 3 * kPi / 4);
-    EXPECT_EQ(component->LastValue, -1e8L);
+    EXPECT_EQ(component->LastValue.Value(), -1e8L);
     component->SetFrontElement(nullptr);
 }
 
