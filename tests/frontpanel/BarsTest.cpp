@@ -18,6 +18,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Bars.h"
+#include "frontpanel/SymbolProbe.h"
 
 namespace {
 
@@ -510,4 +511,19 @@ TEST_F(BarsTest, LuminousBarRecordIsWrittenByteForByteAndItsPageSwapsTheSize) {
     EXPECT_EQ(bar.size(), QSize(160, 16));
     EXPECT_EQ(bar.LEDOrientation(), TOrientation::LBlinks);
     EXPECT_EQ(bar.LEDDecay(), 3);
+}
+
+TEST_F(BarsTest, SymbolsShowFourLampsAndAGreenAndRedBar) {
+    auto ledBar = MakeObject<TBTLedBar>();
+    auto lightBar = MakeObject<TBTLeuchtbalken>();
+    // Offsets from the body's centre; the pictures sit 14 units above it.
+    const struct {
+        TIOBauteil* component;
+        QPoint at;
+        QRgb colour;
+    } probes[] = {{ledBar.get(), {-30, -14}, 0x008000},   {ledBar.get(), {-10, -14}, 0x008000},
+                  {ledBar.get(), {10, -14}, 0xFFFF00},    {ledBar.get(), {30, -14}, 0xFF0000},
+                  {lightBar.get(), {-20, -14}, 0x00FF00}, {lightBar.get(), {22, -14}, 0xFF0000}};
+    for (const auto& p : probes)
+        EXPECT_EQ(SymbolPixel(*p.component, p.at), p.colour) << p.component->ClassName() << " " << p.at.x();
 }

@@ -17,6 +17,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Meter.h"
+#include "frontpanel/SymbolProbe.h"
 
 namespace {
 
@@ -379,4 +380,14 @@ TEST_F(MeterTest, AspectRatioFollowsTheTypeAndThePageKeepsIt) {
     EXPECT_EQ(meter.MTraegheit(), 0);
     EXPECT_EQ(meter.MWert(), 0.5);
     EXPECT_NEAR(meter.Movement()->TargetAngle, kPi - kPi / 8, 1e-12);
+}
+
+TEST_F(MeterTest, SymbolIsAWhiteDialRedWhenSelected) {
+    auto component = MakeObject<TBTZeiger>();
+    // Inside the dial's rectangle (centred 14 units above the body), clear of arc and needle.
+    const QPoint inside(20, -14 - 12);
+    EXPECT_EQ(SymbolPixel(*component, inside), 0xFFFFFFu);
+    EXPECT_EQ(SymbolPixel(*component, QPoint(-32, -14)), 0x000000u);  // its frame
+    component->Selected = true;
+    EXPECT_EQ(SymbolPixel(*component, inside), 0xFF0000u);
 }
