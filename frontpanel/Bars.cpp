@@ -602,27 +602,15 @@ int TLeuchtbalken::ShowProperties() {
 
 // ---------------------------------------------------------------- components
 
-TBTLedBar::TBTLedBar() {
-    SetInputCount(1);
-    SetOutputCount(0);
-    DesignatorPrefix = "LB";
-    FrontClassName = "TLEDBAR";
-    HelpContext = 18020;
-}
+TBTLedBar::TBTLedBar() : TBTValueDisplay("LB", "TLEDBAR", 18020) {}
 
 QString TBTLedBar::GetDefaultCaption() const {
     return tr3("LED-Bar", "LED bar", "Bar-Graph Led");
 }
 
-void TBTLedBar::NameInputs() {
-    NamePins(Inputs, {""});
-}
-
-void TBTLedBar::NameOutputs() {}
-
 void TBTLedBar::Calculate() {
-    const Extended v = GetInputValue(0);
-    if (!LastValue.Take(v)) return;
+    Extended v;
+    if (!InputChanged(v)) return;
     if (TLEDBAR* bar = LedBarOf(*this)) bar->SetWert(v);
 }
 
@@ -659,27 +647,15 @@ void TBTLedBar::Paint(QPainter& canvas) {
     canvas.restore();
 }
 
-TBTLeuchtbalken::TBTLeuchtbalken() {
-    SetInputCount(1);
-    SetOutputCount(0);
-    DesignatorPrefix = "LE";
-    FrontClassName = "TLeuchtbalken";
-    HelpContext = 18025;
-}
+TBTLeuchtbalken::TBTLeuchtbalken() : TBTValueDisplay("LE", "TLeuchtbalken", 18025) {}
 
 QString TBTLeuchtbalken::GetDefaultCaption() const {
     return tr3("Leuchtbalken", "Luminous row", "Rampe lumineuse");
 }
 
-void TBTLeuchtbalken::NameInputs() {
-    NamePins(Inputs, {""});
-}
-
-void TBTLeuchtbalken::NameOutputs() {}
-
 void TBTLeuchtbalken::Calculate() {
-    const Extended v = GetInputValue(0);
-    if (!LastValue.Take(v)) return;
+    Extended v;
+    if (!InputChanged(v)) return;
     if (TLeuchtbalken* bar = LightBarOf(*this)) bar->SetWert(v);
 }
 

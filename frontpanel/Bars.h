@@ -9,10 +9,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/model/GrundBT.h"
+#include "frontpanel/DisplayComponent.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"
-#include "frontpanel/OperatorOutputs.h"
 
 class ElementRegistry;
 class PropertyPage;
@@ -199,39 +198,25 @@ private:
 
 // ---------------------------------------------------------------- components
 
-// Both bar components: one unnamed input whose value goes to the bar's Wert when it changed.
-class TBTLedBar : public TBTFront {
+// The bar components: one unnamed input whose value goes to the bar's Wert when it changed.
+class TBTLedBar : public TBTValueDisplay {
 public:
     TBTLedBar();
     const char* ClassName() const override { return "TBTLedBar"; }
     void Paint(QPainter& canvas) override;
     void Calculate() override;
     void SimStart() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     QString GetDefaultCaption() const override;
-    PinCountRange InputCountRange() const override { return {1, 1}; }
-    PinCountRange OutputCountRange() const override { return {0, 0}; }
-
-    // The input value written last.
-    LastWritten<Extended> LastValue{0};
 };
 
-class TBTLeuchtbalken : public TBTFront {
+class TBTLeuchtbalken : public TBTValueDisplay {
 public:
     TBTLeuchtbalken();
     const char* ClassName() const override { return "TBTLeuchtbalken"; }
     void Paint(QPainter& canvas) override;
     void Calculate() override;
     void SimStart() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     QString GetDefaultCaption() const override;
-    PinCountRange InputCountRange() const override { return {1, 1}; }
-    PinCountRange OutputCountRange() const override { return {0, 0}; }
-
-    // The input value written last.
-    LastWritten<Extended> LastValue{0};
 };
 
 void registerBarClasses(ElementRegistry& registry);

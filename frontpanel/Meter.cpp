@@ -752,27 +752,15 @@ int TMeter::ShowProperties() {
 
 // ---------------------------------------------------------------- component
 
-TBTZeiger::TBTZeiger() {
-    SetInputCount(1);
-    SetOutputCount(0);
-    DesignatorPrefix = "M";
-    FrontClassName = "TMeter";
-    HelpContext = 18055;
-}
+TBTZeiger::TBTZeiger() : TBTValueDisplay("M", "TMeter", 18055) {}
 
 QString TBTZeiger::GetDefaultCaption() const {
     return tr3("Zeigerinstrument", "Meter", "Afficheur\ranalogique");
 }
 
-void TBTZeiger::NameInputs() {
-    NamePins(Inputs, {""});
-}
-
-void TBTZeiger::NameOutputs() {}
-
 void TBTZeiger::Calculate() {
-    const Extended v = GetInputValue(0);
-    if (!LastValue.Take(v)) return;
+    Extended v;
+    if (!InputChanged(v)) return;
     if (TMeter* meter = MeterOf(*this)) meter->SetMWert(double(v));
 }
 

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/model/GrundBT.h"
 #include "core/services/props/PropertyRows.h"
+#include "frontpanel/DisplayComponent.h"
 #include "frontpanel/FP_Element.h"
-#include "frontpanel/OperatorOutputs.h"
 
 class ElementRegistry;
 
@@ -171,21 +170,14 @@ private:
 };
 
 // The component: one unnamed input shown by the meter's needle.
-class TBTZeiger : public TBTFront {
+class TBTZeiger : public TBTValueDisplay {
 public:
     TBTZeiger();
     const char* ClassName() const override { return "TBTZeiger"; }
     void Paint(QPainter& canvas) override;
     void Calculate() override;
     void SimStart() override;
-    void NameInputs() override;
-    void NameOutputs() override;
     QString GetDefaultCaption() const override;
-    PinCountRange InputCountRange() const override { return {1, 1}; }
-    PinCountRange OutputCountRange() const override { return {0, 0}; }
-
-    // The input value written last.
-    LastWritten<Extended> LastValue{0};
 };
 
 void registerMeterClasses(ElementRegistry& registry);

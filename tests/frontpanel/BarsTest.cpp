@@ -14,10 +14,10 @@
 #include "core/model/BauteilPin.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Bars.h"
+#include "frontpanel/PageFixture.h"
 #include "frontpanel/SymbolProbe.h"
 
 namespace {
@@ -65,17 +65,7 @@ struct PaintSpy : QObject {
     }
 };
 
-class BarsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
-    }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
-
-    ScriptedHost host;
-};
+class BarsTest : public PageFixture {};
 
 }  // namespace
 

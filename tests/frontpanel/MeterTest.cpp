@@ -13,10 +13,10 @@
 #include "core/model/BauteilPin.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Meter.h"
+#include "frontpanel/PageFixture.h"
 #include "frontpanel/SymbolProbe.h"
 
 namespace {
@@ -58,17 +58,7 @@ int InkIn(TMeter& meter, int y0, int y1) {
     return n;
 }
 
-class MeterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
-    }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
-
-    ScriptedHost host;
-};
+class MeterTest : public PageFixture {};
 
 }  // namespace
 

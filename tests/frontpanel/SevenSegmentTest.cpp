@@ -13,9 +13,9 @@
 #include "core/model/BauteilPin.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/PageFixture.h"
 #include "frontpanel/SevenSegment.h"
 
 namespace {
@@ -75,17 +75,7 @@ std::vector<QRgb> Lit(const char* bits) {
     return colours;
 }
 
-class SevenSegmentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
-    }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
-
-    ScriptedHost host;
-};
+class SevenSegmentTest : public PageFixture {};
 
 }  // namespace
 
