@@ -65,6 +65,74 @@ void TakeRange(const QString& low, const QString& high, double& von, double& bis
         bis = b;
     }
 }
+
+// The rows both bars' pages share and what the bars take from them in the same order: range,
+// orientation, mode and times first, the zones and options last; limits, times and mode are
+// taken back first, range and value last.
+template <class Bar>
+class BarPage {
+public:
+    BarPage(Bar& bar, TOrientation orientation, int helpContext)
+        : bar_(bar),
+          low_(TFP_Element::FloatToEditText(bar.Von)),
+          high_(TFP_Element::FloatToEditText(bar.Bis)),
+          orientation_(int(orientation)),
+          mode_(int(bar.LEDModus())),
+          attack_(bar.LEDAttack()),
+          decay_(bar.LEDDecay()),
+          limit1_(bar.Zones.Limit1),
+          limit2_(bar.Zones.Limit2),
+          limit3_(bar.Zones.Limit3),
+          zones_(bar.Zones) {
+        Page.Caption = bar.Hint;
+        Page.HelpContext = helpContext;
+        Page.AddRange(Translate(QStringLiteral("Bereich")), low_, high_);
+        Page.AddCombo(Translate(QStringLiteral("Orientierung")), orientation_, OrientationItems(), 120);
+        Page.AddCombo(Translate(QStringLiteral("Modus")), mode_, ModeItems(), 120);
+        Page.AddSpin(Translate(QStringLiteral("Anstiegszeit")), attack_, 0, 10, 64);
+        Page.AddSpin(Translate(QStringLiteral("Abfallzeit")), decay_, 0, 10, 64);
+    }
+
+    // Adds the zones and options, shows the page and takes limits, times and mode back.
+    int Show() {
+        zones_.AddRows(Page, limit1_, limit2_, limit3_);
+        Page.AddCaption(Translate(QStringLiteral("Optionen")));
+        Page.AddEdit(Translate(QStringLiteral("Hinweistext")), bar_.Hint, 255, 190);
+        if (bar_.userEdit())
+            Page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), bar_.RuntimeAdjustable);
+        const int result = SharedPropertyDialog().ShowModal(Page);
+        zones_.Limit1 = int16_t(limit1_);
+        zones_.Limit2 = int16_t(limit2_);
+        zones_.Limit3 = int16_t(limit3_);
+        bar_.Zones = zones_;
+        bar_.SetLEDAttack(attack_);
+        bar_.SetLEDDecay(decay_);
+        if (mode_ >= 0 && mode_ <= int(TModus::Punkt)) bar_.SetLEDModus(TModus(mode_));
+        return result;
+    }
+
+    // The orientation chosen; false when the combo chose none.
+    bool Orientation(TOrientation& o) const {
+        if (orientation_ < 0 || orientation_ > int(TOrientation::LBlinks)) return false;
+        o = TOrientation(orientation_);
+        return true;
+    }
+
+    // Takes the range (only a wide enough one) and shows the value on it again.
+    void Finish() {
+        TakeRange(low_, high_, bar_.Von, bar_.Bis);
+        bar_.SetWert(bar_.Wert());
+        bar_.update();
+    }
+
+    PropertyPage Page;
+
+private:
+    Bar& bar_;
+    QString low_, high_;
+    int orientation_, mode_, attack_, decay_, limit1_, limit2_, limit3_;
+    BarZones zones_;
+};
 }  // namespace
 
 // ---------------------------------------------------------------- shared
@@ -286,19 +354,10 @@ void TLEDBAR::LoadFromStream(ValueReader& r, int version) {
 }
 
 int TLEDBAR::ShowProperties() {
-    PropertyPage page;
-    page.Caption = Hint;
-    page.HelpContext = 18020;
-    QString low = FloatToEditText(Von), high = FloatToEditText(Bis);
-    int orientation = int(LEDOrientation), mode = int(modus_), attack = attack_, decay = decay_;
+    BarPage<TLEDBAR> rows(*this, LEDOrientation, 18020);
+    PropertyPage& page = rows.Page;
     int count = ledAnzahl_, spacing = Spacing, shape = Shape;
-    int limit1 = Zones.Limit1, limit2 = Zones.Limit2, limit3 = Zones.Limit3;
     bool peak = peakHold_;
-    page.AddRange(Translate(QStringLiteral("Bereich")), low, high);
-    page.AddCombo(Translate(QStringLiteral("Orientierung")), orientation, OrientationItems(), 120);
-    page.AddCombo(Translate(QStringLiteral("Modus")), mode, ModeItems(), 120);
-    page.AddSpin(Translate(QStringLiteral("Anstiegszeit")), attack, 0, 10, 64);
-    page.AddSpin(Translate(QStringLiteral("Abfallzeit")), decay, 0, 10, 64);
     page.AddCheck(QStringLiteral("Peak hold"), peak);
     page.AddCaption(QStringLiteral("LEDs"));
     page.AddSpin(Translate(QStringLiteral("Anzahl")) + QStringLiteral(" [LEDs]"), count, 3, kMaxLeds, 64);
@@ -310,30 +369,17 @@ int TLEDBAR::ShowProperties() {
          dreieck + Translate(QStringLiteral("Auf")), dreieck + Translate(QStringLiteral("Ab")),
          dreieck + Translate(QStringLiteral("Links")), dreieck + Translate(QStringLiteral("Rechts"))},
         120);
-    BarZones zones = Zones;
-    zones.AddRows(page, limit1, limit2, limit3);
-    page.AddCaption(Translate(QStringLiteral("Optionen")));
-    page.AddEdit(Translate(QStringLiteral("Hinweistext")), Hint, 255, 190);
-    if (userEdit()) page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
-    const int result = SharedPropertyDialog().ShowModal(page);
-
-    zones.Limit1 = int16_t(limit1);
-    zones.Limit2 = int16_t(limit2);
-    zones.Limit3 = int16_t(limit3);
-    Zones = zones;
-    SetLEDAttack(attack);
-    SetLEDDecay(decay);
-    if (mode >= 0 && mode <= int(TModus::Punkt)) SetLEDModus(TModus(mode));
+    const int result = rows.Show();
+    SetLEDPeakHold(peak);
     if (shape >= 0 && shape < 6) Shape = uint8_t(shape);
-    if (orientation >= 0 && orientation <= int(TOrientation::LBlinks)) {
-        SwapForOrientation(*this, LEDOrientation, TOrientation(orientation));
-        LEDOrientation = TOrientation(orientation);
+    TOrientation orientation;
+    if (rows.Orientation(orientation)) {
+        SwapForOrientation(*this, LEDOrientation, orientation);
+        LEDOrientation = orientation;
     }
     SetLEDAnzahl(count);
     Spacing = int16_t(spacing);
-    TakeRange(low, high, Von, Bis);
-    SetWert(wert_);
-    update();
+    rows.Finish();
     return result;
 }
 
@@ -563,40 +609,16 @@ void TLeuchtbalken::LoadFromStream(ValueReader& r, int version) {
 }
 
 int TLeuchtbalken::ShowProperties() {
-    PropertyPage page;
-    page.Caption = Hint;
-    page.HelpContext = 18025;
-    QString low = FloatToEditText(Von), high = FloatToEditText(Bis);
-    int orientation = int(orientation_), mode = int(modus_), attack = attack_, decay = decay_;
-    int limit1 = Zones.Limit1, limit2 = Zones.Limit2, limit3 = Zones.Limit3;
-    page.AddRange(Translate(QStringLiteral("Bereich")), low, high);
-    page.AddCombo(Translate(QStringLiteral("Orientierung")), orientation, OrientationItems(), 120);
-    page.AddCombo(Translate(QStringLiteral("Modus")), mode, ModeItems(), 120);
-    page.AddSpin(Translate(QStringLiteral("Anstiegszeit")), attack, 0, 10, 64);
-    page.AddSpin(Translate(QStringLiteral("Abfallzeit")), decay, 0, 10, 64);
-    BarZones zones = Zones;
-    zones.AddRows(page, limit1, limit2, limit3);
-    page.AddCaption(Translate(QStringLiteral("Optionen")));
-    page.AddEdit(Translate(QStringLiteral("Hinweistext")), Hint, 255, 190);
-    if (userEdit()) page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
-    const int result = SharedPropertyDialog().ShowModal(page);
-
-    zones.Limit1 = int16_t(limit1);
-    zones.Limit2 = int16_t(limit2);
-    zones.Limit3 = int16_t(limit3);
-    Zones = zones;
-    SetLEDAttack(attack);
-    SetLEDDecay(decay);
-    if (mode >= 0 && mode <= int(TModus::Punkt)) SetLEDModus(TModus(mode));
-    if (orientation >= 0 && orientation <= int(TOrientation::LBlinks)) {
-        SwapForOrientation(*this, orientation_, TOrientation(orientation));
+    BarPage<TLeuchtbalken> rows(*this, orientation_, 18025);
+    const int result = rows.Show();
+    TOrientation orientation;
+    if (rows.Orientation(orientation)) {
+        SwapForOrientation(*this, orientation_, orientation);
         // Stored, not written: the value is shown again below.
-        orientation_ = TOrientation(orientation);
+        orientation_ = orientation;
     }
-    TakeRange(low, high, Von, Bis);
-    SetWert(wert_);
     layerValid_ = false;
-    update();
+    rows.Finish();
     return result;
 }
 

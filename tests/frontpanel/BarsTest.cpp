@@ -318,9 +318,11 @@ TEST_F(BarsTest, LedBarPageSwapsTheSizeWithTheOrientationAndRefusesANarrowRange)
         page.Get<TSpinProp>(QStringLiteral("Anzahl [LEDs]")).SetValue(20);
         page.Get<TSpinProp>(QStringLiteral("Grenze 1 [%]")).SetValue(50);
         page.Get<TRangeProp>(QStringLiteral("Bereich")).SetTexts(QStringLiteral("0"), QStringLiteral("200"));
+        page.Get<TCheckProp>(QStringLiteral("Peak hold")).SetChecked(false);
         return mrOk;
     };
     EXPECT_EQ(bar.ShowProperties(), mrOk);
+    EXPECT_FALSE(bar.LEDPeakHold());
     EXPECT_EQ(bar.size(), QSize(160, 16));
     EXPECT_EQ(bar.LEDOrientation, TOrientation::LBrechts);
     EXPECT_EQ(bar.LEDAnzahl(), 20);
