@@ -376,33 +376,41 @@ protected:
         links.FrontPanel = CreateFrontPanelLink();
         return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
     }
+
+    // Builds the example `file` in a main window with the real front panel, dresses its panel,
+    // saves it and compares the bytes with the shipped file (or writes that file with
+    // ZEN_WRITE_EXAMPLES=1).
+    void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
+                                  const std::function<void(MainWindow&)>& dress) {
+        LanguageScope german(0);
+        MainWindow& w = StartWithPanel();
+        TPlatine part;
+        build(part);
+        ValueWriter sheetPart(StreamKind::Memory);
+        part.WriteSheet(sheetPart, false);
+        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+        w.MainSheet().ReadSheet(reader);
+        w.MainSheet().NormalizeAllWires();
+        dress(w);
+        const QString written = Path(QStringLiteral("example.prj"));
+        ASSERT_TRUE(w.SaveProject(written, true));
+        QFile fresh(written);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fresh.readAll();
+
+        QFile shipped(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)));
+        if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
+            ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+            shipped.write(bytes);
+            return;
+        }
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
+        EXPECT_EQ(shipped.readAll(), bytes);
+    }
 };
 
 TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
-    LanguageScope german(0);
-    MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildSwitchAndLamp(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
-    const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-
-    QFile shipped(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPanelExample)));
-    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
-        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
-        shipped.write(bytes);
-        return;
-    }
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
-    EXPECT_EQ(shipped.readAll(), bytes);
+    ExpectShippedAsGenerated(kPanelExample, BuildSwitchAndLamp, DressPanel);
 }
 
 TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
@@ -526,30 +534,7 @@ void DressDisplays(MainWindow& w) {
 }  // namespace
 
 TEST_F(PanelExample, DisplayExampleFileIsWhatTheGeneratorWrites) {
-    LanguageScope german(0);
-    MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildDisplays(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressDisplays(w);
-    const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-
-    QFile shipped(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kDisplayExample)));
-    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
-        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
-        shipped.write(bytes);
-        return;
-    }
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
-    EXPECT_EQ(shipped.readAll(), bytes);
+    ExpectShippedAsGenerated(kDisplayExample, BuildDisplays, DressDisplays);
 }
 
 TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTheDigit) {
