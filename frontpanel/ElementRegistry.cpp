@@ -5,9 +5,12 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Joystick.h"
 #include "frontpanel/Meter.h"
 #include "frontpanel/Poti.h"
+#include "frontpanel/Raendel.h"
 #include "frontpanel/SevenSegment.h"
+#include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
@@ -59,6 +62,9 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerMeterClasses(registry);
     registerSwitchClasses(registry);
     registerPotiClasses(registry);
+    registerSliderClasses(registry);
+    registerRaendelClasses(registry);
+    registerJoystickClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
