@@ -269,6 +269,34 @@ example_counter_chain)
     done
     ;;
 
+example_signals)
+    # The signals example started from the command line: the incrementer counts one pulse a
+    # second, so its count saved at SIGTERM grew with the seconds the simulation ran; the
+    # two-position controller's state is saved beside it.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Signale.prj" "$work/Signale.prj"
+    side="$work/SIGNALE_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Signale.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    started=$(date +%s)
+    sleep 6
+    terminate "$pid"
+    code=$?
+    ran=$(( $(date +%s) - started ))
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    count=$(ini_value "$side" MAIN.INC1 Z)
+    status=$(ini_value "$side" MAIN.2HYS-1 Status)
+    [ -n "$status" ] || fail "the side file lacks the two-position controller's Status"
+    if [ -z "$count" ]; then
+        fail "the side file lacks the incrementer's count Z"
+    else
+        awk -v z="$count" -v t="$ran" 'BEGIN { exit !(z >= 3 && z <= t + 2) }' ||
+            fail "count $count does not fit $ran s of running"
+    fi
+    ;;
+
 example_control_loop)
     # The control-loop example started from the command line: after some seconds of real time
     # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller
