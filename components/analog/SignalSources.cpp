@@ -1,6 +1,5 @@
 #include "components/analog/SignalSources.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "components/common/Conventions.h"
 #include "core/model/SymbolFonts.h"
 #include "core/services/Conversions.h"
+#include "core/services/FloatText.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
@@ -25,8 +25,7 @@ Extended Clamp(Extended v, Extended limit) {
 
 // A number in the general format with 3 significant digits and the system's decimal separator.
 QString ThreeDigits(Extended v) {
-    QString text = QString::number(double(v), 'g', 3).toUpper();
-    return text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+    return FloatToStrF(v, 3, 0);
 }
 
 // The triangle of an amplifier: base at `baseX` from `top` to `bottom`, tip at `tipX`, `tipY`.
