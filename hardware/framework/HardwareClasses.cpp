@@ -4,11 +4,13 @@
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/SerialRelays.h"
 
 namespace {
 // The interface classes of the drivers join here as they are built.
 void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TCOM_D>(QStringLiteral("TCOM_D"));
+    interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
 }
 }  // namespace
 
