@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 
 #include <cerrno>
 
@@ -73,6 +74,8 @@ void TCustomComm::StopWatching() {
     // The notifier may be the one whose signal is running: it goes when control returns.
     notifier_->setEnabled(false);
     notifier_->disconnect();
+    // A pending look-again must not wake it on a closed descriptor.
+    notifier_->setProperty("stopped", true);
     notifier_->deleteLater();
     notifier_ = nullptr;
 }
@@ -89,7 +92,9 @@ void TCustomComm::OnReadable() {
     // little later (or at the next read) instead of spinning.
     if (notifier_ == watching && notifier_ && IsOpen() && before > 0 && device_.InQueue() >= before) {
         notifier_->setEnabled(false);
-        QTimer::singleShot(20, notifier_, [n = notifier_] { n->setEnabled(true); });
+        QTimer::singleShot(20, notifier_, [n = notifier_] {
+            if (!n->property("stopped").toBool()) n->setEnabled(true);
+        });
     }
 }
 
@@ -204,8 +209,10 @@ void TCustomComm::ApplyCommState() {
     if (!IsOpen()) return;
     // Options and flow control are stored only: the line never uses hardware flow control.
     // One and a half stop bits and four data bits do not exist on this system.
-    if (!device_.SetLine(BaudRateOfIndex(baudRate_), databits_ + 4, parity_, stopbits_))
-        RaiseCommError(QStringLiteral("Error updating DataControlBlock"), errno);
+    if (!device_.SetLine(BaudRateOfIndex(baudRate_), databits_ + 4, parity_, stopbits_)) {
+        const int error = errno;
+        RaiseCommError(QStringLiteral("Error updating DataControlBlock"), error);
+    }
     // A device without modem lines (a pseudo-terminal) ignores the mode.
     ISerialLines& lines = SerialLines();
     if (BisteGDM) {
