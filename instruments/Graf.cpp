@@ -338,6 +338,12 @@ void TGraf::SetYLabelText(const QString& text) {
     YLabel->adjustSize();
 }
 
+void TGraf::SetXLabelText(const QString& text) {
+    XLabel->setText(text);
+    XLabel->adjustSize();
+    PlaceLabels();
+}
+
 void TGraf::SetLabelColor(TColor colour) {
     labelColor_ = colour;
     SetTextColour(*XLabel, colour);

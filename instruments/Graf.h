@@ -119,6 +119,8 @@ public:
     TColor YAxisColor() const { return yAxisColor_; }
     // The y label's text (the unit); the label takes the size of its text.
     void SetYLabelText(const QString& text);
+    // The x label's text; the label takes the size of its text and its place at the bottom right.
+    void SetXLabelText(const QString& text);
     // The font colour of both labels.
     void SetLabelColor(TColor colour);
     TColor LabelColor() const { return labelColor_; }
