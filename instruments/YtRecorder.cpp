@@ -14,6 +14,7 @@
 #include "core/services/ToolIcons.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "instruments/XyRecorder.h"
 #include "instruments/YtComponent.h"
 #include "platform/Clock.h"
 #include "platform/Rounding.h"
@@ -640,6 +641,8 @@ void TFPGraf::contextMenuEvent(QContextMenuEvent* event) {
 void registerInstrumentElementClasses(ElementRegistry& registry) {
     registry.Register(
         ElementKind::Of<TFPGraf>(QStringLiteral("TFPGraf")).OwnedBy<TBTGraf>(QStringLiteral("TBTGraf")));
+    registry.Register(
+        ElementKind::Of<TFPXY>(QStringLiteral("TFPXY")).OwnedBy<TBTXY>(QStringLiteral("TBTXY")));
 }
 
 void registerInstrumentElements() {
