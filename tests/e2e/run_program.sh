@@ -269,6 +269,31 @@ example_counter_chain)
     done
     ;;
 
+example_control_loop)
+    # The control-loop example started from the command line: after some seconds of real time
+    # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller
+    # holds it at (the loop settles with 1 s), and the controller's integral is saved beside it.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Regelkreis.prj" "$work/Regelkreis.prj"
+    side="$work/REGELKREIS_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Regelkreis.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 8
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    plant=$(ini_value "$side" MAIN.PT1-1 Value)
+    integral=$(ini_value "$side" MAIN.PI-1 Value)
+    [ -n "$integral" ] || fail "the side file lacks the PI controller's integral"
+    if [ -z "$plant" ]; then
+        fail "the side file lacks the PT1 plant's state"
+    else
+        awk -v v="$plant" 'BEGIN { exit !(v > 1.9 && v < 2.1) }' || fail "PT1 state $plant is not near the set point 2"
+    fi
+    ;;
+
 example_switch_and_lamp)
     # The switch example started from the command line: the real pointer clicks the panel's
     # switch S1, which lights the circuit behind it; at SIGTERM the side file holds the switch

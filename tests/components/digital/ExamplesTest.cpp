@@ -8,7 +8,6 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "support/ComponentBench.h"
 #include "components/digital/Counters.h"
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
@@ -26,37 +25,10 @@
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Switches.h"
+#include "support/ComponentBench.h"
+#include "support/Examples.h"
 
 namespace {
-
-QString ExampleFolder() {
-    return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
-}
-
-// Wires as the editor leaves them: straight pieces between corner points, each from its left
-// or upper end to the other, each ending where the next begins.
-void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
-    const QPoint* previous = nullptr;
-    for (const QPoint& p : points) {
-        if (previous) {
-            const bool forward = previous->x() < p.x() || previous->y() < p.y();
-            CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
-        }
-        previous = &p;
-    }
-}
-
-QPoint At(const TBauteilPin& pin) {
-    return {pin.X, pin.Y};
-}
-
-void Label(TPlatine& sheet, int x, int y, const char* text) {
-    auto label = MakeObject<TText>();
-    label->X = x;
-    label->Y = y;
-    label->LabelText = QString::fromUtf8(text);
-    sheet.AppendObject(std::move(label));
-}
 
 // An inverter whose output runs back to its input, over the body: it changes its output in
 // every step and clocks the rest of the example.
@@ -130,56 +102,6 @@ const Example kExamples[] = {
     {"Zaehlerkette.prj", BuildCounterChain},
 };
 
-QByteArray ProjectBytes(const Example& example) {
-    LanguageScope german(0);
-    TPlatine sheet;
-    example.Build(sheet);
-    // As the editor leaves wires it has drawn: merged, split and with their junction dots, so
-    // that opening and saving an example gives the same bytes.
-    sheet.NormalizeAllWires();
-    ValueWriter w(StreamKind::File);
-    WriteProjectHeader(w, false);
-    sheet.WriteSheet(w, false);
-    // An empty front panel: its design and window record complete the project file.
-    CreateFrontPanelLink()->WriteProjectParts(w);
-    return w.Data();
-}
-
-const ClassRegistry& ProjectRegistry() {
-    static const ClassRegistry registry = [] {
-        ClassRegistry r;
-        registerCoreClasses(r);
-        registerDigitalClasses(r);
-        return r;
-    }();
-    return registry;
-}
-
-// The shipped file read the way the editor opens a project.
-void Load(const QString& file, TPlatine& sheet) {
-    QFile f(QDir(ExampleFolder()).absoluteFilePath(file));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    const QByteArray data = f.readAll();
-    ValueReader header(data, StreamKind::File, kFormatVersion);
-    const uint8_t version = ReadProjectHeader(header, false);
-    ASSERT_EQ(version, 42);
-    ValueReader reader(data, StreamKind::File, version);
-    reader.Seek(header.Position());
-    sheet.Registry = &ProjectRegistry();
-    sheet.ReadSheet(reader);
-    CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
-    EXPECT_TRUE(reader.AtEnd());
-    sheet.NormalizeAllWires();
-}
-
-template <class T>
-std::vector<T*> All(const TPlatine& sheet) {
-    std::vector<T*> found;
-    for (const auto& o : sheet.Objects())
-        if (auto* c = dynamic_cast<T*>(o.get())) found.push_back(c);
-    return found;
-}
-
 // Runs `steps` steps and counts how often each of `pins` changed its level.
 std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>& pins, int steps) {
     std::vector<int> changes(pins.size(), 0);
@@ -199,25 +121,15 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
 }  // namespace
 
 TEST(Examples, ShippedFilesAreWhatTheGeneratorWrites) {
-    const bool write = qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1;
     for (const Example& example : kExamples) {
         SCOPED_TRACE(example.File);
-        const QByteArray bytes = ProjectBytes(example);
-        QFile f(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(example.File)));
-        if (write) {
-            QDir().mkpath(ExampleFolder());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-            continue;
-        }
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
-        EXPECT_EQ(f.readAll(), bytes);
+        ExpectShippedExample(example.File, ExampleProjectBytes(example.Build));
     }
 }
 
 TEST(Examples, GatesFollowTheClock) {
     TPlatine sheet;
-    Load(QStringLiteral("Gatter.prj"), sheet);
+    LoadExample(QStringLiteral("Gatter.prj"), sheet);
     sheet.PrepareSimulation();
     const TBauteilPin& clock = All<TBTInverter>(sheet).at(0)->Outputs[0];
     for (int step = 0; step < 6; ++step) {
@@ -236,7 +148,7 @@ TEST(Examples, GatesFollowTheClock) {
 
 TEST(Examples, FlipFlopsHalveTheClockTwice) {
     TPlatine sheet;
-    Load(QStringLiteral("Flipflops.prj"), sheet);
+    LoadExample(QStringLiteral("Flipflops.prj"), sheet);
     sheet.PrepareSimulation();
     TBTJKFF& jk = *All<TBTJKFF>(sheet).at(0);
     TBTDFFF& d = *All<TBTDFFF>(sheet).at(0);
@@ -250,7 +162,7 @@ TEST(Examples, FlipFlopsHalveTheClockTwice) {
 
 TEST(Examples, CounterChainCountsEveryFallingClockEdge) {
     TPlatine sheet;
-    Load(QStringLiteral("Zaehlerkette.prj"), sheet);
+    LoadExample(QStringLiteral("Zaehlerkette.prj"), sheet);
     const std::vector<TBTCNT16*> counters = All<TBTCNT16>(sheet);
     ASSERT_EQ(counters.size(), 2u);
     sheet.PrepareSimulation();
