@@ -38,9 +38,10 @@ void Wire(TPlatine& top, const TBauteilPin& from, const TBauteilPin& to) {
     top.AppendObject(std::move(w));
 }
 
+// The sheet goes first: its recorder component lets go of the element.
 struct Sheet {
-    std::unique_ptr<TPlatine> top = std::make_unique<TPlatine>();
     std::unique_ptr<TFPGraf> element;
+    std::unique_ptr<TPlatine> top = std::make_unique<TPlatine>();
 };
 
 // Gate g reads the gate before it and the one seven places back; gate 0 the clock.

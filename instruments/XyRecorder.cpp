@@ -366,6 +366,10 @@ TBTXY::TBTXY() {
     HasProperties = false;
 }
 
+TBTXY::~TBTXY() {
+    if (TFPXY* e = Element()) e->OnAddPoint = nullptr;
+}
+
 void TBTXY::AfterConstruction() {
     NameInputs();
     TBTFront::AfterConstruction();

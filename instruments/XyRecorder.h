@@ -72,6 +72,8 @@ public:
     static constexpr int kX = 0, kY = 1, kAdd = 2, kRst = 3;
 
     TBTXY();
+    // The element may outlive its component: it no longer calls it.
+    ~TBTXY() override;
     const char* ClassName() const override { return "TBTXY"; }
     void AfterConstruction() override;
     QString GetDefaultCaption() const override;

@@ -45,6 +45,14 @@ TBTGraf::TBTGraf() {
     HelpContext = 18065;
 }
 
+TBTGraf::~TBTGraf() {
+    if (TFPGraf* e = Element()) {
+        e->SampleTimer.stop();
+        e->OnSampleTick = nullptr;
+        e->OnTimebaseChange = e->OnRecord = e->OnPlay = e->OnStop = nullptr;
+    }
+}
+
 void TBTGraf::AfterConstruction() {
     NameInputs();
     NameOutputs();

@@ -21,6 +21,8 @@ public:
     static constexpr int ChannelOutput(int channel) { return 5 - channel; }
 
     TBTGraf();
+    // The element may outlive its component: it no longer calls it.
+    ~TBTGraf() override;
     const char* ClassName() const override { return "TBTGraf"; }
     void AfterConstruction() override;
     QString GetDefaultCaption() const override;

@@ -232,8 +232,8 @@ int TFPGraf::ShowProperties() {
     page.AddEdit(tr3("Dateipräfix", "File prefix", "Fichier préfixe"), ExportPrefix, 0, 120);
     page.AddCheck(tr3("Datei überschreiben", "Overwrite file", "Ré-écriture fichier"), OverwriteFile);
     page.AddCaption(tr3("Import", "Import", "Importation"));
-    page.AddFile(tr3("Datei", "File", "Ficher"), ImportFile, 0, 200, QStringLiteral("Graph (*.GRF)|*.GRF"),
-                 QStringLiteral("GRF"));
+    page.AddFile(tr3("Datei", "File", "Ficher"), ImportFile, 0, 200,
+                 QStringLiteral("Graph (*.GRF *.grf)|*.GRF;*.grf"), QStringLiteral("GRF"));
     page.AddCaption(tr3("Hotkeys", "Hotkeys", "Raccourci"));
     for (size_t i = 0; i < HotkeyList.size(); ++i)
         page.AddHotkey(tr3("Hotkey", "Hotkey", "Raccourci") + QLatin1Char(' ') + QString::number(i + 1),
