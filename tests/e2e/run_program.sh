@@ -329,6 +329,57 @@ example_switch_and_lamp)
     fi
     ;;
 
+example_operator_elements)
+    # The example of the operator elements started from the command line: the real mouse drags
+    # the potentiometer, the keyboard presses its "= MAX" hotkey (M) and the joystick's "= NE"
+    # hotkey (9), the real mouse wheel turns the thumbwheel one notch. At SIGTERM the side file holds the
+    # potentiometer at its maximum, the joystick at 100/100 and the counter behind the wheel at 1.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
+    side="$work/EINSTELLER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Einsteller.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Einsteller$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        # A drag on the potentiometer (20..84 x 20..84 of the page) turns it and puts the
+        # pointer back where the drag began.
+        xdotool mousemove --window "$panel" 52 77
+        sleep 0.3
+        eval "$(xdotool getmouselocation --shell)"
+        start="$X,$Y"
+        xdotool mousedown 1
+        xdotool mousemove_relative -- 0 -20
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 0.5
+        eval "$(xdotool getmouselocation --shell)"
+        [ "$X,$Y" = "$start" ] || fail "the pointer stands at $X,$Y after the drag, not back at $start"
+        # The wheel covers 280..296 x 24..56 of the page, which starts below the 25-pixel tool
+        # strip; the pointer rests on it while the mouse wheel turns one notch up.
+        xdotool mousemove --window "$panel" 288 65 click 4
+        sleep 0.5
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" --delay 100 m 9
+        sleep 1
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Einsteller.PT1" Value)
+        [ "$value" = 5 ] || fail "the potentiometer holds \"$value\", not its maximum 5"
+        [ "$(ini_value "$side" "MainModul.Einsteller.JST1" ValueX)" = 100 ] || fail "the joystick's X is not 100"
+        [ "$(ini_value "$side" "MainModul.Einsteller.JST1" ValueY)" = 100 ] || fail "the joystick's Y is not 100"
+        [ "$(ini_value "$side" MAIN.ZBIN1 Z)" = 1 ] || fail "the counter did not count the notch once"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can
