@@ -4,6 +4,7 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Poti.h"
 #include "frontpanel/Switches.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
@@ -51,6 +52,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerLedClasses(registry);
     registerLampClasses(registry);
     registerSwitchClasses(registry);
+    registerPotiClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
