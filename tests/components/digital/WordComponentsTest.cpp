@@ -431,6 +431,13 @@ TEST(AddressDecoder, DamagedRecordsAreReadErrors) {
     ValueReader r(Hex(head) + Hex(pins8) + Hex("00 00 00 00  ff ff 00 00"), StreamKind::Memory, 42);
     EXPECT_NO_THROW(c->ReadRecord(r));
     EXPECT_EQ(dynamic_cast<TBTAdressdekoder&>(*c).High, 0xFFFF);
+    // Every shorter piece of that record is refused.
+    const QByteArray whole = Hex(head) + Hex(pins8) + Hex("00 00 00 00  ff ff 00 00");
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        auto cut = CreateComponent(QStringLiteral("TBTAdressdekoder"));
+        ValueReader shorter(whole.left(n), StreamKind::Memory, 42);
+        EXPECT_THROW(cut->ReadRecord(shorter), StreamError) << n << " bytes";
+    }
 }
 
 TEST(AddressDecoder, CopiedPropertiesCarryTheRange) {
