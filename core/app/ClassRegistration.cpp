@@ -5,6 +5,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
+#include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {
     // clang-format off
@@ -73,6 +74,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TIOBauteil>(QStringLiteral("TIOBauteil"));
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
+    registerInstrumentElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
