@@ -16,6 +16,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/KnobScale.h"
 #include "frontpanel/Knobs.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
@@ -34,10 +35,6 @@ constexpr int kMaxDivisions = 1000;
 constexpr int kDetentHold = 15;
 
 constexpr uint16_t vkPageUp = 33, vkPageDown = 34, vkEnd = 35, vkHome = 36;
-
-constexpr TColor kSymbolSelected = 0x0000FF;
-
-const QString kValueKey = QStringLiteral("Value");
 
 // 10^t as e^(t × ln 10), in extended precision.
 Extended Pow10(Extended t) {
@@ -63,9 +60,7 @@ TPoti::TPoti(QWidget* owner) : TFP_Element(owner) {
     setCursor(Qt::PointingHandCursor);
     Hint = tr3("Potentiometer", "Potentiometer", "Potentiomètre");
     CreateHotkeys(kHotkeyCount, [this](THotkey& h) { HotkeyPress(h.ActionIndex); });
-    HotkeyActions = std::make_unique<QStringList>(QStringList{
-        QStringLiteral(" ---"), QStringLiteral("= MIN"), QStringLiteral("= MAX"), QStringLiteral("= CTR"),
-        QStringLiteral("= RST"), QStringLiteral("= INC"), QStringLiteral("= DEC")});
+    HotkeyActions = std::make_unique<QStringList>(RangeHotkeyActions());
 }
 
 TDPoti::TDPoti(QWidget* owner) : TPoti(owner) {
@@ -236,12 +231,7 @@ void TPoti::Paint(QPainter& p) {
                     g = kScaleStart - kSweep * std::log10(9 * share + 1);
                 else
                     g = kScaleStartDown + kSweep * std::log10(9 * share + 1);
-                ++j;
-                const int n = k + 1;
-                const bool major =
-                    MajorStart > 0 && (n == MajorStart || (n > MajorStart && j == MajorInterval));
-                if (major) j = 0;
-                tick(g, major);
+                tick(g, NextTickIsMajor(k + 1, MajorStart, MajorInterval, j));
             }
         }
         p.restore();
@@ -469,16 +459,7 @@ int TPoti::ShowProperties() {
     page.AddCombo(Translate(QStringLiteral("Knopf")), knobLook_, looks, 120);
     page.AddColor(Translate(QStringLiteral("Zeiger")), PointerColour);
     page.AddCheck(Translate(QStringLiteral("Mittelstellung einrastend")), CentreDetent);
-    page.AddCaption(Translate(QStringLiteral("Skale")));
-    page.AddColor(Translate(QStringLiteral("Farbe")), ScaleColour);
-    page.AddSpin(Translate(QStringLiteral("Teilungen")), divisions, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Abstand")), interval, 1, 100, 64);
-    page.AddSpin(Translate(QStringLiteral("Start")), start, 1, 100, 64);
-    page.AddCombo(
-        Translate(QStringLiteral("Charakteristik")), scaleLaw,
-        {Translate(QStringLiteral("Keine")), Translate(QStringLiteral("Linear")),
-         logarithmic + Translate(QStringLiteral("Auf")), logarithmic + Translate(QStringLiteral("Ab"))},
-        120);
+    AddScaleRows(page, ScaleColour, divisions, interval, start, scaleLaw);
     AddHotkeyRows(page);
     page.AddCaption(Translate(QStringLiteral("Optionen")));
     if (!BackgroundFollowsPanel && !GetBisteTransparent())
@@ -511,13 +492,13 @@ int TPoti::ShowProperties() {
 }
 
 void TPoti::SaveState(IniFile& ini, const QString& prefix) {
-    ini.WriteFloat(prefix + QLatin1Char('.') + ElementName, kValueKey, value_);
+    WriteValueState(ini, prefix + QLatin1Char('.') + ElementName, value_);
 }
 
 bool TPoti::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     const QString section = prefix + QLatin1Char('.') + ElementName;
-    if (testOnly) return ini.ValueExists(section, kValueKey);
-    SetValue(ini.ReadFloat(section, kValueKey, DefaultValue));
+    if (testOnly) return ValueStateExists(ini, section);
+    SetValue(ReadValueState(ini, section, DefaultValue));
     return true;
 }
 
@@ -529,60 +510,30 @@ TPoti* PotiOf(const TIOBauteil& component) {
     return qobject_cast<TPoti*>(component.FrontElement);
 }
 
-QColor SymbolColour(const TIOBauteil& component) {
-    return ToQColor(component.Selected ? kSymbolSelected : TColor(component.Colour));
-}
-
-QPoint Centre(const TIOBauteil& component) {
-    const QRect& b = component.BodyRect;
-    return {(b.left() + b.right()) / 2, (b.top() + b.bottom()) / 2};
-}
-
 }  // namespace
 
-TBTPoti::TBTPoti() {
-    SetInputCount(0);
-    SetOutputCount(1);
-    FrontClassName = "TPoti";
-    DesignatorPrefix = "PT";
-    HelpContext = 18150;
-}
-
-void TBTPoti::AfterConstruction() {
-    NameOutputs();
-    TBTFront::AfterConstruction();
-}
-
-void TBTPoti::NameOutputs() {
-    NamePins(Outputs, {""});
-}
+TBTPoti::TBTPoti() : TBTAnalogKnob("TPoti", "PT", 18150) {}
 
 QString TBTPoti::GetDefaultCaption() const {
     return tr3("Einsteller analog\r(Potentiometer)", "Adjustor analogue\r(Potentiometer)",
                "Ajusteur analog.\r(Potentiomètre)");
 }
 
-void TBTPoti::SimStart() {
-    // Not a value a knob is likely to stand on: the first step writes the output.
-    Written.Set(1e-8);
-}
-
-void TBTPoti::Calculate() {
+bool TBTPoti::ElementValue(Extended& value) const {
     const TPoti* poti = PotiOf(*this);
-    if (!poti) return;
-    const double v = poti->GetValue();
-    if (Written.Take(v)) SetOutputValue(0, v);
+    if (poti) value = poti->GetValue();
+    return poti;
 }
 
 void TBTPoti::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    const QPoint c = Centre(*this);
+    const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
     canvas.save();
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 2));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 2));
     canvas.setBrush(Qt::white);
     canvas.drawRect(QRect(QPoint(xc - 25, yc - 22), QPoint(xc + 25, yc - 2)));
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 1));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 1));
     canvas.drawLine(xc - 35, yc - 12, xc - 25, yc - 12);
     canvas.drawLine(xc + 35, yc - 12, xc + 25, yc - 12);
     canvas.drawLine(xc - 20, yc + 10, xc + 20, yc - 34);
@@ -591,22 +542,7 @@ void TBTPoti::Paint(QPainter& canvas) {
     canvas.restore();
 }
 
-TBTDPoti::TBTDPoti() {
-    SetInputCount(0);
-    SetOutputCount(8);
-    FrontClassName = "TDPoti";
-    DesignatorPrefix = "DPT";
-    HelpContext = 18110;
-}
-
-void TBTDPoti::AfterConstruction() {
-    NameOutputs();
-    TBTFront::AfterConstruction();
-}
-
-void TBTDPoti::NameOutputs() {
-    NameByteOutputs(*this);
-}
+TBTDPoti::TBTDPoti() : TBTByteKnob("TDPoti", "DPT", 18110, false) {}
 
 QString TBTDPoti::GetDefaultCaption() const {
     return tr3("Einsteller digital\r(Potentiometer)", "Adjustor digital\r(Potentiometer)",
@@ -617,32 +553,27 @@ void TBTDPoti::BindFrontElement(TFP_Element& element) {
     if (auto* poti = qobject_cast<TPoti*>(&element)) poti->SetDigital(true);
 }
 
-void TBTDPoti::Calculate() {
+bool TBTDPoti::ElementValue(Extended& value) const {
     const TPoti* poti = PotiOf(*this);
-    if (!poti) return;
-    const int32_t n = RoundToInt(poti->GetValue());
-    if (Written.Take(n)) DriveByteOutputs(*this, n);
+    if (poti) value = poti->GetValue();
+    return poti;
 }
 
 void TBTDPoti::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
-    const QPoint c = Centre(*this);
+    const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
     canvas.save();
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 5));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 5));
     canvas.setBrush(Qt::white);
     canvas.drawRect(QRect(QPoint(xc - 18, yc - 60), QPoint(xc + 18, yc + 40)));
-    canvas.setPen(symbol::SymbolPen(SymbolColour(*this), 2));
+    canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 2));
     canvas.drawLine(xc, yc - 78, xc, yc - 60);
     canvas.drawLine(xc, yc + 58, xc, yc + 40);
     canvas.drawLine(xc - 36, yc + 22, xc + 36, yc - 42);
     canvas.drawLine(xc + 36, yc - 42, xc + 24, yc - 42);
     canvas.drawLine(xc + 36, yc - 42, xc + 36, yc - 30);
-    QFont font(DrawingFamily(QStringLiteral("Arial")));
-    font.setPixelSize(PixelSizeOfCell(QStringLiteral("Arial"), 25));
-    canvas.setFont(font);
-    canvas.setPen(symbol::kGray);
-    TextOutAt(canvas, xc - 45, yc + 90, QStringLiteral("h00...hFF"));
+    DrawByteRangeText(canvas, xc - 45, yc + 90);
     canvas.restore();
 }
 

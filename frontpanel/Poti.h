@@ -118,39 +118,31 @@ public:
 };
 
 // The analogue component: its one output carries the knob's value.
-class TBTPoti : public TBTFront {
+class TBTPoti : public TBTAnalogKnob {
 public:
     TBTPoti();
     const char* ClassName() const override { return "TBTPoti"; }
-    void AfterConstruction() override;
-    void NameInputs() override {}
-    void NameOutputs() override;
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void SimStart() override;
-    void Calculate() override;
 
-    // The value written last; 1e-8 after a start, so that the first step writes.
-    LastWritten<double> Written{0.0};
+protected:
+    bool ElementValue(Extended& value) const override;
 };
 
-// The digital component: the rounded value on "D7" ... "D0".
-class TBTDPoti : public TBTFront {
+// The digital component: the rounded value on "D7" ... "D0". It has no start of its own: the
+// number is -1 only once after creation, so an unchanged value is not written again in a later
+// run.
+class TBTDPoti : public TBTByteKnob {
 public:
     TBTDPoti();
     const char* ClassName() const override { return "TBTDPoti"; }
-    void AfterConstruction() override;
-    void NameInputs() override {}
-    void NameOutputs() override;
     QString GetDefaultCaption() const override;
     void Paint(QPainter& canvas) override;
-    void Calculate() override;
     // Its knob works in digital mode.
     void BindFrontElement(TFP_Element& element) override;
 
-    // The number written last: -1 once after creation only, never set again by a start, so an
-    // unchanged value is not written again in a later run.
-    LastWritten<int32_t> Written{-1};
+protected:
+    bool ElementValue(Extended& value) const override;
 };
 
 // The two knob kinds with their component classes.

@@ -1,10 +1,12 @@
 #include "core/app/ClassRegistration.h"
 
+#include "components/analog/AnalogClasses.h"
 #include "components/digital/DigitalClasses.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareClasses.h"
 #include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {
@@ -77,6 +79,8 @@ void registerProgramClasses(ClassRegistry& registry) {
     registerInstrumentElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
+    registerAnalogClasses(registry);
+    registerHardwareClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).
 }

@@ -18,6 +18,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "frontpanel/OperatorFixture.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/RecordBytes.h"
 #include "platform/IniFile.h"
@@ -25,6 +26,8 @@
 namespace {
 
 using namespace recordbytes;
+
+using PotiTest = OperatorTest;
 
 constexpr uint64_t kMinus10 = 0xC024000000000000, kNinety = 0x4056800000000000,
                    kTwentyFivePointFive = 0x4039800000000000;
@@ -40,13 +43,6 @@ void Move(QWidget& w, QPoint at) {
     QCoreApplication::sendEvent(&w, &e);
 }
 
-bool Wheel(QWidget& w, int delta) {
-    QWheelEvent e(QPointF(10, 10), w.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&w, &e);
-    return e.isAccepted();
-}
-
 // Both ends at once, as a record gives them: the setters refuse an end equal to the other one.
 void SetRange(TPoti& p, double minimum, double maximum) {
     ValueWriter base(StreamKind::File);
@@ -59,18 +55,6 @@ void SetRange(TPoti& p, double minimum, double maximum) {
     ValueReader r(bytes, StreamKind::File, kFormatVersion);
     p.LoadFromStream(r, kFormatVersion);
 }
-
-class PotiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        SetSharedPropertyDialog(&host);
-    }
-    void TearDown() override { SetSharedPropertyDialog(nullptr); }
-
-    ScriptedHost host;
-};
 
 }  // namespace
 
