@@ -1,12 +1,15 @@
 #include "frontpanel/ElementRegistry.h"
 
+#include "frontpanel/Bars.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Joystick.h"
+#include "frontpanel/Meter.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
+#include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
@@ -54,6 +57,9 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerDecorClasses(registry);
     registerLedClasses(registry);
     registerLampClasses(registry);
+    register7SegmentClasses(registry);
+    registerBarClasses(registry);
+    registerMeterClasses(registry);
     registerSwitchClasses(registry);
     registerPotiClasses(registry);
     registerSliderClasses(registry);
