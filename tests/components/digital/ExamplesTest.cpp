@@ -842,8 +842,8 @@ TEST_F(PanelExample, CombinationalShowsTheCount) {
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
     // Between two batches of steps every step is complete: what the panel shows belongs to the
-    // count of the last one. The digit shows the count; the LEDs: digit 0 to 9, parity of Q0 and Q1, 2 x count from S0 up to
-    // the carry.
+    // count of the last one. The digit shows the count; the LEDs: digit 0 to 9, parity of Q0 and
+    // Q1, 2 x count from S0 up to the carry.
     std::set<int> seen;
     for (int round = 0; round < 40 && seen.size() < 10; ++round) {
         const int32_t now = sheet.StepCounter;
