@@ -413,6 +413,25 @@ example_displays)
     fi
     ;;
 
+example_combinational)
+    # The combinational example started from the command line: it runs, its panel is shown
+    # where the example put it, the backup written at the start has the example's own bytes
+    # (opened and saved back unchanged), and SIGTERM ends it cleanly. It keeps no state.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Kombinatorik.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Kombinatorik.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Kombinatorik$" | head -1)" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 1
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Kombinatorik.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can
