@@ -35,7 +35,9 @@ struct PinCountRange {
     int32_t Max = 0;
 };
 
-class TIOBauteil : public TBauteil {
+// Aligned to a cache line, so that the lines a step reads of a component are exactly two: the
+// one with the class's table, and the one with the pin lists and CalcData.
+class alignas(64) TIOBauteil : public TBauteil {
 public:
     TIOBauteil();
 
@@ -109,6 +111,13 @@ public:
     // component. Pin addresses change only when a count changes.
     std::vector<TBauteilPin> Inputs, Outputs;
     int32_t InputCount = 0, OutputCount = 0;
+
+protected:
+    // What a class's Calculate decides by in every step, kept in the cache line of the pin
+    // lists, which every step loads anyway; the class gives the bytes their meaning.
+    uint8_t CalcData[8] = {};
+
+public:
     // Owned by the front-panel designer; null for most components.
     TFP_Element* FrontElement = nullptr;
     QString UserName;

@@ -334,7 +334,6 @@ void TPlatine::PrepareSimulation() {
     // DDE client conversations are shared here once DDE clients exist.
     builder.BuildDriverLists();
     builder.BuildSchedule(*this);
-    BuildPrefetch();
     linked_ = true;
 
     StartComponents();
@@ -347,7 +346,6 @@ void TPlatine::ClearSimulationLinks() {
     top.linked_ = false;
     top.netCount_ = 0;
     top.schedule_.clear();
-    top.prefetch_.clear();
     top.spans_.clear();
     auto clearLists = [](TPlatine& sheet) {
         sheet.CalcList.clear();
@@ -546,8 +544,6 @@ void TPlatine::RebindNets() {
             }
         }
     }
-    // The changed component's pins moved and its sources changed.
-    top.BuildPrefetch();
 }
 
 // ---------------------------------------------------------------- running
@@ -558,33 +554,34 @@ void TPlatine::StartComponents() {
     }, Blocks::Prepared);
 }
 
-void TPlatine::BuildPrefetch() {
-    prefetch_.clear();
-    prefetch_.reserve(schedule_.size());
-    for (const TIOBauteil* c : schedule_) {
-        StepPrefetch f;
-        const void* fallback = c;
-        auto pin = [&](const std::vector<TBauteilPin>& pins, size_t i) -> const void* {
-            return i < pins.size() ? &pins[i] : fallback;
-        };
-        auto source = [&](size_t i) -> const void* {
-            return i < c->Inputs.size() && c->Inputs[i].Source ? c->Inputs[i].Source : fallback;
-        };
-        f.Lines[0] = c;
-        f.Lines[1] = reinterpret_cast<const char*>(c) + 64;
-        f.Lines[2] = pin(c->Inputs, 0);
-        f.Lines[3] = pin(c->Inputs, 1);
-        f.Lines[4] = pin(c->Outputs, 0);
-        f.Lines[5] = source(0);
-        f.Lines[6] = source(1);
-        prefetch_.push_back(f);
-    }
-}
-
 namespace {
 
-// How many components ahead the step asks for the memory of the next ones.
-constexpr uint32_t kPrefetchAhead = 8;
+// The step asks for the memory of the components ahead in three stages, each reading only what
+// the one before it asked for: a component's own two lines, then its first pins, then the pins
+// those read from. A stale or missing address is only a wasted hint.
+constexpr uint32_t kStageDistance = 4;
+
+inline void Prefetch(const void* p) {
+    __builtin_prefetch(p);
+}
+
+inline void PrefetchComponent(const TIOBauteil* c) {
+    Prefetch(c);
+    Prefetch(reinterpret_cast<const char*>(c) + 64);
+}
+
+inline void PrefetchPins(const TIOBauteil* c) {
+    const auto* in = reinterpret_cast<const char*>(c->Inputs.data());
+    Prefetch(in);
+    Prefetch(in + sizeof(TBauteilPin));
+    Prefetch(c->Outputs.data());
+}
+
+inline void PrefetchSources(const TIOBauteil* c) {
+    const size_t n = std::min<size_t>(c->Inputs.size(), 2);
+    for (size_t k = 0; k < n; ++k)
+        if (const TBauteilPin* s = c->Inputs[k].Source) Prefetch(s);
+}
 
 }  // namespace
 
@@ -601,9 +598,14 @@ void TPlatine::SimStep() {
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
         for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
-            if (i + kPrefetchAhead < top.prefetch_.size())
-                for (const void* line : top.prefetch_[i + kPrefetchAhead].Lines) __builtin_prefetch(line);
-            top.schedule_[i]->Calculate();
+            TIOBauteil* const* schedule = top.schedule_.data();
+            const size_t n = top.schedule_.size();
+            if (i + 3 * kStageDistance < n) [[likely]] {
+                PrefetchComponent(schedule[i + 3 * kStageDistance]);
+                PrefetchPins(schedule[i + 2 * kStageDistance]);
+                PrefetchSources(schedule[i + kStageDistance]);
+            }
+            schedule[i]->Calculate();
             if (running && !SimRunning) [[unlikely]]
                 return;
         }
