@@ -156,11 +156,14 @@ private:
 void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, int y);
 
 // ---- pin access: runs for every pin of every component in every step ----
-// A digital read tests the level kept beside the source's value; only the analogue reads load
-// the 80-bit number.
+// A digital read tests the level kept beside the source's value (in a running circuit its copy in
+// the sheet's level array); only the analogue reads load the 80-bit number.
 
 inline bool TIOBauteil::GetInputBit(int i) const {
     const TBauteilPin& p = In(i);
+    // A running circuit keeps the level in the sheet's small level array.
+    if (const uint8_t* level = p.Source.Level()) [[likely]]
+        return (*level != 0) != p.Inverted;
     const TBauteilPin* s = p.Source;
     return (s ? s->ReadsHigh() : true) != p.Inverted;
 }

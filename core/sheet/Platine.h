@@ -362,6 +362,9 @@ private:
     void HookMacroObject(TBauteil& object);
     // Run after the components of a sheet's subtree in a step: the throttled state redraw.
     void RedrawAfterStep();
+    // Top sheet, once the inputs are bound: every scheduled output keeps its level in a byte of
+    // levels_ and every scheduled input reads its source's byte.
+    void BindLevels();
 
     // Components [Begin, End) of the top sheet's schedule, then the redraw test of `Done`.
     struct StepSpan {
@@ -370,6 +373,10 @@ private:
     };
     friend class SimulationBuilder;
 
+    // Top sheet, while prepared: the level of every scheduled output, in schedule order, so that
+    // the digital reads of a step touch one small array. Declared before the objects, whose pins
+    // point into it, so that it outlives them.
+    std::unique_ptr<uint8_t[]> levels_;
     std::vector<std::unique_ptr<TBauteil>> objects_;
     std::unique_ptr<SheetEditor> editor_;
     double zoom_ = 5.0;

@@ -334,6 +334,7 @@ void TPlatine::PrepareSimulation() {
     // DDE client conversations are shared here once DDE clients exist.
     builder.BuildDriverLists();
     builder.BuildSchedule(*this);
+    BindLevels();
     linked_ = true;
 
     StartComponents();
@@ -360,7 +361,10 @@ void TPlatine::ClearSimulationLinks() {
             s->DriverPin = nullptr;
         } else if (auto* c = dynamic_cast<TIOBauteil*>(&o)) {
             for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
-            for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
+            for (TBauteilPin& p : c->Outputs) {
+                p.Drivers.reset();
+                p.SetLevelByte(nullptr);
+            }
             if (auto* m = dynamic_cast<TMakro*>(c)) {
                 m->InputSources.clear();
                 m->OutputSources.clear();
@@ -368,6 +372,7 @@ void TPlatine::ClearSimulationLinks() {
         }
     };
     sheetwalk::Walk(top, Blocks::OnSheet, clearLists, clearLinks);
+    top.levels_.reset();
 }
 
 void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
@@ -544,9 +549,35 @@ void TPlatine::RebindNets() {
             }
         }
     }
+    // The changed component's outputs are new pins, and its readers were bound again.
+    top.BindLevels();
 }
 
 // ---------------------------------------------------------------- running
+
+namespace {
+
+// What an input without a source reads: high (before its inversion).
+constexpr uint8_t kOpenLevel = 1;
+
+}  // namespace
+
+void TPlatine::BindLevels() {
+    size_t outputs = 0;
+    for (const TIOBauteil* c : schedule_) outputs += c->Outputs.size();
+    auto levels = std::make_unique<uint8_t[]>(std::max<size_t>(outputs, 1));
+    size_t k = 0;
+    for (TIOBauteil* c : schedule_)
+        for (TBauteilPin& p : c->Outputs) p.SetLevelByte(&levels[k++]);
+    // A source outside the schedule keeps no byte: its reader reads the pin.
+    for (TIOBauteil* c : schedule_)
+        for (TBauteilPin& p : c->Inputs) {
+            const TBauteilPin* s = p.Source;
+            p.Source.SetLevel(s ? s->LevelByte() : &kOpenLevel);
+        }
+    // Only now: the pins bound before pointed into the array being replaced.
+    levels_ = std::move(levels);
+}
 
 void TPlatine::StartComponents() {
     sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
@@ -556,9 +587,10 @@ void TPlatine::StartComponents() {
 
 namespace {
 
-// The step asks for the memory of the components ahead in three stages, each reading only what
-// the one before it asked for: a component's own two lines, then its first pins, then the pins
-// those read from. A stale or missing address is only a wasted hint.
+// The step asks for the memory of the components ahead in two stages, the second reading only
+// what the first asked for: a component's own two lines, then its first pins. The pins those
+// read from are not asked for: a digital read finds their levels in the sheet's level array.
+// A stale or missing address is only a wasted hint.
 constexpr uint32_t kStageDistance = 4;
 
 inline void Prefetch(const void* p) {
@@ -575,12 +607,6 @@ inline void PrefetchPins(const TIOBauteil* c) {
     Prefetch(in);
     Prefetch(in + sizeof(TBauteilPin));
     Prefetch(c->Outputs.data());
-}
-
-inline void PrefetchSources(const TIOBauteil* c) {
-    const size_t n = std::min<size_t>(c->Inputs.size(), 2);
-    for (size_t k = 0; k < n; ++k)
-        if (const TBauteilPin* s = c->Inputs[k].Source) Prefetch(s);
 }
 
 }  // namespace
@@ -600,10 +626,9 @@ void TPlatine::SimStep() {
         for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
             TIOBauteil* const* schedule = top.schedule_.data();
             const size_t n = top.schedule_.size();
-            if (i + 3 * kStageDistance < n) [[likely]] {
-                PrefetchComponent(schedule[i + 3 * kStageDistance]);
-                PrefetchPins(schedule[i + 2 * kStageDistance]);
-                PrefetchSources(schedule[i + kStageDistance]);
+            if (i + 2 * kStageDistance < n) [[likely]] {
+                PrefetchComponent(schedule[i + 2 * kStageDistance]);
+                PrefetchPins(schedule[i + kStageDistance]);
             }
             schedule[i]->Calculate();
             if (running && !SimRunning) [[unlikely]]
