@@ -8,6 +8,7 @@
 #include "core/app/UpdateCheck.h"
 #include "core/dialogs/DefaultDialog.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareProgramLink.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and the file writer reports it) instead of the
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     AppLinks links;
     links.FrontPanel = CreateFrontPanelLink();
     links.UpdateCheck = std::make_unique<ProgramUpdateLink>();
+    links.Hardware = CreateHardwareLink();
     MainWindow window(StartupOptions::FromApplication(), std::move(links));
     InstallPropertyDialogs(&window);
     SignalCloseNotifier closeSignals;

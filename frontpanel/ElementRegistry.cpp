@@ -4,6 +4,10 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Joystick.h"
+#include "frontpanel/Poti.h"
+#include "frontpanel/Raendel.h"
+#include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
@@ -51,6 +55,10 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerLedClasses(registry);
     registerLampClasses(registry);
     registerSwitchClasses(registry);
+    registerPotiClasses(registry);
+    registerSliderClasses(registry);
+    registerRaendelClasses(registry);
+    registerJoystickClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

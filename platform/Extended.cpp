@@ -56,3 +56,49 @@ Extended decode(const uint8_t* b) {
 }
 
 }  // namespace ext80
+
+namespace real6 {
+
+std::array<uint8_t, 6> encode(Extended v) {
+    std::array<uint8_t, 6> out{};
+    if (std::isnan(v) || v == 0) return out;
+    const bool negative = std::signbit(v);
+    int exponent = 0;
+    uint64_t mantissa = 0;  // 40 bits with the leading 1
+    if (std::isinf(v)) {
+        exponent = 255;
+        mantissa = (uint64_t(1) << 40) - 1;
+    } else {
+        int e = 0;
+        const Extended frac = std::frexp(std::fabs(v), &e);  // |v| = frac * 2^e, frac in [0.5, 1)
+        // Scaling by a power of two is exact; the default rounding mode rounds ties to even.
+        mantissa = static_cast<uint64_t>(std::nearbyint(std::ldexp(frac, 40)));
+        if (mantissa == (uint64_t(1) << 40)) {
+            mantissa >>= 1;
+            ++e;
+        }
+        exponent = e + 128;
+        if (exponent < 1) return out;
+        if (exponent > 255) {
+            exponent = 255;
+            mantissa = (uint64_t(1) << 40) - 1;
+        }
+    }
+    out[0] = static_cast<uint8_t>(exponent);
+    const uint64_t fraction = mantissa & ((uint64_t(1) << 39) - 1);
+    for (int i = 0; i < 5; ++i) out[size_t(i) + 1] = static_cast<uint8_t>(fraction >> (8 * i));
+    if (negative) out[5] |= 0x80;
+    return out;
+}
+
+Extended decode(const uint8_t* b) {
+    if (b[0] == 0) return 0.0L;
+    uint64_t fraction = 0;
+    for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | b[i];
+    fraction &= (uint64_t(1) << 39) - 1;
+    const Extended magnitude =
+        std::ldexp(static_cast<Extended>(fraction | (uint64_t(1) << 39)), int(b[0]) - 129 - 39);
+    return (b[5] & 0x80) ? -magnitude : magnitude;
+}
+
+}  // namespace real6

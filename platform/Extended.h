@@ -16,3 +16,16 @@ std::array<uint8_t, 10> encode(Extended v);
 Extended decode(const uint8_t* bytes);
 
 }  // namespace ext80
+
+namespace real6 {
+
+// The 6-byte real of some component and element records: byte 0 the binary exponent with bias
+// 129 (0 means the value 0), bytes 1 to 5 a 39-bit fraction after an implied leading 1, least
+// significant byte first, the sign in the top bit of byte 5. Every such value is exact as an
+// Extended. Encoding rounds to the nearest 6-byte real (ties to even); magnitudes below 2^-128
+// become 0, larger ones than the format holds and the infinities its largest magnitude, and NaN,
+// which the format cannot hold, 0.
+std::array<uint8_t, 6> encode(Extended v);
+Extended decode(const uint8_t* bytes);
+
+}  // namespace real6

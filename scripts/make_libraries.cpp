@@ -13,6 +13,8 @@
 #include "core/app/Palette.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
+#include "hardware/framework/HardwareClasses.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
         const QStringList classes = CategoryLibraryClasses().value(category.FileName);
         for (const QString& name : classes) placed.insert(name);
         QFile file(QDir(folder).filePath(category.FileName));
-        const QByteArray bytes = GenerateLibraryBytes(classes, registry);
+        const QByteArray bytes = GenerateLibraryBytes(
+            classes, registry, nullptr, [](const QString& name) { return CreateHardwareComponent(name); });
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "make_libraries: cannot write %s\n", qPrintable(file.fileName()));
             return 1;
@@ -51,5 +54,8 @@ int main(int argc, char** argv) {
             name != QLatin1String("TMakro"))
             std::fprintf(stderr, "make_libraries: %s is in no category\n", qPrintable(name));
     }
+    // Nor could a built hardware interface class.
+    for (const QString& name : ProgramInterfaces().Names())
+        if (!placed.contains(name)) std::fprintf(stderr, "make_libraries: %s is in no category\n", qPrintable(name));
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "components/digital/FlipFlops.h"
 
-#include "components/digital/Conventions.h"
+#include "components/common/Conventions.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
 #include "platform/IniFile.h"

@@ -2,10 +2,8 @@
 
 #include <QPainter>
 
-#include "components/digital/Conventions.h"
+#include "components/common/Conventions.h"
 #include "core/services/Language.h"
-#include "core/services/props/PageHost.h"
-#include "core/services/props/PropertyPage.h"
 #include "core/sheet/ClassRegistry.h"
 
 namespace {
@@ -78,17 +76,7 @@ void TBTGate::NameOutputs() {
 }
 
 int TBTGate::ShowProperties() {
-    QStringList counts;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n) counts << QString::number(n);
-    int index = InputCount - kMinInputs;
-
-    PropertyPage page;
-    PreparePage(page, *this, GetDefaultCaption());
-    page.AddCombo(Translate(QStringLiteral("Eingänge")), index, counts, 64);
-    const int result = SharedPropertyDialog().ShowModal(page);
-    // After Cancel the copy still holds the count the gate has, so applying it changes nothing.
-    if (index >= 0 && index < counts.size()) SetInputCount(index + kMinInputs);
-    return result;
+    return ShowInputCountPage(*this, kMinInputs, kMaxInputs);
 }
 
 // Every input is read, without stopping at the first that decides: a read costs less than a

@@ -2,6 +2,7 @@
 
 #include <hidapi/hidapi.h>
 
+#include "core/model/Bauteil.h"
 #include "core/services/Gradient.h"
 #include "platform/VendorLibraries.h"
 
@@ -17,4 +18,8 @@ void HardwareLink::UnloadHidSupport() {
 void HardwareLink::UnloadVendorLibraries() {
     // The gradient painter is freed in the middle of the vendor libraries, as it always was.
     ::UnloadVendorLibraries(FreeGradientFill);
+}
+
+std::unique_ptr<TBauteil> HardwareLink::CreateHardwareComponent(const QString& /*interfaceClass*/) {
+    return nullptr;
 }

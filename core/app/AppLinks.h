@@ -14,6 +14,7 @@
 
 class QWidget;
 class IniFile;
+class TBauteil;
 class TDesign;
 class TIOBauteil;
 class TPlatine;
@@ -246,6 +247,9 @@ public:
     // LinkedTool::ManufacturerInfo.
     virtual bool Provides(LinkedTool /*tool*/) const { return false; }
     virtual void WriteHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
+    // A new hardware component holding a new interface of class `interfaceClass` (the quick
+    // search's "Hardware" keys); null when no such interface class is built.
+    virtual std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass);
 
 private:
     bool hidLoaded_ = false;

@@ -1,10 +1,13 @@
 #include "core/app/ClassRegistration.h"
 
+#include "components/analog/AnalogClasses.h"
 #include "components/digital/DigitalClasses.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareClasses.h"
+#include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {
     // clang-format off
@@ -73,8 +76,11 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TIOBauteil>(QStringLiteral("TIOBauteil"));
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
+    registerInstrumentElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
+    registerAnalogClasses(registry);
+    registerHardwareClasses(registry);
     // The component libraries join here as they are built: front panel, digital, analog,
     // instruments, hardware (which also registers the old hardware class names).
 }

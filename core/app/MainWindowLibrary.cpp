@@ -29,8 +29,12 @@ void MainWindow::PlaceFromPalette(const QByteArray& stream) {
 
 void MainWindow::AddComponentOfKey(const QString& key) {
     if (!currentSheet_ || SimRunning) return;
-    // Interface classes of the hardware library come with that library.
-    std::unique_ptr<TBauteil> object = registry_.Create(key);
+    // A "Hardware" key names an interface class: a new hardware component holds a new
+    // interface of it, and the copy, delete and paste below read it back complete.
+    std::unique_ptr<TBauteil> object =
+        key.startsWith(QLatin1String("Hardware")) && !registry_.Knows(key)
+            ? links_.Hardware->CreateHardwareComponent(key.mid(8))
+            : registry_.Create(key);
     auto* component = dynamic_cast<TIOBauteil*>(object.get());
     if (!component) return;
     TPlatine& sheet = *currentSheet_;

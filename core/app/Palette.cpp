@@ -16,6 +16,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelLink.h"
@@ -396,7 +397,11 @@ void PaletteSearchIndex::Build(TBibo& bibo, const QString& folder,
             const QString name = TBibo::ItemCaption(*item);
             if (names_.contains(name, Qt::CaseInsensitive)) continue;
             names_.append(name);
-            keys_.append(QString::fromLatin1(item->ClassName()));
+            // A hardware component is found by its interface, which a new one is made with.
+            if (const auto* hw = dynamic_cast<const IHardwareInterfaceOwner*>(item.get()))
+                keys_.append(QStringLiteral("Hardware") + hw->InterfaceClassName());
+            else
+                keys_.append(QString::fromLatin1(item->ClassName()));
         }
     }
     bibo.Clear();
@@ -486,11 +491,12 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
 // clang-format on
 
 QByteArray GenerateLibraryBytes(const QStringList& classes, const ClassRegistry& registry,
-                                QStringList* missing) {
+                                QStringList* missing, const HardwareFactory& hardware) {
     TPlatine sheet;
     sheet.Registry = &registry;
     for (const QString& name : classes) {
         std::unique_ptr<TBauteil> object = registry.Create(name);
+        if (!object && hardware) object = hardware(name);
         if (!object) {
             if (missing) missing->append(name);
             continue;

@@ -128,11 +128,15 @@ private:
 // file name. Hardware libraries stay empty until the hardware components exist.
 const QHash<QString, QStringList>& CategoryLibraryClasses();
 
+// A new hardware component for a hardware interface class name; null for other names.
+using HardwareFactory = std::function<std::unique_ptr<TBauteil>(const QString& interfaceClass)>;
+
 // Library file bytes holding one default object of each class of `classes` that `registry`
-// knows, in that order, followed by the design part and window record of an empty front panel;
-// the names it does not know are appended to `missing` when given.
+// knows, or else a hardware component that `hardware` makes for an interface class name, in
+// that order, followed by the design part and window record of an empty front panel; the names
+// neither knows are appended to `missing` when given.
 QByteArray GenerateLibraryBytes(const QStringList& classes, const ClassRegistry& registry,
-                                QStringList* missing = nullptr);
+                                QStringList* missing = nullptr, const HardwareFactory& hardware = {});
 
 // The library menu: five submenus (front-panel elements, logic, analogue, miscellaneous,
 // hardware), each a list of category indices in menu order; kMenuSeparator marks a separator.

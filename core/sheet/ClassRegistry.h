@@ -120,6 +120,7 @@ inline const std::vector<OldHardwareName>& OldHardwareNames() {
         {"TBTVoltcraft_DIGI_35_CPU", "TVoltcraft_Digi35CPU"},
         {"TBTLabJack_U12", "TLabJack_U12"},
         {"TBTIntelligent", "TFT_Intelligent"},
+        {"TBTIntelligentExtension", "TFT_IntelligentExtension"},
     };
     return kNames;
 }

@@ -56,6 +56,9 @@ QString DdeItemName(const QString& sheetName, const QString& prefix, int32_t num
 class IHardwareInterfaceOwner {
 public:
     virtual void FreeInterface() = 0;
+    // The class name of the interface it holds; empty while it holds none. The palette's
+    // search finds the component under it.
+    virtual QString InterfaceClassName() const = 0;
 
 protected:
     ~IHardwareInterfaceOwner() = default;

@@ -269,6 +269,31 @@ example_counter_chain)
     done
     ;;
 
+example_control_loop)
+    # The control-loop example started from the command line: after some seconds of real time
+    # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller
+    # holds it at (the loop settles with 1 s), and the controller's integral is saved beside it.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Regelkreis.prj" "$work/Regelkreis.prj"
+    side="$work/REGELKREIS_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Regelkreis.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 8
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    plant=$(ini_value "$side" MAIN.PT1-1 Value)
+    integral=$(ini_value "$side" MAIN.PI-1 Value)
+    [ -n "$integral" ] || fail "the side file lacks the PI controller's integral"
+    if [ -z "$plant" ]; then
+        fail "the side file lacks the PT1 plant's state"
+    else
+        awk -v v="$plant" 'BEGIN { exit !(v > 1.9 && v < 2.1) }' || fail "PT1 state $plant is not near the set point 2"
+    fi
+    ;;
+
 example_switch_and_lamp)
     # The switch example started from the command line: the real pointer clicks the panel's
     # switch S1, which lights the circuit behind it; at SIGTERM the side file holds the switch
@@ -299,6 +324,57 @@ example_switch_and_lamp)
     if [ -f "$side" ]; then
         [ "$(ini_value "$side" "MainModul.Schalter und Lampe.S1" Status)" = 1 ] || fail "S1 is not on in the side file"
         [ "$(ini_value "$side" MAIN.RS1 Q)" = 1 ] || fail "the flip-flop was not set"
+    else
+        fail "no side file"
+    fi
+    ;;
+
+example_operator_elements)
+    # The example of the operator elements started from the command line: the real mouse drags
+    # the potentiometer, the keyboard presses its "= MAX" hotkey (M) and the joystick's "= NE"
+    # hotkey (9), the real mouse wheel turns the thumbwheel one notch. At SIGTERM the side file holds the
+    # potentiometer at its maximum, the joystick at 100/100 and the counter behind the wheel at 1.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
+    side="$work/EINSTELLER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Einsteller.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Einsteller$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        # A drag on the potentiometer (20..84 x 20..84 of the page) turns it and puts the
+        # pointer back where the drag began.
+        xdotool mousemove --window "$panel" 52 77
+        sleep 0.3
+        eval "$(xdotool getmouselocation --shell)"
+        start="$X,$Y"
+        xdotool mousedown 1
+        xdotool mousemove_relative -- 0 -20
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 0.5
+        eval "$(xdotool getmouselocation --shell)"
+        [ "$X,$Y" = "$start" ] || fail "the pointer stands at $X,$Y after the drag, not back at $start"
+        # The wheel covers 280..296 x 24..56 of the page, which starts below the 25-pixel tool
+        # strip; the pointer rests on it while the mouse wheel turns one notch up.
+        xdotool mousemove --window "$panel" 288 65 click 4
+        sleep 0.5
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" --delay 100 m 9
+        sleep 1
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Einsteller.PT1" Value)
+        [ "$value" = 5 ] || fail "the potentiometer holds \"$value\", not its maximum 5"
+        [ "$(ini_value "$side" "MainModul.Einsteller.JST1" ValueX)" = 100 ] || fail "the joystick's X is not 100"
+        [ "$(ini_value "$side" "MainModul.Einsteller.JST1" ValueY)" = 100 ] || fail "the joystick's Y is not 100"
+        [ "$(ini_value "$side" MAIN.ZBIN1 Z)" = 1 ] || fail "the counter did not count the notch once"
     else
         fail "no side file"
     fi

@@ -1,5 +1,6 @@
 // Pictures of the chart layers for the developers to look at: the plot area and its axes in
-// elapsed and clock time with an annotation, and the print preview showing such a chart.
+// elapsed and clock time with an annotation, the print preview showing such a chart, and the
+// y(t) recorder with its toolbar and four curves.
 // Written to $ZEN_SCREENSHOTS when set.
 #include <gtest/gtest.h>
 
@@ -7,11 +8,13 @@
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 #include "core/print/PreviewDlg.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
 #include "instruments/Raster.h"
+#include "instruments/YtRecorder.h"
 
 namespace {
 
@@ -110,5 +113,41 @@ TEST(ChartScreenshot, ThePreviewShowsThePrintedChart) {
     Save(picture, "preview_chart.png");
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(kept.SizePosition, 120);
+    SetSystemFormats(SystemFormats::FromLocale(QLocale::system()));
+}
+
+TEST(ChartScreenshot, TheRecorderWithItsToolbarAndFourCurves) {
+    BuildTranslationTable();
+    SetSystemFormats(SystemFormats::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    TFPGraf recorder;
+    recorder.resize(640, 400);
+    recorder.show();
+    recorder.TimebaseIndex = 6;  // 100 ms
+    recorder.ApplyTimebase();
+    for (int i = 0; i < 1200; ++i) {
+        const double t = i * 0.1;
+        recorder.AddSample(0, t, 8 * std::sin(t / 6));
+        recorder.AddSample(1, t, 5 * std::cos(t / 4) - 2);
+        recorder.AddSample(2, t, (i / 150) % 2 ? 6.0 : -6.0);
+        recorder.AddSample(3, t, -9 + t / 12);
+    }
+    recorder.ZoomAll();
+    QApplication::processEvents();
+    const QImage image = recorder.grab().toImage();
+    Save(image, "yt_recorder.png");
+    // Each channel's colour is on the picture (the lines are antialiased), and the toolbar lies
+    // below the chart.
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(0, 0x80, 0), QColor(Qt::magenta)}) {
+        int n = 0;
+        for (int y = 0; y < recorder.Toolbar->y(); ++y)  // the chart, not the toolbar's icons
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int dh = std::abs(c.hsvHue() - colour.hsvHue());
+                n += c.hsvSaturation() > 80 && std::min(dh, 360 - dh) < 20;
+            }
+        EXPECT_GT(n, 50) << colour.name().toStdString();
+    }
+    EXPECT_EQ(recorder.Toolbar->geometry().bottom(), recorder.height() - 2);
+    EXPECT_EQ(recorder.Graf->geometry().bottom() + 1, recorder.Toolbar->y());
     SetSystemFormats(SystemFormats::FromLocale(QLocale::system()));
 }

@@ -6,8 +6,8 @@
 
 #include <QPainter>
 
-#include "ComponentBench.h"
-#include "components/digital/Conventions.h"
+#include "support/ComponentBench.h"
+#include "components/common/Conventions.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 

@@ -3,7 +3,7 @@
 // written only on change, the count kept in the side file; and a cascade on a real sheet.
 #include <gtest/gtest.h>
 
-#include "ComponentBench.h"
+#include "support/ComponentBench.h"
 #include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
 #include "core/sheet/ProbeComponent.h"

@@ -8,8 +8,8 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "ComponentBench.h"
 #include "components/digital/Counters.h"
+#include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/app/AppFixture.h"
@@ -21,41 +21,19 @@
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/Hotkey.h"
+#include "frontpanel/Joystick.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/PanelLink.h"
+#include "frontpanel/Poti.h"
+#include "frontpanel/Raendel.h"
+#include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "support/ComponentBench.h"
+#include "support/Examples.h"
 
 namespace {
-
-QString ExampleFolder() {
-    return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
-}
-
-// Wires as the editor leaves them: straight pieces between corner points, each from its left
-// or upper end to the other, each ending where the next begins.
-void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
-    const QPoint* previous = nullptr;
-    for (const QPoint& p : points) {
-        if (previous) {
-            const bool forward = previous->x() < p.x() || previous->y() < p.y();
-            CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
-        }
-        previous = &p;
-    }
-}
-
-QPoint At(const TBauteilPin& pin) {
-    return {pin.X, pin.Y};
-}
-
-void Label(TPlatine& sheet, int x, int y, const char* text) {
-    auto label = MakeObject<TText>();
-    label->X = x;
-    label->Y = y;
-    label->LabelText = QString::fromUtf8(text);
-    sheet.AppendObject(std::move(label));
-}
 
 // An inverter whose output runs back to its input, over the body: it changes its output in
 // every step and clocks the rest of the example.
@@ -129,56 +107,6 @@ const Example kExamples[] = {
     {"Zaehlerkette.prj", BuildCounterChain},
 };
 
-QByteArray ProjectBytes(const Example& example) {
-    LanguageScope german(0);
-    TPlatine sheet;
-    example.Build(sheet);
-    // As the editor leaves wires it has drawn: merged, split and with their junction dots, so
-    // that opening and saving an example gives the same bytes.
-    sheet.NormalizeAllWires();
-    ValueWriter w(StreamKind::File);
-    WriteProjectHeader(w, false);
-    sheet.WriteSheet(w, false);
-    // An empty front panel: its design and window record complete the project file.
-    CreateFrontPanelLink()->WriteProjectParts(w);
-    return w.Data();
-}
-
-const ClassRegistry& ProjectRegistry() {
-    static const ClassRegistry registry = [] {
-        ClassRegistry r;
-        registerCoreClasses(r);
-        registerDigitalClasses(r);
-        return r;
-    }();
-    return registry;
-}
-
-// The shipped file read the way the editor opens a project.
-void Load(const QString& file, TPlatine& sheet) {
-    QFile f(QDir(ExampleFolder()).absoluteFilePath(file));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    const QByteArray data = f.readAll();
-    ValueReader header(data, StreamKind::File, kFormatVersion);
-    const uint8_t version = ReadProjectHeader(header, false);
-    ASSERT_EQ(version, 42);
-    ValueReader reader(data, StreamKind::File, version);
-    reader.Seek(header.Position());
-    sheet.Registry = &ProjectRegistry();
-    sheet.ReadSheet(reader);
-    CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
-    EXPECT_TRUE(reader.AtEnd());
-    sheet.NormalizeAllWires();
-}
-
-template <class T>
-std::vector<T*> All(const TPlatine& sheet) {
-    std::vector<T*> found;
-    for (const auto& o : sheet.Objects())
-        if (auto* c = dynamic_cast<T*>(o.get())) found.push_back(c);
-    return found;
-}
-
 // Runs `steps` steps and counts how often each of `pins` changed its level.
 std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>& pins, int steps) {
     std::vector<int> changes(pins.size(), 0);
@@ -198,25 +126,15 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
 }  // namespace
 
 TEST(Examples, ShippedFilesAreWhatTheGeneratorWrites) {
-    const bool write = qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1;
     for (const Example& example : kExamples) {
         SCOPED_TRACE(example.File);
-        const QByteArray bytes = ProjectBytes(example);
-        QFile f(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(example.File)));
-        if (write) {
-            QDir().mkpath(ExampleFolder());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-            continue;
-        }
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
-        EXPECT_EQ(f.readAll(), bytes);
+        ExpectShippedExample(example.File, ExampleProjectBytes(example.Build));
     }
 }
 
 TEST(Examples, GatesFollowTheClock) {
     TPlatine sheet;
-    Load(QStringLiteral("Gatter.prj"), sheet);
+    LoadExample(QStringLiteral("Gatter.prj"), sheet);
     sheet.PrepareSimulation();
     const TBauteilPin& clock = All<TBTInverter>(sheet).at(0)->Outputs[0];
     for (int step = 0; step < 6; ++step) {
@@ -235,7 +153,7 @@ TEST(Examples, GatesFollowTheClock) {
 
 TEST(Examples, FlipFlopsHalveTheClockTwice) {
     TPlatine sheet;
-    Load(QStringLiteral("Flipflops.prj"), sheet);
+    LoadExample(QStringLiteral("Flipflops.prj"), sheet);
     sheet.PrepareSimulation();
     TBTJKFF& jk = *All<TBTJKFF>(sheet).at(0);
     TBTDFFF& d = *All<TBTDFFF>(sheet).at(0);
@@ -249,7 +167,7 @@ TEST(Examples, FlipFlopsHalveTheClockTwice) {
 
 TEST(Examples, CounterChainCountsEveryFallingClockEdge) {
     TPlatine sheet;
-    Load(QStringLiteral("Zaehlerkette.prj"), sheet);
+    LoadExample(QStringLiteral("Zaehlerkette.prj"), sheet);
     const std::vector<TBTCNT16*> counters = All<TBTCNT16>(sheet);
     ASSERT_EQ(counters.size(), 2u);
     sheet.PrepareSimulation();
@@ -443,5 +361,203 @@ TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
         EXPECT_EQ(green.Eingeschaltet(), step.green);
         EXPECT_EQ(lamp.IstSpannung(), step.lampVolts);
     }
+    w.SB_StopClick();
+}
+
+// ---- the example of the operator elements ----
+
+// "Einsteller": the potentiometer PT1 dims the lamp, the digital slider DSR1 shows its byte on
+// eight LEDs, the thumbwheel RDL1 clocks a 4-bit up/down counter shown on four LEDs, and the
+// joystick JST1 mixes the colour of an RGB LED (X red, Y green, held blue). Hotkeys: M, N and R
+// set the potentiometer to its maximum, minimum and default; H and L the slider; U and D turn the
+// wheel; 9, 7, 3, 1 and 5 put the joystick to NE, NW, SE, SW and the middle.
+namespace {
+
+const char* const kOperatorExample = "Einsteller.prj";
+const QString kOperatorTitle = QStringLiteral("Einsteller");
+const QSize kOperatorExampleSize(520, 300);
+
+// From an output to an input: straight across when they are level, else with the vertical part
+// at `cornerX`. A bank of wires to a column of components keeps clear of itself when the wires
+// going up have their corners further right the lower they start, and those going down the
+// higher they start.
+void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
+    const QPoint a = At(from), b = At(to);
+    if (a.y() == b.y())
+        Route(sheet, {a, b});
+    else
+        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
+}
+
+void BuildOperatorExample(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Einsteller: Poti, Schieber, Einstellrad und Joystick");
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
+    TBTLampe& lamp = CircuitBuilder::Add<TBTLampe>(sheet, QPoint(700, 200));
+    Connect(sheet, poti.Outputs[0], lamp.Inputs[0], 500);
+
+    // LED k shows "Dk"; outputs are laid out from the bottom, so "D0" is the top one.
+    TBTDSlider& slider = CircuitBuilder::Add<TBTDSlider>(sheet, QPoint(200, 700));
+    for (int k = 0; k < 8; ++k) {
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1000, 360 + 120 * k));
+        const TBauteilPin& out = slider.Outputs[size_t(7 - k)];
+        Connect(sheet, out, led.Inputs[0], At(led.Inputs[0]).y() < At(out).y() ? 480 + 40 * k : 760 - 40 * k);
+    }
+
+    TBTRaendel& wheel = CircuitBuilder::Add<TBTRaendel>(sheet, QPoint(200, 1500));
+    TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 1500));
+    Connect(sheet, wheel.Outputs[0], counter.Inputs[TCounter::kClock], 440);
+    Connect(sheet, wheel.Outputs[1], counter.Inputs[TCounter::kUpDown], 480);
+    // LED k shows "Qk"; output 4 is "Q0", the top one.
+    for (int k = 0; k < 4; ++k) {
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 1380 + 120 * k));
+        const TBauteilPin& out = counter.Outputs[size_t(4 - k)];
+        Connect(sheet, out, led.Inputs[0], At(led.Inputs[0]).y() < At(out).y() ? 1040 + 40 * k : 1160 - 40 * k);
+    }
+
+    TBTJoyst& joystick = CircuitBuilder::Add<TBTJoyst>(sheet, QPoint(200, 2100));
+    TBTRGB_LED& rgb = CircuitBuilder::Add<TBTRGB_LED>(sheet, QPoint(700, 2100));
+    Connect(sheet, joystick.Outputs[0], rgb.Inputs[0], 440);
+    Connect(sheet, joystick.Outputs[1], rgb.Inputs[1], 480);
+    Connect(sheet, joystick.Outputs[2], rgb.Inputs[2], 520);
+}
+
+void SetHotkey(TFP_Element& element, int index, char key, int action) {
+    THotkey& h = *element.HotkeyList.at(size_t(index));
+    h.KeyCode = uint16_t(key);
+    h.ActionIndex = action;
+}
+
+void DressOperatorPanel(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& lamp = ElementOf<TPLampe>(Only<TBTLampe>(sheet));
+    auto& slider = ElementOf<TSlider>(Only<TBTDSlider>(sheet));
+    auto& wheel = ElementOf<TFPRaendel>(Only<TBTRaendel>(sheet));
+    auto& joystick = ElementOf<TFPJoystick>(Only<TBTJoyst>(sheet));
+    auto& rgb = ElementOf<TPLED>(Only<TBTRGB_LED>(sheet));
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+
+    // The lamp's nominal voltage is the potentiometer's maximum.
+    poti.SetMaximum(5);
+    poti.DefaultValue = 2.5;
+    poti.SetKnobLook(2);
+    poti.setGeometry(20, 20, 64, 64);
+    poti.Reset();
+    SetHotkey(poti, 0, 'M', TPoti::actMax);
+    SetHotkey(poti, 1, 'N', TPoti::actMin);
+    SetHotkey(poti, 2, 'R', TPoti::actReset);
+    lamp.BaseColor = 0x00D0FF;
+    lamp.Lamp.LedPlasticColor = lamp.BaseColor;
+    lamp.setGeometry(100, 32, 40, 40);
+
+    slider.setGeometry(20, 100, 32, 160);
+    SetHotkey(slider, 0, 'H', TSlider::actMax);
+    SetHotkey(slider, 1, 'L', TSlider::actMin);
+    // On the panel the highest bit is on the left.
+    for (int k = 0; k < 8; ++k) ElementOf<TPLED>(*leds.at(size_t(k))).setGeometry(64 + 22 * (7 - k), 172, 18, 18);
+
+    wheel.setGeometry(280, 24, 16, 32);
+    SetHotkey(wheel, 0, 'U', TFPRaendel::actInc);
+    SetHotkey(wheel, 1, 'D', TFPRaendel::actDec);
+    for (int k = 0; k < 4; ++k) ElementOf<TPLED>(*leds.at(size_t(8 + k))).setGeometry(312 + 22 * (3 - k), 31, 18, 18);
+
+    joystick.setGeometry(280, 100, 96, 96);
+    joystick.Reset();
+    const std::pair<char, int> directions[] = {{'9', TFPJoystick::actNE},
+                                               {'7', TFPJoystick::actNW},
+                                               {'3', TFPJoystick::actSE},
+                                               {'1', TFPJoystick::actSW},
+                                               {'5', TFPJoystick::actNull}};
+    for (int i = 0; i < 5; ++i) SetHotkey(joystick, i, directions[i].first, directions[i].second);
+    rgb.setGeometry(400, 132, 32, 32);
+
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(150, 44, 120, 16), "M max, N min, R");
+    PanelLabel(design, QRect(64, 196, 190, 16), "H max, L min");
+    PanelLabel(design, QRect(312, 56, 150, 16), "U auf, D ab");
+    PanelLabel(design, QRect(280, 204, 220, 16), "9 NO, 7 NW, 3 SO, 1 SW, 5 Mitte");
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = kOperatorTitle;
+    window.MainDesign()->ElementName = kOperatorTitle;
+    window.setWindowTitle(kOperatorTitle);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kOperatorExampleSize));
+    window.Options.AutoSave = true;
+}
+
+}  // namespace
+
+TEST_F(PanelExample, OperatorExampleIsWhatTheGeneratorWrites) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    TPlatine part;
+    BuildOperatorExample(part);
+    ValueWriter sheetPart(StreamKind::Memory);
+    part.WriteSheet(sheetPart, false);
+    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+    w.MainSheet().ReadSheet(reader);
+    w.MainSheet().NormalizeAllWires();
+    DressOperatorPanel(w);
+    const QString written = Path(QStringLiteral("example.prj"));
+    ASSERT_TRUE(w.SaveProject(written, true));
+    QFile fresh(written);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    ExpectShippedExample(kOperatorExample, fresh.readAll());
+}
+
+TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
+    MainWindow& w = StartWithPanel();
+    const QString copy = Path(QString::fromUtf8(kOperatorExample));
+    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kOperatorExample)), copy));
+    ASSERT_TRUE(w.OpenProject(copy));
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& lamp = ElementOf<TPLampe>(Only<TBTLampe>(sheet));
+    auto& slider = ElementOf<TSlider>(Only<TBTDSlider>(sheet));
+    auto& wheel = ElementOf<TFPRaendel>(Only<TBTRaendel>(sheet));
+    auto& joystick = ElementOf<TFPJoystick>(Only<TBTJoyst>(sheet));
+    auto& rgb = ElementOf<TPLED>(Only<TBTRGB_LED>(sheet));
+    TBTCNT4& counter = Only<TBTCNT4>(sheet);
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 12u);
+    // The pairing put the slider into digital mode; the record kept the example's settings.
+    EXPECT_TRUE(slider.BisteDigital());
+    EXPECT_EQ(poti.Maximum(), 5.0);
+    EXPECT_EQ(poti.HotkeyList[0]->KeyCode, 'M');
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 30; });
+    };
+    // The LEDs of a bank from the highest bit down.
+    auto lit = [&](size_t from, size_t count) {
+        QString s;
+        for (size_t i = from + count; i-- > from;) s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
+        return s;
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lamp.IstSpannung(), 2.5L) << "the potentiometer starts at its default";
+
+    poti.PanelKeyDown('M', 0);
+    poti.PanelKeyUp('M', 0);
+    slider.SetWert(5);
+    wheel.StepUp();
+    joystick.PanelKeyDown('9', 0);
+    joystick.PanelKeyUp('9', 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lamp.IstSpannung(), 5.0L);
+    EXPECT_EQ(lit(0, 8), QString::number(int(slider.Wert()), 2).rightJustified(8, u'0'));
+    EXPECT_EQ(counter.Count, 1);
+    EXPECT_EQ(lit(8, 4), QStringLiteral("0001"));
+    EXPECT_EQ(rgb.RGBFarbe(), TColor(0x00FFFF)) << "X and Y at full, not held";
+    // Held with the mouse: blue joins.
+    QWidget* knob = joystick.Knob();
+    QTest::mousePress(knob, Qt::LeftButton, {}, knob->rect().center());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rgb.RGBFarbe(), TColor(0xFFFFFF));
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->rect().center());
     w.SB_StopClick();
 }

@@ -3,7 +3,7 @@
 // the side file across a stop.
 #include <gtest/gtest.h>
 
-#include "ComponentBench.h"
+#include "support/ComponentBench.h"
 #include "components/digital/FlipFlops.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "ComponentBench.h"
+#include "support/ComponentBench.h"
 #include "components/digital/Gates.h"
 #include "core/services/props/ScriptedHost.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // A bench for one component, created by its registered class name as a file reader creates it.
 // Every input gets a driver pin of its own that a test sets to a level, a value or a text, or
-// leaves unconnected; the bench starts, steps and stops the component the way run control
+// leaves unconnected; the bench starts, steps, ticks and stops the component the way run control
 // does, with a real "_Default.set" file in a temporary folder, and counts the steps in which
-// each output was written.
+// each output was written. Time stands still on a fake clock until a test moves it.
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
@@ -11,18 +11,19 @@
 #include <stdexcept>
 #include <vector>
 
-#include "components/digital/DigitalClasses.h"
+#include "core/app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 
-// The registry of the digital library, built once.
-inline const ClassRegistry& DigitalRegistry() {
+// The program's registry, every library's classes, built once.
+inline const ClassRegistry& ProgramRegistry() {
     static const ClassRegistry registry = [] {
         ClassRegistry r;
-        registerDigitalClasses(r);
+        registerProgramClasses(r);
         return r;
     }();
     return registry;
@@ -30,7 +31,7 @@ inline const ClassRegistry& DigitalRegistry() {
 
 // A new component of a registered class; throws when the name is unknown or no component.
 inline std::unique_ptr<TIOBauteil> CreateComponent(const QString& className) {
-    std::unique_ptr<TBauteil> object = DigitalRegistry().Create(className);
+    std::unique_ptr<TBauteil> object = ProgramRegistry().Create(className);
     auto* component = dynamic_cast<TIOBauteil*>(object.get());
     if (!component) throw std::runtime_error("not a registered component: " + className.toStdString());
     object.release();
@@ -60,6 +61,8 @@ public:
     ComponentBench& operator=(const ComponentBench&) = delete;
 
     TIOBauteil& C() { return *c_; }
+    // The clock the component reads; it moves only when the test moves it.
+    FakeClock& Time() { return time_.clock; }
     template <class T>
     T& As() {
         return dynamic_cast<T&>(*c_);
@@ -125,6 +128,13 @@ public:
             }
         }
     }
+    // The display tick every 50 ms of a run, n times; the clock moves 50 ms before each.
+    void Tick(int n = 1) {
+        for (int k = 0; k < n; ++k) {
+            time_.clock.AdvanceMs(::Clock::kDisplayTickMs);
+            c_->Tick();
+        }
+    }
     // Simulation stop: the state into the side file, then SimStop.
     void Stop() {
         SimRunning = false;
@@ -164,6 +174,15 @@ private:
     }
 
     static constexpr Extended kUnwritten = -123456.75L;
+    // Installed before the component is made and removed after it is gone.
+    struct FakeTime {
+        FakeClock clock;
+        FakeTime() { SetCurrentClock(&clock); }
+        ~FakeTime() { SetCurrentClock(nullptr); }
+        FakeTime(const FakeTime&) = delete;
+        FakeTime& operator=(const FakeTime&) = delete;
+    };
+    FakeTime time_;
     std::unique_ptr<TIOBauteil> c_;
     // Stable addresses: inputs point at these.
     std::deque<TBauteilPin> drivers_;

@@ -26,6 +26,12 @@ void PreparePage(PropertyPage& page, const TIOBauteil& component, const QString&
 // flag. Added only while PinCountsEditable; the rows write straight into the component.
 void AddOptionsTail(PropertyPage& page, TIOBauteil& component);
 
+// The page of the classes whose one property is their input count: a row "Eingänge" with the
+// counts from `minimum` to `maximum`, captioned with the default caption and offered also
+// while running, applied whatever the result (after Cancel it holds the count the component
+// has). Returns the modal result.
+int ShowInputCountPage(TIOBauteil& component, int minimum, int maximum);
+
 // Own marks of a symbol: red while the component is selected, black otherwise.
 QColor MarkColour(const TIOBauteil& component);
 // The middle of the body rectangle, rounded down as integer division does.

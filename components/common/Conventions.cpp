@@ -1,4 +1,4 @@
-#include "components/digital/Conventions.h"
+#include "components/common/Conventions.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,6 +6,7 @@
 #include "core/model/SymbolFonts.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 
 QString StateSection(const TIOBauteil& component, const QString& sheetName) {
@@ -27,6 +28,18 @@ void AddOptionsTail(PropertyPage& page, TIOBauteil& component) {
     page.AddCaption(Translate(QStringLiteral("Optionen")));
     page.AddEdit(Translate(QStringLiteral("Name")), component.UserName, 0, 120);
     page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), component.RuntimeAdjustable);
+}
+
+int ShowInputCountPage(TIOBauteil& component, int minimum, int maximum) {
+    QStringList counts;
+    for (int n = minimum; n <= maximum; ++n) counts << QString::number(n);
+    int index = component.InputCount - minimum;
+    PropertyPage page;
+    PreparePage(page, component, component.GetDefaultCaption());
+    page.AddCombo(Translate(QStringLiteral("Eingänge")), index, counts, 64);
+    const int result = SharedPropertyDialog().ShowModal(page);
+    if (index >= 0 && index < counts.size()) component.SetInputCount(index + minimum);
+    return result;
 }
 
 QColor MarkColour(const TIOBauteil& component) {

@@ -1,0 +1,100 @@
+// The step of hardware components: 100 components, each holding an interface of two digital
+// output ports and two digital input ports (16 component inputs, 16 outputs), the first eight
+// inputs of each wired to outputs of the component before it, the others left open. One step
+// hands every input to the interface (a pin write with its time stamp), lets every port do its
+// step and puts every output back, reversed. The summary prints the time per component and step
+// and the number of allocations the steps made (none expected), with the real clock and with a
+// fake one whose readings cost nothing.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "hardware/framework/BTHardware.h"
+#include "hardware/framework/HardwareClasses.h"
+#include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/framework/IoPorts.h"
+#include "platform/Clock.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kComponents = 100;
+
+class TBenchInterface : public TIOInterface {
+public:
+    TBenchInterface() {
+        name = QStringLiteral("Bench");
+        addPort(std::make_unique<TDOutPort>());
+        addPort(std::make_unique<TDOutPort>());
+        addPort(std::make_unique<TDInPort>());
+        addPort(std::make_unique<TDInPort>());
+        rebuildPinList();
+    }
+    const char* ClassName() const override { return "TBenchInterface"; }
+};
+
+struct Rack {
+    InterfaceRegistry interfaces;
+    std::vector<std::unique_ptr<TBauteil>> components;
+    std::vector<TBTHardware*> hardware;
+
+    Rack() {
+        interfaces.Register<TBenchInterface>(QStringLiteral("TBenchInterface"));
+        for (int i = 0; i < kComponents; ++i) {
+            components.push_back(CreateHardwareComponent(QStringLiteral("TBenchInterface"), interfaces));
+            hardware.push_back(static_cast<TBTHardware*>(components.back().get()));
+        }
+        for (int i = 1; i < kComponents; ++i)
+            for (int k = 0; k < 8; ++k) hardware[size_t(i)]->Inputs[size_t(k)].Source = &hardware[size_t(i - 1)]->Outputs[size_t(k)];
+        for (TBTHardware* c : hardware) c->SimStart();
+    }
+    void Step() {
+        for (TBTHardware* c : hardware) c->Calculate();
+    }
+};
+
+void BM_HardwareStep(benchmark::State& state) {
+    Rack rack;
+    rack.Step();
+    const long before = gAllocations.load();
+    for (auto _ : state) rack.Step();
+    const long allocations = gAllocations.load() - before;
+    state.counters["ns_per_component"] = benchmark::Counter(
+        double(state.iterations()) * kComponents, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocations"] = double(allocations);
+    if (allocations != 0) state.SkipWithError("the step allocated");
+}
+BENCHMARK(BM_HardwareStep);
+
+// The same with a clock that costs nothing to read: what the time stamps of the pin writes cost.
+void BM_HardwareStepFakeClock(benchmark::State& state) {
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    BM_HardwareStep(state);
+    SetCurrentClock(nullptr);
+}
+BENCHMARK(BM_HardwareStepFakeClock);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+#include "components/analog/AnalogClasses.h"
+
+#include "components/analog/Arithmetic.h"
+#include "components/analog/Controllers.h"
+#include "components/analog/Integrator.h"
+#include "components/analog/MeanValue.h"
+#include "components/analog/TransferElements.h"
+#include "core/sheet/ClassRegistry.h"
+
+void registerAnalogClasses(ClassRegistry& registry) {
+    registerArithmeticClasses(registry);
+    registry.Register<TBTIntegrierer>(QStringLiteral("TBTIntegrierer"));
+    registry.Register<TBTDifferenzierer>(QStringLiteral("TBTDifferenzierer"));
+    registry.Register<TBTPT1>(QStringLiteral("TBTPT1"));
+    registry.Register<TBTPT2>(QStringLiteral("TBTPT2"));
+    registry.Register<TBTDT1>(QStringLiteral("TBTDT1"));
+    registry.Register<TBT_P_Regler>(QStringLiteral("TBT_P_Regler"));
+    registry.Register<TBT_PI_Regler>(QStringLiteral("TBT_PI_Regler"));
+    registry.Register<TBT_PD_Regler>(QStringLiteral("TBT_PD_Regler"));
+    registry.Register<TBT_PID_Regler>(QStringLiteral("TBT_PID_Regler"));
+    registry.Register<TBTMittelwert>(QStringLiteral("TBTMittelwert"));
+}

@@ -1,0 +1,205 @@
+#include "components/analog/Controllers.h"
+
+#include "components/common/Conventions.h"
+#include "core/services/Conversions.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyPage.h"
+#include "core/stream/ValueStream.h"
+#include "platform/IniFile.h"
+
+namespace {
+const QString kValueKey = QStringLiteral("Value");
+}
+
+// ---------------------------------------------------------------- TBT_P_Regler
+
+TBT_P_Regler::TBT_P_Regler() {
+    SetInputCount(3);
+    SetOutputCount(1);
+    DesignatorPrefix = "P-";
+    HelpContext = 18844;
+}
+
+QString TBT_P_Regler::GetDefaultCaption() const {
+    return tr3("P-Regler", "P controller", "Contrôleur-P");
+}
+
+void TBT_P_Regler::NameInputs() {
+    static const char* const kNames[] = {"X+", "X-", "KP"};
+    for (int i = 0; i < InputCount && i < 3; ++i) Inputs[size_t(i)].SetName(QString::fromLatin1(kNames[i]));
+}
+
+void TBT_P_Regler::NameOutputs() {
+    Outputs[0].SetName(QStringLiteral("Y"));
+}
+
+void TBT_P_Regler::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    DrawStepResponse(canvas, *this, {{-39, -34}, {39, -34}});
+}
+
+void TBT_P_Regler::Calculate() {
+    SetOutputValue(0, GetInputValue(kKP) * (GetInputValue(kSetPoint) - GetInputValue(kActual)));
+}
+
+// ---------------------------------------------------------------- TLimitedController
+
+TLimitedController::TLimitedController(const char* prefix, int help,
+                                       std::initializer_list<const char*> inputs, bool integrates,
+                                       bool filtered)
+    : TControlBlock(prefix, help, inputs, "Y", false), integrates_(integrates), filtered_(filtered) {}
+
+void TLimitedController::SaveToStream(ValueWriter& writer) const {
+    TControlBlock::SaveToStream(writer);
+    writer.WriteFloat(LowerLimit);
+    writer.WriteFloat(UpperLimit);
+    if (integrates_) writer.WriteFloat(InitValue);
+    if (filtered_) Filter.writeToStream(writer);
+}
+
+void TLimitedController::LoadFromStream(ValueReader& reader) {
+    TControlBlock::LoadFromStream(reader);
+    LowerLimit = reader.ReadFloat();
+    UpperLimit = reader.ReadFloat();
+    if (integrates_) InitValue = reader.ReadFloat();
+    if (filtered_) Filter.readFromStream(reader);
+}
+
+void TLimitedController::AddOwnRows(PropertyPage& page) {
+    page.AddCaption(Translate(QStringLiteral("Ausgang")));
+    lowText_ = FloatToText(LowerLimit);
+    highText_ = FloatToText(UpperLimit);
+    page.AddRange(Translate(QStringLiteral("Grenze")) + QStringLiteral(" [min/max]"), lowText_, highText_);
+    if (integrates_) {
+        initText_ = FloatToText(InitValue);
+        page.AddCaption(QStringLiteral("Integration"));
+        page.AddEdit(QStringLiteral("Init"), initText_, 0, 64);
+    }
+    if (filtered_) Filter.AddRows(page);
+}
+
+void TLimitedController::ApplyOwnRows() {
+    if (filtered_) Filter.Apply();
+    LowerLimit = TextToValue(lowText_);
+    UpperLimit = TextToValue(highText_);
+    if (integrates_) InitValue = TextToValue(initText_);
+}
+
+Extended TLimitedController::DerivativePart(Extended kd, Extended ef, Extended h) {
+    if (h != 0.0L) {
+        Derivative = kd * (ef - PreviousDeviation) / h;
+        PreviousDeviation = ef;
+    }
+    return Derivative;
+}
+
+void TLimitedController::SaveState(IniFile& ini, const QString& sheetName) const {
+    if (integrates_) ini.WriteFloat(StateSection(*this, sheetName), kValueKey, Integral);
+}
+
+void TLimitedController::LoadState(const IniFile& ini, const QString& sheetName, int) {
+    if (integrates_) Integral = ini.ReadFloat(StateSection(*this, sheetName), kValueKey, 0.0L);
+}
+
+// ---------------------------------------------------------------- TBT_PI_Regler
+
+TBT_PI_Regler::TBT_PI_Regler()
+    : TLimitedController("PI-", 18847, {"X+", "X-", "KP", "KI", "/RST"}, true, false) {}
+
+QString TBT_PI_Regler::GetDefaultCaption() const {
+    return tr3("PI-Regler", "PI controller", "Contrôleur-PI");
+}
+
+void TBT_PI_Regler::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    DrawStepResponse(canvas, *this, {{-36, 24}, {-36, -14}, {38, -44}});
+}
+
+void TBT_PI_Regler::SimStart() {
+    Base = PerfNow();
+    Integral = InitValue;
+}
+
+void TBT_PI_Regler::Calculate() {
+    const int64_t now = PerfNow();
+    if (!GetInputBit(kReset)) {
+        Integral = InitValue;
+        Base = now;
+    }
+    const Extended e = GetInputValue(kSetPoint) - GetInputValue(kActual);
+    const Extended kp = GetInputValue(kKP), ki = GetInputValue(kKI);
+    const Extended h = SecondsBetween(Base, now);
+    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    // The integral weighs the whole time since the grid point before, lateness included, while
+    // the base moves on by whole intervals.
+    Integral = Limit(Integral + e * ki * h);
+    SetOutputValue(0, Limit(e * kp + Integral));
+    if (Interval.IsMax())
+        Base = now;
+    else
+        Base += CountsOf(Interval.Seconds());
+}
+
+// ---------------------------------------------------------------- TBT_PD_Regler
+
+TBT_PD_Regler::TBT_PD_Regler() : TLimitedController("PD-", 18850, {"X+", "X-", "KP", "KD"}, false, true) {}
+
+QString TBT_PD_Regler::GetDefaultCaption() const {
+    return tr3("PD-Regler", "PD controller", "Contrôleur-PD");
+}
+
+void TBT_PD_Regler::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    DrawStepResponse(canvas, *this, {{-36, -52}, {-36, 6}, {38, 6}});
+}
+
+void TBT_PD_Regler::SimStart() {
+    Base = PerfNow();
+    Derivative = 0.0L;
+    Filter.Reset();
+}
+
+void TBT_PD_Regler::Calculate() {
+    const int64_t now = PerfNow();
+    const Extended h = SecondsBetween(Base, now);
+    const Extended e = GetInputValue(kSetPoint) - GetInputValue(kActual);
+    const Extended kp = GetInputValue(kKP), kd = GetInputValue(kKD);
+    const Extended ef = Filter.Filtern(e);
+    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    SetOutputValue(0, Limit(kp * e + DerivativePart(kd, ef, h)));
+    Base = now;
+}
+
+// ---------------------------------------------------------------- TBT_PID_Regler
+
+TBT_PID_Regler::TBT_PID_Regler()
+    : TLimitedController("PID-", 18853, {"X+", "X-", "KP", "KI", "KD", "/RST"}, true, true) {}
+
+QString TBT_PID_Regler::GetDefaultCaption() const {
+    return tr3("PID-Regler", "PID controller", "Contrôleur-PID");
+}
+
+void TBT_PID_Regler::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    DrawStepResponse(canvas, *this, {{-36, -52}, {-36, -14}, {38, -44}});
+}
+
+void TBT_PID_Regler::SimStart() {
+    Base = PerfNow();
+    Integral = InitValue;
+    Derivative = 0.0L;
+    Filter.Reset();
+}
+
+void TBT_PID_Regler::Calculate() {
+    if (!GetInputBit(kReset)) Integral = InitValue;
+    const int64_t now = PerfNow();
+    const Extended e = GetInputValue(kSetPoint) - GetInputValue(kActual);
+    const Extended kp = GetInputValue(kKP), ki = GetInputValue(kKI), kd = GetInputValue(kKD);
+    const Extended ef = Filter.Filtern(e);
+    const Extended h = SecondsBetween(Base, now);
+    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    Integral = Limit(Integral + ki * e * h);
+    SetOutputValue(0, Limit(kp * e + Integral + DerivativePart(kd, ef, h)));
+    Base = now;
+}

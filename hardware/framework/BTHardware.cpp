@@ -1,0 +1,217 @@
+#include "hardware/framework/BTHardware.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
+#include "core/services/props/PropertyPage.h"
+#include "core/sheet/ClassRegistry.h"
+#include "core/sheet/Platine.h"
+#include "core/stream/ValueStream.h"
+
+namespace {
+constexpr int32_t kNoInterfaceHelpContext = 35500;
+const char* const kNoInterfaceCaption = "Hardware";
+}  // namespace
+
+TBTHardware::TBTHardware() {
+    GradientColour1 = 0x909090;
+    GradientColour2 = 0xD0D0D0;
+    HasProperties = true;
+    HelpContext = kNoInterfaceHelpContext;
+}
+
+TBTHardware::~TBTHardware() = default;
+
+std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(const QString& className,
+                                                          const InterfaceRegistry& interfaces) {
+    const QString interfaceClass = HardwareClassOfOldName(className);
+    if (interfaceClass.isEmpty()) return nullptr;
+    std::unique_ptr<TIOInterface> in;
+    // "TBTHardware" stands for a component whose record names its interface.
+    if (interfaceClass != QLatin1String("TIOInterface")) {
+        in = interfaces.Create(interfaceClass);
+        if (!in) return nullptr;
+    }
+    auto component = MakeObject<TBTHardware>();
+    component->interfaces_ = &interfaces;
+    if (in) component->SetInterface(std::move(in));
+    return component;
+}
+
+void TBTHardware::SetInterface(std::unique_ptr<TIOInterface> in) {
+    interface_ = std::move(in);
+    TakeNamesOfInterface();
+    SetInputCount(interface_->componentInputCount);
+    SetOutputCount(interface_->componentOutputCount());
+    NameInputs();
+    NameOutputs();
+    HelpContext = interface_->helpContext;
+    UserName = interface_->name;
+}
+
+void TBTHardware::TakeNamesOfInterface() {
+    DesignatorPrefix = interface_->Praefix().left(10);
+    label_ = interface_->Beschriftung().left(40);
+}
+
+// ---------------------------------------------------------------- record
+
+void TBTHardware::SaveToStream(ValueWriter& writer) const {
+    TGrundBT::SaveToStream(writer);
+    if (!interface_) return;
+    writer.WriteString(QString::fromLatin1(interface_->ClassName()));
+    interface_->writeToStream(writer);
+}
+
+void TBTHardware::LoadFromStream(ValueReader& reader) {
+    TGrundBT::LoadFromStream(reader);
+    // A component made from an old class name has its interface already, and its record
+    // holds no class name.
+    if (!interface_) {
+        const QString interfaceClass = reader.ReadString();
+        std::unique_ptr<TIOInterface> in = interfaces_ ? interfaces_->Create(interfaceClass) : nullptr;
+        if (!in) reader.Fail(QStringLiteral("Unknown hardware interface class \"%1\"").arg(interfaceClass));
+        interface_ = std::move(in);
+        TakeNamesOfInterface();
+    }
+    interface_->readFromStream(reader);
+    SetInputCount(interface_->componentInputCount);
+    SetOutputCount(interface_->componentOutputCount());
+    NameInputs();
+    NameOutputs();
+    HelpContext = interface_->helpContext;
+    // The stored user name went to the component before its interface existed; the
+    // component's name is its interface's.
+    UserName = interface_->name;
+}
+
+// ---------------------------------------------------------------- names and texts
+
+QString TBTHardware::GetDefaultCaption() const {
+    return interface_ ? interface_->BiboName() : QString::fromLatin1(kNoInterfaceCaption);
+}
+
+QString TBTHardware::GetUserName() const {
+    return interface_ ? interface_->name : QString::fromLatin1(kNoInterfaceCaption);
+}
+
+void TBTHardware::SetUserName(const QString& text) {
+    if (interface_) interface_->name = text;
+    UserName = text;
+}
+
+QString TBTHardware::GetHint() const {
+    const uint16_t address = interface_ ? interface_->address : 0;
+    return TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
+           QString::number(address) + QStringLiteral(" )");
+}
+
+void TBTHardware::NameInputs() {
+    if (!interface_) return;
+    const int n = std::min<int>(interface_->componentInputCount, InputCount);
+    for (int i = 0; i < n; ++i) Inputs[size_t(i)].SetName(interface_->getInputPinId(i).left(10));
+}
+
+void TBTHardware::NameOutputs() {
+    if (!interface_) return;
+    const int m = OutputCount;
+    const int n = std::min<int>(interface_->componentOutputCount(), m);
+    for (int k = 0; k < n; ++k) Outputs[size_t(k)].SetName(interface_->getOutputPinId(m - 1 - k).left(10));
+}
+
+// ---------------------------------------------------------------- simulation
+
+void TBTHardware::Calculate() {
+    TIOInterface* in = interface_.get();
+    if (!in) return;
+    const int n = InputCount;
+    for (int i = 0; i < n; ++i) {
+        in->setValue(i, GetInputLevel(i));
+        if (Inputs[size_t(i)].IsText) in->setText(i, GetInputText(i));
+    }
+    in->MachEsJetzt();
+    // Outputs are laid out from the bottom up: interface output 0 is drawn at the top.
+    const int m = OutputCount;
+    for (int k = 0; k < m; ++k) {
+        SetOutputLevel(k, in->getOutputValue(m - 1 - k));
+        if (Outputs[size_t(k)].IsText) SetOutputText(k, in->getOutputText(m - 1 - k));
+    }
+}
+
+void TBTHardware::SimStart() {
+    if (interface_) interface_->SimStart();
+}
+
+void TBTHardware::SimStop() {
+    if (interface_) interface_->SimStop();
+}
+
+void TBTHardware::BindWaitCallback(TPlatine& topSheet) {
+    if (!interface_) return;
+    TPlatine* top = &topSheet;
+    const auto step = [top] { top->SimStep(); };
+    interface_->OnWait = step;
+    for (const auto& port : interface_->ports) port->OnWait = step;
+}
+
+void TBTHardware::RescanDevices() {
+    if (interface_) interface_->rescanDevices();
+}
+
+void TBTHardware::FreeInterface() {
+    interface_.reset();
+}
+
+QString TBTHardware::InterfaceClassName() const {
+    return interface_ ? QString::fromLatin1(interface_->ClassName()) : QString();
+}
+
+// ---------------------------------------------------------------- configuration
+
+int TBTHardware::ShowProperties() {
+    if (!interface_) return mrCancel;
+    TIOInterface& in = *interface_;
+    in.runtimeModeAtConfig = RuntimeMode;
+    in.runningAtConfig = SimRunning;
+    std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
+    in.konfigDialog = page.get();
+    in.getKonfigData();
+    if (page && !RuntimeMode && !SimRunning)
+        page->AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
+    if (page && !RuntimeMode) page->HelpContext = in.helpContext;
+
+    const int result = in.showKonfig();
+    if (result == mrOk) {
+        in.applyKonfig();
+        // The input count as the configuration left C (a driver may raise it for inputs
+        // without a port pin); the output count after the flat list is rebuilt.
+        SetInputCount(in.componentInputCount);
+        SetOutputCount(in.componentOutputCount());
+    } else {
+        // The snapshot is gone already; this only rebuilds the flat list.
+        in.cancelKonfig();
+    }
+    in.konfigDialog = nullptr;
+    page.reset();
+    NameInputs();
+    NameOutputs();
+    UserName = in.name;
+    return result;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TBTHardware::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    DrawPinLevels(canvas);
+    const bool gradients = GradientsOn && !PrintMode;
+    DrawCaption(canvas, label_, gradients ? QColor(255, 255, 255) : QColor(0, 0, 0));
+}
+
+void TBTHardware::DrawPinLevel(QPainter& canvas, const TBauteilPin& pin, bool isInput, bool high) {
+    if (LevelDisplay) TGrundBT::DrawPinLevel(canvas, pin, isInput, high);
+    DrawPinMarker(canvas, pin, isInput, high);
+}

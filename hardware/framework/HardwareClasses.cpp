@@ -1,0 +1,33 @@
+#include "hardware/framework/HardwareClasses.h"
+
+#include "core/sheet/ClassRegistry.h"
+#include "hardware/framework/BTHardware.h"
+#include "hardware/framework/InterfaceRegistry.h"
+
+namespace {
+// The interface classes of the drivers join here as they are built.
+void registerHardwareInterfaces(InterfaceRegistry& /*interfaces*/) {}
+}  // namespace
+
+InterfaceRegistry& ProgramInterfaces() {
+    static InterfaceRegistry interfaces = [] {
+        InterfaceRegistry r;
+        registerHardwareInterfaces(r);
+        return r;
+    }();
+    return interfaces;
+}
+
+void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& interfaces) {
+    RegisterOldHardwareNames(registry, [&interfaces](const QString& name) -> std::unique_ptr<TBauteil> {
+        return TBTHardware::CreateFromName(name, interfaces);
+    });
+}
+
+std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass, const InterfaceRegistry& interfaces) {
+    std::unique_ptr<TIOInterface> in = interfaces.Create(interfaceClass);
+    if (!in) return nullptr;
+    std::unique_ptr<TBTHardware> component = TBTHardware::CreateFromName(QStringLiteral("TBTHardware"), interfaces);
+    component->SetInterface(std::move(in));
+    return component;
+}

@@ -1,0 +1,67 @@
+#include "hardware/framework/HardwareProgramLink.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/model/Makro.h"
+#include "core/sheet/Platine.h"
+#include "hardware/framework/BTHardware.h"
+#include "hardware/framework/HardwareClasses.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+template <class Visit>
+void WalkHardware(TPlatine& sheet, int& counter, const Visit& visit) {
+    for (const auto& object : sheet.Objects())
+        if (auto* hw = dynamic_cast<TBTHardware*>(object.get()); hw && hw->Interface())
+            visit(*hw->Interface(), QString::number(counter) + QLatin1Char('.') + hw->DesignatorPrefix.str() +
+                                        QString::number(hw->Number));
+    for (const auto& object : sheet.Objects()) {
+        auto* macro = dynamic_cast<TMakro*>(object.get());
+        if (!macro) continue;
+        ++counter;
+        if (TPlatine* inner = macro->InnerSheet()) WalkHardware(*inner, counter, visit);
+    }
+}
+
+void ShowDriverMissingBox(const QString& caption, const QString& text) {
+    QMessageBox::warning(QApplication::activeWindow(), caption, text);
+}
+
+}  // namespace
+
+void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter) {
+    WalkHardware(sheet, counter,
+                 [&ini](const TIOInterface& in, const QString& section) { in.saveSettings(ini, section); });
+}
+
+void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
+    WalkHardware(sheet, counter, [&ini](TIOInterface& in, const QString& section) { in.loadSettings(ini, section); });
+}
+
+ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
+    SetDriverMissingPresenter(ShowDriverMissingBox);
+}
+
+ProgramHardwareLink::~ProgramHardwareLink() {
+    SetDriverMissingPresenter(nullptr);
+}
+
+void ProgramHardwareLink::ReadHardwareSettings(TPlatine& mainSheet, IniFile& ini) {
+    int counter = 1;
+    ::ReadHardwareSettings(mainSheet, ini, counter);
+}
+
+void ProgramHardwareLink::WriteHardwareSettings(TPlatine& mainSheet, IniFile& ini) {
+    int counter = 1;
+    ::WriteHardwareSettings(mainSheet, ini, counter);
+}
+
+std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QString& interfaceClass) {
+    return ::CreateHardwareComponent(interfaceClass, interfaces_);
+}
+
+std::unique_ptr<HardwareLink> CreateHardwareLink() {
+    return std::make_unique<ProgramHardwareLink>(ProgramInterfaces());
+}

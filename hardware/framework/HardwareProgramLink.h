@@ -1,0 +1,32 @@
+#pragma once
+// The hardware layer's link to the main window: the walk that writes and reads the connection
+// settings of every hardware interface of a project ("Settings\HARDWARE.INI", "TEMP.INI"), new
+// hardware components for interface classes, and the warning for a missing device driver.
+#include <memory>
+
+#include "core/app/AppLinks.h"
+
+class InterfaceRegistry;
+
+class ProgramHardwareLink : public HardwareLink {
+public:
+    explicit ProgramHardwareLink(const InterfaceRegistry& interfaces);
+    ~ProgramHardwareLink() override;
+
+    void ReadHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
+    void WriteHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
+    std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
+
+private:
+    const InterfaceRegistry& interfaces_;
+};
+
+// The link of the program's interface classes.
+std::unique_ptr<HardwareLink> CreateHardwareLink();
+
+// Every hardware component of `sheet` in list order writes (or reads) its interface's
+// settings under the section counter + "." + designator prefix + number; then each macro of
+// the sheet in list order raises the counter and does the same with its inner sheet. The
+// caller starts the counter at 1.
+void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter);
+void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter);

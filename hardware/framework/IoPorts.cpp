@@ -1,0 +1,610 @@
+#include "hardware/framework/IoPorts.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "core/services/Conversions.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
+#include "core/services/props/PropertyPage.h"
+#include "core/stream/ValueStream.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Rounding.h"
+
+PortAccessHooks PortAccess;
+
+namespace {
+
+void ProcessEventsOfTheApplication() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// Each pin record takes at least its tagged items; a count beyond what the bytes left can hold
+// is damage.
+constexpr qint64 kMinPinBytes = 10;
+
+std::optional<QByteArray>& Snapshot() {
+    static std::optional<QByteArray> snapshot;
+    return snapshot;
+}
+
+DriverMissingPresenter& Presenter() {
+    static DriverMissingPresenter presenter;
+    return presenter;
+}
+
+// "text^version". Every "^" of the text becomes a blank: the reader splits at the first one,
+// and a second one would make the version unreadable and the whole file with it.
+QString WithVersion(QString text, int32_t version) {
+    text.replace(QLatin1Char('^'), QLatin1Char(' '));
+    return text + QLatin1Char('^') + QString::number(version);
+}
+
+// Splits a stored "text^version"; without "^" the whole string is the text and the version 0.
+// A version that is no decimal number is damage.
+QString SplitVersion(const ValueReader& reader, const QString& stored, int32_t& version) {
+    const qsizetype caret = stored.indexOf(QLatin1Char('^'));
+    if (caret < 0) {
+        version = 0;
+        return stored;
+    }
+    bool ok = false;
+    version = stored.mid(caret + 1).toInt(&ok, 10);
+    if (!ok) reader.Fail(QStringLiteral("record version \"%1\" is not a number").arg(stored.mid(caret + 1)));
+    return stored.left(caret);
+}
+
+int32_t ReadBounded(ValueReader& reader, int32_t min, int32_t max, const char* what) {
+    return reader.ReadCount(min, max, what);
+}
+
+}  // namespace
+
+void (*ProcessHardwareEvents)() = ProcessEventsOfTheApplication;
+
+// ---------------------------------------------------------------- TPin
+
+void TPin::Assign(const TPin& other) {
+    description = other.description;
+    id = other.id;
+    minValue = other.minValue;
+    maxValue = other.maxValue;
+    rangeEditable = other.rangeEditable;
+    rawMin = other.rawMin;
+    rawMax = other.rawMax;
+    factor = other.factor;
+    offset = other.offset;
+    direction = other.direction;
+    userBytes = other.userBytes;
+    userInts = other.userInts;
+}
+
+void TPin::setPinValue(Extended x) {
+    timeStamp = CurrentClock().PerfCounter();
+    value = x;
+}
+
+Extended TPin::step() const {
+    return (maxValue - minValue) / (Extended(rawMax) - Extended(rawMin));
+}
+
+bool isPinHigh(const TPin& pin) {
+    return pin.value > 2.5L;
+}
+
+uint16_t valueToRaw(const TPin& pin) {
+    const Extended s = pin.step();
+    // The pin editor accepts a minimum equal to the maximum: without steps there is no raw
+    // value to compute, and a division by zero must not reach the integer conversion.
+    if (s == 0.0L || std::isnan(s) || std::isnan(pin.value)) return pin.rawMin;
+    const Extended r = (pin.value - pin.minValue) / s + Extended(pin.rawMin);
+    if (std::isnan(r)) return pin.rawMin;
+    if (r > Extended(pin.rawMax)) return pin.rawMax;
+    if (r < Extended(pin.rawMin)) return pin.rawMin;
+    return static_cast<uint16_t>(RoundHalfEven(r));
+}
+
+void rawToValue(TPin& pin, uint16_t raw) {
+    pin.setPinValue(pin.step() * (Extended(raw) - Extended(pin.rawMin)) + pin.minValue);
+}
+
+void writePin(ValueWriter& writer, const TPin& pin) {
+    writer.WriteString(WithVersion(pin.description, pin.recordVersion));
+    writer.WriteString(pin.id);
+    writer.WriteInteger(pin.portIndex);
+    writer.WriteInteger(pin.pinIndex);
+    writer.WriteFloat(pin.minValue);
+    writer.WriteFloat(pin.maxValue);
+    writer.WriteBoolean(pin.rangeEditable);
+    writer.WriteFloat(pin.value);
+    writer.WriteInteger(pin.rawMin);
+    writer.WriteInteger(pin.rawMax);
+    writer.WriteFloat(pin.factor);
+    writer.WriteFloat(pin.offset);
+    writer.WriteInteger(pin.direction);
+    for (uint8_t b : pin.userBytes) writer.WriteInteger(b);
+    for (int32_t i : pin.userInts) writer.WriteInteger(i);
+}
+
+void readPin(ValueReader& reader, TPin& pin, bool keep) {
+    int32_t version = 0;
+    const QString description = SplitVersion(reader, reader.ReadString(), version);
+    const QString id = reader.ReadString();
+    if (!keep) {
+        pin.description = description;
+        pin.id = id;
+    }
+    pin.recordVersion = version;
+    pin.portIndex = reader.ReadInteger();
+    pin.pinIndex = reader.ReadInteger();
+    pin.minValue = reader.ReadFloat();
+    pin.maxValue = reader.ReadFloat();
+    pin.rangeEditable = reader.ReadBoolean();
+    pin.setPinValue(reader.ReadFloat());
+    pin.rawMin = static_cast<uint16_t>(ReadBounded(reader, 0, 65535, "raw minimum"));
+    pin.rawMax = static_cast<uint16_t>(ReadBounded(reader, 0, 65535, "raw maximum"));
+    if (version < 1) {
+        pin.factor = 1.0L;
+        pin.offset = 0.0L;
+        pin.direction = 0;
+        pin.userBytes.fill(0);
+        pin.userInts.fill(0);
+        return;
+    }
+    pin.factor = reader.ReadFloat();
+    pin.offset = reader.ReadFloat();
+    pin.direction = static_cast<uint8_t>(ReadBounded(reader, 0, 255, "pin direction"));
+    for (uint8_t& b : pin.userBytes) b = static_cast<uint8_t>(ReadBounded(reader, 0, 255, "pin setting"));
+    for (int32_t& i : pin.userInts) i = reader.ReadInteger();
+}
+
+// ---------------------------------------------------------------- TIOPort
+
+TIOPort::TIOPort() = default;
+
+TIOPort::~TIOPort() {
+    TIOPort::clearPins();
+}
+
+int32_t TIOPort::getPinCount() const {
+    return static_cast<int32_t>(pins.size());
+}
+
+void TIOPort::setValue(int n, Extended x) {
+    pins[size_t(n)]->setPinValue(x);
+}
+
+void TIOPort::setText(int n, const QString& s) {
+    pins[size_t(n)]->text = s;
+}
+
+Extended TIOPort::getValue(int n) const {
+    return pins[size_t(n)]->value;
+}
+
+Extended TIOPort::getOutputValue(int n) const {
+    return n >= 0 && size_t(n) < pins.size() ? pins[size_t(n)]->value : 0.0L;
+}
+
+QString TIOPort::getOutputText(int n) const {
+    return n >= 0 && size_t(n) < pins.size() ? pins[size_t(n)]->text : QString();
+}
+
+int64_t TIOPort::getOutputTimeStamp(int n) const {
+    return n >= 0 && size_t(n) < pins.size() ? pins[size_t(n)]->timeStamp : 0;
+}
+
+void TIOPort::resetPins() {
+    for (int i = 0; i < getPinCount() && size_t(i) < pins.size(); ++i) setValue(i, 0.0L);
+}
+
+void TIOPort::applyKonfig() {
+    buildInfoLines();
+}
+
+void TIOPort::writeToStream(ValueWriter& writer) const {
+    writer.WriteString(WithVersion(name, versionWritten));
+    writer.WriteInteger(address);
+    writer.WriteBoolean(isInputPort);
+    writer.WriteInteger(static_cast<int32_t>(pins.size()));
+    for (const auto& pin : pins) writePin(writer, *pin);
+}
+
+bool TIOPort::TakesStoredName() const {
+    // These interfaces name themselves after the device the user chose, so the stored name
+    // is theirs; every other port keeps the name of the language in use.
+    static const char* const kClasses[] = {"TDMMInterface",        "THygrotecInterface",    "THID_DMM",
+                                           "TSartoriusInterface",  "TMIDIInterface",        "TMIDIReceiveInterface",
+                                           "TMIDIThruInterface"};
+    const QLatin1String cls(ClassName());
+    for (const char* c : kClasses)
+        if (cls == QLatin1String(c)) return true;
+    return false;
+}
+
+void TIOPort::readFromStream(ValueReader& reader) {
+    const QString stored = SplitVersion(reader, reader.ReadString(), versionRead);
+    if (TakesStoredName()) name = stored;
+    address = static_cast<uint16_t>(ReadBounded(reader, 0, 65535, "port address"));
+    setInputFlag(reader.ReadBoolean());
+    const int32_t n = reader.ReadCount(
+        0, static_cast<int32_t>(std::min<qint64>(reader.BytesLeft() / kMinPinBytes, INT32_MAX)), "pin count");
+    if (size_t(n) == pins.size() && PaletteLoading) {
+        // A library part read into the palette keeps the texts of the language in use.
+        for (auto& pin : pins) readPin(reader, *pin, true);
+    } else {
+        clearPins();
+        pins.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            pins.push_back(std::make_unique<TPin>());
+            readPin(reader, *pins.back(), false);
+        }
+    }
+    if (versionRead < 1)
+        for (auto& pin : pins) pin->direction = isInputPort ? 0 : 1;
+}
+
+void TIOPort::clearPins() {
+    pins.clear();
+}
+
+void TIOPort::SimStart() {
+    running = true;
+}
+
+void TIOPort::SimStop() {
+    running = false;
+}
+
+QString Hex4(uint16_t address) {
+    return QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+void TIOPort::buildInfoLines() {
+    infoLines.clear();
+    infoLines.append(address > 254 ? name + QStringLiteral(": ") + Hex4(address) : name + QStringLiteral(": keine"));
+}
+
+TPin& TIOPort::addPin(const QString& description, const QString& id, Extended minValue, Extended maxValue,
+                      bool rangeEditable) {
+    auto pin = std::make_unique<TPin>();
+    pin->description = description;
+    pin->id = id;
+    pin->minValue = minValue;
+    pin->maxValue = maxValue;
+    pin->rangeEditable = rangeEditable;
+    pin->setPinValue(0.0L);
+    pins.push_back(std::move(pin));
+    return *pins.back();
+}
+
+void TIOPort::setInputFlag(bool flag) {
+    isInputPort = flag;
+    for (auto& pin : pins) pin->direction = flag ? 0 : 1;
+}
+
+void TIOPort::delayMs(double ms) {
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busyWhileWaiting(busy);
+    // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
+    const Clock& clock = CurrentClock();
+    const double frequency = double(clock.PerfFrequency());
+    const int64_t start = clock.PerfCounter();
+    const double limit = std::fabs(ms);
+    for (;;) {
+        const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
+        if (elapsed >= limit || !running) break;
+        if (ms > 0) {
+            if (OnWait) OnWait();
+            if (ProcessHardwareEvents) ProcessHardwareEvents();
+        }
+    }
+}
+
+void TIOPort::pinsFromWord16(uint16_t word) {
+    const int64_t now = CurrentClock().PerfCounter();
+    for (size_t i = 0; i < pins.size() && i < 16; ++i) {
+        pins[i]->value = (word >> i) & 1u ? 5.0L : 0.0L;
+        pins[i]->timeStamp = now;
+    }
+}
+
+void TIOPort::pinsFromWord32(uint32_t word) {
+    const int64_t now = CurrentClock().PerfCounter();
+    for (size_t i = 0; i < pins.size() && i < 32; ++i) {
+        pins[i]->value = (word >> i) & 1u ? 5.0L : 0.0L;
+        pins[i]->timeStamp = now;
+    }
+}
+
+uint16_t TIOPort::pinsToWord16() const {
+    uint16_t word = 0;
+    for (size_t i = 0; i < pins.size() && i < 16; ++i)
+        if (isPinHigh(*pins[i])) word |= uint16_t(1u << i);
+    return word;
+}
+
+uint32_t TIOPort::pinsToWord32() const {
+    uint32_t word = 0;
+    for (size_t i = 0; i < pins.size() && i < 32; ++i)
+        if (isPinHigh(*pins[i])) word |= 1u << i;
+    return word;
+}
+
+// ---------------------------------------------------------------- default ports
+
+namespace {
+void AddBits(TIOPort& port, const char* idPrefix) {
+    for (int bit = 0; bit < 8; ++bit)
+        port.addPin(QStringLiteral("Bit %1").arg(bit), QString::fromLatin1(idPrefix) + QString::number(bit), 0.0L,
+                    5.0L, false);
+}
+}  // namespace
+
+TDOutPort::TDOutPort() {
+    name = tr3("Digitalausgänge", "Digital outputs", "Sorties digitales");
+    AddBits(*this, "DO");
+    setInputFlag(false);
+}
+
+TDInPort::TDInPort() {
+    name = tr3("Digitaleingänge", "Digital inputs", "Entrées digitales");
+    AddBits(*this, "DI");
+    setInputFlag(true);
+}
+
+TAOutPort::TAOutPort() {
+    name = tr3("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+}
+
+TAInPort::TAInPort() {
+    name = tr3("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+    isInputPort = true;
+}
+
+// ---------------------------------------------------------------- TIOInterface
+
+TIOInterface::TIOInterface() = default;
+
+TIOInterface::~TIOInterface() {
+    TIOInterface::clearPorts();
+}
+
+int32_t TIOInterface::getPinCount() const {
+    int32_t n = 0;
+    for (const auto& port : ports) n += port->getPinCount();
+    return n;
+}
+
+void TIOInterface::MachEsJetzt() {
+    // A port waiting inside its own step is not entered again from the steps it runs meanwhile.
+    for (const auto& port : ports)
+        if (!port->busy) port->MachEsJetzt();
+}
+
+const TPin* TIOInterface::flatPin(int index) const {
+    return index >= 0 && size_t(index) < pins.size() ? pins[size_t(index)].get() : nullptr;
+}
+
+TIOPort* TIOInterface::routeOf(int index, int& pin) const {
+    if (index < 0 || size_t(index) >= routes_.size()) return nullptr;
+    const Route r = routes_[size_t(index)];
+    if (size_t(r.port) >= ports.size()) return nullptr;
+    pin = r.pin;
+    return ports[size_t(r.port)].get();
+}
+
+void TIOInterface::setValue(int n, Extended x) {
+    int pin = 0;
+    if (TIOPort* port = routeOf(n, pin)) port->setValue(pin, x);
+}
+
+void TIOInterface::setText(int n, const QString& s) {
+    int pin = 0;
+    if (TIOPort* port = routeOf(n, pin)) port->setText(pin, s);
+}
+
+Extended TIOInterface::getValue(int n) const {
+    int pin = 0;
+    const TIOPort* port = routeOf(n, pin);
+    return port ? port->getValue(pin) : 0.0L;
+}
+
+Extended TIOInterface::getOutputValue(int k) const {
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputValue(pin) : 0.0L;
+}
+
+QString TIOInterface::getOutputText(int k) const {
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputText(pin) : QString();
+}
+
+int64_t TIOInterface::getOutputTimeStamp(int k) const {
+    int pin = 0;
+    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    return port ? port->getOutputTimeStamp(pin) : 0;
+}
+
+void TIOInterface::clearPins() {
+    TIOPort::clearPins();
+    routes_.clear();
+}
+
+void TIOInterface::resetPins() {
+    for (const auto& port : ports) port->resetPins();
+}
+
+void TIOInterface::applyKonfig() {
+    Snapshot().reset();
+}
+
+void TIOInterface::getKonfigData() {
+    // The whole record, the driver's own fields included, so that a cancel can restore it.
+    ValueWriter writer(StreamKind::Memory, kFormatVersion);
+    writeToStream(writer);
+    Snapshot() = writer.Data();
+    addressValue = address;
+    addressText = Hex4(address);
+}
+
+void TIOInterface::writeToStream(ValueWriter& writer) const {
+    TIOPort::writeToStream(writer);
+    for (const auto& port : ports) port->writeToStream(writer);
+}
+
+void TIOInterface::readFromStream(ValueReader& reader) {
+    TIOPort::readFromStream(reader);
+    for (const auto& port : ports) port->readFromStream(reader);
+    rebuildPinList();
+}
+
+void TIOInterface::SimStart() {
+    if (PortAccess.OpenDevice) PortAccess.OpenDevice();
+    requestPortAccess();
+    if (PortAccess.ActivateIOPM) PortAccess.ActivateIOPM();
+    running = true;
+    for (const auto& port : ports) port->SimStart();
+}
+
+void TIOInterface::SimStop() {
+    if (PortAccess.CloseDevice) PortAccess.CloseDevice();
+    running = false;
+    for (const auto& port : ports) port->SimStop();
+}
+
+void TIOInterface::buildInfoLines() {
+    infoLines.clear();
+    for (const auto& port : ports) {
+        port->buildInfoLines();
+        infoLines.append(port->infoLines);
+    }
+}
+
+void TIOInterface::clockEdge() {
+    for (const auto& port : ports) port->clockEdge();
+}
+
+QString TIOInterface::getOutputPinName(int k) const {
+    const TPin* p = flatPin(componentInputCount + k);
+    return p ? p->description : QString::fromLatin1(kNoSuchPin);
+}
+
+QString TIOInterface::getInputPinName(int i) const {
+    const TPin* p = flatPin(i);
+    return p ? p->description : QString::fromLatin1(kNoSuchPin);
+}
+
+QString TIOInterface::getOutputPinId(int k) const {
+    const TPin* p = flatPin(componentInputCount + k);
+    return p ? p->id : QString::fromLatin1(kNoSuchPin);
+}
+
+QString TIOInterface::getInputPinId(int i) const {
+    const TPin* p = flatPin(i);
+    return p ? p->id : QString::fromLatin1(kNoSuchPin);
+}
+
+void TIOInterface::rebuildPinList() {
+    clearPins();
+    componentInputCount = 0;
+    for (uint8_t direction : {uint8_t(1), uint8_t(0)}) {
+        for (size_t pi = 0; pi < ports.size(); ++pi) {
+            const auto& portPins = ports[pi]->pins;
+            for (size_t k = 0; k < portPins.size(); ++k) {
+                if (portPins[k]->direction != direction) continue;
+                auto copy = std::make_unique<TPin>();
+                copy->Assign(*portPins[k]);
+                copy->portIndex = int32_t(pi);
+                copy->pinIndex = int32_t(k);
+                pins.push_back(std::move(copy));
+                routes_.push_back({int32_t(pi), int32_t(k)});
+                if (direction == 1) ++componentInputCount;
+            }
+        }
+    }
+}
+
+int TIOInterface::showKonfig() {
+    const int result = konfigDialog ? SharedPropertyDialog().ShowModal(*konfigDialog) : mrCancel;
+    if (result != mrOk) cancelKonfig();
+    return result;
+}
+
+std::unique_ptr<PropertyPage> TIOInterface::createKonfigDialog() {
+    auto page = std::make_unique<PropertyPage>();
+    page->Caption = name;
+    page->HelpContext = 0;
+    page->PinButton = true;
+    return page;
+}
+
+void TIOInterface::cancelKonfig() {
+    if (std::optional<QByteArray>& snapshot = Snapshot()) {
+        const QByteArray data = std::move(*snapshot);
+        snapshot.reset();
+        ValueReader reader(data, StreamKind::Memory, kFormatVersion);
+        readFromStream(reader);
+    }
+    rebuildPinList();
+}
+
+void TIOInterface::applyAddress() {
+    for (const auto& port : ports) port->address = address;
+}
+
+void TIOInterface::clearPorts() {
+    clearPins();
+    while (!ports.empty()) ports.pop_back();
+}
+
+void TIOInterface::saveSettings(IniFile& ini, const QString& section) const {
+    ini.WriteString(section, QStringLiteral("Name"), name);
+    ini.WriteString(section, QStringLiteral("Basisadresse"), Hex4(address));
+}
+
+void TIOInterface::loadSettings(const IniFile& ini, const QString& section) {
+    address = hexToWord(ini.ReadString(section, QStringLiteral("Basisadresse"), QStringLiteral("0000")));
+    applyAddress();
+}
+
+int32_t TIOInterface::componentOutputCount() {
+    rebuildPinList();
+    return getPinCount() - componentInputCount;
+}
+
+bool HasKonfigSnapshot() {
+    return Snapshot().has_value();
+}
+
+// ---------------------------------------------------------------- driver missing
+
+QString DriverMissingText() {
+    return tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+               "Installieren Sie die Software des Geräteherstellers",
+               "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
+               "Installez le logiciel depuis le CD livré avec le module.");
+}
+
+void showDriverMissing(const QString& caption) {
+    const QString text = DriverMissingText();
+    if (Presenter()) {
+        Presenter()(caption, text);
+    } else {
+        QTextStream(stderr) << caption << ": " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << '\n';
+    }
+}
+
+void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
+    Presenter() = std::move(presenter);
+}

@@ -1,0 +1,268 @@
+#pragma once
+// The model every piece of hardware is reached through: a pin (TPin) with its value, its
+// scaling to raw device values and its direction; a port (TIOPort), a named group of pins with
+// an address, running and busy flags and a wait that keeps the simulation stepping; the four
+// default ports; and the interface (TIOInterface), a port that owns ports and lists their pins
+// flat, component inputs first. A driver derives its interface from TIOInterface.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Extended.h"
+
+class IniFile;
+class PropertyPage;
+class ValueReader;
+class ValueWriter;
+
+class TPin {
+public:
+    int32_t recordVersion = 1;
+    QString description;  // shown in the pin editor: "Pin 2  - DATA 0"
+    QString id;           // short id; the hardware component names its pin with it
+    QString text;         // the text of a text pin
+    // Only in an interface's flat list: where the pin this one copies lives.
+    int32_t portIndex = 0;
+    int32_t pinIndex = 0;
+    Extended minValue = 0.0L;  // engineering value at rawMin
+    Extended maxValue = 0.0L;  // engineering value at rawMax
+    bool rangeEditable = false;
+    Extended value = 0.0L;
+    int64_t timeStamp = 0;  // performance-counter reading of the last value write
+    // What a write-on-change driver sent last; neither streamed nor copied.
+    Extended lastValue = 0.0L;
+    bool lastState = false;
+    uint16_t rawMin = 0;
+    uint16_t rawMax = 255;
+    Extended factor = 1.0L;
+    Extended offset = 0.0L;
+    // 1: component input (the circuit drives it, the driver sends it to the device);
+    // 0: component output (the driver reads the device into it).
+    uint8_t direction = 0;
+    std::array<uint8_t, 3> userBytes{};
+    std::array<int32_t, 11> userInts{};
+
+    // Copies the settings of `other`: not the value, text, indices, last sent state or time.
+    void Assign(const TPin& other);
+    void setPinValue(Extended x);
+    void setPinLogic(bool b) { setPinValue(b ? 5.0L : 0.0L); }
+    // Engineering units per raw step.
+    Extended step() const;
+};
+
+bool isPinHigh(const TPin& pin);
+// The pin's value as a raw device value, limited to the raw range and rounded half to even.
+// A range without steps (minimum = maximum) or a value that is not a number gives rawMin.
+uint16_t valueToRaw(const TPin& pin);
+void rawToValue(TPin& pin, uint16_t raw);
+
+// The pin record. `keep`: the description and id read are dropped and the pin keeps its own.
+void writePin(ValueWriter& writer, const TPin& pin);
+void readPin(ValueReader& reader, TPin& pin, bool keep);
+
+class TIOPort {
+public:
+    TIOPort();
+    virtual ~TIOPort();
+    TIOPort(const TIOPort&) = delete;
+    TIOPort& operator=(const TIOPort&) = delete;
+
+    // The class name written before an interface's record and looked up when it is read.
+    virtual const char* ClassName() const { return "TIOPort"; }
+
+    virtual int32_t getPinCount() const;
+    // The device input and output of one simulation step.
+    virtual void MachEsJetzt() {}
+    virtual void setValue(int n, Extended x);
+    virtual void setText(int n, const QString& s);
+    virtual Extended getValue(int n) const;
+    // The neutral value outside 0 <= n < pin count.
+    virtual Extended getOutputValue(int n) const;
+    virtual QString getOutputText(int n) const;
+    virtual int64_t getOutputTimeStamp(int n) const;
+    virtual void resetPins();
+    virtual void applyKonfig();
+    virtual void getKonfigData() {}
+    virtual void writeToStream(ValueWriter& writer) const;
+    virtual void readFromStream(ValueReader& reader);
+    virtual void clearPins();
+    virtual void SimStart();
+    virtual void SimStop();
+    // Interfaces that enumerate devices search again; the sheet calls it before any start.
+    virtual void rescanDevices() {}
+    virtual void buildInfoLines();
+    // A falling edge of an interface clock input.
+    virtual void clockEdge() {}
+    // Port-I/O interfaces open their address range here.
+    virtual int requestPortAccess() { return 0; }
+
+    TPin& addPin(const QString& description, const QString& id, Extended minValue, Extended maxValue,
+                 bool rangeEditable);
+    // false: the pins are component inputs (direction 1); true: component outputs (direction 0).
+    void setInputFlag(bool flag);
+    // Waits `ms` milliseconds while the simulation keeps stepping through OnWait; returns at
+    // once when the port is not running. For ms <= 0 it waits |ms| without stepping anything.
+    void delayMs(double ms);
+    void pinsFromWord16(uint16_t word);
+    void pinsFromWord32(uint32_t word);
+    uint16_t pinsToWord16() const;
+    uint32_t pinsToWord32() const;
+
+    bool isInputPort = false;
+    bool runtimeModeAtConfig = false;
+    bool runningAtConfig = false;
+    QStringList infoLines;
+    std::vector<std::unique_ptr<TPin>> pins;
+    uint16_t address = 0;
+    QString name;
+    // The configuration dialog's page while a configuration runs.
+    PropertyPage* konfigDialog = nullptr;
+    bool running = false;
+    bool busy = false;
+    // Bound to the top sheet's step while a simulation is prepared.
+    std::function<void()> OnWait;
+    int32_t versionWritten = 1;
+    int32_t versionRead = 0;
+
+protected:
+    // Whether a name read from a record replaces the one the constructor gave.
+    bool TakesStoredName() const;
+};
+
+class TDOutPort : public TIOPort {
+public:
+    TDOutPort();
+    const char* ClassName() const override { return "TDOutPort"; }
+};
+
+class TDInPort : public TIOPort {
+public:
+    TDInPort();
+    const char* ClassName() const override { return "TDInPort"; }
+};
+
+class TAOutPort : public TIOPort {
+public:
+    TAOutPort();
+    const char* ClassName() const override { return "TAOutPort"; }
+};
+
+class TAInPort : public TIOPort {
+public:
+    TAInPort();
+    const char* ClassName() const override { return "TAInPort"; }
+};
+
+// The answer of the pin getters for an index outside the flat list, in every language.
+inline constexpr const char* kNoSuchPin = "Pin nicht vorhanden!";
+
+class TIOInterface : public TIOPort {
+public:
+    TIOInterface();
+    ~TIOInterface() override;
+
+    const char* ClassName() const override { return "TIOInterface"; }
+
+    int32_t getPinCount() const override;
+    void MachEsJetzt() override;
+    // Flat pin N (a component input) routed to its port.
+    void setValue(int n, Extended x) override;
+    void setText(int n, const QString& s) override;
+    Extended getValue(int n) const override;
+    // Component output k is flat pin C + k.
+    Extended getOutputValue(int k) const override;
+    QString getOutputText(int k) const override;
+    int64_t getOutputTimeStamp(int k) const override;
+    void resetPins() override;
+    void applyKonfig() override;
+    void getKonfigData() override;
+    void writeToStream(ValueWriter& writer) const override;
+    void readFromStream(ValueReader& reader) override;
+    // Frees the flat list.
+    void clearPins() override;
+    void SimStart() override;
+    void SimStop() override;
+    void buildInfoLines() override;
+    void clockEdge() override;
+
+    virtual QString getOutputPinName(int k) const;
+    virtual QString getInputPinName(int i) const;
+    virtual QString getOutputPinId(int k) const;
+    virtual QString getInputPinId(int i) const;
+    virtual void rebuildPinList();
+    // Shows the page modally; any result but OK restores the state before the configuration.
+    virtual int showKonfig();
+    // A new property page captioned with the interface's name, its pin button shown; the
+    // caller keeps it in konfigDialog while the configuration runs and frees it afterwards.
+    virtual std::unique_ptr<PropertyPage> createKonfigDialog();
+    virtual void cancelKonfig();
+    virtual void applyAddress();
+    virtual void clearPorts();
+    virtual void saveSettings(IniFile& ini, const QString& section) const;
+    virtual void loadSettings(const IniFile& ini, const QString& section);
+    virtual QString Praefix() const { return QStringLiteral("HW"); }
+    // A carriage return breaks the palette caption into two lines.
+    virtual QString BiboName() const { return QStringLiteral("Hardware"); }
+    virtual QString Beschriftung() const { return QStringLiteral("Interface"); }
+
+    // Rebuilds the flat list and answers the number of component outputs.
+    int32_t componentOutputCount();
+
+    QString addressText;
+    int32_t addressValue = 0;
+    std::vector<std::unique_ptr<TIOPort>> ports;
+    // C: the number of component inputs.
+    int32_t componentInputCount = 8;
+    int32_t helpContext = 35500;
+
+    // Appends a port and answers it.
+    template <class Port>
+    Port& addPort(std::unique_ptr<Port> port) {
+        Port& p = *port;
+        ports.push_back(std::move(port));
+        return p;
+    }
+
+private:
+    // Where flat pin i lives, kept beside the flat list so that a step reads no pin copy.
+    struct Route {
+        int32_t port;
+        int32_t pin;
+    };
+    // The flat pin at `index`, or null outside the list.
+    const TPin* flatPin(int index) const;
+    // The port of flat pin `index`, or null outside the list.
+    TIOPort* routeOf(int index, int& pin) const;
+
+    std::vector<Route> routes_;
+};
+
+// The record of the interface taken when a configuration begins, read back on cancel. Only one
+// configuration runs at a time, so all interfaces share it.
+bool HasKonfigSnapshot();
+
+// The port-access device, opened and activated at the start of every interface and closed at
+// its stop. Filled in by the port-access layer; each entry may be null. Results are ignored.
+struct PortAccessHooks {
+    void (*OpenDevice)() = nullptr;
+    void (*ActivateIOPM)() = nullptr;
+    void (*CloseDevice)() = nullptr;
+};
+extern PortAccessHooks PortAccess;
+
+// Processes pending window events while a driver waits; the program installs the event loop.
+extern void (*ProcessHardwareEvents)();
+
+// The warning for a device whose maker's driver is missing, titled with the device name.
+QString DriverMissingText();
+void showDriverMissing(const QString& caption);
+// How the warning is shown; the program installs a message box owned by the main window.
+using DriverMissingPresenter = std::function<void(const QString& caption, const QString& text)>;
+void SetDriverMissingPresenter(DriverMissingPresenter presenter);
+
+// The address as four upper-case hexadecimal digits.
+QString Hex4(uint16_t address);

@@ -1,0 +1,102 @@
+#pragma once
+// The example projects of the program folder ("resources/Beispiele"), built by the tests with
+// the program's own writer: wires drawn as the editor leaves them, the project bytes, the check
+// against the shipped file (ZEN_WRITE_EXAMPLES=1 writes it again), and loading it as the
+// editor opens a project.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "core/app/ProjectFiles.h"
+#include "core/model/Text.h"
+#include "core/sheet/ProbeComponent.h"
+#include "core/stream/ValueStream.h"
+#include "frontpanel/PanelLink.h"
+#include "support/ComponentBench.h"
+
+inline QString ExampleFolder() {
+    return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
+}
+
+inline QPoint At(const TBauteilPin& pin) {
+    return {pin.X, pin.Y};
+}
+
+// Wires as the editor leaves them: straight pieces between corner points, each from its left
+// or upper end to the other, each ending where the next begins.
+inline void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
+    const QPoint* previous = nullptr;
+    for (const QPoint& p : points) {
+        if (previous) {
+            const bool forward = previous->x() < p.x() || previous->y() < p.y();
+            CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
+        }
+        previous = &p;
+    }
+}
+
+inline void Label(TPlatine& sheet, int x, int y, const char* text) {
+    auto label = MakeObject<TText>();
+    label->X = x;
+    label->Y = y;
+    label->LabelText = QString::fromUtf8(text);
+    sheet.AppendObject(std::move(label));
+}
+
+// The project file of a sheet built by `build`, with an empty front panel.
+inline QByteArray ExampleProjectBytes(const std::function<void(TPlatine&)>& build) {
+    LanguageScope german(0);
+    TPlatine sheet;
+    build(sheet);
+    // As the editor leaves wires it has drawn: merged, split and with their junction dots, so
+    // that opening and saving an example gives the same bytes.
+    sheet.NormalizeAllWires();
+    ValueWriter w(StreamKind::File);
+    WriteProjectHeader(w, false);
+    sheet.WriteSheet(w, false);
+    // An empty front panel: its design and window record complete the project file.
+    CreateFrontPanelLink()->WriteProjectParts(w);
+    return w.Data();
+}
+
+// The shipped file holds `bytes`; with ZEN_WRITE_EXAMPLES=1 it is written instead.
+inline void ExpectShippedExample(const char* file, const QByteArray& bytes) {
+    QFile f(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)));
+    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
+        QDir().mkpath(ExampleFolder());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
+    EXPECT_EQ(f.readAll(), bytes);
+}
+
+// The shipped file read the way the editor opens a project.
+inline void LoadExample(const QString& file, TPlatine& sheet) {
+    QFile f(QDir(ExampleFolder()).absoluteFilePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray data = f.readAll();
+    ValueReader header(data, StreamKind::File, kFormatVersion);
+    const uint8_t version = ReadProjectHeader(header, false);
+    ASSERT_EQ(version, 42);
+    ValueReader reader(data, StreamKind::File, version);
+    reader.Seek(header.Position());
+    sheet.Registry = &ProgramRegistry();
+    sheet.ReadSheet(reader);
+    CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
+    EXPECT_TRUE(reader.AtEnd());
+    sheet.NormalizeAllWires();
+}
+
+template <class T>
+std::vector<T*> All(const TPlatine& sheet) {
+    std::vector<T*> found;
+    for (const auto& o : sheet.Objects())
+        if (auto* c = dynamic_cast<T*>(o.get())) found.push_back(c);
+    return found;
+}
