@@ -3,8 +3,8 @@
 // lists; the fields read in every simulation step come first, so that a step touches one cache
 // line of a pin.
 #include <QString>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -139,7 +139,7 @@ public:
     PinValue DriveValue;
 
     // What a reader of this pin sees: a text pin is read as the number its text gives.
-    Extended ReadValue() const { return IsText ? Extended(textValue_) : Extended(Value) ; }
+    Extended ReadValue() const { return IsText ? Extended(textValue_) : Extended(Value); }
     bool ReadsHigh() const { return IsText ? textValue_.High() : Value.High(); }
 
     // While a circuit runs: the byte that keeps ReadsHigh() for the readers of this output,

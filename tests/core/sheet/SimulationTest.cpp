@@ -283,7 +283,7 @@ TEST(SimulationDrivers, ReadersSeeTheWiredOrAndTheSum) {
 // reads find it: every way of writing an output, on one driver and on the first of two, a
 // renamed text pin and a source given by hand reach the reader's bit as they reach its value.
 TEST(SimulationLevels, EveryWriteOfAPreparedOutputReachesItsReadersBit) {
-    using Write = void (*)(Probe& a, Extended x);
+    using Write = void (*)(Probe & a, Extended x);
     const struct {
         const char* label;
         Write write;
@@ -291,13 +291,15 @@ TEST(SimulationLevels, EveryWriteOfAPreparedOutputReachesItsReadersBit) {
         {"SetOutputBit", [](Probe& a, Extended x) { a.SetOutputBit(0, x >= 2.5L); }},
         {"SetOutputValue", [](Probe& a, Extended x) { a.SetOutputValue(0, x); }},
         {"SetOutputLevel", [](Probe& a, Extended x) { a.SetOutputLevel(0, x); }},
-        {"SetOutputText", [](Probe& a, Extended x) {
+        {"SetOutputText",
+         [](Probe& a, Extended x) {
              a.Outputs[0].SetName(QStringLiteral("$A0"));
              a.SetOutputText(0, x >= 2.5L ? QStringLiteral("TRUE") : QStringLiteral("0"));
          }},
         {"assignment", [](Probe& a, Extended x) { a.Outputs[0].Value = x; }},
     };
-    const Extended values[] = {0, 2.5L, std::nextafter(2.5L, 0.0L), 5, -3, std::numeric_limits<Extended>::quiet_NaN()};
+    const Extended values[] = {0, 2.5L, std::nextafter(2.5L, 0.0L),
+                               5, -3,   std::numeric_limits<Extended>::quiet_NaN()};
     for (const auto& w : writes)
         for (const bool twoDrivers : {false, true})
             for (const bool inverted : {false, true}) {
