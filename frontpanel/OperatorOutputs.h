@@ -9,26 +9,9 @@
 #include "core/model/BauteilPin.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
+#include "core/model/LastWritten.h"
 
 class QPainter;
-
-// The value a component wrote last. Take answers whether `value` differs from it, and remembers
-// it when it does.
-template <class T>
-class LastWritten {
-public:
-    explicit LastWritten(T initial) : value_(initial) {}
-    bool Take(T value) {
-        if (value == value_) return false;
-        value_ = value;
-        return true;
-    }
-    T Value() const { return value_; }
-    void Set(T value) { value_ = value; }
-
-private:
-    T value_;
-};
 
 // Outputs 0 to 7 named "D7" down to "D0" get bits 7 down to 0 of `n`.
 inline void DriveByteOutputs(TIOBauteil& component, int32_t n) {

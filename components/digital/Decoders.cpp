@@ -113,12 +113,12 @@ void TBTSeg7Decoder::SetSegments(bool a, bool b, bool c, bool d, bool e, bool f,
 
 void TBTSeg7Decoder::SimStart() {
     SetSegments(true, true, true, true, true, true, true);
-    Shown.Forget();
+    Shown.Set(-1);
 }
 
 void TBTSeg7Decoder::Calculate() {
     const int32_t value = Value(*this);
-    if (!Shown.Changes(value)) return;
+    if (!Shown.Take(value)) return;
     const unsigned s = kSegments[value];
     SetSegments(s & 1u, s & 2u, s & 4u, s & 8u, s & 16u, s & 32u, s & 64u);
 }

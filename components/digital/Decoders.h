@@ -5,6 +5,7 @@
 // stopped, every output is high.
 #include "components/common/Conventions.h"
 #include "core/model/GrundBT.h"
+#include "core/model/LastWritten.h"
 
 // Outputs "D9" down to "D0" by index, written in every step.
 class TBTBCDDekoder : public TGrundBT {
@@ -34,8 +35,8 @@ public:
     // Each segment output driven with its flag.
     void SetSegments(bool a, bool b, bool c, bool d, bool e, bool f, bool g);
 
-    // The value shown; nothing after the start.
-    WrittenValue Shown;
+    // The value shown; -1, no value, after the start.
+    LastWritten<int32_t> Shown{-1};
 };
 
 class ClassRegistry;

@@ -99,12 +99,12 @@ void TDemultiplexer::NameOutputs() {
 
 void TDemultiplexer::SimStart() {
     for (int j = 0; j < OutputCount; ++j) SetOutputBit(j, false);
-    Selection.Forget();
+    Selection.Set(kDisabled);
 }
 
 void TDemultiplexer::Calculate() {
-    const int32_t code = GetInputBit(kEnable) ? Selected() : WrittenValue::kNothing;
-    if (!Selection.Changes(code)) return;
+    const int32_t code = GetInputBit(kEnable) ? Selected() : kDisabled;
+    if (!Selection.Take(code)) return;
     // Channel c is output n-1-c; the disabled code matches no output.
     const int high = OutputCount - 1 - code;
     for (int j = 0; j < OutputCount; ++j) SetOutputBit(j, j == high);

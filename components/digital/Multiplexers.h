@@ -5,6 +5,7 @@
 // "D0"..; a demultiplexer's outputs run from the highest channel down, output n-1 is "Q0".
 #include "components/common/Conventions.h"
 #include "core/model/GrundBT.h"
+#include "core/model/LastWritten.h"
 
 // What distinguishes the members of one family: the select lines and the texts.
 struct ChannelKind {
@@ -52,8 +53,9 @@ public:
     // The outputs only when the selection or the enable changed.
     void Calculate() override;
 
-    // The channel driven high, or WrittenValue::kNothing while disabled.
-    WrittenValue Selection;
+    // The channel driven high, or kDisabled while disabled.
+    static constexpr int32_t kDisabled = -1;
+    LastWritten<int32_t> Selection{kDisabled};
 
 protected:
     explicit TDemultiplexer(const ChannelKind& kind);
