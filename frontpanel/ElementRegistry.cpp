@@ -5,6 +5,7 @@
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Joystick.h"
+#include "frontpanel/NumDisplay.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -59,6 +60,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerSliderClasses(registry);
     registerRaendelClasses(registry);
     registerJoystickClasses(registry);
+    registerNumDisplayClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
