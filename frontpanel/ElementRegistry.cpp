@@ -6,6 +6,7 @@
 #include "frontpanel/Leds.h"
 #include "frontpanel/Joystick.h"
 #include "frontpanel/NumDisplay.h"
+#include "frontpanel/PanelCounter.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -61,6 +62,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerRaendelClasses(registry);
     registerJoystickClasses(registry);
     registerNumDisplayClasses(registry);
+    registerCounterClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
