@@ -7,6 +7,7 @@
 #include "frontpanel/Joystick.h"
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/PanelCounter.h"
+#include "frontpanel/HexElements.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -63,6 +64,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerJoystickClasses(registry);
     registerNumDisplayClasses(registry);
     registerCounterClasses(registry);
+    registerHexClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
