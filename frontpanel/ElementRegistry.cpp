@@ -8,6 +8,7 @@
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/PanelCounter.h"
 #include "frontpanel/HexElements.h"
+#include "frontpanel/NumEingabe.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -65,6 +66,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerNumDisplayClasses(registry);
     registerCounterClasses(registry);
     registerHexClasses(registry);
+    registerNumEingabeClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
