@@ -9,6 +9,7 @@
 #include "frontpanel/PanelCounter.h"
 #include "frontpanel/HexElements.h"
 #include "frontpanel/NumEingabe.h"
+#include "frontpanel/TextLedDisplays.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/Slider.h"
@@ -67,6 +68,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerCounterClasses(registry);
     registerHexClasses(registry);
     registerNumEingabeClasses(registry);
+    registerTextLedDisplayClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

@@ -70,7 +70,7 @@ void TNumDisplay::SetNDUserText(const QString& text) {
     lastText_.clear();
     // No unit is a line break, so the next refresh invalidates the unit area as well.
     lastUnit_ = QStringLiteral("\n");
-    update();
+    Invalidate(rect());
 }
 
 void TNumDisplay::SetNDFormat(uint8_t flags) {
@@ -246,7 +246,7 @@ void TNumDisplay::LoadFromStream(ValueReader& r, int version) {
 int TNumDisplay::ShowProperties() {
     PropertyPage page;
     page.Caption = Hint;
-    page.HelpContext = textMode_ ? 18035 : 18030;
+    page.HelpContext = PageHelpContext();
     QFont font = Font.PageFont();
     QString unit = unit_;
     int alignment = Alignment == TAlignment::taLeftJustify ? 0 : Alignment == TAlignment::taCenter ? 1 : 2;

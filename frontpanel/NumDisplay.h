@@ -69,6 +69,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Marks a part of the element for the next paint without erasing it.
     virtual void Invalidate(const QRect& rect);
+    virtual int PageHelpContext() const { return textMode_ ? 18035 : 18030; }
 
     // True in the LED display: the element paints only its background.
     bool noOwnText_ = false;
