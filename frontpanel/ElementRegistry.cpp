@@ -1,5 +1,6 @@
 #include "frontpanel/ElementRegistry.h"
 
+#include "frontpanel/Bars.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Lamp.h"
@@ -10,8 +11,10 @@
 #include "frontpanel/HexElements.h"
 #include "frontpanel/NumEingabe.h"
 #include "frontpanel/TextLedDisplays.h"
+#include "frontpanel/Meter.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
+#include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 
@@ -59,6 +62,9 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerDecorClasses(registry);
     registerLedClasses(registry);
     registerLampClasses(registry);
+    register7SegmentClasses(registry);
+    registerBarClasses(registry);
+    registerMeterClasses(registry);
     registerSwitchClasses(registry);
     registerPotiClasses(registry);
     registerSliderClasses(registry);

@@ -380,6 +380,39 @@ example_operator_elements)
     fi
     ;;
 
+example_displays)
+    # The display example started from the command line: the hotkey "M" turns its knob to the
+    # maximum; at SIGTERM the side file holds the knob's value (the example keeps the last
+    # settings) and the count of the counter that drives the 7-segment display.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Anzeigen.prj" "$work/"
+    side="$work/ANZEIGEN_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Anzeigen.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Anzeigen$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" m
+        xdotool key m
+        sleep 2
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Anzeigen.PT1" Value)
+        [ "$value" = 100 ] || fail "the knob's value in the side file is '$value', not 100"
+        count=$(ini_value "$side" MAIN.ZBIN1 Z)
+        [[ "$count" =~ ^[0-9]+$ ]] && [ "$count" -le 15 ] || fail "the counter's count in the side file is '$count'"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can

@@ -3,6 +3,7 @@
 // stepped. Run with ZEN_WRITE_EXAMPLES=1 to write the files again after a change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QtTest/QTest>
@@ -18,6 +19,7 @@
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Bars.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
@@ -25,9 +27,11 @@
 #include "frontpanel/Joystick.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Meter.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
+#include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
 #include "support/ComponentBench.h"
@@ -287,33 +291,31 @@ protected:
         links.FrontPanel = CreateFrontPanelLink();
         return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
     }
+
+    // Builds the example `file` in a main window with the real front panel, dresses its panel,
+    // saves it and checks the bytes against the shipped file.
+    void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
+                                  const std::function<void(MainWindow&)>& dress) {
+        LanguageScope german(0);
+        MainWindow& w = StartWithPanel();
+        TPlatine part;
+        build(part);
+        ValueWriter sheetPart(StreamKind::Memory);
+        part.WriteSheet(sheetPart, false);
+        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+        w.MainSheet().ReadSheet(reader);
+        w.MainSheet().NormalizeAllWires();
+        dress(w);
+        const QString written = Path(QStringLiteral("example.prj"));
+        ASSERT_TRUE(w.SaveProject(written, true));
+        QFile fresh(written);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+        ExpectShippedExample(file, fresh.readAll());
+    }
 };
 
 TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
-    LanguageScope german(0);
-    MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildSwitchAndLamp(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
-    const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-
-    QFile shipped(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPanelExample)));
-    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
-        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
-        shipped.write(bytes);
-        return;
-    }
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
-    EXPECT_EQ(shipped.readAll(), bytes);
+    ExpectShippedAsGenerated(kPanelExample, BuildSwitchAndLamp, DressPanel);
 }
 
 TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
@@ -488,21 +490,7 @@ void DressOperatorPanel(MainWindow& w) {
 }  // namespace
 
 TEST_F(PanelExample, OperatorExampleIsWhatTheGeneratorWrites) {
-    LanguageScope german(0);
-    MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildOperatorExample(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressOperatorPanel(w);
-    const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    ExpectShippedExample(kOperatorExample, fresh.readAll());
+    ExpectShippedAsGenerated(kOperatorExample, BuildOperatorExample, DressOperatorPanel);
 }
 
 TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
@@ -559,5 +547,153 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(rgb.RGBFarbe(), TColor(0xFFFFFF));
     QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->rect().center());
+    w.SB_StopClick();
+}
+
+// ---- the display example ----
+
+// "Anzeigen": the potentiometer PT1 drives the meter, the LED bar and the luminous bar; a 4-bit
+// counter on the oscillating inverter shows its bits on the segments a to d of the 7-segment
+// display, whose segments e to g are grounded. The hotkey "M" turns the knob to its maximum.
+namespace {
+
+const char* const kDisplayExample = "Anzeigen.prj";
+const QString kDisplayTitle = QStringLiteral("Anzeigen");
+// "M" as the hotkey's virtual-key code and the knob's action "= MAX".
+constexpr uint16_t kMaxKey = 'M';
+constexpr int kMaxAction = TPoti::actMax;
+
+void BuildDisplays(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zähler an der 7-Segment-Anzeige; Poti an Zeiger, LED-Bar und Leuchtbalken");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 200));
+    TBT7Segment& digit = CircuitBuilder::Add<TBT7Segment>(sheet, QPoint(1300, 200));
+    TBTMasse& ground = CircuitBuilder::Add<TBTMasse>(sheet, QPoint(700, 800));
+    Route(sheet, {clock, At(counter.Inputs[TCounter::kClock])});
+    // Q0 .. Q3 (outputs 4 down to 1) light a .. d.
+    for (int bit = 0; bit < 4; ++bit)
+        Route(sheet, {At(counter.Outputs[size_t(4 - bit)]), At(digit.Inputs[size_t(bit)])});
+    const QPoint g = At(digit.Inputs[6]), f = At(digit.Inputs[5]), e = At(digit.Inputs[4]);
+    const QPoint gCorner(1200, g.y()), fCorner(1200, f.y()), eCorner(1200, e.y());
+    Route(sheet, {At(ground.Outputs[0]), QPoint(1200, At(ground.Outputs[0]).y()), gCorner, g});
+    Route(sheet, {gCorner, fCorner, f});
+    Route(sheet, {fCorner, eCorner, e});
+
+    Label(sheet, 160, 1000, "PT1: Hotkey M = Maximum");
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 1100));
+    TBTZeiger& meter = CircuitBuilder::Add<TBTZeiger>(sheet, QPoint(800, 1000));
+    TBTLedBar& ledBar = CircuitBuilder::Add<TBTLedBar>(sheet, QPoint(800, 1300));
+    TBTLeuchtbalken& lightBar = CircuitBuilder::Add<TBTLeuchtbalken>(sheet, QPoint(800, 1600));
+    const QPoint out = At(poti.Outputs[0]), branch(600, out.y()), ledCorner(600, At(ledBar.Inputs[0]).y());
+    Route(sheet, {out, branch});
+    Route(sheet, {branch, QPoint(600, At(meter.Inputs[0]).y()), At(meter.Inputs[0])});
+    Route(sheet, {branch, ledCorner, At(ledBar.Inputs[0])});
+    Route(sheet, {ledCorner, QPoint(600, At(lightBar.Inputs[0]).y()), At(lightBar.Inputs[0])});
+}
+
+void DressDisplays(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& meter = ElementOf<TMeter>(Only<TBTZeiger>(sheet));
+    auto& ledBar = ElementOf<TLEDBAR>(Only<TBTLedBar>(sheet));
+    auto& lightBar = ElementOf<TLeuchtbalken>(Only<TBTLeuchtbalken>(sheet));
+    auto& digit = ElementOf<T7Segment>(Only<TBT7Segment>(sheet));
+    poti.setGeometry(24, 40, 64, 64);
+    poti.HotkeyList.at(0)->KeyCode = kMaxKey;
+    poti.HotkeyList.at(0)->ActionIndex = kMaxAction;
+    meter.setGeometry(110, 24, 160, 96);
+    meter.SetCaption(QStringLiteral("PT1"));
+    meter.SetMTraegheit(5);
+    ledBar.setGeometry(300, 24, 16, 160);
+    lightBar.setGeometry(340, 24, 16, 161);
+    digit.setGeometry(390, 24, 32, 64);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 112, 80, 16), "PT1 (M = Max)");
+    PanelLabel(design, QRect(390, 96, 80, 16), "Zähler");
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = kDisplayTitle;
+    window.MainDesign()->ElementName = kDisplayTitle;
+    window.setWindowTitle(kDisplayTitle);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
+    // The knob is where it was left when the example is opened again.
+    window.Options.AutoSave = true;
+}
+
+}  // namespace
+
+TEST_F(PanelExample, DisplayExampleFileIsWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kDisplayExample, BuildDisplays, DressDisplays);
+}
+
+TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTheDigit) {
+    MainWindow& w = StartWithPanel();
+    const QString copy = Path(QString::fromUtf8(kDisplayExample));
+    ASSERT_TRUE(
+        QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kDisplayExample)), copy));
+    ASSERT_TRUE(w.OpenProject(copy));
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& meter = ElementOf<TMeter>(Only<TBTZeiger>(sheet));
+    auto& ledBar = ElementOf<TLEDBAR>(Only<TBTLedBar>(sheet));
+    auto& lightBar = ElementOf<TLeuchtbalken>(Only<TBTLeuchtbalken>(sheet));
+    auto& digit = ElementOf<T7Segment>(Only<TBT7Segment>(sheet));
+    auto& counter = Only<TBTCNT4>(sheet);
+    EXPECT_EQ(poti.HotkeyList.at(0)->KeyCode, kMaxKey);
+    EXPECT_EQ(meter.Caption(), QStringLiteral("PT1"));
+
+    // Opened and saved again, the example keeps its bytes, all but the panel window's place
+    // on the screen: the offscreen platform moves a window that is shown (the whole-program case
+    // of saving an example checks that on a real display).
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(copy), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        // The window record ends the file: raw left, top, width, height, the title's length byte.
+        const qsizetype title = bytes.lastIndexOf(kDisplayTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    // The knob starts at its minimum: every display at its low end.
+    EXPECT_EQ(meter.MWert(), 0.0);
+    EXPECT_EQ(ledBar.LEDProzent(), 0);
+    EXPECT_EQ(lightBar.LEDProzent(), 0);
+    // The digit shows the counter's bits on a .. d; e .. g are grounded.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(settle());
+        const TLcdDisplay& d = *digit.Display();
+        const int32_t count = counter.Count;
+        for (int bit = 0; bit < 4; ++bit) EXPECT_EQ(d.Seg(bit), ((count >> bit) & 1) != 0) << count;
+        for (int seg = 4; seg < 7; ++seg) EXPECT_FALSE(d.Seg(seg));
+    }
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    // The key goes where the operator's would: to the panel's focus widget, else the panel.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(poti.GetValue(), 100.0);
+    EXPECT_EQ(meter.MWert(), 100.0);
+    EXPECT_EQ(ledBar.LEDProzent(), 100);
+    EXPECT_EQ(lightBar.LEDProzent(), 100);
+    // Needle and bars reach full scale on their own timers.
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return std::fabs(meter.Movement()->NeedleAngle - meter.Movement()->TargetAngle) < 1e-3; },
+        10000));
+    EXPECT_EQ(ledBar.ShownLevel, 1);
+    EXPECT_EQ(lightBar.ShownPos, lightBar.TargetPos);
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();
 }
