@@ -164,7 +164,7 @@ void TKurve::PrintKurve(QPainter& canvas, int xOffset, double scale, int yOffset
 
 // ---------------------------------------------------------------- TGraf
 
-TGraf::TGraf(QWidget* parent) : QWidget(parent) {
+TGraf::TGraf(QWidget* parent) : QWidget(parent), frame_(kFrame) {
     YAxis = new TYScale(this);
     YAxis->setMouseTracking(true);
     YAxis->installEventFilter(this);
@@ -338,6 +338,12 @@ void TGraf::SetYLabelText(const QString& text) {
     YLabel->adjustSize();
 }
 
+void TGraf::SetXLabelText(const QString& text) {
+    XLabel->setText(text);
+    XLabel->adjustSize();
+    PlaceLabels();
+}
+
 void TGraf::SetLabelColor(TColor colour) {
     labelColor_ = colour;
     SetTextColour(*XLabel, colour);
@@ -349,10 +355,10 @@ void TGraf::resizeEvent(QResizeEvent*) {
 }
 
 void TGraf::Layout() {
-    const int cw = std::max(0, width() - 2 * kFrame), ch = std::max(0, height() - 2 * kFrame);
-    YAxis->setGeometry(kFrame, kFrame, kYAxisWidth, ch);
+    const int cw = std::max(0, width() - 2 * frame_), ch = std::max(0, height() - 2 * frame_);
+    YAxis->setGeometry(frame_, frame_, kYAxisWidth, ch);
     const int pw = std::max(0, cw - kYAxisWidth);
-    PlotPanel->setGeometry(kFrame + kYAxisWidth, kFrame, pw, ch);
+    PlotPanel->setGeometry(frame_ + kYAxisWidth, frame_, pw, ch);
     const int ph = std::max(0, ch - kAxisStrip);
     PlotArea->setGeometry(0, 0, pw, ph);
     XAxisPanel->setGeometry(0, ph, pw, kAxisStrip);
@@ -378,7 +384,22 @@ void TGraf::PlaceLabels() {
     XLabel->move(PlotArea->width() - XLabel->width() - 5, PlotArea->height() - XLabel->height() - 5);
 }
 
+void TGraf::SetBorderless(bool borderless) {
+    frame_ = borderless ? 0 : kFrame;
+    Layout();
+    update();
+}
+
+void TGraf::SetChartColor(TColor colour) {
+    setAutoFillBackground(true);
+    SetWindowColour(*this, colour);
+    XAxisPanel->setAutoFillBackground(true);
+    SetWindowColour(*XAxisPanel, colour);
+    update();
+}
+
 void TGraf::paintEvent(QPaintEvent*) {
+    if (frame_ == 0) return;
     QPainter p(this);
     PaintPanelFrame(p, rect(), bvRaised, bvLowered, 1, 4, FromQColor(palette().color(QPalette::Window)));
 }

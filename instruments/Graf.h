@@ -115,10 +115,16 @@ public:
     // The panel colour of the plot panel (plot area, labels) and of the y axis.
     void SetPlotPanelColor(TColor colour);
     void SetYAxisColor(TColor colour);
+    // Without bevels and border the axes and the plot panel fill the chart.
+    void SetBorderless(bool borderless);
+    // The chart's own colour (its border) and that of the x-axis panel.
+    void SetChartColor(TColor colour);
     TColor PlotPanelColor() const { return plotPanelColor_; }
     TColor YAxisColor() const { return yAxisColor_; }
     // The y label's text (the unit); the label takes the size of its text.
     void SetYLabelText(const QString& text);
+    // The x label's text; the label takes the size of its text and its place at the bottom right.
+    void SetXLabelText(const QString& text);
     // The font colour of both labels.
     void SetLabelColor(TColor colour);
     TColor LabelColor() const { return labelColor_; }
@@ -163,5 +169,6 @@ private:
     TColor plotPanelColor_ = clBtnFace;
     TColor yAxisColor_ = clBtnFace;
     TColor labelColor_ = 0x808080;
+    int frame_;
     class ScrollView* scrollView_ = nullptr;
 };

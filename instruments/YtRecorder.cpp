@@ -14,6 +14,8 @@
 #include "core/services/ToolIcons.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "instruments/XyRecorder.h"
+#include "instruments/YtComponent.h"
 #include "platform/Clock.h"
 #include "platform/Rounding.h"
 
@@ -85,13 +87,6 @@ QIcon DrawGlyph(Glyph g, int side) {
     return QIcon(pm);
 }
 
-// TDateTime: days since 30 December 1899, the fraction the time of day.
-double DateTimeNow() {
-    const QDateTime now = CurrentClock().Now();
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), now.timeSpec());
-    return double(base.msecsTo(now)) / 86400000.0;
-}
-
 struct ButtonSpec {
     QToolButton* TYT_Control::*field;
     int tag;
@@ -99,6 +94,12 @@ struct ButtonSpec {
 };
 
 }  // namespace
+
+double DateTimeNow() {
+    const QDateTime now = CurrentClock().Now();
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), now.timeSpec());
+    return double(base.msecsTo(now)) / 86400000.0;
+}
 
 // ---------------------------------------------------------------- TYT_Control
 
@@ -214,9 +215,6 @@ TFPGraf::TFPGraf(QWidget* owner) : TFP_Element(owner) {
         connect(b, &QToolButton::clicked, this, [this, b] { ToolbarClick(b->property("tag").toInt()); });
     Toolbar->TB_Combo->addItems(TimebaseTexts);
     connect(Toolbar->TB_Combo, &QComboBox::activated, this, [this] { TimebaseComboChange(); });
-    // The recorder file is not built yet: its two commands stay disabled.
-    Toolbar->SB_Load->setEnabled(false);
-    Toolbar->SB_Save->setEnabled(false);
     setMinimumSize(Toolbar->P_Speedbar->width(), 2 * Toolbar->P_Speedbar->height());
 
     Graf = new TGraf(this);
@@ -521,8 +519,13 @@ void TFPGraf::ToolbarClick(int tag) {
         case 16:
             NextPage();
             break;
+        case 7:
+            if (const QString name = AskGrfFileName(true); !name.isEmpty()) SaveGrfFile(name);
+            break;
+        case 8:
+            if (const QString name = AskGrfFileName(false); !name.isEmpty()) LoadGrfFile(name);
+            break;
         default:
-            // 7 and 8 save and load the recorder file, which is not built yet.
             break;
     }
 }
@@ -619,14 +622,12 @@ void TFPGraf::BuildPopupMenu() {
     item(tr3("Speichern...", "Save...", "Sauver..."), 7);
     item(tr3("Drucken...", "Print...", "Imprimer..."), 6);
     item(tr3("Zwischenablage", "Clipboard", "Presse-papiers"), 10);
-    // The recorder file is not built yet.
-    PopupMenu->actions()[10]->setEnabled(false);
 }
 
 void TFPGraf::PopupMenuOpening() {
     const QList<QAction*> items = PopupMenu->actions();
     items[7]->setEnabled(!Running);
-    items[9]->setEnabled(false);  // loading needs the recorder file; "!Running" once it exists
+    items[9]->setEnabled(!Running);
 }
 
 void TFPGraf::contextMenuEvent(QContextMenuEvent* event) {
@@ -638,7 +639,10 @@ void TFPGraf::contextMenuEvent(QContextMenuEvent* event) {
 // ---------------------------------------------------------------- registration
 
 void registerInstrumentElementClasses(ElementRegistry& registry) {
-    registry.Register<TFPGraf>(QStringLiteral("TFPGraf"));
+    registry.Register(
+        ElementKind::Of<TFPGraf>(QStringLiteral("TFPGraf")).OwnedBy<TBTGraf>(QStringLiteral("TBTGraf")));
+    registry.Register(
+        ElementKind::Of<TFPXY>(QStringLiteral("TFPXY")).OwnedBy<TBTXY>(QStringLiteral("TBTXY")));
 }
 
 void registerInstrumentElements() {

@@ -100,6 +100,16 @@ public:
     void ApplyTimebase();
     void SetRunning(bool running);
     void SetBedienteilSichtbar(bool visible);
+    // The recorder file: writes the recording with its view, labels, comments and annotations;
+    // reads one after clearing the recording. A failure is reported; what a failed load read
+    // until then stays. Both return whether they succeeded.
+    bool SaveGrfFile(const QString& name);
+    bool LoadGrfFile(const QString& name);
+    // The file dialog of the save (true) and load buttons; empty when cancelled.
+    QString AskGrfFileName(bool save);
+    // Where AskGrfFileName and load errors go instead of a dialog when set (tests).
+    std::function<QString(bool save)> AskFileName;
+    std::function<void(const QString&)> ShowFileError;
     // The action of a toolbar button's or popup item's tag.
     void ToolbarClick(int tag);
     void TimebaseComboChange();
@@ -131,6 +141,9 @@ private:
     void LayoutChildren();
     void UpdateToggleGlyph();
 };
+
+// The clock's date and time as a serial: days since 30 December 1899, the fraction the time of day.
+double DateTimeNow();
 
 // The value a 6-byte real field of a record holds after `v` was stored in it.
 double Stored6(Extended v);

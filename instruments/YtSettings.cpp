@@ -9,6 +9,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Hotkey.h"
+#include "instruments/ChartRecord.h"
 #include "instruments/YtRecorder.h"
 #include "platform/IniFile.h"
 
@@ -31,6 +32,8 @@ const QString kSoftscroll = QStringLiteral("Softscroll");
 const QString kAutozoom = QStringLiteral("Autozoom");
 const QString kControls = QStringLiteral("Controls");
 
+}  // namespace
+
 void WriteReal6(ValueWriter& w, double v) {
     const auto bytes = real6::encode(v);
     w.WriteRaw(bytes.data(), qsizetype(bytes.size()));
@@ -42,7 +45,42 @@ double ReadReal6(ValueReader& r) {
     return double(real6::decode(bytes));
 }
 
-}  // namespace
+void WritePrintSettings(ValueWriter& w, const PrintSettings& p) {
+    w.WriteInteger(p.DrawOffsetX);
+    w.WriteInteger(p.DrawOffsetY);
+    w.WriteInteger(p.PreviewOffsetX);
+    w.WriteInteger(p.PreviewOffsetY);
+    w.WriteInteger(p.SizePosition);
+    w.WriteFloat(p.ZoomFactor);
+    w.WriteString(p.Headline);
+    w.WriteBoolean(p.BlackWhite);
+    w.WriteBoolean(p.CenterOnPage);
+    w.WriteBoolean(p.PrintBackground);
+    w.WriteInteger(p.PrinterIndex);
+    w.WriteInteger(p.Orientation);
+    w.WriteInteger(int32_t(p.CommentLines.size()));
+    for (const QString& line : p.CommentLines) w.WriteString(line);
+}
+
+void ReadPrintSettings(ValueReader& r, PrintSettings& p) {
+    p.DrawOffsetX = r.ReadInteger();
+    p.DrawOffsetY = r.ReadInteger();
+    p.PreviewOffsetX = r.ReadInteger();
+    p.PreviewOffsetY = r.ReadInteger();
+    p.SizePosition = r.ReadInteger();
+    p.ZoomFactor = double(r.ReadFloat());
+    p.Headline = r.ReadString();
+    p.BlackWhite = r.ReadBoolean();
+    p.CenterOnPage = r.ReadBoolean();
+    p.PrintBackground = r.ReadBoolean();
+    p.PrinterIndex = r.ReadInteger();
+    p.Orientation = r.ReadInteger();
+    // Each line takes at least two bytes.
+    const int lines =
+        r.ReadCount(0, int32_t(std::min<qint64>(r.BytesLeft() / 2, INT32_MAX)), "comment lines");
+    p.CommentLines.clear();
+    for (int i = 0; i < lines; ++i) p.CommentLines.append(r.ReadString());
+}
 
 double Stored6(Extended v) {
     return double(real6::decode(real6::encode(v).data()));
@@ -72,21 +110,7 @@ void TFPGraf::SaveToStream(ValueWriter& w) {
     w.WriteBoolean(OverwriteFile);
     w.WriteBoolean(BedienteilSichtbar);
     w.WriteInteger(Graf->TimeMode);
-    const PrintSettings& p = Graf->Print;
-    w.WriteInteger(p.DrawOffsetX);
-    w.WriteInteger(p.DrawOffsetY);
-    w.WriteInteger(p.PreviewOffsetX);
-    w.WriteInteger(p.PreviewOffsetY);
-    w.WriteInteger(p.SizePosition);
-    w.WriteFloat(p.ZoomFactor);
-    w.WriteString(p.Headline);
-    w.WriteBoolean(p.BlackWhite);
-    w.WriteBoolean(p.CenterOnPage);
-    w.WriteBoolean(p.PrintBackground);
-    w.WriteInteger(p.PrinterIndex);
-    w.WriteInteger(p.Orientation);
-    w.WriteInteger(int32_t(p.CommentLines.size()));
-    for (const QString& line : p.CommentLines) w.WriteString(line);
+    WritePrintSettings(w, Graf->Print);
     w.WriteFloat(TimeWindow);
 }
 
@@ -120,24 +144,7 @@ void TFPGraf::LoadFromStream(ValueReader& r, int version) {
         OverwriteFile = r.ReadBoolean();
         SetBedienteilSichtbar(r.ReadBoolean());
         Graf->SetTimeMode(uint8_t(r.ReadCount(tmNone, tmUhrzeit, "time mode")));
-        PrintSettings& p = Graf->Print;
-        p.DrawOffsetX = r.ReadInteger();
-        p.DrawOffsetY = r.ReadInteger();
-        p.PreviewOffsetX = r.ReadInteger();
-        p.PreviewOffsetY = r.ReadInteger();
-        p.SizePosition = r.ReadInteger();
-        p.ZoomFactor = double(r.ReadFloat());
-        p.Headline = r.ReadString();
-        p.BlackWhite = r.ReadBoolean();
-        p.CenterOnPage = r.ReadBoolean();
-        p.PrintBackground = r.ReadBoolean();
-        p.PrinterIndex = r.ReadInteger();
-        p.Orientation = r.ReadInteger();
-        // Each line takes at least two bytes.
-        const int lines =
-            r.ReadCount(0, int32_t(std::min<qint64>(r.BytesLeft() / 2, INT32_MAX)), "comment lines");
-        p.CommentLines.clear();
-        for (int i = 0; i < lines; ++i) p.CommentLines.append(r.ReadString());
+        ReadPrintSettings(r, Graf->Print);
     }
     if (version >= kVersionTimeWindow) TimeWindow = double(r.ReadFloat());
     ApplyResetView();
@@ -225,8 +232,8 @@ int TFPGraf::ShowProperties() {
     page.AddEdit(tr3("Dateipräfix", "File prefix", "Fichier préfixe"), ExportPrefix, 0, 120);
     page.AddCheck(tr3("Datei überschreiben", "Overwrite file", "Ré-écriture fichier"), OverwriteFile);
     page.AddCaption(tr3("Import", "Import", "Importation"));
-    page.AddFile(tr3("Datei", "File", "Ficher"), ImportFile, 0, 200, QStringLiteral("Graph (*.GRF)|*.GRF"),
-                 QStringLiteral("GRF"));
+    page.AddFile(tr3("Datei", "File", "Ficher"), ImportFile, 0, 200,
+                 QStringLiteral("Graph (*.GRF *.grf)|*.GRF;*.grf"), QStringLiteral("GRF"));
     page.AddCaption(tr3("Hotkeys", "Hotkeys", "Raccourci"));
     for (size_t i = 0; i < HotkeyList.size(); ++i)
         page.AddHotkey(tr3("Hotkey", "Hotkey", "Raccourci") + QLatin1Char(' ') + QString::number(i + 1),

@@ -64,3 +64,9 @@ void DrawMarkText(QPainter& canvas, const TIOBauteil& component, int x, int y, i
 void NameAfterKind(TIOBauteil& component) {
     component.SetUserName(component.GetDefaultCaption());
 }
+
+uint32_t InputNumber(const TIOBauteil& component, int first, int bits) {
+    uint32_t value = 0;
+    for (int b = 0; b < bits; ++b) value |= uint32_t(component.GetInputBit(first + b)) << b;
+    return value;
+}

@@ -44,3 +44,25 @@ void DrawMarkText(QPainter& canvas, const TIOBauteil& component, int x, int y, i
 // A new component is named after its kind; a two-line caption gives a name on one line.
 // Classes with two-line captions call this from AfterConstruction.
 void NameAfterKind(TIOBauteil& component);
+
+// The number that `bits` consecutive inputs form as logic states, input `first` being bit 0.
+uint32_t InputNumber(const TIOBauteil& component, int first, int bits);
+
+// What a component that writes its outputs only on change wrote last: a count, a selection, a
+// bit pattern. Forget at the start keeps -1, a value no input combination gives, so the first
+// step writes.
+class WrittenValue {
+public:
+    static constexpr int32_t kNothing = -1;
+    void Forget() { last_ = kNothing; }
+    // True when `value` differs from the value written last; it is then kept as written.
+    bool Changes(int32_t value) {
+        if (value == last_) return false;
+        last_ = value;
+        return true;
+    }
+    int32_t Last() const { return last_; }
+
+private:
+    int32_t last_ = kNothing;
+};

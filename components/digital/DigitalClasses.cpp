@@ -1,12 +1,18 @@
 #include "components/digital/DigitalClasses.h"
 
 #include "components/digital/Counters.h"
+#include "components/digital/Decoders.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/Multiplexers.h"
+#include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
 
 void registerDigitalClasses(ClassRegistry& registry) {
     registerGateClasses(registry);
     registerFlipFlopClasses(registry);
     registerCounterClasses(registry);
+    registerMultiplexerClasses(registry);
+    registerWordComponentClasses(registry);
+    registerDecoderClasses(registry);
 }

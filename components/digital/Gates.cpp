@@ -81,16 +81,11 @@ int TBTGate::ShowProperties() {
 
 // Every input is read, without stopping at the first that decides: a read costs less than a
 // wrongly guessed branch.
-int TBTGate::HighInputs() const {
+void TBTGate::Calculate() {
     int high = 0;
     for (int i = 0; i < InputCount; ++i) high += GetInputBit(i) ? 1 : 0;
-    return high;
-}
-
-void TBTGate::Calculate() {
-    const int high = HighInputs();
     const unsigned answers = unsigned(high == InputCount) | unsigned(high != 0) << 1 | unsigned(high & 1) << 2;
-    SetOutputBit(0, ((answers >> rule_) & 1u) != unsigned(inverted_));
+    SetOutputBit(0, ((answers >> CalcData[0]) & 1u) != unsigned(CalcData[1]));
 }
 
 void TBTGate::DrawAndMark(QPainter& canvas) const {

@@ -37,18 +37,13 @@ protected:
     // What a gate computes over its inputs: all high, any high, or an odd number high; NAND
     // and NOR invert it.
     enum Rule : uint8_t { kAll, kAny, kOdd };
+    // Kept in the component's CalcData: byte 0 the rule, byte 1 the inversion.
     void SetRule(Rule rule, bool inverted) {
-        rule_ = rule;
-        inverted_ = inverted;
+        CalcData[0] = rule;
+        CalcData[1] = inverted;
     }
-    // The number of inputs that read high.
-    int HighInputs() const;
     void DrawAndMark(QPainter& canvas) const;
     void DrawOrMark(QPainter& canvas) const;
-
-private:
-    uint8_t rule_ = kAll;
-    bool inverted_ = false;
 };
 
 class TBTAnd : public TBTGate {

@@ -456,6 +456,8 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"diverses.bib", {"TBTPin", "TBTRandom", "TBTSound", "TBtSendMessage", "TBTStop", "TBTFPActivate",
                           "TBTJump", "TBTJumpTarget", "TBTEmailSenden", "TBTDLL", "TBTEXE", "TBTAudioTrigger"}},
         {"hardware.bib", {"TBT_I2C_Master"}},
+        {"com.bib", {"TCOM_D"}},
+        {"relais.bib", {"TSerRelais"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",
                       "TBTMath", "TBTPolynom", "TBTMittelwert", "TBT_Inkretment"}},
         {"wandler.bib", {"TBTADC", "TBTDAC"}},

@@ -4,7 +4,17 @@
 
 void TBauteilPin::SetName(const QString& name) {
     name_ = name.left(kMaxNameLength);
-    IsText = name_.startsWith(QLatin1Char('$'));
+    const bool text = name_.startsWith(QLatin1Char('$'));
+    if (text == IsText) return;
+    // Readers now read the other value: its level goes into the byte.
+    uint8_t* byte = Value.MirrorByte() ? Value.MirrorByte() : textValue_.MirrorByte();
+    IsText = text;
+    SetLevelByte(byte);
+}
+
+void TBauteilPin::SetLevelByte(uint8_t* byte) {
+    Value.SetMirrorByte(IsText ? nullptr : byte);
+    textValue_.SetMirrorByte(IsText ? byte : nullptr);
 }
 
 void TBauteilPin::SetPinText(const QString& text) {

@@ -35,7 +35,9 @@ struct PinCountRange {
     int32_t Max = 0;
 };
 
-class TIOBauteil : public TBauteil {
+// Aligned to a cache line, so that the lines a step reads of a component are exactly two: the
+// one with the class's table, and the one with the pin lists and CalcData.
+class alignas(64) TIOBauteil : public TBauteil {
 public:
     TIOBauteil();
 
@@ -109,6 +111,13 @@ public:
     // component. Pin addresses change only when a count changes.
     std::vector<TBauteilPin> Inputs, Outputs;
     int32_t InputCount = 0, OutputCount = 0;
+
+protected:
+    // What a class's Calculate decides by in every step, kept in the cache line of the pin
+    // lists, which every step loads anyway; the class gives the bytes their meaning.
+    uint8_t CalcData[8] = {};
+
+public:
     // Owned by the front-panel designer; null for most components.
     TFP_Element* FrontElement = nullptr;
     QString UserName;
@@ -147,11 +156,14 @@ private:
 void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, int y);
 
 // ---- pin access: runs for every pin of every component in every step ----
-// A digital read tests the level kept beside the source's value; only the analogue reads load
-// the 80-bit number.
+// A digital read tests the level kept beside the source's value (in a running circuit its copy in
+// the sheet's level array); only the analogue reads load the 80-bit number.
 
 inline bool TIOBauteil::GetInputBit(int i) const {
     const TBauteilPin& p = In(i);
+    // A running circuit keeps the level in the sheet's small level array.
+    if (const uint8_t* level = p.Source.Level()) [[likely]]
+        return (*level != 0) != p.Inverted;
     const TBauteilPin* s = p.Source;
     return (s ? s->ReadsHigh() : true) != p.Inverted;
 }

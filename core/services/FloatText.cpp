@@ -88,3 +88,16 @@ QString FloatToStrF(Extended x, int precision, int digits) {
 QString FloatToStr(Extended value) {
     return FloatToStrF(value, 15, 0);
 }
+
+QString FloatToFileText(Extended x) {
+    if (std::isnan(x)) return QStringLiteral("Nan").rightJustified(23);
+    if (std::isinf(x)) return (x > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf")).rightJustified(23);
+    const Extended rounded = TiesAway(x, 14 - DecimalExponent(x));
+    const std::string s = Scientific(14, rounded);  // "-1.00000000000000E-01"
+    const size_t e = s.find('E');
+    const int exponent = std::atoi(s.c_str() + e + 1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    const std::string mantissa = s.substr(0, e);
+    return QString::fromLatin1((mantissa[0] == '-' ? mantissa : " " + mantissa) + tail);
+}

@@ -20,3 +20,8 @@ int DecimalExponent(Extended x);
 // x by one unit in the last place away from zero when it lies exactly halfway between two
 // multiples of 10^-q, which makes printf round it that way and cannot reach the next boundary.
 Extended TiesAway(Extended x, int q);
+
+// The number text of text files: 23 characters in scientific notation with 15 significant
+// digits and a four-digit exponent, a blank or "-" in front (" 1.00000000000000E-0001").
+// Values that are not finite read "Nan", "+Inf" and "-Inf", right-aligned in 23 characters.
+QString FloatToFileText(Extended value);

@@ -362,29 +362,27 @@ private:
     void HookMacroObject(TBauteil& object);
     // Run after the components of a sheet's subtree in a step: the throttled state redraw.
     void RedrawAfterStep();
-    // Top sheet: fills prefetch_ from the schedule once the pins are bound.
-    void BuildPrefetch();
+    // Top sheet, once the inputs are bound: every scheduled output keeps its level in a byte of
+    // levels_ and every scheduled input reads its source's byte.
+    void BindLevels();
 
     // Components [Begin, End) of the top sheet's schedule, then the redraw test of `Done`.
     struct StepSpan {
         uint32_t Begin, End;
         TPlatine* Done;
     };
-    // The memory a scheduled component's Calculate reads first: the component, its first pins
-    // and the pins they read from. Kept beside the schedule so that the step asks for it a few
-    // components ahead without loading anything itself; a stale address is only a wasted hint.
-    struct StepPrefetch {
-        const void* Lines[7];
-    };
     friend class SimulationBuilder;
 
+    // Top sheet, while prepared: the level of every scheduled output, in schedule order, so that
+    // the digital reads of a step touch one small array. Declared before the objects, whose pins
+    // point into it, so that it outlives them.
+    std::unique_ptr<uint8_t[]> levels_;
     std::vector<std::unique_ptr<TBauteil>> objects_;
     std::unique_ptr<SheetEditor> editor_;
     double zoom_ = 5.0;
     // Top sheet: every component that calculates, in the order of one step, and the spans
     // that cut it into sheets.
     std::vector<TIOBauteil*> schedule_;
-    std::vector<StepPrefetch> prefetch_;
     std::vector<StepSpan> spans_;
     // This sheet's subtree in the top sheet's spans.
     uint32_t spanBegin_ = 0, spanEnd_ = 0;

@@ -334,7 +334,7 @@ void TPlatine::PrepareSimulation() {
     // DDE client conversations are shared here once DDE clients exist.
     builder.BuildDriverLists();
     builder.BuildSchedule(*this);
-    BuildPrefetch();
+    BindLevels();
     linked_ = true;
 
     StartComponents();
@@ -347,7 +347,6 @@ void TPlatine::ClearSimulationLinks() {
     top.linked_ = false;
     top.netCount_ = 0;
     top.schedule_.clear();
-    top.prefetch_.clear();
     top.spans_.clear();
     auto clearLists = [](TPlatine& sheet) {
         sheet.CalcList.clear();
@@ -362,7 +361,10 @@ void TPlatine::ClearSimulationLinks() {
             s->DriverPin = nullptr;
         } else if (auto* c = dynamic_cast<TIOBauteil*>(&o)) {
             for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
-            for (TBauteilPin& p : c->Outputs) p.Drivers.reset();
+            for (TBauteilPin& p : c->Outputs) {
+                p.Drivers.reset();
+                p.SetLevelByte(nullptr);
+            }
             if (auto* m = dynamic_cast<TMakro*>(c)) {
                 m->InputSources.clear();
                 m->OutputSources.clear();
@@ -370,6 +372,7 @@ void TPlatine::ClearSimulationLinks() {
         }
     };
     sheetwalk::Walk(top, Blocks::OnSheet, clearLists, clearLinks);
+    top.levels_.reset();
 }
 
 void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
@@ -546,11 +549,35 @@ void TPlatine::RebindNets() {
             }
         }
     }
-    // The changed component's pins moved and its sources changed.
-    top.BuildPrefetch();
+    // The changed component's outputs are new pins, and its readers were bound again.
+    top.BindLevels();
 }
 
 // ---------------------------------------------------------------- running
+
+namespace {
+
+// What an input without a source reads: high (before its inversion).
+constexpr uint8_t kOpenLevel = 1;
+
+}  // namespace
+
+void TPlatine::BindLevels() {
+    size_t outputs = 0;
+    for (const TIOBauteil* c : schedule_) outputs += c->Outputs.size();
+    auto levels = std::make_unique<uint8_t[]>(std::max<size_t>(outputs, 1));
+    size_t k = 0;
+    for (TIOBauteil* c : schedule_)
+        for (TBauteilPin& p : c->Outputs) p.SetLevelByte(&levels[k++]);
+    // A source outside the schedule keeps no byte: its reader reads the pin.
+    for (TIOBauteil* c : schedule_)
+        for (TBauteilPin& p : c->Inputs) {
+            const TBauteilPin* s = p.Source;
+            p.Source.SetLevel(s ? s->LevelByte() : &kOpenLevel);
+        }
+    // Only now: the pins bound before pointed into the array being replaced.
+    levels_ = std::move(levels);
+}
 
 void TPlatine::StartComponents() {
     sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
@@ -558,33 +585,29 @@ void TPlatine::StartComponents() {
     }, Blocks::Prepared);
 }
 
-void TPlatine::BuildPrefetch() {
-    prefetch_.clear();
-    prefetch_.reserve(schedule_.size());
-    for (const TIOBauteil* c : schedule_) {
-        StepPrefetch f;
-        const void* fallback = c;
-        auto pin = [&](const std::vector<TBauteilPin>& pins, size_t i) -> const void* {
-            return i < pins.size() ? &pins[i] : fallback;
-        };
-        auto source = [&](size_t i) -> const void* {
-            return i < c->Inputs.size() && c->Inputs[i].Source ? c->Inputs[i].Source : fallback;
-        };
-        f.Lines[0] = c;
-        f.Lines[1] = reinterpret_cast<const char*>(c) + 64;
-        f.Lines[2] = pin(c->Inputs, 0);
-        f.Lines[3] = pin(c->Inputs, 1);
-        f.Lines[4] = pin(c->Outputs, 0);
-        f.Lines[5] = source(0);
-        f.Lines[6] = source(1);
-        prefetch_.push_back(f);
-    }
-}
-
 namespace {
 
-// How many components ahead the step asks for the memory of the next ones.
-constexpr uint32_t kPrefetchAhead = 8;
+// The step asks for the memory of the components ahead in two stages, the second reading only
+// what the first asked for: a component's own two lines, then its first pins. The pins those
+// read from are not asked for: a digital read finds their levels in the sheet's level array.
+// A stale or missing address is only a wasted hint.
+constexpr uint32_t kStageDistance = 4;
+
+inline void Prefetch(const void* p) {
+    __builtin_prefetch(p);
+}
+
+inline void PrefetchComponent(const TIOBauteil* c) {
+    Prefetch(c);
+    Prefetch(reinterpret_cast<const char*>(c) + 64);
+}
+
+inline void PrefetchPins(const TIOBauteil* c) {
+    const auto* in = reinterpret_cast<const char*>(c->Inputs.data());
+    Prefetch(in);
+    Prefetch(in + sizeof(TBauteilPin));
+    Prefetch(c->Outputs.data());
+}
 
 }  // namespace
 
@@ -601,9 +624,13 @@ void TPlatine::SimStep() {
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
         for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
-            if (i + kPrefetchAhead < top.prefetch_.size())
-                for (const void* line : top.prefetch_[i + kPrefetchAhead].Lines) __builtin_prefetch(line);
-            top.schedule_[i]->Calculate();
+            TIOBauteil* const* schedule = top.schedule_.data();
+            const size_t n = top.schedule_.size();
+            if (i + 2 * kStageDistance < n) [[likely]] {
+                PrefetchComponent(schedule[i + 2 * kStageDistance]);
+                PrefetchPins(schedule[i + kStageDistance]);
+            }
+            schedule[i]->Calculate();
             if (running && !SimRunning) [[unlikely]]
                 return;
         }

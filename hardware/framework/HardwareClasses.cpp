@@ -3,10 +3,15 @@
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/serial/ComLines.h"
+#include "hardware/serial/SerialRelays.h"
 
 namespace {
 // The interface classes of the drivers join here as they are built.
-void registerHardwareInterfaces(InterfaceRegistry& /*interfaces*/) {}
+void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
+    interfaces.Register<TCOM_D>(QStringLiteral("TCOM_D"));
+    interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
+}
 }  // namespace
 
 InterfaceRegistry& ProgramInterfaces() {

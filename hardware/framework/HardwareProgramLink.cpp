@@ -7,6 +7,7 @@
 #include "core/sheet/Platine.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
+#include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -60,6 +61,10 @@ void ProgramHardwareLink::WriteHardwareSettings(TPlatine& mainSheet, IniFile& in
 
 std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QString& interfaceClass) {
     return ::CreateHardwareComponent(interfaceClass, interfaces_);
+}
+
+void ProgramHardwareLink::ClearSerialPorts() {
+    ClearSerialPortTable();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

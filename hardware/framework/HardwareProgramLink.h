@@ -16,6 +16,7 @@ public:
     void ReadHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
     void WriteHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
     std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
+    void ClearSerialPorts() override;
 
 private:
     const InterfaceRegistry& interfaces_;

@@ -453,6 +453,25 @@ example_displays)
     fi
     ;;
 
+example_combinational)
+    # The combinational example started from the command line: it runs, its panel is shown
+    # where the example put it, the backup written at the start has the example's own bytes
+    # (opened and saved back unchanged), and SIGTERM ends it cleanly. It keeps no state.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Kombinatorik.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Kombinatorik.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Kombinatorik$" | head -1)" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 1
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Kombinatorik.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can
@@ -618,6 +637,46 @@ recent_non_ascii_path)
     terminate "$pid"
     code=$?
     [ "$code" -eq 0 ] || fail "second run: exit code $code"
+    ;;
+
+example_recorders)
+    # The recorder example started from the command line: its ramp starts the y(t) recorder
+    # after about 2.5 s; at SIGTERM the simulation stops and the recorder exports its recording
+    # to "Data/Schreiber.GRF" in the program folder: the PT2 in channel 1 and the ramp in
+    # channel 2, the two unwired channels empty.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Schreiber.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schreiber.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 6
+    panel=$(xdotool search --onlyvisible --name "^Schreiber$" | head -1)
+    [ -n "$panel" ] || fail "the front panel is not shown"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    grf="$work/prog/Data/Schreiber.GRF"
+    if [ -f "$grf" ]; then
+        # Sample counts of the channels, read along the file's lines.
+        counts=$(tr -d '\r' <"$grf" | awk '
+            NR == 1 { index0 = $0 }
+            NR == 12 { if ($0 !~ /#FileVersion40$/) bad = 1 }
+            NR == 15 { c = $1; line = 15 + c + 1; next }
+            line && NR == line { n = $1; ch = 0; at = NR + 1 }
+            line && NR > line && ch < n && NR == at + 3 { printf "%s ", $1; at = NR + 1 + 2 * $1; ch++ }
+            END { if (bad) print "bad"; else print "index " index0 }')
+        set -- $counts
+        [ "$#" -eq 6 ] || fail "unexpected recorder file: $counts"
+        if [ "$#" -eq 6 ]; then
+            [ "$1" -gt 10 ] || fail "channel 1 holds $1 samples"
+            [ "$2" = "$1" ] || fail "channel 2 holds $2 samples, channel 1 $1"
+            [ "$3" = 0 ] && [ "$4" = 0 ] || fail "unwired channels hold $3 and $4 samples"
+            [ "$6" = 6 ] || fail "time-base index $6"
+        fi
+        head -c 2 "$grf" | od -An -c | grep -q '6  \\r' || fail "the first line does not end in CR LF"
+    else
+        fail "no exported recording: $(ls "$work/prog" "$work/prog/Data" 2>&1 | tr '\n' ' ')"
+    fi
     ;;
 
 *)

@@ -10,6 +10,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/PanelLink.h"
+#include "instruments/YtRecorder.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ TEST_F(ElementKinds, ComponentClassesAndTheirKindsNameEachOther) {
     ClassRegistry classes;
     registerProgramClasses(classes);
     ElementRegistry program;
+    // The instruments' kinds join the program's registry beside the panel's own.
+    registerInstrumentElementClasses(program);
     QSet<QString> owners;
     for (const ElementKind* kind : ProgramKinds(program)) {
         if (kind->Decor()) {

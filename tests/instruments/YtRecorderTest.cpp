@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -328,11 +329,22 @@ TEST_F(YtRecorder, ToolbarButtonsPopupAndHotkeysActByTag) {
     EXPECT_DOUBLE_EQ(XLow(), 10);
     Hotkey(11);
     EXPECT_DOUBLE_EQ(XLow(), 0);
-    // The recorder file is not built: its commands are disabled.
-    EXPECT_FALSE(e->Toolbar->SB_Load->isEnabled());
-    EXPECT_FALSE(e->Toolbar->SB_Save->isEnabled());
+    // Save and load ask for a name and go to the recorder file; a cancelled dialog does nothing.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.GRF"));
+    QString answer = file;
+    e->AskFileName = [&answer](bool) { return answer; };
+    Fill(1, 5);
+    e->Toolbar->SB_Save->click();
+    EXPECT_TRUE(QFile::exists(file));
+    e->ClearRecording();
+    e->Toolbar->SB_Load->click();
+    EXPECT_EQ(e->SampleLists[1].size(), 5u);
+    answer.clear();
+    e->Toolbar->SB_Load->click();
+    EXPECT_EQ(e->SampleLists[1].size(), 5u);
 
-    // The popup: "Zoom reset" only while not running; "Laden..." needs the recorder file.
+    // The popup: "Zoom reset" and "Laden..." only while not running.
     const QList<QAction*> items = e->PopupMenu->actions();
     ASSERT_EQ(items.size(), 13);
     EXPECT_EQ(items[7]->text(), QStringLiteral("Zoom reset"));
@@ -340,10 +352,12 @@ TEST_F(YtRecorder, ToolbarButtonsPopupAndHotkeysActByTag) {
     e->SetRunning(true);
     e->PopupMenuOpening();
     EXPECT_FALSE(items[7]->isEnabled());
+    EXPECT_FALSE(items[9]->isEnabled());
+    EXPECT_TRUE(items[10]->isEnabled());
     e->SetRunning(false);
     e->PopupMenuOpening();
     EXPECT_TRUE(items[7]->isEnabled());
-    EXPECT_FALSE(items[9]->isEnabled());
+    EXPECT_TRUE(items[9]->isEnabled());
     items[6]->trigger();  // "Zoom alles"
     EXPECT_DOUBLE_EQ(XLow(), 0);
 

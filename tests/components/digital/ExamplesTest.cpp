@@ -6,13 +6,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "components/digital/Counters.h"
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/WordComponents.h"
+#include "components/digital/Multiplexers.h"
+#include "components/digital/Decoders.h"
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
 #include "core/app/ProjectFiles.h"
@@ -23,22 +29,21 @@
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
-#include "frontpanel/HexElements.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/Joystick.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Meter.h"
-#include "frontpanel/NumDisplay.h"
-#include "frontpanel/NumEingabe.h"
-#include <QLineEdit>
-#include "frontpanel/PanelCounter.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/HexElements.h"
+#include "frontpanel/NumDisplay.h"
+#include "frontpanel/NumEingabe.h"
+#include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
@@ -701,6 +706,167 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
     EXPECT_EQ(lightBar.ShownPos, lightBar.TargetPos);
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+namespace {
+
+// ---- "Kombinatorik" ----
+
+// The oscillator clocks a decade counter. Its count goes through the 7-segment decoder to a
+// 7-segment digit and through the BCD decoder to ten LEDs; a MUX4 chooses with the two low
+// count bits among fixed levels (high, open; low, grounded), which gives their parity; an ADD4
+// adds the count to itself, its carry lit from 8 on.
+const char* const kCombinationalExample = "Kombinatorik.prj";
+const QString kCombinationalTitle = QStringLiteral("Kombinatorik");
+
+// A ground at the left edge whose wire runs right to `input`.
+void GroundTo(TPlatine& sheet, const TBauteilPin& input) {
+    TBTMasse& ground = CircuitBuilder::Add<TBTMasse>(sheet, QPoint(200, input.Y - 40));
+    Route(sheet, {At(ground.Outputs[0]), At(input)});
+}
+
+// One LED per output, the outputs given from the top down: the LEDs spread downwards from the
+// first output, 100 apart, each reached over a corner of its own; the corners of the lower
+// LEDs lie further left, so that no corner falls on another LED's wire.
+std::vector<TBTLed*> LedsOn(TPlatine& sheet, const std::vector<const TBauteilPin*>& outputs, int ledX) {
+    std::vector<TBTLed*> leds;
+    const int top = outputs.front()->Y, n = int(outputs.size());
+    for (int t = 0; t < n; ++t) {
+        const QPoint out = At(*outputs[size_t(t)]);
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(ledX, top + 100 * t - 40));
+        const QPoint in = At(led.Inputs[0]);
+        const int corner = out.x() + 40 + 20 * (n - 1 - t);
+        Route(sheet, {out, QPoint(corner, out.y()), QPoint(corner, in.y()), in});
+        leds.push_back(&led);
+    }
+    return leds;
+}
+
+// The outputs of `c` from the top down (output 0 is the lowest).
+std::vector<const TBauteilPin*> OutputsTopDown(const TIOBauteil& c) {
+    std::vector<const TBauteilPin*> pins;
+    for (int j = c.OutputCount - 1; j >= 0; --j) pins.push_back(&c.Outputs[size_t(j)]);
+    return pins;
+}
+
+void BuildCombinational(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zähler an 7-Segment- und BCD-Dekoder; MUX4: Q0 xor Q1; ADD4: 2 x Zähler");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCNT4D& counter = CircuitBuilder::Add<TBTCNT4D>(sheet, QPoint(800, 200));
+    const QPoint ck = At(counter.Inputs[TCounter::kClock]);
+    Route(sheet, {clock, QPoint(600, clock.y()), QPoint(600, ck.y()), ck});
+
+    TBTSeg7Decoder& seg = CircuitBuilder::Add<TBTSeg7Decoder>(sheet, QPoint(1600, 600));
+    TBTBCDDekoder& bcd = CircuitBuilder::Add<TBTBCDDekoder>(sheet, QPoint(1600, 1100));
+    TBTMUX4& mux = CircuitBuilder::Add<TBTMUX4>(sheet, QPoint(1600, 2300));
+    TBTADD4& add = CircuitBuilder::Add<TBTADD4>(sheet, QPoint(1600, 2800));
+
+    // Count bit k leaves output 4 - k and runs down a line of its own, bit 0 furthest right; every
+    // input that takes bit k branches off that line.
+    std::vector<std::vector<const TBauteilPin*>> takers(4);
+    for (int k = 0; k < 4; ++k) {
+        takers[size_t(k)] = {&seg.Inputs[size_t(k)], &bcd.Inputs[size_t(k)], &add.Inputs[size_t(k)],
+                             &add.Inputs[size_t(4 + k)]};
+        if (k < 2) takers[size_t(k)].push_back(&mux.Inputs[size_t(1 + k)]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        // The line is one piece from branch to branch: every wire ends where another ends.
+        const QPoint q = At(counter.Outputs[size_t(4 - k)]);
+        const int x = 1200 - 40 * k;
+        std::vector<const TBauteilPin*>& in = takers[size_t(k)];
+        std::sort(in.begin(), in.end(), [](const auto* a, const auto* b) { return a->Y < b->Y; });
+        QPoint from(x, q.y());
+        Route(sheet, {q, from});
+        for (const TBauteilPin* pin : in) {
+            const QPoint branch(x, pin->Y);
+            Route(sheet, {from, branch, At(*pin)});
+            from = branch;
+        }
+    }
+    // MUX4 data: D0 and D3 low, D1 and D2 open (high); "EN" open.
+    TBTMasse& ground = CircuitBuilder::Add<TBTMasse>(sheet, QPoint(200, mux.Inputs[3].Y - 40));
+    const QPoint branch(1500, mux.Inputs[3].Y);
+    Route(sheet, {At(ground.Outputs[0]), branch, At(mux.Inputs[3])});
+    Route(sheet, {branch, QPoint(1500, mux.Inputs[6].Y), At(mux.Inputs[6])});
+    GroundTo(sheet, add.Inputs[8]);  // "C0"
+
+    // The segment lines run straight across: the digit's inputs "a" to "g" lie level with them.
+    TBT7Segment& digit = CircuitBuilder::Add<TBT7Segment>(sheet, QPoint(2300, 600));
+    for (int i = 0; i < 7; ++i) Route(sheet, {At(seg.Outputs[size_t(6 - i)]), At(digit.Inputs[size_t(i)])});
+
+    LedsOn(sheet, OutputsTopDown(bcd), 2300);
+    LedsOn(sheet, {&mux.Outputs[1]}, 2300);
+    LedsOn(sheet, OutputsTopDown(add), 2300);
+}
+
+// The LEDs in rows under the digit: the ten digits, then the parity, then the sum from S0 up
+// to the carry.
+void DressCombinational(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    for (size_t i = 0; i < leds.size(); ++i) {
+        auto& led = ElementOf<TPLED>(*leds[i]);
+        const int row = i < 10 ? 0 : i < 11 ? 1 : 2, column = i < 10 ? int(i) : i < 11 ? 0 : int(i) - 11;
+        led.setGeometry(24 + 30 * column, 150 + 50 * row, 20, 20);
+    }
+    ElementOf<T7Segment>(Only<TBT7Segment>(sheet)).setGeometry(24, 24, 64, 100);
+    PanelLabel(design, QRect(100, 66, 200, 16), "Zähler 0 - 9");
+    PanelLabel(design, QRect(330, 152, 100, 16), "BCD 0 - 9");
+    PanelLabel(design, QRect(54, 202, 200, 16), "MUX4: Q0 xor Q1");
+    PanelLabel(design, QRect(174, 252, 200, 16), "ADD4: S0 - S3, C4");
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = kCombinationalTitle;
+    window.MainDesign()->ElementName = kCombinationalTitle;
+    window.setWindowTitle(kCombinationalTitle);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
+}
+
+}  // namespace
+
+TEST_F(PanelExample, CombinationalExampleIsWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kCombinationalExample, BuildCombinational, DressCombinational);
+}
+
+TEST_F(PanelExample, CombinationalShowsTheCount) {
+    MainWindow& w = StartWithPanel();
+    const QString copy = Path(QString::fromUtf8(kCombinationalExample));
+    ASSERT_TRUE(
+        QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kCombinationalExample)), copy));
+    ASSERT_TRUE(w.OpenProject(copy));
+    TPlatine& sheet = w.MainSheet();
+    TBTCNT4D& counter = Only<TBTCNT4D>(sheet);
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 16u);
+    auto& digit = ElementOf<T7Segment>(Only<TBT7Segment>(sheet));
+    // The lit segments of each digit, a to g.
+    const char* const kDigits[10] = {"abcdef-", "-bc----", "ab-de-g", "abcd--g", "-bc--fg",
+                                     "a-cd-fg", "a-cdefg", "abc----", "abcdefg", "abcd-fg"};
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    // Between two batches of steps every step is complete: what the panel shows belongs to the
+    // count of the last one. The digit shows the count; the LEDs: digit 0 to 9, parity of Q0 and
+    // Q1, 2 x count from S0 up to the carry.
+    std::set<int> seen;
+    for (int round = 0; round < 40 && seen.size() < 10; ++round) {
+        const int32_t now = sheet.StepCounter;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sheet.StepCounter > now + round % 7; }));
+        const int c = counter.Count;
+        seen.insert(c);
+        QString expected, shown;
+        for (int t = 0; t < 10; ++t) expected += t == c ? u'1' : u'0';
+        expected += (c ^ (c >> 1)) & 1 ? u'1' : u'0';
+        for (int k = 0; k <= 4; ++k) expected += (2 * c >> k) & 1 ? u'1' : u'0';
+        for (TBTLed* led : leds) shown += ElementOf<TPLED>(*led).Eingeschaltet() ? u'1' : u'0';
+        ASSERT_EQ(shown, expected) << "count " << c;
+        QString lit;
+        for (int i = 0; i < 7; ++i) lit += digit.Display()->Seg(i) ? QChar(u'a' + i) : QChar(u'-');
+        ASSERT_EQ(lit, QString::fromLatin1(kDigits[c])) << "count " << c;
+    }
+    EXPECT_EQ(seen.size(), 10u);
     w.SB_StopClick();
 }
 

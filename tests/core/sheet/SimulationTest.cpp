@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -273,6 +275,71 @@ TEST(SimulationDrivers, ReadersSeeTheWiredOrAndTheSum) {
         EXPECT_EQ(r.ReadInStep(1), c.read);
         EXPECT_EQ(b.Outputs[0].Value, c.read);  // every driver carries the combination
     }
+}
+
+// ---------------------------------------------------------------- levels of a prepared circuit
+
+// A prepared circuit keeps every output's level in the sheet's level array too, where digital
+// reads find it: every way of writing an output, on one driver and on the first of two, a
+// renamed text pin and a source given by hand reach the reader's bit as they reach its value.
+TEST(SimulationLevels, EveryWriteOfAPreparedOutputReachesItsReadersBit) {
+    using Write = void (*)(Probe & a, Extended x);
+    const struct {
+        const char* label;
+        Write write;
+    } writes[] = {
+        {"SetOutputBit", [](Probe& a, Extended x) { a.SetOutputBit(0, x >= 2.5L); }},
+        {"SetOutputValue", [](Probe& a, Extended x) { a.SetOutputValue(0, x); }},
+        {"SetOutputLevel", [](Probe& a, Extended x) { a.SetOutputLevel(0, x); }},
+        {"SetOutputText",
+         [](Probe& a, Extended x) {
+             a.Outputs[0].SetName(QStringLiteral("$A0"));
+             a.SetOutputText(0, x >= 2.5L ? QStringLiteral("TRUE") : QStringLiteral("0"));
+         }},
+        {"assignment", [](Probe& a, Extended x) { a.Outputs[0].Value = x; }},
+    };
+    const Extended values[] = {0, 2.5L, std::nextafter(2.5L, 0.0L),
+                               5, -3,   std::numeric_limits<Extended>::quiet_NaN()};
+    for (const auto& w : writes)
+        for (const bool twoDrivers : {false, true})
+            for (const bool inverted : {false, true}) {
+                TPlatine top;
+                Probe& a = CB::AddProbe(top, "A", {0, 0});
+                Probe& b = CB::AddProbe(top, "B", {0, 1000});
+                Probe& r = CB::AddProbe(top, "R", {2000, 0});
+                for (Probe* p : {&a, &b, &r}) p->Drive = Probe::Mode::Nothing;
+                CB::Wire(top, a.Outputs[0], r.Inputs[0]);
+                if (twoDrivers) CB::Wire(top, b.Outputs[0], r.Inputs[0]);
+                r.Inputs[0].Inverted = inverted;
+                top.PrepareSimulation();
+                auto agree = [&](const char* after) {
+                    SCOPED_TRACE(after);
+                    // The value read is negated on an inverted input; the bit is inverted.
+                    const Extended v = inverted ? -r.GetInputValue(0) : r.GetInputValue(0);
+                    EXPECT_EQ(r.GetInputBit(0), (v >= 2.5L) != inverted);
+                };
+                for (const Extended x : values) {
+                    SCOPED_TRACE(testing::Message() << w.label << (twoDrivers ? " two drivers " : " ")
+                                                    << (inverted ? "inverted " : "") << double(x));
+                    w.write(a, x);
+                    agree("the write");
+                    // Readers of a text pin read its text's number, of other pins the value.
+                    const bool text = a.Outputs[0].IsText;
+                    a.Outputs[0].SetName(text ? QStringLiteral("A0") : QStringLiteral("$A0"));
+                    agree("renaming");
+                    a.Outputs[0].SetName(text ? QStringLiteral("$A0") : QStringLiteral("A0"));
+                    agree("renaming back");
+                }
+                // A source given by hand is read, and so is no source.
+                TBauteilPin own;
+                r.Inputs[0].Source = &own;
+                for (const Extended x : values) {
+                    own.Value = x;
+                    agree("a source given by hand");
+                }
+                r.Inputs[0].Source = nullptr;
+                EXPECT_EQ(r.GetInputBit(0), !inverted);
+            }
 }
 
 // ---------------------------------------------------------------- the redraw throttle

@@ -1,0 +1,115 @@
+#include "hardware/serial/SerialRelays.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyPage.h"
+#include "core/services/props/PropertyRows.h"
+#include "core/stream/ValueStream.h"
+
+std::array<uint8_t, 4> RelayFrame(uint8_t command, uint8_t address, uint8_t data) {
+    return {command, address, data, uint8_t(command ^ address ^ data)};
+}
+
+void TSerRelaisOutPort::SetCard(int k) {
+    card = uint8_t(k);
+    name = tr3("Relaiskarte ", "Relay card ", "Carte relais ") + QString::number(k);
+    clearPins();
+    for (int i = 1; i <= 8; ++i)
+        addPin(tr3("Relais ", "Relay ", "Relais ") + QString::number(i), QStringLiteral("%1K%2").arg(k).arg(i), 0.0L,
+               5.0L, false);
+    setInputFlag(false);
+}
+
+void TSerRelaisOutPort::MachEsJetzt() {
+    // No port, or one that did not open: nothing to send to.
+    if (!portComm || portComm->Port() == NoPort || !portComm->IsOpen()) return;
+    const uint8_t pattern = uint8_t(pinsToWord16() & 0xFF);
+    if (pattern == lastPattern) return;
+    const auto frame = RelayFrame(3, card, pattern);
+    try {
+        portComm->SetBaudRate(8);
+        // Only a frame that went out whole changes the card; otherwise the next step tries again.
+        if (portComm->CommWrite(reinterpret_cast<const char*>(frame.data()), 4) == 4) lastPattern = pattern;
+    } catch (const ECommError&) {
+    }
+    // The card needs the pause before the next frame; the simulation does not step meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TSerRelais::TSerRelais() {
+    name = tr3("serielle Relaiskarten", "Relay cards (COM)", "Carte relais (COM)");
+    SetKartenAnz(1);
+    componentInputCount = 8;
+    rebuildPinList();
+    address = 0;
+    applyAddress();
+    helpContext = 37000;
+}
+
+QString TSerRelais::BiboName() const {
+    return tr3("Relaiskarte\rseriell (CONRAD)", "Relay card\r(serial)", "Carte relais\r(série)");
+}
+
+QString TSerRelais::Beschriftung() const {
+    return tr3("Relaiskarte an COM", "Relay card (COM)", "Carte relais (COM)");
+}
+
+void TSerRelais::SetKartenAnz(int n) {
+    kartenAnz_ = std::clamp(n, 1, kMaxRelayCards);
+    clearPorts();
+    for (int k = 1; k <= kartenAnz_; ++k) addPort(std::make_unique<TSerRelaisOutPort>()).SetCard(k);
+    componentInputCount = 8 * kartenAnz_;
+    rebuildPinList();
+    applyAddress();
+}
+
+void TSerRelais::closePort() {
+    TCate& comm = *SharedComm();
+    comm.SetPort(NoPort);
+    comm.SetBaudRate(8);
+    comm.SetDatabits(4);
+    comm.SetParity(0);
+    comm.SetStopbits(0);
+    comm.Multimeter = false;
+    comm.BisteGDM = false;
+}
+
+void TSerRelais::getKonfigData() {
+    TSerialInterface::getKonfigData();
+    if (!konfigDialog || RuntimeMode || SimRunning) return;
+    kartenEdit_ = kartenAnz_;
+    TSpinProp& spin = konfigDialog->AddSpin(Translate(QStringLiteral("Karten")), kartenEdit_, 1, kMaxRelayCards, 90);
+    // Every new count applies at once, so the pin editor shows the new ports.
+    spin.OnChange = [this](TProp& row) { SetKartenAnz(static_cast<TSpinProp&>(row).Value); };
+}
+
+void TSerRelais::applyKonfig() {
+    TSerialInterface::applyKonfig();
+    applyAddress();
+}
+
+void TSerRelais::writeToStream(ValueWriter& writer) const {
+    writer.WriteInteger(kartenAnz_);
+    TSerialInterface::writeToStream(writer);
+    writer.WriteInteger(comNumber);
+}
+
+void TSerRelais::readFromStream(ValueReader& reader) {
+    // The ports must exist before their records are read.
+    SetKartenAnz(reader.ReadInteger());
+    TSerialInterface::readFromStream(reader);
+    SelectComPort(reader.ReadInteger());
+    applyAddress();
+}
+
+void TSerRelais::SimStart() {
+    TSerialInterface::SimStart();
+    const auto frame = RelayFrame(1, 1, 0);
+    try {
+        BoundComm()->CommWrite(reinterpret_cast<const char*>(frame.data()), 4);
+    } catch (const ECommError&) {
+    }
+}

@@ -1,0 +1,248 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "hardware/serial/Comm.h"
+#include "hardware/serial/SerialTestTools.h"
+
+namespace {
+
+// Runs the event loop for `ms` or until `done` holds.
+template <class Pred>
+void ProcessEventsUntil(Pred done, int ms = 500) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QString ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ECommError& e) {
+        return e.Text();
+    }
+    return QStringLiteral("no error");
+}
+
+struct PtyComm : ::testing::Test {
+    PtyPair pty;
+    ComMapFolder folder;
+    TCate comm;
+    void SetUp() override { folder.Map(5, pty.SlavePath()); }
+};
+
+}  // namespace
+
+TEST(CommPortName, NumbersAndWideNumbers) {
+    const struct {
+        int n;
+        const char* name;
+    } cases[] = {{0, "NoPort"}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {39, "\\\\.\\COM39"}, {128 + 3, "COM3"}};
+    for (const auto& c : cases) EXPECT_EQ(CommPortName(c.n), QString::fromLatin1(c.name)) << c.n;
+}
+
+TEST(ComDevicePath, DefaultsAndMappedPaths) {
+    ComMapFolder folder;
+    const struct {
+        int n;
+        const char* path;
+    } defaults[] = {{1, "/dev/ttyS0"},   {4, "/dev/ttyS3"},   {5, "/dev/ttyUSB0"}, {8, "/dev/ttyUSB3"},
+                    {9, "/dev/ttyACM0"}, {10, "/dev/ttyACM1"}, {11, "/dev/ttyS10"}, {31, "/dev/ttyS30"}};
+    for (const auto& c : defaults) EXPECT_EQ(ComDevicePath(c.n), QString::fromLatin1(c.path)) << c.n;
+    folder.Map(3, QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(ComDevicePath(3), QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(ComDevicePath(2), QStringLiteral("/dev/ttyS1"));
+}
+
+TEST(ComDevicePath, ShippedFileHoldsTheDefaults) {
+    IniFile shipped(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/SerialPorts.ini")));
+    ASSERT_EQ(shipped.ReadSection(QStringLiteral("COM")).size(), 10);
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(shipped.ReadString(QStringLiteral("COM"), QString::number(n), {}), DefaultComDevicePath(n)) << n;
+}
+
+TEST_F(PtyComm, WritesReachTheDeviceAndReadsReturnWhatArrived) {
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    EXPECT_EQ(comm.CommWrite("D", 1), 1);
+    EXPECT_EQ(pty.Read(), QByteArray("\x44"));
+
+    pty.Write(QByteArray("abc"));
+    ProcessEventsUntil([&] { return comm.CommInQueue() == 3; });
+    EXPECT_EQ(comm.CommInQueue(), 3);
+    char buf[10];
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(comm.CommRead(buf, 10), 3);
+    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_EQ(QByteArray(buf, 3), QByteArray("abc"));
+    EXPECT_EQ(comm.CommRead(buf, 10), 0);
+    EXPECT_EQ(comm.CommRead(buf, 0), 0);
+    EXPECT_EQ(comm.CommOutQueue(), 0);
+}
+
+TEST_F(PtyComm, SevenBitsParityAndTwoStopBitsKeepThePortOpen) {
+    comm.SetDatabits(3);
+    comm.SetParity(2);
+    comm.SetStopbits(2);
+    comm.SetBaudRate(14);  // 256000: any rate the device accepts
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    comm.SetBaudRate(7);
+    EXPECT_TRUE(comm.IsOpen());
+    EXPECT_EQ(comm.CommWrite("x", 1), 1);
+}
+
+TEST_F(PtyComm, ModemLinesAPtyLacksAreNoError) {
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    EXPECT_NO_THROW(SetDTRLine(comm, true));
+    EXPECT_NO_THROW(SetRTSLine(comm, false));
+    EXPECT_FALSE(ModemLineState(comm, 1));
+    EXPECT_TRUE(comm.IsOpen());
+}
+
+TEST_F(PtyComm, LineWidthsThatDoNotExistHereRaise) {
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    EXPECT_EQ(ErrorText([&] { comm.SetDatabits(0); }), QStringLiteral("Error updating DataControlBlock (Error: 22) "));
+    comm.SetDatabits(4);
+    EXPECT_EQ(ErrorText([&] { comm.SetStopbits(1); }), QStringLiteral("Error updating DataControlBlock (Error: 22) "));
+}
+
+TEST_F(PtyComm, SettingsThatNeedAClosedPort) {
+    comm.SetEvents(evRxChar);  // closed: stored
+    EXPECT_EQ(comm.Events(), evRxChar);
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    try {
+        comm.SetEvents(kAllCommEvents);
+        FAIL() << "no error";
+    } catch (const ECommError& e) {
+        EXPECT_EQ(e.Text(), QStringLiteral("Port already assigned (open) (Error: -1) "));
+        EXPECT_EQ(e.Code(), -1);
+    }
+    EXPECT_EQ(ErrorText([&] { comm.SetReadBufferSize(16000); }), QStringLiteral("Port already assigned (open) (Error: -1) "));
+    EXPECT_NO_THROW(comm.SetReadBufferSize(4096));  // unchanged: no check
+    comm.SetPort(NoPort);
+    EXPECT_NO_THROW(comm.SetReadBufferSize(16000));
+}
+
+TEST_F(PtyComm, AClosedPortReadsAndWritesNothing) {
+    char buf[4];
+    EXPECT_EQ(comm.CommWrite("D", 1), 0);
+    EXPECT_EQ(comm.CommRead(buf, 4), 0);
+    EXPECT_EQ(comm.CommInQueue(), -1);
+    EXPECT_EQ(comm.CommOutQueue(), -1);
+    EXPECT_EQ(ErrorText([&] { EscapeComm(comm, CommEscape::SetDtr); }),
+              QStringLiteral("Port not open, unable to complete operation (Error: -1) "));
+    EXPECT_NO_THROW(SetDTRLine(comm, true));
+    comm.SetPort(6);  // maps to /dev/ttyS5, which the test machine lacks or cannot lock
+    comm.SetPort(NoPort);
+    EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(PtyComm, APortIsOpenedByOneObjectOnly) {
+    TCate second;
+    comm.SetPort(5);
+    second.SetPort(5);
+    EXPECT_TRUE(comm.IsOpen());
+    EXPECT_FALSE(second.IsOpen());
+    comm.SetPort(NoPort);
+    second.SetPort(5);
+    EXPECT_TRUE(second.IsOpen());
+}
+
+TEST_F(PtyComm, AFileIsNoSerialDevice) {
+    const QString file = folder.Folder() + QStringLiteral("/plain");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    folder.Map(7, file);
+    EXPECT_EQ(ErrorText([&] { comm.SetPort(7); }), QStringLiteral("Invalid device handle, access denied (Error: -1) "));
+    EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(PtyComm, AWriteThatFindsNoRoomTimesOut) {
+    comm.WriteTimeout = 50;
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    const QByteArray block(1 << 20, 'x');  // the peer never reads
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(comm.CommWrite(block.constData(), int(block.size())), -1);
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+TEST_F(PtyComm, ArrivingCharactersAreReportedInTheEventLoop) {
+    std::vector<int> counts;
+    comm.OnRxChar = [&](TCustomComm& c, int n) {
+        counts.push_back(n);
+        char buf[16];
+        c.CommRead(buf, sizeof buf);
+    };
+    comm.SetPort(5);
+    pty.Write(QByteArray("12"));
+    ProcessEventsUntil([&] { return !counts.empty(); });
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0], 2);
+    // The mask alone with nothing waiting calls nobody.
+    comm.DispatchEvents(evRxChar);
+    EXPECT_EQ(counts.size(), 1u);
+}
+
+TEST_F(PtyComm, AHandlerThatLeavesBytesWaitingIsNotCalledInALoop) {
+    int calls = 0;
+    comm.OnRxChar = [&](TCustomComm&, int) { ++calls; };
+    comm.SetPort(5);
+    pty.Write(QByteArray("z"));
+    ProcessEventsUntil([] { return false; }, 100);
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 10);
+}
+
+TEST_F(PtyComm, ADeviceThatGoesAwayClosesThePortWithoutSpinning) {
+    int calls = 0;
+    comm.OnRxChar = [&](TCustomComm&, int) { ++calls; };
+    comm.SetPort(5);
+    ASSERT_TRUE(comm.IsOpen());
+    pty.CloseOwnSlave();
+    pty.CloseMaster();
+    ProcessEventsUntil([&] { return !comm.IsOpen(); });
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.Port(), 5);
+    EXPECT_EQ(comm.CommWrite("D", 1), 0);
+    ProcessEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(calls, 0);
+    comm.SetPort(NoPort);
+}
+
+TEST_F(PtyComm, LineModesDriveDtrAndRtsAtOpen) {
+    FakeSerialLines lines;
+    const struct {
+        bool multimeter, gdm;
+        int dtr, rts;
+    } cases[] = {{true, false, 1, 0}, {false, true, 0, 1}, {true, true, 0, 1}, {false, false, -1, -1}};
+    for (const auto& c : cases) {
+        lines.changes.clear();
+        comm.Multimeter = c.multimeter;
+        comm.BisteGDM = c.gdm;
+        comm.SetPort(5);
+        EXPECT_EQ(lines.State(SerialLine::Dtr), c.dtr) << c.multimeter << c.gdm;
+        EXPECT_EQ(lines.State(SerialLine::Rts), c.rts) << c.multimeter << c.gdm;
+        comm.SetPort(NoPort);
+    }
+}
+
+TEST_F(PtyComm, ModemInputsAndBreakThroughTheLines) {
+    FakeSerialLines lines;
+    lines.inputs = {{0, kModemCts | kModemDcd}};
+    comm.SetPort(5);
+    EXPECT_TRUE(ModemLineState(comm, 1));
+    EXPECT_FALSE(ModemLineState(comm, 2));
+    EXPECT_FALSE(ModemLineState(comm, 3));
+    EXPECT_TRUE(ModemLineState(comm, 4));
+    SetTXDLine(comm, true);
+    EXPECT_EQ(lines.State(SerialLine::Break), 1);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Test tools for the serial families: a pseudo-terminal pair whose slave a COM number maps to
+// (through a SerialPorts.ini in a temporary program folder), and modem lines that record what
+// is driven on the fake clock and answer the input lines from a table.
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SerialPort.h"
+
+// The master side stands for the device; the slave's path is what the program opens.
+class PtyPair {
+public:
+    PtyPair() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty failed";
+        path_ = QString::fromLocal8Bit(name);
+    }
+    ~PtyPair() {
+        CloseMaster();
+        if (slave_ >= 0) ::close(slave_);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const QString& SlavePath() const { return path_; }
+    void Write(const QByteArray& bytes) { ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    // What the program sent, waiting up to `ms` for the first byte.
+    QByteArray Read(int ms = 200) {
+        QByteArray out;
+        pollfd p{master_, POLLIN, 0};
+        while (::poll(&p, 1, out.isEmpty() ? ms : 20) > 0 && (p.revents & POLLIN)) {
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, int(n));
+        }
+        return out;
+    }
+    // The device goes away (an unplugged adapter).
+    void CloseMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    // Our own slave descriptor holds the terminal open between the program's opens.
+    void CloseOwnSlave() {
+        if (slave_ >= 0) ::close(slave_);
+        slave_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+// A temporary program folder whose Settings\SerialPorts.ini maps COM numbers; restores the
+// program folder when it goes.
+class ComMapFolder {
+public:
+    ComMapFolder() : saved_(AppFolder) {
+        AppFolder = dir_.path() + u'/';
+        QDir(dir_.path()).mkdir(QStringLiteral("Settings"));
+    }
+    ~ComMapFolder() { AppFolder = saved_; }
+    void Map(int com, const QString& path) {
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")));
+        ini.WriteString(QStringLiteral("COM"), QString::number(com), path);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    QString Folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString saved_;
+};
+
+// Modem lines for tests: every line change with the fake clock's millisecond; input lines
+// from a table of (from millisecond, bits).
+class FakeSerialLines final : public ISerialLines {
+public:
+    struct Change {
+        int64_t ms;
+        SerialLine line;
+        bool on;
+        bool operator==(const Change&) const = default;
+    };
+    FakeSerialLines() { SetSerialLines(this); }
+    ~FakeSerialLines() override { SetSerialLines(nullptr); }
+
+    bool Set(int, SerialLine line, bool on) override {
+        changes.push_back({Now(), line, on});
+        return true;
+    }
+    bool ModemStatus(int, uint32_t& bits) override {
+        ++statusReads;
+        bits = 0;
+        for (const auto& [from, b] : inputs)
+            if (from <= Now()) bits = b;
+        return true;
+    }
+    // The last state driven on `line`; -1 when never driven.
+    int State(SerialLine line) const {
+        int s = -1;
+        for (const Change& c : changes)
+            if (c.line == line) s = c.on;
+        return s;
+    }
+
+    std::vector<Change> changes;
+    std::vector<std::pair<int64_t, uint32_t>> inputs;
+    int statusReads = 0;
+
+private:
+    static int64_t Now() { return CurrentClock().PerfCounter() / 10'000; }
+};

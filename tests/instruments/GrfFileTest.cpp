@@ -1,0 +1,319 @@
+// The recorder file: the bytes against a file written by hand from its layout, reading it back,
+// the older layouts and the failures.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "core/services/FloatText.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/TimeTexts.h"
+#include "instruments/YtRecorder.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+// Lines joined with CR LF, each line ended; the text is Latin-1 so that "\xFC" is one byte.
+QByteArray Lines(std::initializer_list<const char*> lines) {
+    QByteArray bytes;
+    for (const char* l : lines) bytes += QByteArray(l) + "\r\n";
+    return bytes;
+}
+
+// Two channels of three samples, a comment line with Windows-1252 letters, one annotation.
+const QByteArray kGolden = Lines({
+    "6",
+    "t",
+    "mV",
+    " 0.00000000000000E+0000",
+    " 1.00000000000000E+0001",
+    "-5.00000000000000E+0000",
+    " 5.00000000000000E+0000",
+    "-1.00000000000000E+0033",
+    " 1.00000000000000E+0033",
+    "-1.00000000000000E+0020",
+    " 1.00000000000000E+0020",
+    "Messung#FileVersion40",
+    "1",
+    " 4.63685000000000E+0004",
+    "1",
+    "Gr\xFC\xDF"
+    "e 5 \x80",
+    "4",
+    "V",
+    "Spannung",
+    "255",
+    "3",
+    " 0.00000000000000E+0000",
+    " 1.50000000000000E+0000",
+    " 5.00000000000000E-0001",
+    "-2.25000000000000E+0000",
+    " 1.00000000000000E+0000",
+    " 1.00000000000000E-0001",
+    "",
+    "Kurve",
+    "16711680",
+    "3",
+    " 0.00000000000000E+0000",
+    " 1.00000000000000E+0002",
+    " 5.00000000000000E-0001",
+    " 1.00000000000000E-0005",
+    " 1.00000000000000E+0000",
+    "-1.23456780000000E+0003",
+    "",
+    "Kurve",
+    "32768",
+    "0",
+    "",
+    "Kurve",
+    "16711935",
+    "0",
+    "1",
+    "Spitze",
+    " 7.50000000000000E-0001",
+    " 2.00000000000000E+0000",
+    " 5.00000000000000E-0001",
+    "-2.25000000000000E+0000",
+});
+
+// The end of a small file from the comment count on: one channel of one sample (2, 3).
+QByteArray Tail() {
+    return Lines(
+        {"0", "1", "", "Kurve", "255", "1", " 2.00000000000000E+0000", " 3.00000000000000E+0000", "0"});
+}
+
+class GrfFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LanguageIndex = 0;
+        SetCurrentClock(&clock);
+        e = std::make_unique<TFPGraf>();
+        e->resize(544, 384);
+        e->show();
+        e->ShowFileError = [this](const QString& text) { errors << text; };
+        e->OnStop = [this](TFPGraf&) { ++stops; };
+    }
+    void TearDown() override {
+        e.reset();
+        SetCurrentClock(nullptr);
+    }
+
+    QString Write(const QByteArray& bytes, const char* name = "in.GRF") {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QByteArray Saved(TFPGraf& element) {
+        const QString path = dir.filePath(QStringLiteral("out.GRF"));
+        EXPECT_TRUE(element.SaveGrfFile(path));
+        QByteArray bytes;
+        EXPECT_EQ(ReadFileBytes(path, bytes), 0);
+        return bytes;
+    }
+
+    FakeClock clock;
+    QTemporaryDir dir;
+    std::unique_ptr<TFPGraf> e;
+    QStringList errors;
+    int stops = 0;
+};
+
+}  // namespace
+
+TEST(FloatToFileText, TwentyThreeCharactersWithAFourDigitExponent) {
+    const struct {
+        Extended value;
+        const char* text;
+    } cases[] = {
+        {0.1, " 1.00000000000000E-0001"},
+        {0, " 0.00000000000000E+0000"},
+        {-1234.5678, "-1.23456780000000E+0003"},
+        {1e-300, " 1.00000000000000E-0300"},
+        {1.23456789012345678, " 1.23456789012346E+0000"},
+        // A decimal tie at the 15th digit goes away from zero.
+        {1000000000000005.0L, " 1.00000000000001E+0015"},
+        {NAN, "                    Nan"},
+        {INFINITY, "                   +Inf"},
+        {-INFINITY, "                   -Inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToFileText(c.value), QLatin1String(c.text)) << double(c.value);
+}
+
+TEST_F(GrfFile, TheSavedBytesEqualAFileWrittenByHandAndLoadThenSaveKeepsThem) {
+    e->TimebaseIndex = 6;
+    e->ApplyTimebase();
+    e->Graf->SetZoom(0, 10, -5, 5);
+    e->Graf->Print.Headline = QStringLiteral("Messung");
+    e->Graf->SetStartZeit(46368.5);
+    e->Graf->Print.CommentLines = {QString::fromUtf8("Grüße 5 €")};
+    e->Graf->Kurven[0]->CurveUnit = QStringLiteral("V");
+    e->Graf->Kurven[0]->CurveName = QStringLiteral("Spannung");
+    const double samples[2][3] = {{1.5, -2.25, 0.1}, {100, 1e-5, -1234.5678}};
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 3; ++i) e->AddSample(c, i * 0.5, samples[c][i]);
+    TKommentar* k = e->Graf->PlotArea->AddKommentar(0, 0);
+    k->setText(QStringLiteral("Spitze"));
+    k->LabelX = 0.75;
+    k->LabelY = 2;
+    k->PointX = 0.5;
+    k->PointY = -2.25;
+    EXPECT_EQ(Saved(*e), kGolden);
+
+    TFPGraf back;
+    back.resize(544, 384);
+    ASSERT_TRUE(back.LoadGrfFile(Write(kGolden)));
+    EXPECT_EQ(back.TimebaseIndex, 6);
+    EXPECT_EQ(back.Toolbar->TB_Combo->currentIndex(), 6);
+    EXPECT_DOUBLE_EQ(back.SampleInterval, Stored6(0.1));
+    EXPECT_EQ(back.Graf->Print.Headline, QStringLiteral("Messung"));
+    EXPECT_EQ(back.Graf->Print.CommentLines, QStringList{QString::fromUtf8("Grüße 5 €")});
+    EXPECT_EQ(back.Graf->TimeMode, tmZeit);
+    EXPECT_DOUBLE_EQ(back.Graf->StartZeit, 46368.5);
+    EXPECT_DOUBLE_EQ(double(back.Graf->PlotArea->ViewXHigh), 10);
+    EXPECT_DOUBLE_EQ(double(back.Graf->PlotArea->ViewYLow), -5);
+    ASSERT_EQ(back.SampleLists[1].size(), 3u);
+    EXPECT_DOUBLE_EQ(back.SampleLists[1][2].Y, -1234.5678);
+    EXPECT_TRUE(back.SampleLists[2].empty());
+    EXPECT_EQ(back.Graf->Kurven[0]->CurveName, QStringLiteral("Spannung"));
+    ASSERT_EQ(back.Graf->PlotArea->Kommentare.size(), 1);
+    EXPECT_EQ(back.Graf->PlotArea->Kommentare[0]->text(), QStringLiteral("Spitze"));
+    EXPECT_EQ(Saved(back), kGolden);
+}
+
+TEST_F(GrfFile, OlderLayoutsLoad) {
+    const struct {
+        const char* name;
+        QByteArray head;
+        int16_t index;
+        const char* xLabel;
+        const char* headline;
+        uint8_t timeMode;
+    } cases[] = {
+        // No time-base line: the first line is the x label, the time base 0.1 s.
+        {"old t", Lines({"t", "mV"}), 6, "t", "Alt", tmZeit},
+        // A label with a digit is still a label.
+        {"old Zeit 2", Lines({"Zeit 2", "mV"}), 6, "Zeit 2", "Alt", tmZeit},
+        {"index 0", Lines({"0", "s", "mV"}), 0, "s", "Alt", tmZeit},
+    };
+    const QByteArray view =
+        Lines({" 0.00000000000000E+0000", " 1.00000000000000E+0001", "-1.00000000000000E+0000",
+               " 1.00000000000000E+0000", "-1.00000000000000E+0033", " 1.00000000000000E+0033",
+               "-1.00000000000000E+0020", " 1.00000000000000E+0020"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->TimebaseIndex = 3;
+        ASSERT_TRUE(e->LoadGrfFile(Write(c.head + view + Lines({"Alt"}) + Tail())));
+        EXPECT_EQ(e->TimebaseIndex, c.index);
+        EXPECT_EQ(e->Graf->XLabel->text(), QLatin1String(c.xLabel));
+        EXPECT_EQ(e->Graf->Print.Headline, QLatin1String(c.headline));
+        ASSERT_EQ(e->SampleLists[0].size(), 1u);
+        EXPECT_DOUBLE_EQ(e->SampleLists[0][0].Y, 3);
+    }
+
+    // Format 40 reads time mode and start; 39 and a headline without the mark have neither.
+    const QByteArray head = Lines({"9", "t", "mV"}) + view;
+    e->Graf->SetTimeMode(tmZeit);
+    ASSERT_TRUE(
+        e->LoadGrfFile(Write(head + Lines({"Test#FileVersion40", "2", " 4.50000000000000E+0004"}) + Tail())));
+    EXPECT_EQ(e->Graf->Print.Headline, QStringLiteral("Test"));
+    EXPECT_EQ(e->Graf->TimeMode, tmUhrzeit);
+    EXPECT_DOUBLE_EQ(e->Graf->StartZeit, 45000);
+    EXPECT_EQ(e->TimebaseIndex, 9);
+    for (const char* line : {"Test#FileVersion39", "Test"}) {
+        e->Graf->SetTimeMode(tmZeit);
+        ASSERT_TRUE(e->LoadGrfFile(Write(head + Lines({line}) + Tail()))) << line;
+        EXPECT_EQ(e->Graf->Print.Headline, QStringLiteral("Test"));
+        EXPECT_EQ(e->Graf->TimeMode, tmZeit);
+        EXPECT_EQ(e->SampleLists[0].size(), 1u);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(GrfFile, NumbersAreReadAsTextFilesReadThemAndNonFiniteValuesComeBack) {
+    // Blank lines and blanks before a number are skipped, the rest of its line dropped.
+    const QByteArray head = Lines({"6",
+                                   "t",
+                                   "mV",
+                                   "",
+                                   "   0 rest",
+                                   "10",
+                                   "-1",
+                                   "1",
+                                   "-1e33",
+                                   "1e33",
+                                   "-1e20",
+                                   "1e20",
+                                   "#FileVersion40",
+                                   "  1  ",
+                                   "0",
+                                   "0",
+                                   "1",
+                                   "",
+                                   "",
+                                   "255",
+                                   "3"});
+    ASSERT_TRUE(e->LoadGrfFile(Write(head + Lines({"0", "Nan", "1", "+Inf", "2", "-Inf", "0"}))));
+    ASSERT_EQ(e->SampleLists[0].size(), 3u);
+    EXPECT_TRUE(std::isnan(e->SampleLists[0][0].Y));
+    EXPECT_EQ(e->SampleLists[0][1].Y, INFINITY);
+    EXPECT_EQ(e->SampleLists[0][2].Y, -INFINITY);
+    EXPECT_DOUBLE_EQ(double(e->Graf->PlotArea->ViewXHigh), 10);
+    // What the writer wrote reads back the same.
+    const QByteArray saved = Saved(*e);
+    EXPECT_TRUE(saved.contains("                    Nan\r\n"));
+    EXPECT_TRUE(saved.contains("                   -Inf\r\n"));
+    ASSERT_TRUE(e->LoadGrfFile(dir.filePath(QStringLiteral("out.GRF"))));
+    EXPECT_EQ(Saved(*e), saved);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(GrfFile, FailuresEndTheLoadAndKeepWhatWasRead) {
+    const QByteArray head = Lines({"6", "t", "mV", "0", "10", "-1", "1", "-1e33", "1e33", "-1e20", "1e20",
+                                   "#FileVersion40", "1", "0", "0"});
+    QByteArray channels;
+    for (int i = 0; i < 5; ++i) channels += Lines({"", "Kurve", "255", "1", "0", "7"});
+    // A fifth channel: four are read, its samples and the annotations are not.
+    EXPECT_FALSE(
+        e->LoadGrfFile(Write(head + Lines({"5"}) + channels + Lines({"1", "A", "0", "0", "0", "0"}))));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("4 Kan"))) << errors[0].toStdString();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(e->SampleLists[i].size(), 1u);
+    EXPECT_TRUE(e->Graf->PlotArea->Kommentare.isEmpty());
+
+    // A line without a number where one belongs; the sample before it stays.
+    errors.clear();
+    EXPECT_FALSE(e->LoadGrfFile(Write(head + Lines({"1", "", "Kurve", "255", "2", "0", "7", "1", "x7"}))));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("'x7'")));
+    EXPECT_EQ(e->SampleLists[0].size(), 1u);
+
+    // A cut file, a missing file.
+    errors.clear();
+    EXPECT_FALSE(e->LoadGrfFile(Write(head.left(30))));
+    EXPECT_FALSE(e->LoadGrfFile(dir.filePath(QStringLiteral("none.GRF"))));
+    EXPECT_EQ(errors.size(), 2);
+
+    // A save into a folder that does not exist fails and is reported.
+    QStringList failed;
+    SetWriteFailureHandler([&failed](const QString& path, int) { failed << path; });
+    EXPECT_FALSE(e->SaveGrfFile(dir.filePath(QStringLiteral("no/such.GRF"))));
+    SetWriteFailureHandler({});
+    EXPECT_EQ(failed.size(), 1);
+}
+
+TEST_F(GrfFile, MoreThanTheSamplesAChannelHoldsAsksToStop) {
+    QByteArray bytes = Lines({"0", "t", "mV", "0", "10", "-1", "1", "-1e33", "1e33", "-1e20", "1e20", "x",
+                              "0", "1", "", "Kurve", "255", "72001"});
+    for (int i = 0; i < 72001; ++i) bytes += "0\r\n1\r\n";
+    bytes += "0\r\n";
+    ASSERT_TRUE(e->LoadGrfFile(Write(bytes)));
+    EXPECT_EQ(e->SampleLists[0].size(), 72001u);
+    EXPECT_EQ(stops, 2);
+}
