@@ -6,6 +6,11 @@
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Joystick.h"
+#include "frontpanel/NumDisplay.h"
+#include "frontpanel/PanelCounter.h"
+#include "frontpanel/HexElements.h"
+#include "frontpanel/NumEingabe.h"
+#include "frontpanel/TextLedDisplays.h"
 #include "frontpanel/Meter.h"
 #include "frontpanel/Poti.h"
 #include "frontpanel/Raendel.h"
@@ -65,6 +70,11 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerSliderClasses(registry);
     registerRaendelClasses(registry);
     registerJoystickClasses(registry);
+    registerNumDisplayClasses(registry);
+    registerCounterClasses(registry);
+    registerHexClasses(registry);
+    registerNumEingabeClasses(registry);
+    registerTextLedDisplayClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

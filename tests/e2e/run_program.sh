@@ -408,6 +408,46 @@ example_operator_elements)
     fi
     ;;
 
+example_numbers)
+    # The number example started from the command line: the hex selector's "= MAX" hotkey (X),
+    # then "12,5" and Return typed into the numeric input. At SIGTERM the side file holds the
+    # entry, the selector at 15 and the panel counter's count.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Zahlen.prj" "$work/"
+    side="$work/ZAHLEN_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zahlen.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zahlen$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" x
+        sleep 0.5
+        # The numeric input covers 300..396 x 220..241 of the page, below the 25-pixel tool strip.
+        xdotool mousemove --window "$panel" 330 255 click 1
+        sleep 0.3
+        xdotool type --delay 100 "12,5"
+        xdotool key Return
+        sleep 1
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Zahlen.NE1" Value)
+        [ "$value" = 12.5 ] || fail "the numeric input holds \"$value\", not 12.5"
+        value=$(ini_value "$side" "MainModul.Zahlen.HI1" Value)
+        [ "$value" = 15 ] || fail "the hex selector holds \"$value\", not 15"
+        value=$(ini_value "$side" "MainModul.Zahlen.CO1" Count)
+        [ -n "$value" ] && [ "$value" -gt 0 ] || fail "the counter holds \"$value\""
+    else
+        fail "no side file"
+    fi
+    ;;
+
 example_displays)
     # The display example started from the command line: the hotkey "M" turns its knob to the
     # maximum; at SIGTERM the side file holds the knob's value (the example keeps the last

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
@@ -39,6 +40,11 @@
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/HexElements.h"
+#include "frontpanel/NumDisplay.h"
+#include "frontpanel/NumEingabe.h"
+#include "frontpanel/PanelCounter.h"
+#include "frontpanel/TextLedDisplays.h"
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
 
@@ -861,5 +867,157 @@ TEST_F(PanelExample, CombinationalShowsTheCount) {
         ASSERT_EQ(lit, QString::fromLatin1(kDigits[c])) << "count " << c;
     }
     EXPECT_EQ(seen.size(), 10u);
+    w.SB_StopClick();
+}
+
+// ---- the example of the number elements ----
+
+// "Zahlen": the potentiometer PT1 on a numeric and an LED display; the panel counter CO1 counts
+// the oscillating inverter; a 4-bit counter on the same clock chooses the text of the text
+// display; the hex selector HI1 on the hex display HD1 (hotkey "X" = MAX); the numeric input on a
+// second numeric display.
+namespace {
+
+const char* const kNumberExample = "Zahlen.prj";
+const QString kNumberTitle = QStringLiteral("Zahlen");
+constexpr uint16_t kHexMaxKey = 'X';
+
+void BuildNumbers(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zahlen: Zähler, Textanzeige, Poti an Anzeigen, HEX und Eingabe");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(700, 200));
+    TBTCNT4& bits = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 600));
+    TBTTextDisplay& text = CircuitBuilder::Add<TBTTextDisplay>(sheet, QPoint(1300, 900));
+    const char* words[] = {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben",
+                           "acht", "neun", "zehn", "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn"};
+    for (int i = 0; i < 16; ++i) text.Texts[size_t(i)] = QString::fromUtf8(words[i]);
+    const QPoint up = At(co.Inputs[0]), ck = At(bits.Inputs[TCounter::kClock]);
+    const QPoint branch(500, clock.y());
+    Route(sheet, {clock, branch});
+    Route(sheet, {branch, QPoint(500, up.y()), up});
+    Route(sheet, {branch, QPoint(500, ck.y()), ck});
+    // Q0 .. Q3 (outputs 4 down to 1) to E0 .. E3, all going down.
+    for (int bit = 0; bit < 4; ++bit)
+        Connect(sheet, bits.Outputs[size_t(4 - bit)], text.Inputs[size_t(bit)], 1000 + 40 * bit);
+
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 1500));
+    TBTNumDisplay& nd = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 1400));
+    TBTLEDDisplay& led = CircuitBuilder::Add<TBTLEDDisplay>(sheet, QPoint(800, 1700));
+    const QPoint out = At(poti.Outputs[0]), split(600, out.y());
+    Route(sheet, {out, split});
+    Route(sheet, {split, QPoint(600, At(nd.Inputs[0]).y()), At(nd.Inputs[0])});
+    Route(sheet, {split, QPoint(600, At(led.Inputs[0]).y()), At(led.Inputs[0])});
+
+    TBTHexInput& hex = CircuitBuilder::Add<TBTHexInput>(sheet, QPoint(200, 2200));
+    TBTHexDisplay& hd = CircuitBuilder::Add<TBTHexDisplay>(sheet, QPoint(800, 2600));
+    // D3 .. D0 (outputs 0 .. 3) to E3 .. E0, all going down.
+    for (int k = 0; k < 4; ++k) Connect(sheet, hex.Outputs[size_t(k)], hd.Inputs[size_t(3 - k)], 440 + 40 * k);
+
+    TBTNumEingabe& entry = CircuitBuilder::Add<TBTNumEingabe>(sheet, QPoint(200, 3100));
+    TBTNumDisplay& shown = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 3100));
+    Connect(sheet, entry.Outputs[0], shown.Inputs[0], 600);
+}
+
+void DressNumbers(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    std::vector<TBTNumDisplay*> displays;
+    for (TBTNumDisplay* d : All<TBTNumDisplay>(sheet))
+        if (!dynamic_cast<TBTLEDDisplay*>(d)) displays.push_back(d);
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& counter = ElementOf<TFPCounter>(Only<TBTCounter>(sheet));
+    auto& text = ElementOf<TTDisplay>(Only<TBTTextDisplay>(sheet));
+    auto& led = ElementOf<TLEDDisplay>(Only<TBTLEDDisplay>(sheet));
+    auto& hex = ElementOf<THexInput>(Only<TBTHexInput>(sheet));
+    auto& hd = ElementOf<THexDisplay>(Only<TBTHexDisplay>(sheet));
+    auto& entry = ElementOf<TNumEingabe>(Only<TBTNumEingabe>(sheet));
+    counter.move(24, 24);
+    text.setGeometry(24, 72, 160, 32);
+    poti.setGeometry(24, 120, 64, 64);
+    ElementOf<TNumDisplay>(*displays.at(0)).move(110, 120);
+    led.move(110, 160);
+    // Light segments on a dark ground.
+    led.SetHintergrundFarbe(0x000000);
+    hex.move(300, 24);
+    hex.HotkeyList.at(0)->KeyCode = kHexMaxKey;
+    hex.HotkeyList.at(0)->ActionIndex = THexInput::actMax;
+    hd.move(340, 24);
+    entry.move(300, 220);
+    ElementOf<TNumDisplay>(*displays.at(1)).move(410, 214);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(300, 70, 120, 16), "HI1 (X = Max)");
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = kNumberTitle;
+    window.MainDesign()->ElementName = kNumberTitle;
+    window.setWindowTitle(kNumberTitle);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
+    window.Options.AutoSave = true;
+}
+
+}  // namespace
+
+TEST_F(PanelExample, NumberExampleFileIsWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kNumberExample, BuildNumbers, DressNumbers);
+}
+
+TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
+    MainWindow& w = StartWithPanel();
+    const QString copy = Path(QString::fromUtf8(kNumberExample));
+    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kNumberExample)), copy));
+    ASSERT_TRUE(w.OpenProject(copy));
+    TPlatine& sheet = w.MainSheet();
+    std::vector<TNumDisplay*> numbers;
+    for (TBTNumDisplay* d : All<TBTNumDisplay>(sheet))
+        if (!dynamic_cast<TBTLEDDisplay*>(d)) numbers.push_back(&ElementOf<TNumDisplay>(*d));
+    ASSERT_EQ(numbers.size(), 2u);
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& counter = ElementOf<TFPCounter>(Only<TBTCounter>(sheet));
+    auto& text = ElementOf<TTDisplay>(Only<TBTTextDisplay>(sheet));
+    auto& led = ElementOf<TLEDDisplay>(Only<TBTLEDDisplay>(sheet));
+    auto& hex = ElementOf<THexInput>(Only<TBTHexInput>(sheet));
+    auto& hd = ElementOf<THexDisplay>(Only<TBTHexDisplay>(sheet));
+    auto& entry = ElementOf<TNumEingabe>(Only<TBTNumEingabe>(sheet));
+    TBTCNT4& bits = Only<TBTCNT4>(sheet);
+    EXPECT_EQ(hex.HotkeyList.at(0)->KeyCode, kHexMaxKey);
+
+    // Opened and saved again, the example keeps its bytes but the panel window's place.
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(copy), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kNumberTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_GT(counter.CZaehlerstand(), 0) << "the counter counts the oscillator";
+    EXPECT_EQ(text.NDUserText(), Only<TBTTextDisplay>(sheet).Texts[size_t(bits.Count & 15)]);
+    EXPECT_EQ(numbers[0]->NDValue(), poti.GetValue());
+    EXPECT_EQ(led.NDValue(), poti.GetValue());
+    EXPECT_EQ(hd.Stand(), 0);
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_X);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(hex.Stand(), 15);
+    EXPECT_EQ(hd.Stand(), 15);
+
+    QTest::keyClicks(&entry.Edit(), QStringLiteral("12,5"));
+    QTest::keyClick(&entry.Edit(), Qt::Key_Return);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(numbers[1]->NDValue(), 12.5);
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();
 }
