@@ -850,10 +850,17 @@ TEST_F(PanelExample, CombinationalShowsTheCount) {
     // Between two batches of steps every step is complete: what the panel shows belongs to the
     // count of the last one. The digit shows the count; the LEDs: digit 0 to 9, parity of Q0 and
     // Q1, 2 x count from S0 up to the carry.
+    // The run loop's batches may hold any number of steps, and the count moves every second
+    // step, so a batch can land on the same few counts again and again: after some rounds of the
+    // running loop the steps are taken one at a time, which passes every count.
     std::set<int> seen;
-    for (int round = 0; round < 40 && seen.size() < 10; ++round) {
-        const int32_t now = sheet.StepCounter;
-        ASSERT_TRUE(ProcessEventsUntil([&] { return sheet.StepCounter > now + round % 7; }));
+    for (int round = 0; round < 60 && seen.size() < 10; ++round) {
+        if (round < 10) {
+            const int32_t now = sheet.StepCounter;
+            ASSERT_TRUE(ProcessEventsUntil([&] { return sheet.StepCounter > now + round % 7; }));
+        } else {
+            sheet.SimStep();
+        }
         const int c = counter.Count;
         seen.insert(c);
         QString expected, shown;
