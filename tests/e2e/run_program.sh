@@ -707,6 +707,58 @@ example_recorders)
     fi
     ;;
 
+example_serial_relays)
+    # The serial example against two scripted fake devices: the relay cards on COM 5, the COM
+    # lines on COM 6 (a pseudo-terminal without modem lines, so CTS stays low). After SIGTERM
+    # the COM 5 log holds the start frame, then one frame per changed card: 03, the card, its
+    # pattern and the check byte; card 1's pattern is the count's low byte and goes up by one
+    # from frame to frame.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/Serielle Relaiskarte.prj" "$work/Relais.prj"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    # One device after the other: both write the same mapping file.
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" &
+    dev6=$!
+    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 40 ]' 20 || fail "no pattern frames on COM 5"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    terminate "$dev6" || fail "the COM 6 device did not end cleanly"
+    bytes=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ')
+    echo "COM 5 received: ${bytes:0:200}"
+    check_relay_frames() {
+        local -a b=($1)
+        local i count previous=0
+        if [ "${#b[@]}" -lt 8 ] || [ $((${#b[@]} % 4)) -ne 0 ]; then
+            echo "${#b[@]} bytes: not a start frame and whole frames"; return 1
+        fi
+        [ "${b[*]:0:4}" = "01 01 00 00" ] || { echo "start frame ${b[*]:0:4}"; return 1; }
+        for ((i = 4; i < ${#b[@]}; i += 4)); do
+            if ((0x${b[i]} != 3 || 0x${b[i + 1]} < 1 || 0x${b[i + 1]} > 2 ||
+                 0x${b[i + 3]} != (0x${b[i]} ^ 0x${b[i + 1]} ^ 0x${b[i + 2]}))); then
+                echo "frame ${b[*]:i:4}"; return 1
+            fi
+            # Card 2 carries the high byte; it changes only every 256 counts.
+            ((0x${b[i + 1]} == 1)) || continue
+            count=$((0x${b[i + 2]}))
+            [ "$count" -eq $(((previous + 1) % 256)) ] || { echo "count $count after $previous"; return 1; }
+            previous=$count
+        done
+    }
+    why=$(check_relay_frames "$bytes") || fail "the frames on COM 5 are wrong: $why"
+    [ ! -s "$work/com6.log" ] || fail "bytes were sent to the COM lines: $(cat "$work/com6.log")"
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2
