@@ -709,7 +709,7 @@ example_recorders)
 
 example_serial_relays)
     # The serial example against two scripted fake devices: the relay cards on COM 5, the COM
-    # lines on COM 6 (a pseudo-terminal without modem lines, so CTS stays low). After SIGTERM
+    # lines on COM 6, whose CTS rises once the run is under way and sets the flip-flop. After SIGTERM
     # the COM 5 log holds the start frame, then one frame per changed card: 03, the card, its
     # pattern and the check byte; card 1's pattern is the count's low byte and goes up by one
     # from frame to frame.
@@ -725,10 +725,18 @@ example_serial_relays)
     dev6=$!
     wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
     rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN) &
+    # The COM 6 terminal gets modem lines from the preloaded library: CTS from a script file.
+    modem=${ZEN_FAKE_MODEM_LINES:?the modem line library}
+    : >"$work/com6.lines"
+    (cd "$work" && LD_PRELOAD="$modem" ZEN_FAKE_MODEM_SCRIPT="$work/com6.lines" ZEN_FAKE_MODEM_LOG="$work/com6.modem" \
+        exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN) &
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
     wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 40 ]' 20 || fail "no pattern frames on COM 5"
+    # The COM lines' open outputs read high: DTR and RTS are set and break is on in every step.
+    wait_for 'grep -q "^break-on" "$work/com6.modem" 2>/dev/null' 20 || fail "no line changes on COM 6"
+    echo CTS >"$work/com6.lines"
+    sleep 1
     terminate "$pid"
     code=$?
     [ "$code" -eq 0 ] || fail "exit code $code"
@@ -757,6 +765,10 @@ example_serial_relays)
     }
     why=$(check_relay_frames "$bytes") || fail "the frames on COM 5 are wrong: $why"
     [ ! -s "$work/com6.log" ] || fail "bytes were sent to the COM lines: $(cat "$work/com6.log")"
+    grep -q "^set 002" "$work/com6.modem" || fail "DTR was never set"
+    grep -q "^set 004" "$work/com6.modem" || fail "RTS was never set"
+    [ "$(ini_value "$work/RELAIS_Default.set" MAIN.RS1 Q)" = 1 ] ||
+        fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
 *)
