@@ -5,6 +5,7 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "components/digital/Multiplexers.h"
+#include "components/digital/Registers.h"
 #include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
 
@@ -15,4 +16,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerMultiplexerClasses(registry);
     registerWordComponentClasses(registry);
     registerDecoderClasses(registry);
+    registerRegisterClasses(registry);
 }

@@ -99,6 +99,24 @@ const ClassRow kClasses[] = {
      {"BCD-Dekoder", "BCD Decoder", "Décodeur BCD"}},
     {"TBTSeg7Decoder", "S0 S1 S2 S3", "g f e d c b a", {"7SDEC", "7SDEC", "7SDEC"}, 18355, false,
      {"7-Segment-\rDekoder", "7-Segment\rDecoder", "Décodeur\r7 segments"}},
+    {"TBTREG2", "/RST |CK D0 D1", "Q1 Q0", {"2REG", "2REG", "2REG"}, 25000, false,
+     {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}},
+    {"TBTREG4", "/RST |CK D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"4REG", "4REG", "4REG"}, 25000, false,
+     {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}},
+    {"TBTREG8", "/RST |CK D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"8REG", "8REG", "8REG"}, 25000,
+     false, {"8-bit Register", "Register (8 bit)", "Registre 8 bits"}},
+    {"TBTREG16", "/RST |CK D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"16REG", "16REG", "16REG"}, 25000, false,
+     {"16-bit Register", "Register (16 bit)", "Registre 16 bits"}},
+    {"TBTREG2_T", "/RST CK D0 D1", "Q1 Q0", {"2LAT", "2LAT", "2LAT"}, 25000, false,
+     {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}},
+    {"TBTREG4_T", "/RST CK D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"4LAT", "4LAT", "4LAT"}, 25000, false,
+     {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}},
+    {"TBTREG8_T", "/RST CK D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"8LAT", "8LAT", "8LAT"}, 25000,
+     false, {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}},
+    {"TBTREG16_T", "/RST CK D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"16LAT", "16LAT", "16LAT"}, 25000, false,
+     {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}},
 };
 // clang-format on
 
@@ -291,7 +309,8 @@ TEST(DigitalClasses, EdgeMarkAtTheClockInputOnly) {
         int Clock;  // the marked input; -1: none
     };
     const Case cases[] = {{"TBTJKFF", 2},  {"TBTRSFFF", 2}, {"TBTDFFF", 2},  {"TBTRSFFZ", -1},
-                          {"TBTDFFZ", -1}, {"TBTCNT4", 0},  {"TBTCNTL16", 0}};
+                          {"TBTDFFZ", -1}, {"TBTCNT4", 0},  {"TBTCNTL16", 0},
+                          {"TBTREG4", 1},  {"TBTREG16", 1}, {"TBTREG4_T", -1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         auto c = CreateComponent(QString::fromLatin1(k.Name));
