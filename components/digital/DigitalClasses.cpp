@@ -6,6 +6,7 @@
 #include "components/digital/Gates.h"
 #include "components/digital/Multiplexers.h"
 #include "components/digital/Registers.h"
+#include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
 
@@ -17,4 +18,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerWordComponentClasses(registry);
     registerDecoderClasses(registry);
     registerRegisterClasses(registry);
+    registerShiftRegisterClasses(registry);
 }

@@ -117,6 +117,22 @@ const ClassRow kClasses[] = {
     {"TBTREG16_T", "/RST CK D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
      "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"16LAT", "16LAT", "16LAT"}, 25000, false,
      {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}},
+    {"TBTSREG", "|CK /RST L/R DL DR", "Q3 Q2 Q1 Q0", {"SR-", "SR-", "SR-"}, 26000, false,
+     {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. à décalage\r(4)"}},
+    {"TBTSREG8", "|CK /RST L/R DL DR", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"SR8-", "SR8-", "SR8-"}, 26000, false,
+     {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. à décalage\r(8)"}},
+    {"TBTSREG16", "|CK /RST L/R DL DR", "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0",
+     {"SR16-", "SR16-", "SR16-"}, 26000, false,
+     {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. à décalage\r(16)"}},
+    {"TBTSREGL", "|CK /RST L/R DL DR /LD D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"SRL-", "SRL-", "SRL-"}, 26000, false,
+     {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)", "Reg. à décalage\ravec charg. (4)"}},
+    {"TBTSREGL8", "|CK /RST L/R DL DR /LD D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0",
+     {"SRL8-", "SRL8-", "SRL8-"}, 26000, false,
+     {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)", "Reg. à décalage\ravec charg.(8)"}},
+    {"TBTSREGL16", "|CK /RST L/R DL DR /LD D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"SRL16-", "SRL16-", "SRL16-"}, 26000, false,
+     {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+      "Reg. à décalage\ravec charg. (16)"}},
 };
 // clang-format on
 
@@ -310,7 +326,8 @@ TEST(DigitalClasses, EdgeMarkAtTheClockInputOnly) {
     };
     const Case cases[] = {{"TBTJKFF", 2},  {"TBTRSFFF", 2}, {"TBTDFFF", 2},  {"TBTRSFFZ", -1},
                           {"TBTDFFZ", -1}, {"TBTCNT4", 0},  {"TBTCNTL16", 0},
-                          {"TBTREG4", 1},  {"TBTREG16", 1}, {"TBTREG4_T", -1}};
+                          {"TBTREG4", 1},  {"TBTREG16", 1}, {"TBTREG4_T", -1},
+                          {"TBTSREG", 0},  {"TBTSREGL8", 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         auto c = CreateComponent(QString::fromLatin1(k.Name));
