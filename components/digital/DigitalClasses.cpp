@@ -4,6 +4,7 @@
 #include "components/digital/Decoders.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/Jumps.h"
 #include "components/digital/Multiplexers.h"
 #include "components/digital/Registers.h"
 #include "components/digital/ShiftRegisters.h"
@@ -19,4 +20,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerDecoderClasses(registry);
     registerRegisterClasses(registry);
     registerShiftRegisterClasses(registry);
+    registerJumpClasses(registry);
 }

@@ -133,6 +133,9 @@ const ClassRow kClasses[] = {
      "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"SRL16-", "SRL16-", "SRL16-"}, 26000, false,
      {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
       "Reg. à décalage\ravec charg. (16)"}},
+    {"TBTJump", "-", "", {"JMP", "JMP", "JMP"}, 18532, true, {"Sprung", "Jump", "Report"}},
+    {"TBTFPActivate", "|CLK", "", {"FPA", "FPA", "FPA"}, 18580, true,
+     {"Frontplatte\raktivieren", "Front Panel\rActivate", "Activation\rPanneau de contr."}},
 };
 // clang-format on
 
@@ -210,7 +213,8 @@ TEST(DigitalClasses, RecordsReadBackByteExactAtTheCurrentAndTheCopyVersion) {
         auto original = CreateComponent(QString::fromLatin1(row.Name));
         original->MoveBy(QPoint(120, -40));
         original->SetMirrored(true);
-        original->Outputs.back().Inverted = true;
+        // The jump source and the panel activation have no outputs.
+        (original->Outputs.empty() ? original->Inputs : original->Outputs).back().Inverted = true;
         original->RuntimeAdjustable = true;
         original->UserName = QStringLiteral("Teil 7");
         const QByteArray bytes = Record(*original);
