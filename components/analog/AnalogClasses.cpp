@@ -8,6 +8,7 @@
 #include "components/analog/CorrectionTable.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
+#include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/NonLinear.h"
 #include "components/analog/SignalSources.h"
@@ -35,4 +36,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerConverterClasses(registry);
     registerSwitchClasses(registry);
     registerAnalogMuxClasses(registry);
+    registerMathClasses(registry);
 }

@@ -1,6 +1,7 @@
-// What each signal-conditioning, generator, converter, switching and analogue-multiplexer class is as the palette, the sheet and the
-// dialogs see it: captions in the three languages, the designator prefix (by the language at
-// creation where it differs), help context, pins, flags; and every symbol painted with marks.
+// What each signal-conditioning, generator, converter, switching, analogue-multiplexer and
+// maths class is as the palette, the sheet and the dialogs see it: captions in the three languages, the
+// designator prefix (by the language at creation where it differs), help context, pins, flags; and every
+// symbol painted with marks.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -47,6 +48,9 @@ const Identity kClasses[] = {
     {"TBTTrigger", {"Trigger", "Trigger", "Trigger"}, {"TRG", "TRG", "TRG"}, 18415, "E", "A", true},
     {"TBTAnalogMux", {"Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique"}, {"AMUX", "AMUX", "AMUX"}, 18455, "EN S0 S1 S2 I0 I1 I2 I3 I4 I5 I6 I7", "A", true},
     {"TBTAnalogDemux", {"Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique"}, {"ADMX", "ADMX", "ADMX"}, 18460, "EN IN S0 S1 S2", "A7 A6 A5 A4 A3 A2 A1 A0", true},
+    {"TBTMath", {"Math", "Math", "Math"}, {"MATH", "MATH", "MATH"}, 18495, "x", "y", true},
+    {"TBTPolynom", {"Polynom", "Polynomial", "Polynomial"}, {"Poly", "Poly", "Poly"}, 18496, "X C0 C1", "Y", true},
+    {"TBTFest", {"Festwert", "Fixed value", "Valeur fixe"}, {"FW", "FV", "VF"}, 18440, "", "", true},
 };
 // clang-format on
 
