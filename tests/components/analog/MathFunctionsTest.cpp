@@ -166,6 +166,7 @@ TEST(MathFunction, TwoOutputFunctions) {
 }
 
 TEST(MathFunction, PageChangesPinsAndRecordKeepsTheFunction) {
+    LanguageScope german(0);
     struct Case {
         const char* Function;
         const char* Inputs;
