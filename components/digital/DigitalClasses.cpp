@@ -4,7 +4,10 @@
 #include "components/digital/Decoders.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/Jumps.h"
 #include "components/digital/Multiplexers.h"
+#include "components/digital/Registers.h"
+#include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
 
@@ -15,4 +18,7 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerMultiplexerClasses(registry);
     registerWordComponentClasses(registry);
     registerDecoderClasses(registry);
+    registerRegisterClasses(registry);
+    registerShiftRegisterClasses(registry);
+    registerJumpClasses(registry);
 }

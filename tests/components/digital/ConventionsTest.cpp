@@ -99,6 +99,43 @@ const ClassRow kClasses[] = {
      {"BCD-Dekoder", "BCD Decoder", "Décodeur BCD"}},
     {"TBTSeg7Decoder", "S0 S1 S2 S3", "g f e d c b a", {"7SDEC", "7SDEC", "7SDEC"}, 18355, false,
      {"7-Segment-\rDekoder", "7-Segment\rDecoder", "Décodeur\r7 segments"}},
+    {"TBTREG2", "/RST |CK D0 D1", "Q1 Q0", {"2REG", "2REG", "2REG"}, 25000, false,
+     {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}},
+    {"TBTREG4", "/RST |CK D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"4REG", "4REG", "4REG"}, 25000, false,
+     {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}},
+    {"TBTREG8", "/RST |CK D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"8REG", "8REG", "8REG"}, 25000,
+     false, {"8-bit Register", "Register (8 bit)", "Registre 8 bits"}},
+    {"TBTREG16", "/RST |CK D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"16REG", "16REG", "16REG"}, 25000, false,
+     {"16-bit Register", "Register (16 bit)", "Registre 16 bits"}},
+    {"TBTREG2_T", "/RST CK D0 D1", "Q1 Q0", {"2LAT", "2LAT", "2LAT"}, 25000, false,
+     {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}},
+    {"TBTREG4_T", "/RST CK D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"4LAT", "4LAT", "4LAT"}, 25000, false,
+     {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}},
+    {"TBTREG8_T", "/RST CK D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"8LAT", "8LAT", "8LAT"}, 25000,
+     false, {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}},
+    {"TBTREG16_T", "/RST CK D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"16LAT", "16LAT", "16LAT"}, 25000, false,
+     {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}},
+    {"TBTSREG", "|CK /RST L/R DL DR", "Q3 Q2 Q1 Q0", {"SR-", "SR-", "SR-"}, 26000, false,
+     {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. à décalage\r(4)"}},
+    {"TBTSREG8", "|CK /RST L/R DL DR", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"SR8-", "SR8-", "SR8-"}, 26000, false,
+     {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. à décalage\r(8)"}},
+    {"TBTSREG16", "|CK /RST L/R DL DR", "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0",
+     {"SR16-", "SR16-", "SR16-"}, 26000, false,
+     {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. à décalage\r(16)"}},
+    {"TBTSREGL", "|CK /RST L/R DL DR /LD D0 D1 D2 D3", "Q3 Q2 Q1 Q0", {"SRL-", "SRL-", "SRL-"}, 26000, false,
+     {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)", "Reg. à décalage\ravec charg. (4)"}},
+    {"TBTSREGL8", "|CK /RST L/R DL DR /LD D0 D1 D2 D3 D4 D5 D6 D7", "Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0",
+     {"SRL8-", "SRL8-", "SRL8-"}, 26000, false,
+     {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)", "Reg. à décalage\ravec charg.(8)"}},
+    {"TBTSREGL16", "|CK /RST L/R DL DR /LD D0 D1 D2 D3 D4 D5 D6 D7 D8 D9 D10 D11 D12 D13 D14 D15",
+     "Q15 Q14 Q13 Q12 Q11 Q10 Q9 Q8 Q7 Q6 Q5 Q4 Q3 Q2 Q1 Q0", {"SRL16-", "SRL16-", "SRL16-"}, 26000, false,
+     {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+      "Reg. à décalage\ravec charg. (16)"}},
+    {"TBTJump", "-", "", {"JMP", "JMP", "JMP"}, 18532, true, {"Sprung", "Jump", "Report"}},
+    {"TBTFPActivate", "|CLK", "", {"FPA", "FPA", "FPA"}, 18580, true,
+     {"Frontplatte\raktivieren", "Front Panel\rActivate", "Activation\rPanneau de contr."}},
 };
 // clang-format on
 
@@ -176,7 +213,8 @@ TEST(DigitalClasses, RecordsReadBackByteExactAtTheCurrentAndTheCopyVersion) {
         auto original = CreateComponent(QString::fromLatin1(row.Name));
         original->MoveBy(QPoint(120, -40));
         original->SetMirrored(true);
-        original->Outputs.back().Inverted = true;
+        // The jump source and the panel activation have no outputs.
+        (original->Outputs.empty() ? original->Inputs : original->Outputs).back().Inverted = true;
         original->RuntimeAdjustable = true;
         original->UserName = QStringLiteral("Teil 7");
         const QByteArray bytes = Record(*original);
@@ -291,7 +329,9 @@ TEST(DigitalClasses, EdgeMarkAtTheClockInputOnly) {
         int Clock;  // the marked input; -1: none
     };
     const Case cases[] = {{"TBTJKFF", 2},  {"TBTRSFFF", 2}, {"TBTDFFF", 2},  {"TBTRSFFZ", -1},
-                          {"TBTDFFZ", -1}, {"TBTCNT4", 0},  {"TBTCNTL16", 0}};
+                          {"TBTDFFZ", -1}, {"TBTCNT4", 0},  {"TBTCNTL16", 0},
+                          {"TBTREG4", 1},  {"TBTREG16", 1}, {"TBTREG4_T", -1},
+                          {"TBTSREG", 0},  {"TBTSREGL8", 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         auto c = CreateComponent(QString::fromLatin1(k.Name));
