@@ -1,14 +1,18 @@
 #include "components/analog/AnalogClasses.h"
 
+#include "components/analog/AnalogMux.h"
 #include "components/analog/Arithmetic.h"
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
+#include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
+#include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/NonLinear.h"
 #include "components/analog/SignalSources.h"
+#include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
 #include "core/sheet/ClassRegistry.h"
 
@@ -29,4 +33,8 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerCorrectionTableClasses(registry);
     registerNonLinearClasses(registry);
     registerGeneratorClasses(registry);
+    registerConverterClasses(registry);
+    registerSwitchClasses(registry);
+    registerAnalogMuxClasses(registry);
+    registerMathClasses(registry);
 }

@@ -297,6 +297,29 @@ example_signals)
     fi
     ;;
 
+example_compute)
+    # The computing example started from the command line: the sample-and-hold follows the
+    # converted sine for half a second and then holds 5 sin(pi/4); at SIGTERM the side file's
+    # "Hold" key keeps that frozen value.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Rechnen.prj" "$work/Rechnen.prj"
+    side="$work/RECHNEN_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Rechnen.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 3
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
+    if [ -z "$held" ]; then
+        fail "the side file lacks the sample-and-hold's Hold"
+    else
+        awk -v v="$held" 'BEGIN { exit !(v > 3.0 && v < 4.0) }' || fail "held value $held is not near 5 sin(pi/4)"
+    fi
+    ;;
+
 example_control_loop)
     # The control-loop example started from the command line: after some seconds of real time
     # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller

@@ -1,6 +1,7 @@
-// What each signal-conditioning and generator class is as the palette, the sheet and the
-// dialogs see it: captions in the three languages, the designator prefix (by the language at
-// creation where it differs), help context, pins, flags; and every symbol painted with marks.
+// What each signal-conditioning, generator, converter, switching, analogue-multiplexer and
+// maths class is as the palette, the sheet and the dialogs see it: captions in the three languages, the
+// designator prefix (by the language at creation where it differs), help context, pins, flags; and every
+// symbol painted with marks.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -38,6 +39,18 @@ const Identity kClasses[] = {
     {"TBTPulse", {"Pulsgenerator", "Pulse generator", "Générateur\rde impulsion"}, {"PG", "PG", "PG"}, 18296, "TH TL", "CLK", false},
     {"TBTRampenGenerator", {"Rampengenerator", "Ramp generator", "Rampe"}, {"RG", "RG", "RG"}, 18446, "Y1 Y2 T Y0 |RUN", "RUN T Y", false},
     {"TBTVcc", {"Vcc (+5V)", "Vcc (+5V)", "Vcc (+5V)"}, {"", "", ""}, 18530, "", "", false},
+    {"TBTADC", {"A/D-Wandler", "ADC", "Convertisseur\rA/N"}, {"ADC", "ADC", "ADC"}, 18395, "E", "D7 D6 D5 D4 D3 D2 D1 D0", true},
+    {"TBTDAC", {"D/A-Wandler", "DAC", "Convertisseur\rN/A"}, {"DAC", "DAC", "DAC"}, 18400, "D0 D1 D2 D3 D4 D5 D6 D7", "A", true},
+    {"TBTAnalogVgl", {"Analog-\rVergleicher", "Analogue\rcomparator", "Comparateur\ranalogique"}, {"AVG", "ACP", "CPA"}, 18430, "A B", "A<B A=B A>B", false},
+    {"TBTSample", {"Sample & Hold", "Sample & Hold", "Echantilloneur\rbloqueur"}, {"S&H", "S&H", "S&H"}, 18425, "E /Hld", "A", false},
+    {"TBTRelais", {"Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées"}, {"REL", "REL", "REL"}, 18420, "E0 E1 SEL", "A", false},
+    {"TBTRelais_2", {"Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties"}, {"REL", "REL", "REL"}, 18422, "E SEL", "A1 A0", false},
+    {"TBTTrigger", {"Trigger", "Trigger", "Trigger"}, {"TRG", "TRG", "TRG"}, 18415, "E", "A", true},
+    {"TBTAnalogMux", {"Multiplexer\ranalog", "Analogue\rMultiplexer", "Multipléxeur\ranalogique"}, {"AMUX", "AMUX", "AMUX"}, 18455, "EN S0 S1 S2 I0 I1 I2 I3 I4 I5 I6 I7", "A", true},
+    {"TBTAnalogDemux", {"Demultiplexer\ranalog", "Analogue\rDemultiplexer", "Démultiplexeur\ranalogique"}, {"ADMX", "ADMX", "ADMX"}, 18460, "EN IN S0 S1 S2", "A7 A6 A5 A4 A3 A2 A1 A0", true},
+    {"TBTMath", {"Math", "Math", "Math"}, {"MATH", "MATH", "MATH"}, 18495, "x", "y", true},
+    {"TBTPolynom", {"Polynom", "Polynomial", "Polynomial"}, {"Poly", "Poly", "Poly"}, 18496, "X C0 C1", "Y", true},
+    {"TBTFest", {"Festwert", "Fixed value", "Valeur fixe"}, {"FW", "FV", "VF"}, 18440, "", "", true},
 };
 // clang-format on
 
