@@ -138,6 +138,20 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
     return changes;
 }
 
+// Gives the panel window of an example its title, and places it below the editor's default
+// window area, in line with its sheet, so that it covers neither the menu bar nor the toolbar
+// and fits a 1280 x 1024 screen as it is (a window moved onto the screen would be saved back
+// elsewhere). With `autoSave` the elements are where they were left when the example is opened
+// again.
+void NamePanelWindow(MainWindow& w, const QString& title, QSize size, bool autoSave) {
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = title;
+    window.MainDesign()->ElementName = title;
+    window.setWindowTitle(title);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
+    window.Options.AutoSave = autoSave;
+}
+
 }  // namespace
 
 TEST(Examples, ShippedFilesAreWhatTheGeneratorWrites) {
@@ -281,16 +295,7 @@ void DressPanel(MainWindow& w) {
     PanelLabel(design, QRect(162, 80, 60, 16), "S1 oder T1");
     PanelLabel(design, QRect(170, 152, 60, 16), "Flipflop");
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kPanelTitle;
-    window.MainDesign()->ElementName = kPanelTitle;
-    window.setWindowTitle(kPanelTitle);
-    // The panel opens below the editor's default window area, in line with its sheet, so that
-    // it covers neither the menu bar nor the toolbar, and it fits a 1280 x 1024 screen as it is
-    // (a window moved onto the screen would be saved back elsewhere).
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
-    // The switch is where it was left when the example is opened again.
-    window.Options.AutoSave = true;
+    NamePanelWindow(w, kPanelTitle, kPanelExampleSize, /*autoSave=*/true);
 }
 
 }  // namespace
@@ -301,6 +306,14 @@ protected:
         AppLinks links;
         links.FrontPanel = CreateFrontPanelLink();
         return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    }
+
+    // Opens a copy of the shipped example `file`: stopping writes the side file beside the
+    // project, and the shipped file must stay as it is.
+    void OpenShippedCopy(MainWindow& w, const char* file) {
+        const QString copy = Path(QString::fromUtf8(file));
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
+        ASSERT_TRUE(w.OpenProject(copy));
     }
 
     // Builds the example `file` in a main window with the real front panel, dresses its panel,
@@ -331,10 +344,7 @@ TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
 
 TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
     MainWindow& w = StartWithPanel();
-    // A copy: stopping writes the side file beside the project.
-    const QString copy = Path(QString::fromUtf8(kPanelExample));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPanelExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kPanelExample));
     TPlatine& sheet = w.MainSheet();
     std::vector<TBTLed*> leds = All<TBTLed>(sheet);
     ASSERT_EQ(leds.size(), 2u);
@@ -490,12 +500,7 @@ void DressOperatorPanel(MainWindow& w) {
     PanelLabel(design, QRect(312, 56, 150, 16), "U auf, D ab");
     PanelLabel(design, QRect(280, 204, 220, 16), "9 NO, 7 NW, 3 SO, 1 SW, 5 Mitte");
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kOperatorTitle;
-    window.MainDesign()->ElementName = kOperatorTitle;
-    window.setWindowTitle(kOperatorTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kOperatorExampleSize));
-    window.Options.AutoSave = true;
+    NamePanelWindow(w, kOperatorTitle, kOperatorExampleSize, /*autoSave=*/true);
 }
 
 }  // namespace
@@ -506,9 +511,7 @@ TEST_F(PanelExample, OperatorExampleIsWhatTheGeneratorWrites) {
 
 TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kOperatorExample));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kOperatorExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kOperatorExample));
     TPlatine& sheet = w.MainSheet();
     auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
     auto& lamp = ElementOf<TPLampe>(Only<TBTLampe>(sheet));
@@ -622,13 +625,8 @@ void DressDisplays(MainWindow& w) {
     PanelLabel(design, QRect(24, 112, 80, 16), "PT1 (M = Max)");
     PanelLabel(design, QRect(390, 96, 80, 16), "Zähler");
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kDisplayTitle;
-    window.MainDesign()->ElementName = kDisplayTitle;
-    window.setWindowTitle(kDisplayTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
     // The knob is where it was left when the example is opened again.
-    window.Options.AutoSave = true;
+    NamePanelWindow(w, kDisplayTitle, kPanelExampleSize, /*autoSave=*/true);
 }
 
 }  // namespace
@@ -639,10 +637,7 @@ TEST_F(PanelExample, DisplayExampleFileIsWhatTheGeneratorWrites) {
 
 TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTheDigit) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kDisplayExample));
-    ASSERT_TRUE(
-        QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kDisplayExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kDisplayExample));
     TPlatine& sheet = w.MainSheet();
     auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
     auto& meter = ElementOf<TMeter>(Only<TBTZeiger>(sheet));
@@ -658,7 +653,7 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
     // of saving an example checks that on a real display).
     const QString again = Path(QStringLiteral("again.prj"));
     ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(copy), saved(again);
+    QFile original(Path(QString::fromUtf8(kDisplayExample))), saved(again);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
     auto withoutPlace = [](QByteArray bytes) {
         // The window record ends the file: raw left, top, width, height, the title's length byte.
@@ -817,11 +812,7 @@ void DressCombinational(MainWindow& w) {
     PanelLabel(design, QRect(54, 202, 200, 16), "MUX4: Q0 xor Q1");
     PanelLabel(design, QRect(174, 252, 200, 16), "ADD4: S0 - S3, C4");
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kCombinationalTitle;
-    window.MainDesign()->ElementName = kCombinationalTitle;
-    window.setWindowTitle(kCombinationalTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
+    NamePanelWindow(w, kCombinationalTitle, kPanelExampleSize, /*autoSave=*/false);
 }
 
 }  // namespace
@@ -832,10 +823,7 @@ TEST_F(PanelExample, CombinationalExampleIsWhatTheGeneratorWrites) {
 
 TEST_F(PanelExample, CombinationalShowsTheCount) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kCombinationalExample));
-    ASSERT_TRUE(
-        QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kCombinationalExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kCombinationalExample));
     TPlatine& sheet = w.MainSheet();
     TBTCNT4D& counter = Only<TBTCNT4D>(sheet);
     const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
@@ -953,12 +941,7 @@ void DressNumbers(MainWindow& w) {
     TDesign& design = *w.FrontPanel().MainDesign();
     PanelLabel(design, QRect(300, 70, 120, 16), "HI1 (X = Max)");
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kNumberTitle;
-    window.MainDesign()->ElementName = kNumberTitle;
-    window.setWindowTitle(kNumberTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelExampleSize));
-    window.Options.AutoSave = true;
+    NamePanelWindow(w, kNumberTitle, kPanelExampleSize, /*autoSave=*/true);
 }
 
 }  // namespace
@@ -969,9 +952,7 @@ TEST_F(PanelExample, NumberExampleFileIsWhatTheGeneratorWrites) {
 
 TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kNumberExample));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kNumberExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kNumberExample));
     TPlatine& sheet = w.MainSheet();
     std::vector<TNumDisplay*> numbers;
     for (TBTNumDisplay* d : All<TBTNumDisplay>(sheet))
@@ -990,7 +971,7 @@ TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
     // Opened and saved again, the example keeps its bytes but the panel window's place.
     const QString again = Path(QStringLiteral("again.prj"));
     ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(copy), saved(again);
+    QFile original(Path(QString::fromUtf8(kNumberExample))), saved(again);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
     auto withoutPlace = [](QByteArray bytes) {
         const qsizetype title = bytes.lastIndexOf(kNumberTitle.toLatin1()) - 1;

@@ -41,17 +41,17 @@ public:
 
 // One component of the sheet part: class name, record, then (unless `library`) the flag and
 // the element record given.
-struct Part {
+struct PlacedComponent {
     const char* className;
     std::unique_ptr<TBauteil> component;
     // Empty: the flag is false.
     QByteArray elementRecord;
 };
 
-QByteArray SheetPart(std::vector<Part>& parts, bool library = false) {
+QByteArray SheetPart(std::vector<PlacedComponent>& parts, bool library = false) {
     ValueWriter w(StreamKind::Memory);
     w.WriteInteger(static_cast<int32_t>(parts.size()));
-    for (Part& p : parts) {
+    for (PlacedComponent& p : parts) {
         w.WriteString(QString::fromLatin1(p.className));
         p.component->SaveToStream(w);
         if (library) continue;
@@ -122,7 +122,7 @@ TEST_F(PairingTest, EachLedClassGetsItsElementNamedAfterItsDesignator) {
         SCOPED_TRACE(c.component);
         window->ResetProject();
         const size_t before = Design().Elements.size();
-        std::vector<Part> parts;
+        std::vector<PlacedComponent> parts;
         parts.push_back({c.component, c.make(), {}});
         Read(SheetPart(parts));
         ASSERT_EQ(Design().Elements.size(), before + 1);
@@ -135,7 +135,7 @@ TEST_F(PairingTest, EachLedClassGetsItsElementNamedAfterItsDesignator) {
 }
 
 TEST_F(PairingTest, ElementRecordIsReadAndWrittenBackUnchanged) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), LedRecord(40, 24, 0x0000FF)});
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     parts.push_back({"TBTDuoLED", MakeObject<TBTDuoLED>(), LedRecord(100, 8, 0x00FF00)});
@@ -184,7 +184,7 @@ TEST_F(PairingTest, PushButtonComponentsGetTheirSwitchInPushModeBeforeItsRecord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.component);
         window->ResetProject();
-        std::vector<Part> parts;
+        std::vector<PlacedComponent> parts;
         parts.push_back({c.component, c.make(), {}});
         parts.push_back({c.component, c.make(), record.Data()});
         Read(SheetPart(parts));
@@ -203,7 +203,7 @@ TEST_F(PairingTest, PushButtonComponentsGetTheirSwitchInPushModeBeforeItsRecord)
 }
 
 TEST_F(PairingTest, TheComponentsHookRunsOnceOnItsLinkedAndNamedElementBeforeTheRecord) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTHookedLed", MakeObject<TBTHookedLed>(), LedRecord(40, 24, 0x0000FF)});
     Read(SheetPart(parts));
     auto& component = dynamic_cast<TBTHookedLed&>(Component(0));
@@ -216,7 +216,7 @@ TEST_F(PairingTest, TheComponentsHookRunsOnceOnItsLinkedAndNamedElementBeforeThe
 }
 
 TEST_F(PairingTest, RemovingTheComponentFreesItsElementAndRenumberingRenamesTheRest) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     const size_t before = Design().Elements.size();
@@ -234,7 +234,7 @@ TEST_F(PairingTest, RemovingTheComponentFreesItsElementAndRenumberingRenamesTheR
 }
 
 TEST_F(PairingTest, DeletingTheElementInTheDesignerUnlinksItsComponent) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     Read(SheetPart(parts));
     TFP_Element* element = Component(0).FrontElement;
@@ -247,7 +247,7 @@ TEST_F(PairingTest, DeletingTheElementInTheDesignerUnlinksItsComponent) {
 }
 
 TEST_F(PairingTest, ImportedLibraryPartsGetNoElementAndCarryNoFlag) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     parts.push_back({"TBTRGB_LED", MakeObject<TBTRGB_LED>(), {}});
     const size_t before = Design().Elements.size();
@@ -262,7 +262,7 @@ TEST_F(PairingTest, ImportedLibraryPartsGetNoElementAndCarryNoFlag) {
 }
 
 TEST_F(PairingTest, UnknownElementClassFailsTheReadAndLeavesNothing) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), {}});
     parts.push_back({"TBTStrayFront", MakeObject<TBTStrayFront>(), {}});
     const size_t before = Design().Elements.size();
@@ -279,7 +279,7 @@ TEST_F(PairingTest, UnknownElementClassFailsTheReadAndLeavesNothing) {
 }
 
 TEST_F(PairingTest, TruncatedElementRecordTakesBackTheElement) {
-    std::vector<Part> parts;
+    std::vector<PlacedComponent> parts;
     parts.push_back({"TBTLed", MakeObject<TBTLed>(), LedRecord(1, 2, 0x123456)});
     QByteArray data = SheetPart(parts);
     data.chop(3);
