@@ -794,6 +794,42 @@ example_serial_relays)
         fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
+example_plotter)
+    # The pen-plotter example started from the command line: two generators draw a Lissajous
+    # figure; "S" pressed on the panel saves the picture as "Data/Stiftplotter <date> <time>.JPG".
+    # With ZEN_SCREENSHOTS set that picture is copied there.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Stiftplotter.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Stiftplotter.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Stiftplotter$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 3
+    if [ -n "$panel" ]; then
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --clearmodifiers s
+        wait_for 'ls "$work/prog/Data/"Stiftplotter\ *.JPG >/dev/null 2>&1' 10 || fail "no picture after S"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    set -- "$work/prog/Data/"Stiftplotter\ *.JPG
+    if [ -f "$1" ]; then
+        # A JPEG file (FF D8 at the start), named by date and time with "_" for ":".
+        [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "not a JPEG: $1"
+        basename "$1" | grep -Eq '^Stiftplotter [^/:]+ [^/:]*[0-9]_[0-9]{2}_[0-9]{2}[^/:]*\.JPG$' ||
+            fail "unexpected name: $(basename "$1")"
+        if [ -n "${ZEN_SCREENSHOTS:-}" ]; then
+            mkdir -p "$ZEN_SCREENSHOTS"
+            cp "$1" "$ZEN_SCREENSHOTS/plotter_e2e.jpg"
+        fi
+    else
+        fail "no saved picture: $(ls "$work/prog" "$work/prog/Data" 2>&1 | tr '\n' ' ')"
+    fi
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2
