@@ -569,11 +569,12 @@ int TStiftplotter::ShowProperties() {
     page.AddColor(tr3("Text", "Text", "Texte"), TextColor);
     page.AddColor(tr3("Hintergrund", "Background", "Fond"), background);
     page.AddCaption(tr3("Export", "Export", "Exportation"));
-    page.AddCombo(QStringLiteral("Format"), exportFormat,
+    page.AddCombo(Translate(QStringLiteral("Format")), exportFormat,
                   QStringList{QStringLiteral("JPEG (*.JPG)"), QStringLiteral("BITMAP (*.BMP)")}, 120);
     page.AddCaption(tr3("Hotkeys", "Hotkeys", "Raccourci"));
     for (size_t i = 0; i < HotkeyList.size(); ++i)
-        page.AddHotkey(QStringLiteral("Hotkey ") + QString::number(i + 1), *HotkeyList[i], HotkeyActions.get());
+        page.AddHotkey(Translate(QStringLiteral("Hotkey")) + QLatin1Char(' ') + QString::number(i + 1), *HotkeyList[i],
+                       HotkeyActions.get());
     page.AddCaption(Translate(QStringLiteral("Optionen")));
     page.AddEdit(tr3("Hinweistext", "Hint", "Commentaire"), Hint, 0, 120);
     if (userEdit()) page.AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);

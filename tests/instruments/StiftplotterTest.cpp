@@ -535,6 +535,7 @@ TEST_F(Stiftplotter, TheDialogHasEveryRowAndOkTakesTheDropDownsAndClears) {
         EXPECT_TRUE(labels.contains(QStringLiteral("Grille dans l´avant")));
         EXPECT_TRUE(labels.contains(QStringLiteral("Unité [X]")));
         EXPECT_TRUE(labels.contains(QStringLiteral("Exportation")));
+        EXPECT_TRUE(labels.contains(QStringLiteral("Raccourci 10")));
     }
     {
         LanguageScope english(1);
