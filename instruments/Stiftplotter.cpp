@@ -157,8 +157,8 @@ void TStiftplotter::Plot() {
             p.setPen(pen);
             // Pixel centres, so that a line of one pixel covers whole pixels.
             p.drawLine(QPointF(PrevX + 0.5, PrevY + 0.5), QPointF(px + 0.5, py + 0.5));
-            // The segment's rectangle, grown by half the pen (the Part's one pixel would leave
-            // the ends of a wide line unpainted) and one pixel.
+            // The segment's rectangle, grown by half the pen (one pixel would leave the round
+            // ends of a wide line unpainted) and two pixels for the smoothed edge.
             const int grow = PenWidth / 2 + 2;
             PaintBox->update(QRect(QPoint(std::min(PrevX, px), std::min(PrevY, py)),
                                    QPoint(std::max(PrevX, px), std::max(PrevY, py)))

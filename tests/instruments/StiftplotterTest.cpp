@@ -492,6 +492,7 @@ TEST_F(Stiftplotter, PrintingPlacesThePlotByItsFitAndTheSizeFactor) {
 }
 
 TEST_F(Stiftplotter, TheDialogHasEveryRowAndOkTakesTheDropDownsAndClears) {
+    LanguageScope german(0);  // the dictionary, also when the test runs alone
     ScriptedHost host;
     SetSharedPropertyDialog(&host);
     QStringList labels;
