@@ -48,8 +48,16 @@ private:
 TEST(UserLibrary, UnderscoreNamesAreFoundAndMissingCountsGiveNoPins) {
     B b(QStringLiteral("TBTDLL"));
     auto& dll = b.As<TBTDLL>();
+    EXPECT_EQ(dll.InputCount + dll.OutputCount, 0);
+    EXPECT_EQ(dll.HelpContext, 18515);
+    EXPECT_EQ(dll.DesignatorPrefix.str(), QStringLiteral("DLL"));
+    for (int language = 0; language < 3; ++language) {
+        LanguageScope scope(language);
+        EXPECT_EQ(dll.GetDefaultCaption(), QStringList({"DLL-Import", "DLL import", "Import DLL"})[language]);
+    }
     dll.LoadUserDll(kMinimal);
     b.Rewire();
+    EXPECT_TRUE(dll.GetHint().endsWith(QStringLiteral("\rlibuser_library_minimal.so")));
     EXPECT_EQ(dll.InputCount, 3);
     EXPECT_EQ(dll.OutputCount, 0);
     EXPECT_EQ(Names(dll.Inputs), QStringList({"E0", "E1", "E2"}));
