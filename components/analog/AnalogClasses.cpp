@@ -6,6 +6,7 @@
 #include "components/analog/Controllers.h"
 #include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
+#include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
@@ -37,4 +38,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerSwitchClasses(registry);
     registerAnalogMuxClasses(registry);
     registerMathClasses(registry);
+    registerFormulaClasses(registry);
 }

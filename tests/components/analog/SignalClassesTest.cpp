@@ -51,6 +51,7 @@ const Identity kClasses[] = {
     {"TBTMath", {"Math", "Math", "Math"}, {"MATH", "MATH", "MATH"}, 18495, "x", "y", true},
     {"TBTPolynom", {"Polynom", "Polynomial", "Polynomial"}, {"Poly", "Poly", "Poly"}, 18496, "X C0 C1", "Y", true},
     {"TBTFest", {"Festwert", "Fixed value", "Valeur fixe"}, {"FW", "FV", "VF"}, 18440, "", "", true},
+    {"TBTFormel", {"Formel\runiversell", "Formula", "Formule"}, {"FRM", "FRM", "FRM"}, 18500, "E0", "A", true},
 };
 // clang-format on
 
