@@ -77,6 +77,10 @@ TEST(FormulaEvaluator, ResultTexts) {
         {"(-1)^1E15", " 1.00000000000000E+0000"},
         {"(-2)^-2", " 2.50000000000000E-0001"},
         {"#", kError},
+        // A bracket's negative value after an "E" leaves an exponent sign that no operand
+        // finder sees; the rewriting cannot go on.
+        {"2E(-3)", kError},
+        {"2E(3)", " 2.00000000000000E+0003"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Formula);
