@@ -76,9 +76,13 @@ void TBTFormel::SimStart() {
 }
 
 void TBTFormel::Calculate() {
+    static const QStringList kNames = [] {
+        QStringList names;
+        for (int i = 0; i < kMaxInputs; ++i) names << QStringLiteral("E%1").arg(i);
+        return names;
+    }();
     working_ = Formel;
-    for (int i = InputCount - 1; i >= 0; --i)
-        working_.replace(QStringLiteral("E%1").arg(i), FormelZahlText(GetInputValue(i)));
+    for (int i = InputCount - 1; i >= 0; --i) working_.replace(kNames[i], FormelZahlText(GetInputValue(i)));
     FormelNormieren(working_);
     if (working_ == lastEvaluated_ || working_.isEmpty()) return;
     const QString r = FormelBerechnen(working_);
