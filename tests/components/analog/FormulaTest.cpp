@@ -147,6 +147,7 @@ TEST(FormulaEvaluator, TextHelpers) {
     EXPECT_EQ(FormelZahlText(1e309L), QStringLiteral("#"));
     EXPECT_EQ(FormelZahl(QStringLiteral("  -1.5e2)")), -150.0);
     EXPECT_EQ(FormelZahl(QStringLiteral("3E")), 3.0);
+    EXPECT_EQ(FormelZahl(QStringLiteral(".5")), 0.5);
     EXPECT_EQ(FormelZahl(QStringLiteral("A3")), 0.0);
     EXPECT_EQ(FormelZahl(QStringLiteral("")), 0.0);
 }
