@@ -7,6 +7,7 @@
 #include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
 #include "components/analog/Email.h"
+#include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
@@ -43,4 +44,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerEmailClasses(registry);
     registerRunProgramClasses(registry);
     registerUserLibraryClasses(registry);
+    registerFormulaClasses(registry);
 }

@@ -54,6 +54,7 @@ const Identity kClasses[] = {
     {"TBTEXE", {"Programm starten", "Execute", "Exécuter"}, {"EXE", "EXE", "EXE"}, 18555, "|E", "", true},
     {"TBtSendMessage", {"Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage"}, {"VR", "VR", "VR"}, 18565, "E", "", true},
     {"TBTEmailSenden", {"@mail", "@mail", "@mail"}, {"@mail", "@mail", "@mail"}, 18567, "|SND $TO $SUB $P1", "", true},
+    {"TBTFormel", {"Formel\runiversell", "Formula", "Formule"}, {"FRM", "FRM", "FRM"}, 18500, "E0", "A", true},
 };
 // clang-format on
 
