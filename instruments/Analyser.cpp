@@ -102,11 +102,7 @@ void TFP_Analyser::resizeEvent(QResizeEvent* event) {
 }
 
 void TFP_Analyser::SetHintergrundFarbe(TColor colour) {
-    if (Window && Window->P_Display) {
-        QPalette p = Window->P_Display->palette();
-        p.setColor(QPalette::Window, ToQColor(colour));
-        Window->P_Display->setPalette(p);
-    }
+    if (Window && Window->P_Display) FillPanel(Window->P_Display, colour);
     TFP_Element::SetHintergrundFarbe(colour);
 }
 
@@ -358,11 +354,12 @@ void TBT_Analyser::SaveToStream(ValueWriter& writer) const {
         block.ExtClock = w->RB_Ext->isChecked();
         block.SysClockIndex = int16_t(w->CB_Systemtakt->currentIndex());
         block.TimeClockIndex = int16_t(w->CB_TimeBase->currentIndex());
-        block.Left = int16_t(w->x());
-        block.Top = int16_t(w->y());
+        const QRect bounds = WindowBounds(*w, FrontElement);
+        block.Left = int16_t(bounds.x());
+        block.Top = int16_t(bounds.y());
         trigger = w->TriggerIndex();
-        width = w->width();
-        height = w->height();
+        width = bounds.width();
+        height = bounds.height();
         fill = w->cb_Fill->isChecked();
         print = w->Print;
     }

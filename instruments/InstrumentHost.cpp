@@ -11,8 +11,16 @@ void DockHostedWindow(TFP_Element& host, QWidget& window) {
 }
 
 void FitHostedWindow(TFP_Element& host, QWidget& window) {
+    window.setGeometry(HostedWindowRect(host));
+}
+
+QRect HostedWindowRect(const TFP_Element& host) {
     const int f = host.FrameWidth();
-    window.setGeometry(f, f, std::max(0, host.width() - 2 * f), std::max(0, host.height() - 2 * f));
+    return {f, f, std::max(0, host.width() - 2 * f), std::max(0, host.height() - 2 * f)};
+}
+
+QRect WindowBounds(const QWidget& window, const TFP_Element* host) {
+    return host && window.parentWidget() == host ? HostedWindowRect(*host) : window.geometry();
 }
 
 void StepWithin(QComboBox& combo, int delta) {
@@ -23,4 +31,11 @@ void StepWithin(QComboBox& combo, int delta) {
 void StepAround(QComboBox& combo) {
     const int next = combo.currentIndex() + 1;
     combo.setCurrentIndex(next >= combo.count() ? 0 : next);
+}
+
+void FillPanel(QWidget* panel, TColor colour) {
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, ToQColor(colour));
+    panel->setPalette(p);
+    panel->setAutoFillBackground(true);
 }

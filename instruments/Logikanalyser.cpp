@@ -1,5 +1,6 @@
 #include "instruments/Logikanalyser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include "core/services/ToolIcons.h"
 #include "frontpanel/Drawing.h"
 #include "instruments/Graf.h"
+#include "instruments/InstrumentHost.h"
 #include "instruments/InstrumentPrint.h"
 #include "instruments/Oszillograph.h"
 #include "platform/Rounding.h"
@@ -25,13 +27,6 @@ constexpr TColor kSilver = 0xC0C0C0, kRed = 0x0000FF;
 constexpr int kToolsWide = 122, kToolsNarrow = 27;
 constexpr int kDividers[] = {0, 1, 3, 9, 19, 39, 99, 199, 399, 999};
 constexpr int kTicks[] = {1, 2, 4, 10, 20, 40, 100};
-
-void FillPanel(QWidget* w, TColor colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 QToolButton* FlatButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -161,6 +156,9 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent) {
     }
 
     Panel2 = new QFrame(this);
+    // The tool column keeps the standard colours whatever the element behind it shows.
+    Panel2->setPalette(QApplication::palette());
+    Panel2->setAutoFillBackground(true);
     ToolBtn = FlatButton(Panel2);
     PrintBtn = FlatButton(Panel2);
     PrintBtn->setIcon(MakeToolIcon(ToolIcon::Print, 16));

@@ -1,5 +1,6 @@
 #include "instruments/Oszillograph.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "frontpanel/Drawing.h"
 #include "instruments/Graf.h"
+#include "instruments/InstrumentHost.h"
 #include "instruments/InstrumentPrint.h"
 #include "platform/Rounding.h"
 
@@ -75,13 +77,6 @@ void StyleCombo(QComboBox* c, int lines) {
     c->setStyleSheet(
         QStringLiteral("QComboBox { background: black; color: aqua; }"
                        "QComboBox QAbstractItemView { background: black; color: aqua; }"));
-}
-
-void FillPanel(QWidget* w, TColor colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
 }
 
 }  // namespace
@@ -193,6 +188,9 @@ TOscillograph::TOscillograph(QWidget* parent) : QWidget(parent) {
     PB_Display->OnPaint = [this](QPainter& p) { PaintDisplay(p); };
 
     Panel2 = new QFrame(this);
+    // The tool column keeps the standard colours whatever the element behind it shows.
+    Panel2->setPalette(QApplication::palette());
+    Panel2->setAutoFillBackground(true);
     ToolBtn = FlatButton(Panel2, QString());
     PrintBtn = FlatButton(Panel2, QStringLiteral("Print"));
     PrintBtn->setIcon(MakeToolIcon(ToolIcon::Print, 16));

@@ -238,10 +238,11 @@ void TBT_Scope::ApplyWindowSettings() {
 void TBT_Scope::SaveToStream(ValueWriter& writer) const {
     TBTFront::SaveToStream(writer);
     if (const TOscillograph* w = Window.data()) {
-        writer.WriteInteger(w->x());
-        writer.WriteInteger(w->y());
-        writer.WriteInteger(w->width());
-        writer.WriteInteger(w->height());
+        const QRect bounds = WindowBounds(*w, FrontElement);
+        writer.WriteInteger(bounds.x());
+        writer.WriteInteger(bounds.y());
+        writer.WriteInteger(bounds.width());
+        writer.WriteInteger(bounds.height());
         writer.WriteInteger(w->CB_TimeBase->currentIndex());
         writer.WriteInteger(w->TriggerIndex());
         writer.WriteBoolean(w->TriggerPositiv());

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "core/model/GrundBT.h"
-#include "core/sheet/NeighbourServices.h"
 #include "frontpanel/FP_Element.h"
 #include "instruments/Oszillograph.h"
 
@@ -35,7 +34,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 };
 
-class TBT_Scope : public TBTFront, public INumberedWindowOwner {
+class TBT_Scope : public TBTFront {
 public:
     static constexpr int kA = 0, kB = 1, kTrg = 2;
 
@@ -54,7 +53,8 @@ public:
     // Makes the window, gives it the stored settings and docks it into the element.
     void BindFrontElement(TFP_Element& element) override;
 
-    void UpdateWindowCaption() override;
+    // The window caption from the designator number; set when the window is made.
+    void UpdateWindowCaption();
     void ApplyWindowSettings();
 
     // The settings as last read from the stream.
