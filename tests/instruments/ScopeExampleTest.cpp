@@ -89,6 +89,8 @@ void DressPanel(MainWindow& w) {
 
     TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
     window.Title = kPanelTitle;
+    // The settings of the instruments are kept from run to run.
+    window.Options.AutoSave = true;
     window.MainDesign()->ElementName = kPanelTitle;
     window.setWindowTitle(kPanelTitle);
     window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelSize));
