@@ -10,6 +10,7 @@
 
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
+#include "core/sheet/ProbeComponent.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/Analyser.h"
@@ -502,4 +503,22 @@ TEST(AnalyserRecord, TheElementRecordHoldsItsSizeFromFormatThreeOn) {
     ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
     back.LoadFromStream(r, kFormatVersion);
     EXPECT_EQ(back.size(), QSize(333, 222));
+}
+
+TEST(AnalyserSheet, RenumberingRenamesTheWindows) {
+    TPlatine sheet;
+    TBT_Analyser& first = CircuitBuilder::Add<TBT_Analyser>(sheet, QPoint(0, 0));
+    TBT_Analyser& second = CircuitBuilder::Add<TBT_Analyser>(sheet, QPoint(0, 800));
+    TFP_Analyser e1, e2;
+    for (auto [c, e] : {std::pair{&first, &e1}, std::pair{&second, &e2}}) {
+        c->SetFrontElement(e);
+        c->BindFrontElement(*e);
+    }
+    first.Number = 7;
+    second.Number = 9;
+    sheet.RenumberClass(typeid(TBT_Analyser));
+    EXPECT_EQ(first.Window->windowTitle(), QStringLiteral("8-Kanal-Analyser [1]"));
+    EXPECT_EQ(second.Window->windowTitle(), QStringLiteral("8-Kanal-Analyser [2]"));
+    first.SetFrontElement(nullptr);
+    second.SetFrontElement(nullptr);
 }
