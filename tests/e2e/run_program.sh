@@ -854,6 +854,54 @@ example_plotter)
     fi
     ;;
 
+example_oscilloscope)
+    # The oscilloscope example started from the command line: the sine triggers sweeps on the
+    # oscilloscope and the logic analyser captures the counter in a loop; at SIGTERM the side
+    # file holds the oscilloscope's seven keys and the analyser's 24, with the settings the
+    # example gave them. With ZEN_SCREENSHOTS set, a picture of the panel (xwd) is left there.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Oszilloskop.prj" "$work/"
+    side="$work/OSZILLOSKOP_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Oszilloskop.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Oszilloskop$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 3
+    if [ -n "${ZEN_SCREENSHOTS:-}" ] && [ -n "$panel" ] && command -v xwd >/dev/null; then
+        mkdir -p "$ZEN_SCREENSHOTS"
+        xwd -silent -id "$panel" -out "$ZEN_SCREENSHOTS/scope_example.xwd" || fail "no screenshot"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    # The keys of a section in file order.
+    section_keys() {
+        tr -d '\r' <"$side" | awk -v s="[$1]" -F= '$0 == s { f = 1; next } /^\[/ { f = 0 } f && NF > 1 { printf "%s ", $1 }'
+    }
+    scope=MainModul.Oszilloskop.SCP1
+    analyser=MainModul.Oszilloskop.AN1
+    if [ -f "$side" ]; then
+        keys=$(section_keys "$scope")
+        expected="TimebaseIndex TriggerSignal TriggerPositiv RangeAIndex RangeBIndex ToolsVisible Triggervoltage "
+        [ "$keys" = "$expected" ] || fail "the oscilloscope's keys are '$keys'"
+        [ "$(ini_value "$side" "$scope" TimebaseIndex)" = 6 ] || fail "time base $(ini_value "$side" "$scope" TimebaseIndex)"
+        [ "$(ini_value "$side" "$scope" TriggerSignal)" = 2 ] || fail "trigger $(ini_value "$side" "$scope" TriggerSignal)"
+        [ "$(ini_value "$side" "$scope" RangeAIndex)" = 19 ] || fail "range A $(ini_value "$side" "$scope" RangeAIndex)"
+        keys=$(section_keys "$analyser")
+        expected="TriggerPositiv ToolsVisible TriggerSignal SysClock TimeClock ExtClock SysClockIndex TimeClockIndex "
+        for k in 0 1 2 3 4 5 6 7; do expected+="ChName$k ChColour$k "; done
+        [ "$keys" = "$expected" ] || fail "the analyser's keys are '$keys'"
+        [ "$(ini_value "$side" "$analyser" TriggerSignal)" = 1 ] || fail "analyser trigger $(ini_value "$side" "$analyser" TriggerSignal)"
+        [ "$(ini_value "$side" "$analyser" ChName0)" = Q7 ] || fail "channel 0 is '$(ini_value "$side" "$analyser" ChName0)'"
+        [ "$(ini_value "$side" "$analyser" SysClock)" = 1 ] || fail "the system clock is not chosen"
+    else
+        fail "no side file"
+    fi
+    ;;
+
+
 *)
     echo "unknown case $case_name"
     exit 2
