@@ -19,6 +19,7 @@
 #include "frontpanel/Switches.h"
 #include "frontpanel/StrEdit.h"
 #include "frontpanel/AsciiElements.h"
+#include "frontpanel/Lists.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -79,6 +80,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerTextLedDisplayClasses(registry);
     registerStrEditClasses(registry);
     registerAsciiClasses(registry);
+    registerListClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
