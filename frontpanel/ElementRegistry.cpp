@@ -20,6 +20,7 @@
 #include "frontpanel/StrEdit.h"
 #include "frontpanel/AsciiElements.h"
 #include "frontpanel/Lists.h"
+#include "frontpanel/Tabelle.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -81,6 +82,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerStrEditClasses(registry);
     registerAsciiClasses(registry);
     registerListClasses(registry);
+    registerTableClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
