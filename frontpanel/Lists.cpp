@@ -114,6 +114,11 @@ void TAuswahlliste::Reset() {
     Select(DefaultIndex);
 }
 
+void TAuswahlliste::Paint(QPainter& p) {
+    combo_->setMaxVisibleItems(kDropDownRows);
+    TFP_Element::Paint(p);
+}
+
 bool TAuswahlliste::eventFilter(QObject* watched, QEvent* event) {
     if (watched == combo_ && event->type() == QEvent::MouseButtonDblClick) {
         ElementDblClick();

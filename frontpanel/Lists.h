@@ -43,6 +43,8 @@ public:
 
     void HotkeyPress(int action);
 
+    // The drop-down shows 16 rows again (the start shows every entry).
+    void Paint(QPainter& p) override;
     void SaveToStream(ValueWriter& w) override;
     void LoadFromStream(ValueReader& r, int version) override;
     int ShowProperties() override;
