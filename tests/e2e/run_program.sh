@@ -949,6 +949,52 @@ example_oscilloscope)
     ;;
 
 
+example_registers)
+    # The register example started from the command line: the backup written at the start has
+    # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
+    # panel's second page (with ZEN_E2E_SCREENSHOTS set, a picture of the panel is left there).
+    # At SIGTERM the side file holds the words of the shift register, the register (with the
+    # sampled one) and the latch.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Register.prj" "$work/"
+    side="$work/REGISTER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Register.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Register$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" s
+        sleep 1
+        xdotool key --window "$panel" s
+        sleep 1
+        if [ -n "${ZEN_E2E_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_E2E_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_E2E_SCREENSHOTS/register.png" ||
+                fail "no picture of the panel"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Register.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Register.prj" "$work/prog/Backup.prj")"
+    if [ -f "$side" ]; then
+        # One lit bit in the shift register; the register sampled 8 at Q3's rise and shows it;
+        # the latch follows 8 .. 15 and holds 15.
+        [[ "$(ini_value "$side" MAIN.SR-1 State)" =~ ^(1|2|4|8)$ ]] || fail "shift register State is not one bit"
+        [ "$(ini_value "$side" MAIN.4REG1 State)" = 8 ] || fail "register State is not 8"
+        [ "$(ini_value "$side" MAIN.4REG1 StateInternal)" = 8 ] || fail "register StateInternal is not 8"
+        [[ "$(ini_value "$side" MAIN.4LAT1 State)" =~ ^(8|9|1[0-5])$ ]] || fail "latch State is not 8 .. 15"
+        [ "$(ini_value "$side" "MainModul.Register.S1" Status)" = 0 ] || fail "S1 is not off in the side file"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2
