@@ -9,6 +9,7 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
+#include "platform/PortAccess.h"
 
 namespace {
 
@@ -65,6 +66,29 @@ std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QSt
 
 void ProgramHardwareLink::ClearSerialPorts() {
     ClearSerialPortTable();
+}
+
+// A grant left from an earlier start goes; then the (here empty) driver service is set up.
+void ProgramHardwareLink::ResetPortAccess() {
+    TNT40& nt = NT40();
+    nt.OpenSCM();
+    nt.StopDriver();
+    nt.RemoveDriver();
+    nt.CloseSCM();
+    nt.Reset();
+    nt.OpenSCM();
+    nt.InstallDriver();
+    nt.StartDriver();
+    nt.CloseSCM();
+}
+
+void ProgramHardwareLink::ReleasePortAccess() {
+    TNT40& nt = NT40();
+    nt.OpenSCM();
+    nt.StopDriver();
+    nt.RemoveDriver();
+    nt.CloseSCM();
+    nt.Reset();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

@@ -17,6 +17,8 @@ public:
     void WriteHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
     std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
     void ClearSerialPorts() override;
+    void ResetPortAccess() override;
+    void ReleasePortAccess() override;
 
 private:
     const InterfaceRegistry& interfaces_;

@@ -14,9 +14,9 @@
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/PortAccess.h"
 #include "platform/Rounding.h"
 
-PortAccessHooks PortAccess;
 
 namespace {
 
@@ -470,15 +470,15 @@ void TIOInterface::readFromStream(ValueReader& reader) {
 }
 
 void TIOInterface::SimStart() {
-    if (PortAccess.OpenDevice) PortAccess.OpenDevice();
+    NT40().OpenDevice();
     requestPortAccess();
-    if (PortAccess.ActivateIOPM) PortAccess.ActivateIOPM();
+    NT40().ActivateIOPM();
     running = true;
     for (const auto& port : ports) port->SimStart();
 }
 
 void TIOInterface::SimStop() {
-    if (PortAccess.CloseDevice) PortAccess.CloseDevice();
+    NT40().CloseDevice();
     running = false;
     for (const auto& port : ports) port->SimStop();
 }
