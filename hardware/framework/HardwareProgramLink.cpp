@@ -4,9 +4,12 @@
 #include <QMessageBox>
 
 #include "core/model/Makro.h"
+#include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
+#include "hardware/framework/ManufacturerInfo.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -44,10 +47,12 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    InstallPinPortDialog();
 }
 
 ProgramHardwareLink::~ProgramHardwareLink() {
     SetDriverMissingPresenter(nullptr);
+    SetPinPortDialogOpener(nullptr);
 }
 
 void ProgramHardwareLink::ReadHardwareSettings(TPlatine& mainSheet, IniFile& ini) {
@@ -66,6 +71,11 @@ std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QSt
 
 void ProgramHardwareLink::ClearSerialPorts() {
     ClearSerialPortTable();
+}
+
+void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {
+    if (auto* hw = dynamic_cast<TBTHardware*>(&component); hw && hw->Interface())
+        showManufacturerInfo(*hw->Interface(), HardwareLinks);
 }
 
 // A grant left from an earlier start goes; then the (here empty) driver service is set up.

@@ -13,6 +13,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 #include "platform/Rounding.h"
@@ -456,6 +457,7 @@ void TIOInterface::getKonfigData() {
     Snapshot() = writer.Data();
     addressValue = address;
     addressText = Hex4(address);
+    SetPinEditorPorts(*this);
 }
 
 void TIOInterface::writeToStream(ValueWriter& writer) const {
