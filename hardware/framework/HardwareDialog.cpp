@@ -1,5 +1,6 @@
 #include "hardware/framework/HardwareDialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -241,5 +242,6 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
 }
 
 void HardwareToolsLink::ShowHardwareConnections(TPlatine& mainSheet) {
-    RunHardwareConnections(mainSheet, [](THardware_Dlg& dialog) { return dialog.exec(); });
+    RunHardwareConnections(mainSheet, [](THardware_Dlg& dialog) { return dialog.exec(); },
+                           QApplication::activeWindow());
 }

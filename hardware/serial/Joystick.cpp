@@ -16,6 +16,8 @@ constexpr uint32_t kPollIntervalMs = 25;
 bool JoysticksReady() {
     static const bool ready = [] {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // SIGINT and SIGTERM close the main window; SDL must not take them over.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
         SDL_JoystickEventState(SDL_IGNORE);
         return true;

@@ -845,6 +845,23 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+example_joystick)
+    # The joystick example with no controller attached (as on a build machine): the game pad
+    # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Joystick.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Joystick.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'xdotool search --onlyvisible --name "^Joystick$" >/dev/null' 30 || fail "the front panel is not shown"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2

@@ -8,17 +8,12 @@
 #include <stdexcept>
 
 #include "components/analog/Converters.h"
-#include "core/app/AppFixture.h"
 #include "core/services/Language.h"
-#include "core/stream/ValueStream.h"
-#include "frontpanel/Design.h"
-#include "frontpanel/Frontplatte.h"
-#include "frontpanel/Leds.h"
-#include "frontpanel/PanelLink.h"
 #include "frontpanel/DecorElements.h"
+#include "frontpanel/Leds.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/serial/Joystick.h"
-#include "support/Examples.h"
+#include "support/PanelExamples.h"
 
 namespace {
 
@@ -93,40 +88,19 @@ void DressPanel(MainWindow& w) {
         label->LabelString = QString::fromUtf8(names[k]);
         label->setGeometry(QRect(x - 12, y + 28, 48, 16));
     }
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = QString::fromLatin1(kTitle);
-    window.MainDesign()->ElementName = window.Title;
-    window.setWindowTitle(window.Title);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), QSize(240, 200)));
+    PlacePanelWindow(w, QString::fromLatin1(kTitle), QSize(240, 200));
 }
 
-class JoystickExample : public AppTest {
-protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-};
+class JoystickExample : public PanelExampleTest {};
 
 }  // namespace
 
-TEST_F(JoystickExample, ShippedFileIsWhatTheGeneratorWrites) {
+TEST_F(JoystickExample, ShippedFileIsWhatTheGeneratorWritesAndSavesUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildJoystickExample(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
     const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    ExpectShippedExample(kFile, fresh.readAll());
+    const QByteArray bytes = ExpectShippedAsGenerated(w, kFile, BuildJoystickExample, DressPanel, written);
+    ExpectSavesBackUnchanged(w, written, bytes, QString::fromLatin1(kTitle));
 }
 
 TEST_F(JoystickExample, PointOfViewAndButtonsLightTheirLeds) {
@@ -137,9 +111,7 @@ TEST_F(JoystickExample, PointOfViewAndButtonsLightTheirLeds) {
     ASSERT_TRUE(stick);
 
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromLatin1(kFile));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(kFile)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kFile));
     const std::vector<TBTLed*> leds = All<TBTLed>(w.MainSheet());
     ASSERT_EQ(leds.size(), 8u);
     const auto lit = [&] {

@@ -13,7 +13,7 @@
 namespace {
 
 // A virtual game controller with six axes, four buttons and one hat, attached for one test.
-class JoystickTest : public ::testing::Test {
+class JoystickInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BuildTranslationTable();
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(JoystickTest, AxesSpanMinusToPlusHundredWithUpPositiveAndButtonsAreLevels) {
+TEST_F(JoystickInterfaceTest, AxesSpanMinusToPlusHundredWithUpPositiveAndButtonsAreLevels) {
     TJoystick in;
     ASSERT_EQ(in.getPinCount(), 7);
     EXPECT_EQ(in.componentInputCount, 0);
@@ -79,7 +79,7 @@ TEST_F(JoystickTest, AxesSpanMinusToPlusHundredWithUpPositiveAndButtonsAreLevels
     EXPECT_EQ(in.getOutputPinName(0), QStringLiteral("X-Achse"));
 }
 
-TEST_F(JoystickTest, GamePadSplitsThePointOfViewAndCountsTheButtonMask) {
+TEST_F(JoystickInterfaceTest, GamePadSplitsThePointOfViewAndCountsTheButtonMask) {
     TGamePad in;
     ASSERT_EQ(in.getPinCount(), 12);
     Start(in, 1);
@@ -110,7 +110,7 @@ TEST_F(JoystickTest, GamePadSplitsThePointOfViewAndCountsTheButtonMask) {
     EXPECT_EQ(in.getOutputPinId(10), QStringLiteral("POV"));
 }
 
-TEST_F(JoystickTest, ThePortsReadTheDeviceAtMostEvery25Ms) {
+TEST_F(JoystickInterfaceTest, ThePortsReadTheDeviceAtMostEvery25Ms) {
     TGamePad in;
     Start(in, 1);
     Axis(0, -32768);
@@ -126,7 +126,7 @@ TEST_F(JoystickTest, ThePortsReadTheDeviceAtMostEvery25Ms) {
     EXPECT_NEAR(double(in.getOutputValue(0)), 100.0, 0.01);
 }
 
-TEST_F(JoystickTest, NoControllerOrALostOneLeavesThePinsAsTheyAre) {
+TEST_F(JoystickInterfaceTest, NoControllerOrALostOneLeavesThePinsAsTheyAre) {
     // Number 0 and a number beyond the controllers leave the ports idle.
     for (uint16_t number : {0, 2}) {
         TJoystick in;
@@ -149,7 +149,7 @@ TEST_F(JoystickTest, NoControllerOrALostOneLeavesThePinsAsTheyAre) {
     EXPECT_EQ(in.getOutputValue(4), 5.0L);
 }
 
-TEST_F(JoystickTest, TheDialogOffersTheAnsweringControllersAndTheKeyCarriesTheNumber) {
+TEST_F(JoystickInterfaceTest, TheDialogOffersTheAnsweringControllersAndTheKeyCarriesTheNumber) {
     EXPECT_EQ(JoystickList(), QStringList({"Kein", "Joystick #1"}));
     TGamePad in;
     in.address = 1;
