@@ -195,7 +195,8 @@ int TNT40::setPortAccess(uint16_t first, uint16_t last, bool grant) {
 void TNT40::Apply(uint32_t first, uint32_t count, bool open) {
     const int error = CurrentPortBackend().Grant(uint16_t(first), count, open);
     if (open && error != 0) {
-        state_ = error == EPERM || error == EACCES ? PortAccessState::NoPermission : PortAccessState::NotAvailable;
+        state_ =
+            error == EPERM || error == EACCES ? PortAccessState::NoPermission : PortAccessState::NotAvailable;
         return;
     }
     if (open) state_ = PortAccessState::Granted;

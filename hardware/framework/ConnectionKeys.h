@@ -12,9 +12,9 @@ struct ConnectionKey {
 
 // The keys in the order the dialog lists them.
 inline constexpr ConnectionKey kConnectionKeys[] = {
-    {"Basisadresse", "PORT"}, {"COM", "COM"},           {"LPT", "LPT"},
-    {"Device", "ID"},         {"DeviceIndex", "ID"},    {"Joystick#", "JOYST"},
-    {"MIDIIN", "MIDI IN"},    {"MIDIOUT", "MIDI OUT"},  {"ADDRESS", "ADDRESS"},
+    {"Basisadresse", "PORT"}, {"COM", "COM"},          {"LPT", "LPT"},
+    {"Device", "ID"},         {"DeviceIndex", "ID"},   {"Joystick#", "JOYST"},
+    {"MIDIIN", "MIDI IN"},    {"MIDIOUT", "MIDI OUT"}, {"ADDRESS", "ADDRESS"},
 };
 
 // The connection type of a key; empty for a key that is none.

@@ -87,7 +87,8 @@ void THardware_Dlg::LoadFromIni(const IniFile& ini) {
         for (const ConnectionKey& key : kConnectionKeys) {
             const QString k = QString::fromLatin1(key.Key);
             if (ini.ValueExists(section, k))
-                rows_.push_back({section, name, QString::fromLatin1(key.Type), ini.ReadString(section, k, QString())});
+                rows_.push_back(
+                    {section, name, QString::fromLatin1(key.Type), ini.ReadString(section, k, QString())});
         }
     }
     RefreshList();
@@ -171,7 +172,8 @@ void THardware_Dlg::GridDblClick() {
         items = JoystickList();
         page.AddCombo(type, index, items, 200);
     } else if (type == QLatin1String("LPT")) {
-        items = QStringList{NoneText(), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3")};
+        items =
+            QStringList{NoneText(), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3")};
         page.AddCombo(type, index, items, 120);
     } else if (type == QLatin1String("MIDI OUT") || type == QLatin1String("MIDI IN")) {
         items = type == QLatin1String("MIDI IN") ? MidiInDevices : MidiOutDevices;
@@ -217,7 +219,8 @@ QString TempHardwareIni::Path() const {
     return dir_->filePath(QStringLiteral("TEMP.INI"));
 }
 
-int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardware_Dlg&)>& show, QWidget* parent) {
+int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardware_Dlg&)>& show,
+                           QWidget* parent) {
     TempHardwareIni temp;
     if (!temp.Valid()) return mrCancel;
     int result = mrCancel;
@@ -242,6 +245,6 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
 }
 
 void HardwareToolsLink::ShowHardwareConnections(TPlatine& mainSheet) {
-    RunHardwareConnections(mainSheet, [](THardware_Dlg& dialog) { return dialog.exec(); },
-                           QApplication::activeWindow());
+    RunHardwareConnections(
+        mainSheet, [](THardware_Dlg& dialog) { return dialog.exec(); }, QApplication::activeWindow());
 }

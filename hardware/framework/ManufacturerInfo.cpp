@@ -57,7 +57,8 @@ void THerstellerDlg::closeEvent(QCloseEvent* e) {
     done(mrOk);
 }
 
-void showManufacturerInfo(const TIOInterface& in, IniFile* links, const std::function<int(THerstellerDlg&)>& show) {
+void showManufacturerInfo(const TIOInterface& in, IniFile* links,
+                          const std::function<int(THerstellerDlg&)>& show) {
     THerstellerDlg dialog;
     dialog.setWindowTitle(in.name);
     const QString section = QString::fromLatin1(in.ClassName());
@@ -67,7 +68,8 @@ void showManufacturerInfo(const TIOInterface& in, IniFile* links, const std::fun
             edits[i]->setText(links->ReadString(section, QStringLiteral("Link%1").arg(i + 1), QString()));
     const int result = show(dialog);
     if (result != mrCancel && links) {
-        for (int i = 0; i < 3; ++i) links->WriteString(section, QStringLiteral("Link%1").arg(i + 1), edits[i]->text());
+        for (int i = 0; i < 3; ++i)
+            links->WriteString(section, QStringLiteral("Link%1").arg(i + 1), edits[i]->text());
         links->UpdateFile();
     }
 }

@@ -46,8 +46,8 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
     Grid->setColumnWidth(1, 150);
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(16);
-    Grid->setHorizontalHeaderLabels({tr3("Anschluss", "Connection", "Connexion"),
-                                     tr3("Beschreibung", "Comment", "Commentaire")});
+    Grid->setHorizontalHeaderLabels(
+        {tr3("Anschluss", "Connection", "Connexion"), tr3("Beschreibung", "Comment", "Commentaire")});
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(Grid, 1);
@@ -73,7 +73,8 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
     connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_ || item->column() != 1) return;
         TIOPort* port = ShownPortPtr();
-        if (port && size_t(item->row()) < port->pins.size()) port->pins[size_t(item->row())]->description = item->text();
+        if (port && size_t(item->row()) < port->pins.size())
+            port->pins[size_t(item->row())]->description = item->text();
     });
     connect(KonfigBtn, &QPushButton::clicked, this, &TPinEdit::editRange);
 }
@@ -125,8 +126,8 @@ void TPinEdit::showPin(TPin* pin) {
         if (pin->rangeEditable) {
             const QString direction = pin->direction == 0 ? tr3("(Eingang)", "(input)", "(Entrée)")
                                                           : tr3("(Ausgang)", "(output)", "(Sortie)");
-            RangeLabel->setText(FloatToText(pin->minValue) + QStringLiteral(" ... ") + FloatToText(pin->maxValue) +
-                                QLatin1Char(' ') + direction);
+            RangeLabel->setText(FloatToText(pin->minValue) + QStringLiteral(" ... ") +
+                                FloatToText(pin->maxValue) + QLatin1Char(' ') + direction);
         } else {
             RangeLabel->clear();
         }

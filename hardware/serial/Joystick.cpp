@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "platform/Clock.h"
@@ -25,18 +27,15 @@ bool JoysticksReady() {
     return ready;
 }
 
+// Hundredths of a degree clockwise from up; 65535 when centred.
 uint32_t PovOfHat(uint8_t hat) {
-    switch (hat) {
-        case SDL_HAT_UP: return 0;
-        case SDL_HAT_RIGHTUP: return 4500;
-        case SDL_HAT_RIGHT: return 9000;
-        case SDL_HAT_RIGHTDOWN: return 13500;
-        case SDL_HAT_DOWN: return 18000;
-        case SDL_HAT_LEFTDOWN: return 22500;
-        case SDL_HAT_LEFT: return 27000;
-        case SDL_HAT_LEFTUP: return 31500;
-        default: return 65535;
-    }
+    static constexpr std::pair<uint8_t, uint32_t> kPov[] = {
+        {SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 4500},   {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
+        {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500}, {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500},
+    };
+    for (const auto& [h, pov] : kPov)
+        if (h == hat) return pov;
+    return 65535;
 }
 
 // The controller behind SDL device `device`, opened once and kept open while it is attached.
@@ -111,7 +110,8 @@ void AddAxis(TIOPort& port, const QString& description, const QString& id) {
 }
 
 void SetAxes(TIOPort& port, const JoystickReading& reading, const int* fields, size_t count) {
-    for (size_t i = 0; i < count && i < port.pins.size(); ++i) rawToValue(*port.pins[i], reading.axes[size_t(fields[i])]);
+    for (size_t i = 0; i < count && i < port.pins.size(); ++i)
+        rawToValue(*port.pins[i], reading.axes[size_t(fields[i])]);
     // Up is positive.
     if (port.pins.size() > 1) port.pins[1]->setPinValue(-port.pins[1]->value);
 }
@@ -144,7 +144,8 @@ void TJoystickDInPort::update(const JoystickReading& reading) {
 TGamePadAchsenPort::TGamePadAchsenPort() {
     wrapCheck = true;
     name = Translate(QStringLiteral("Achsen"));
-    for (const char* axis : {"X", "Y", "Z", "U", "V", "R"}) AddAxis(*this, QString::fromLatin1(axis), QString::fromLatin1(axis));
+    for (const char* axis : {"X", "Y", "Z", "U", "V", "R"})
+        AddAxis(*this, QString::fromLatin1(axis), QString::fromLatin1(axis));
     setInputFlag(true);
 }
 

@@ -77,7 +77,8 @@ TEST(ConnectionKeys, EveryInterfaceClassWritesTheKeysOfTheTable) {
         for (const QString& key : ConnectionKeysOfClass(name))
             EXPECT_FALSE(ConnectionTypeOfKey(key).isEmpty() && key != QLatin1String("Prefered_SerialNo"));
     }
-    EXPECT_EQ(ConnectionKeysOfClass(QStringLiteral("tmidithruinterface")), QStringList({"MIDIIN", "MIDIOUT"}));
+    EXPECT_EQ(ConnectionKeysOfClass(QStringLiteral("tmidithruinterface")),
+              QStringList({"MIDIIN", "MIDIOUT"}));
     EXPECT_EQ(ConnectionKeysOfClass(QStringLiteral("TLPTInterface")), QStringList({"Basisadresse"}));
     EXPECT_EQ(AddressKeyDefault(QStringLiteral("TBMC_AD25A")), QStringLiteral("0.0.0.0"));
 }
@@ -86,12 +87,10 @@ TEST_F(HardwareDialogTest, RowsFollowTheKeysOfEachSectionAndMidiRowsWriteOnlyThe
     THardware_Dlg dlg;
     dlg.LoadFromIni(Ini(kProject));
     ASSERT_EQ(dlg.NewGrid->topLevelItemCount(), 6);
-    const QStringList expected[] = {{"1.LPT1", "Parallel", "PORT", "0278"},
-                                    {"1.SREL1", "serielle Relaiskarten", "COM", "3"},
-                                    {"2.HW1", "Karte", "PORT", "0300"},
-                                    {"2.MIDI-1", "Thru", "MIDI IN", "1"},
-                                    {"2.MIDI-1", "Thru", "MIDI OUT", "2"},
-                                    {"3.COMD1", "Leitungen", "COM", "25"}};
+    const QStringList expected[] = {
+        {"1.LPT1", "Parallel", "PORT", "0278"}, {"1.SREL1", "serielle Relaiskarten", "COM", "3"},
+        {"2.HW1", "Karte", "PORT", "0300"},     {"2.MIDI-1", "Thru", "MIDI IN", "1"},
+        {"2.MIDI-1", "Thru", "MIDI OUT", "2"},  {"3.COMD1", "Leitungen", "COM", "25"}};
     for (int i = 0; i < 6; ++i) {
         QStringList cells;
         for (int c = 0; c < 4; ++c) cells << dlg.NewGrid->topLevelItem(i)->text(c);
@@ -190,7 +189,8 @@ TEST_F(HardwareDialogTest, AProjectWithoutHardwareShowsOneRowInEachLanguage) {
 
 TEST_F(HardwareDialogTest, RoundTripWritesTempIniPrivatelyReadsItBackAndLeavesNothing) {
     TPlatine top;
-    std::unique_ptr<TBauteil> made = CreateHardwareComponent(QStringLiteral("TSerRelais"), ProgramInterfaces());
+    std::unique_ptr<TBauteil> made =
+        CreateHardwareComponent(QStringLiteral("TSerRelais"), ProgramInterfaces());
     auto* relays = dynamic_cast<TBTHardware*>(made.get());
     ASSERT_TRUE(relays);
     dynamic_cast<TSerialInterface&>(*relays->Interface()).SelectComPort(3);
@@ -219,7 +219,8 @@ TEST_F(HardwareDialogTest, RoundTripWritesTempIniPrivatelyReadsItBackAndLeavesNo
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path()));
     }
-    EXPECT_EQ(dynamic_cast<TSerialInterface&>(*relays->Interface()).comNumber, 7) << "read back after OK only";
+    EXPECT_EQ(dynamic_cast<TSerialInterface&>(*relays->Interface()).comNumber, 7)
+        << "read back after OK only";
     top.Clear();
     ClearSerialPortTable();
 }

@@ -85,7 +85,8 @@ TEST_F(PinEditTest, RangeDialogStoresNumbersAndFallsBackToZeroToFive) {
         const char *low, *high;
         Extended min, max;
     };
-    for (const Case& c : {Case{"-10", "10,5", -10.0L, 10.5L}, Case{"x", "7", 0.0L, 5.0L}, Case{"1", "", 0.0L, 5.0L}}) {
+    for (const Case& c :
+         {Case{"-10", "10,5", -10.0L, 10.5L}, Case{"x", "7", 0.0L, 5.0L}, Case{"1", "", 0.0L, 5.0L}}) {
         QString label;
         script = [&](PropertyPage& page, ScriptedHost&) -> int {
             EXPECT_EQ(page.Rows().size(), 1u);
@@ -149,7 +150,8 @@ TEST(PinPortDialog, ConfigurationLendsItsPortsToTheDialog) {
 TEST(ManufacturerInfo, LinksOfTheClassAreShownAndAlwaysWrittenBackUnlessCancelled) {
     QTemporaryDir dir;
     IniFile links(dir.filePath(QStringLiteral("HardwareLinks.ini")));
-    links.WriteString(QStringLiteral("TRangeInterface"), QStringLiteral("Link2"), QStringLiteral("https://example.org/b"));
+    links.WriteString(QStringLiteral("TRangeInterface"), QStringLiteral("Link2"),
+                      QStringLiteral("https://example.org/b"));
     TRangeInterface known;
     TTestInterface unknown;
 

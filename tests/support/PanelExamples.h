@@ -36,8 +36,10 @@ protected:
 
     // The project the program saves after `build` filled its sheet and `dress` its panel, in
     // `written`; checked against the shipped file `file`.
-    QByteArray ExpectShippedAsGenerated(MainWindow& w, const char* file, const std::function<void(TPlatine&)>& build,
-                                        const std::function<void(MainWindow&)>& dress, const QString& written) {
+    QByteArray ExpectShippedAsGenerated(MainWindow& w, const char* file,
+                                        const std::function<void(TPlatine&)>& build,
+                                        const std::function<void(MainWindow&)>& dress,
+                                        const QString& written) {
         TPlatine part;
         build(part);
         ValueWriter sheetPart(StreamKind::Memory);

@@ -2,9 +2,9 @@
 // light four LEDs and whose button mask, split into bits by an A/D converter, lights four more.
 // Built in a main window with the real front panel, checked against the shipped file, opened
 // and run against a virtual controller.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <stdexcept>
 
 #include "components/analog/Converters.h"
@@ -125,13 +125,16 @@ TEST_F(JoystickExample, PointOfViewAndButtonsLightTheirLeds) {
     SDL_JoystickSetVirtualButton(stick, 2, 1);
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return lit() == QLatin1String("01001010"); })) << lit().toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return lit() == QLatin1String("01001010"); }))
+        << lit().toStdString();
     SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_UP);
     SDL_JoystickSetVirtualButton(stick, 0, 0);
     SDL_JoystickSetVirtualButton(stick, 3, 1);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return lit() == QLatin1String("00100011"); })) << lit().toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return lit() == QLatin1String("00100011"); }))
+        << lit().toStdString();
     SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_CENTERED);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return lit().startsWith(QLatin1String("0000")); })) << lit().toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return lit().startsWith(QLatin1String("0000")); }))
+        << lit().toStdString();
     w.SB_StopClick();
 
     SDL_JoystickClose(stick);

@@ -1,6 +1,6 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -88,9 +88,10 @@ TEST_F(JoystickInterfaceTest, GamePadSplitsThePointOfViewAndCountsTheButtonMask)
         uint8_t hat;
         Extended pl, pr, pu, pd, pov;
     };
-    for (const Case& c : {Case{SDL_HAT_RIGHT, 0, 5, 0, 0, 90}, Case{SDL_HAT_LEFT, 5, 0, 0, 0, 270},
-                          Case{SDL_HAT_UP, 0, 0, 5, 0, 0}, Case{SDL_HAT_DOWN, 0, 0, 0, 5, 180},
-                          Case{SDL_HAT_RIGHTUP, 0, 0, 0, 0, 45}, Case{SDL_HAT_CENTERED, 0, 0, 0, 0, 655.35L}}) {
+    for (const Case& c :
+         {Case{SDL_HAT_RIGHT, 0, 5, 0, 0, 90}, Case{SDL_HAT_LEFT, 5, 0, 0, 0, 270},
+          Case{SDL_HAT_UP, 0, 0, 5, 0, 0}, Case{SDL_HAT_DOWN, 0, 0, 0, 5, 180},
+          Case{SDL_HAT_RIGHTUP, 0, 0, 0, 0, 45}, Case{SDL_HAT_CENTERED, 0, 0, 0, 0, 655.35L}}) {
         Hat(c.hat);
         Poll(in);
         EXPECT_EQ(in.getOutputValue(6), c.pl) << int(c.hat);
@@ -101,7 +102,7 @@ TEST_F(JoystickInterfaceTest, GamePadSplitsThePointOfViewAndCountsTheButtonMask)
     }
     Button(0, true);
     Button(2, true);
-    Axis(3, 32767);  // the fourth axis is R
+    Axis(3, 32767);   // the fourth axis is R
     Axis(4, -32768);  // the fifth U
     Poll(in);
     EXPECT_EQ(in.getOutputValue(11), 5.0L);
