@@ -7,6 +7,7 @@
 #include "components/digital/Jumps.h"
 #include "components/digital/Multiplexers.h"
 #include "components/digital/Registers.h"
+#include "components/digital/RunHelpers.h"
 #include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
@@ -21,4 +22,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerRegisterClasses(registry);
     registerShiftRegisterClasses(registry);
     registerJumpClasses(registry);
+    registerRunHelperClasses(registry);
 }

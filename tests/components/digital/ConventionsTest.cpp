@@ -136,6 +136,11 @@ const ClassRow kClasses[] = {
     {"TBTJump", "-", "", {"JMP", "JMP", "JMP"}, 18532, true, {"Sprung", "Jump", "Report"}},
     {"TBTFPActivate", "|CLK", "", {"FPA", "FPA", "FPA"}, 18580, true,
      {"Frontplatte\raktivieren", "Front Panel\rActivate", "Activation\rPanneau de contr."}},
+    {"TBTStop", "|Stp", "", {"Stp", "Stp", "Stp"}, 18570, false,
+     {"Simulation\rStop", "Simulation\rStop", "Simulation\rStop"}},
+    {"TBTTestpunkt", "-", "", {"TP", "TP", "TP"}, 18531, false, {"Test", "Test", "Test"}},
+    {"TBTRangeCheck", "XH X XL", "OL OK OH", {"RGC", "RGC", "RGC"}, 18416, false,
+     {"Bereichsprüfung", "Range check", "Testeur de limites"}},
 };
 // clang-format on
 
