@@ -5,6 +5,7 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "components/digital/Jumps.h"
+#include "components/digital/Memories.h"
 #include "components/digital/Multiplexers.h"
 #include "components/digital/Registers.h"
 #include "components/digital/RunHelpers.h"
@@ -23,4 +24,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerShiftRegisterClasses(registry);
     registerJumpClasses(registry);
     registerRunHelperClasses(registry);
+    registerMemoryClasses(registry);
 }
