@@ -1,10 +1,13 @@
 #include "components/digital/Memories.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 
 #include "components/common/Conventions.h"
+#include "components/digital/MemoryEditor.h"
 #include "core/services/Files.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
@@ -74,6 +77,32 @@ TMemory::TMemory(const char* caption, int helpContext) : caption_(caption) {
     SetOutputCount(8);
     DesignatorPrefix = caption;
     HelpContext = helpContext;
+    HasProperties = true;
+}
+
+std::function<int(THexEditor&)> TMemory::ExecEditor = [](THexEditor& editor) { return editor.exec(); };
+
+int TMemory::ShowProperties() {
+    THexEditor editor;
+    editor.setWindowTitle(GetUserName());
+    editor.HelpContext = HelpContext;
+    editor.SetSizeIndex(AddressBits() - kMinAddressBits);
+    editor.CB_AutoLoad->setChecked(LoadAtStart);
+    editor.E_Datei->setText(FileName);
+    std::copy(Memory.begin(), Memory.begin() + Size(), editor.Buffer.begin());
+    editor.SetView(EditorView);
+    // The size and the run-time flag are offered only in the editor while nothing runs.
+    editor.SetRuntimeEdit(RuntimeAdjustable, PinCountsEditable());
+    const int result = ExecEditor(editor);
+    if (result == QDialog::Accepted) {
+        RuntimeAdjustable = editor.RuntimeEdit();
+        SetInputCount(InputsFor(editor.SizeIndex() + kMinAddressBits));
+        LoadAtStart = editor.CB_AutoLoad->isChecked();
+        FileName = editor.E_Datei->text();
+        std::copy(editor.Buffer.begin(), editor.Buffer.begin() + Size(), Memory.begin());
+        EditorView = editor.View();
+    }
+    return result;
 }
 
 QString TMemory::GetDefaultCaption() const {

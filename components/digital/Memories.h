@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/model/GrundBT.h"
 
@@ -20,6 +21,8 @@ int LoadMemoryFile(const QString& name, uint8_t* buffer, int size);
 // The file of `size` bytes: one line each, two upper-case hexadecimal digits and CR LF.
 QByteArray MemoryFileText(const uint8_t* bytes, int size);
 
+class THexEditor;
+
 class TMemory : public TGrundBT {
 public:
     static constexpr int kMinAddressBits = 8;
@@ -33,6 +36,10 @@ public:
     void NameOutputs() override;
     void Paint(QPainter& canvas) override;
     void SimStart() override;
+    // The memory editor on a copy of the bytes; OK takes size, bytes, file and view over.
+    int ShowProperties() override;
+    // Runs the editor modally; replaceable for tests.
+    static std::function<int(THexEditor&)> ExecEditor;
 
     // The number of address lines, from the input count.
     virtual int AddressBits() const = 0;
@@ -50,6 +57,8 @@ protected:
     TMemory(const char* caption, int helpContext);
     // Drives D7 .. D0 with the byte at `address` when it differs from the last one.
     void Show(uint32_t address);
+    // The input count for `bits` address lines.
+    virtual int InputsFor(int bits) const = 0;
 
 private:
     const char* caption_;
@@ -71,6 +80,8 @@ public:
     // "|R/W" in the previous step.
     bool PreviousReadWrite = false;
 
+protected:
+    int InputsFor(int bits) const override { return bits + 9; }
 };
 
 class TBTROM : public TMemory {
@@ -85,6 +96,8 @@ public:
     PinCountRange OutputCountRange() const override { return {8, 8}; }
     int AddressBits() const override { return InputCount; }
 
+protected:
+    int InputsFor(int bits) const override { return bits; }
 };
 
 class ClassRegistry;

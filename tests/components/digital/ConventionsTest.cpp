@@ -142,8 +142,8 @@ const ClassRow kClasses[] = {
     {"TBTRangeCheck", "XH X XL", "OL OK OH", {"RGC", "RGC", "RGC"}, 18416, false,
      {"Bereichsprüfung", "Range check", "Testeur de limites"}},
     {"TBTRAM", "A0 A1 A2 A3 A4 A5 A6 A7 Di0 Di1 Di2 Di3 Di4 Di5 Di6 Di7 |R/W", "D7 D6 D5 D4 D3 D2 D1 D0",
-     {"RAM", "RAM", "RAM"}, 18385, false, {"RAM", "RAM", "RAM"}},
-    {"TBTROM", "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9", "D7 D6 D5 D4 D3 D2 D1 D0", {"ROM", "ROM", "ROM"}, 18390, false,
+     {"RAM", "RAM", "RAM"}, 18385, true, {"RAM", "RAM", "RAM"}},
+    {"TBTROM", "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9", "D7 D6 D5 D4 D3 D2 D1 D0", {"ROM", "ROM", "ROM"}, 18390, true,
      {"ROM", "ROM", "ROM"}},
 };
 // clang-format on
