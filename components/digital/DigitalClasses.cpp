@@ -4,6 +4,7 @@
 #include "components/digital/Decoders.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/I2CMaster.h"
 #include "components/digital/Jumps.h"
 #include "components/digital/Memories.h"
 #include "components/digital/Multiplexers.h"
@@ -25,4 +26,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerJumpClasses(registry);
     registerRunHelperClasses(registry);
     registerMemoryClasses(registry);
+    registerI2CClasses(registry);
 }
