@@ -1,10 +1,13 @@
 #include "components/digital/I2CMaster.h"
 
+#include <QCheckBox>
 #include <QPainter>
+#include <QSpinBox>
 #include <algorithm>
 #include <cmath>
 
 #include "components/common/Conventions.h"
+#include "components/digital/I2CDialog.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
@@ -23,7 +26,24 @@ TBT_I2C_Master::TBT_I2C_Master() {
     SetOutputCount(5);
     DesignatorPrefix = "I2CM";
     HelpContext = kHelp;
-    HasProperties = false;
+    HasProperties = true;
+}
+
+std::function<int(TI2C_Dlg&)> TBT_I2C_Master::ExecEditor = [](TI2C_Dlg& dialog) { return dialog.exec(); };
+
+int TBT_I2C_Master::ShowProperties() {
+    TI2C_Dlg dialog;
+    dialog.Commands = Commands;
+    dialog.cb_CLK->setChecked(InternalClock);
+    dialog.LoopSpin->setValue(LoopCount);
+    dialog.FillList();
+    const int result = ExecEditor(dialog);
+    if (result == QDialog::Accepted) {
+        Commands = dialog.Commands;
+        InternalClock = dialog.cb_CLK->isChecked();
+        LoopCount = dialog.LoopSpin->value();
+    }
+    return result;
 }
 
 QString TBT_I2C_Master::GetDefaultCaption() const {

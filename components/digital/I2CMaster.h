@@ -6,12 +6,15 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/model/GrundBT.h"
 
 // Set while a master's sequence runs; a second master does not start meanwhile.
 extern bool I2CBusBusy;
+
+class TI2C_Dlg;
 
 class TBT_I2C_Master : public TGrundBT {
 public:
@@ -36,6 +39,10 @@ public:
     void Calculate() override;
     void SaveToStream(ValueWriter& writer) const override;
     void LoadFromStream(ValueReader& reader) override;
+    // The command editor; OK takes the sequence, the clock and the loop count over.
+    int ShowProperties() override;
+    // Runs the editor modally; replaceable for tests.
+    static std::function<int(TI2C_Dlg&)> ExecEditor;
     PinCountRange InputCountRange() const override { return {6, 6}; }
     PinCountRange OutputCountRange() const override { return {5, 5}; }
 

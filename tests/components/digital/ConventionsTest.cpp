@@ -145,7 +145,7 @@ const ClassRow kClasses[] = {
      {"RAM", "RAM", "RAM"}, 18385, true, {"RAM", "RAM", "RAM"}},
     {"TBTROM", "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9", "D7 D6 D5 D4 D3 D2 D1 D0", {"ROM", "ROM", "ROM"}, 18390, true,
      {"ROM", "ROM", "ROM"}},
-    {"TBT_I2C_Master", "SDA SCL ADR $WR CLK |NOW", "ERR BSY $RD /SCL /SDA", {"I2CM", "I2CM", "I2CM"}, 18757, false,
+    {"TBT_I2C_Master", "SDA SCL ADR $WR CLK |NOW", "ERR BSY $RD /SCL /SDA", {"I2CM", "I2CM", "I2CM"}, 18757, true,
      {"I²C Master", "I²C Master", "I²C Master"}},
 };
 // clang-format on

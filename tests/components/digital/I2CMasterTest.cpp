@@ -2,8 +2,12 @@
 // the shared busy flag and the record.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QStringList>
 
+#include "components/digital/I2CDialog.h"
 #include "components/digital/I2CMaster.h"
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
@@ -217,4 +221,64 @@ TEST(I2CMaster, RecordHoldsClockLoopsAndCommands) {
     auto damaged = CreateComponent(QStringLiteral("TBT_I2C_Master"));
     ValueReader rb(bad, StreamKind::Memory, 42);
     EXPECT_THROW(damaged->ReadRecord(rb), StreamError);
+}
+
+TEST(I2CDialog, EditingTheSequence) {
+    using D = TI2C_Dlg;
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Before;
+        int Selected;
+        int Tag;
+        std::vector<uint8_t> After;
+        int SelectedAfter;
+    } cases[] = {
+        {"append", {M::kStart}, -1, M::kStop, {M::kStart, M::kStop}, -1},
+        {"insert before", {M::kStart, M::kStop}, 1, M::kSendData, {M::kStart, M::kSendData, M::kStop}, 2},
+        {"first loop start", {M::kStart}, -1, M::kLoopStart, {M::kStart, M::kLoopStart}, -1},
+        {"loop start moves", {M::kLoopStart, M::kStart, M::kStop}, 2, M::kLoopStart,
+         {M::kStart, M::kStop, M::kLoopStart}, 2},
+        {"loop end, nothing selected", {M::kLoopEnd, M::kStart}, -1, M::kLoopEnd, {M::kLoopEnd, M::kStart}, -1},
+        {"delete", {M::kStart, M::kStop}, 0, D::kDelete, {M::kStop}, 0},
+        {"delete nothing", {M::kStart}, -1, D::kDelete, {M::kStart}, -1},
+        {"up", {M::kStart, M::kStop}, 1, D::kUp, {M::kStop, M::kStart}, 0},
+        {"up at the top", {M::kStart, M::kStop}, 0, D::kUp, {M::kStart, M::kStop}, 0},
+        {"down", {M::kStart, M::kStop}, 0, D::kDown, {M::kStop, M::kStart}, 1},
+        {"down at the end", {M::kStart, M::kStop}, 1, D::kDown, {M::kStart, M::kStop}, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        TI2C_Dlg d;
+        d.Commands = k.Before;
+        d.FillList();
+        d.Select(k.Selected);
+        d.AddBtnClick(k.Tag);
+        EXPECT_EQ(d.Commands, k.After);
+        QStringList shown, expected;
+        for (int i = 0; i < d.lbProgramm->count(); ++i) shown << d.lbProgramm->item(i)->text();
+        for (uint8_t c : k.After) expected << TI2C_Dlg::CommandText(c);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(d.Selected(), k.SelectedAfter);
+    }
+    EXPECT_EQ(TI2C_Dlg::CommandText(M::kAcknowledge), QStringLiteral("  ACKNOWLEDE"));
+    EXPECT_EQ(TI2C_Dlg::CommandText(M::kLoopEnd), QStringLiteral("-----  LOOP END  -----"));
+}
+
+TEST(I2CDialog, OkTakesTheSequenceOverAndCancelKeepsIt) {
+    auto c = CreateComponent(QStringLiteral("TBT_I2C_Master"));
+    auto& m = dynamic_cast<M&>(*c);
+    m.Commands = {M::kStart};
+    for (int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        M::ExecEditor = [result](TI2C_Dlg& d) {
+            d.AddBtnClick(M::kStop);
+            d.cb_CLK->setChecked(false);
+            d.LoopSpin->setValue(7);
+            return result;
+        };
+        EXPECT_EQ(m.ShowProperties(), result);
+    }
+    M::ExecEditor = [](TI2C_Dlg& d) { return d.exec(); };
+    EXPECT_EQ(m.Commands, (std::vector<uint8_t>{M::kStart, M::kStop}));
+    EXPECT_FALSE(m.InternalClock);
+    EXPECT_EQ(m.LoopCount, 7);
 }
