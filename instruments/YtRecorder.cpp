@@ -15,6 +15,7 @@
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/XyRecorder.h"
+#include "instruments/Stiftplotter.h"
 #include "instruments/YtComponent.h"
 #include "platform/Clock.h"
 #include "platform/Rounding.h"
@@ -643,6 +644,8 @@ void registerInstrumentElementClasses(ElementRegistry& registry) {
         ElementKind::Of<TFPGraf>(QStringLiteral("TFPGraf")).OwnedBy<TBTGraf>(QStringLiteral("TBTGraf")));
     registry.Register(
         ElementKind::Of<TFPXY>(QStringLiteral("TFPXY")).OwnedBy<TBTXY>(QStringLiteral("TBTXY")));
+    registry.Register(ElementKind::Of<TStiftplotter>(QStringLiteral("TStiftplotter"))
+                          .OwnedBy<TBTStiftplotter>(QStringLiteral("TBTStiftplotter")));
 }
 
 void registerInstrumentElements() {

@@ -320,6 +320,27 @@ example_compute)
     fi
     ;;
 
+example_user_library)
+    # The user-library example started from the command line: the sample library of the
+    # program folder adds its two constants; at SIGTERM the side file's "Hold" of the
+    # sample-and-hold behind it keeps the library's sum.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Data"
+    cp "$program_dir/Data/Summe.so" "$work/prog/Data/"
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/Benutzerbibliothek.prj"
+    side="$work/BENUTZERBIBLIOTHEK_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Benutzerbibliothek.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 2
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
+    [ "$held" = "3.5" ] || fail "the side file's Hold is '$held', not the library's sum 3.5"
+    ;;
+
 example_control_loop)
     # The control-loop example started from the command line: after some seconds of real time
     # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller
@@ -794,10 +815,46 @@ example_serial_relays)
         fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
+example_plotter)
+    # The pen-plotter example started from the command line: two generators draw a Lissajous
+    # figure; "S" pressed on the panel saves the picture as "Data/Stiftplotter <date> <time>.JPG".
+    # With ZEN_SCREENSHOTS set that picture is copied there.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Stiftplotter.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Stiftplotter.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Stiftplotter$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 3
+    if [ -n "$panel" ]; then
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --clearmodifiers s
+        wait_for 'ls "$work/prog/Data/"Stiftplotter\ *.JPG >/dev/null 2>&1' 10 || fail "no picture after S"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    set -- "$work/prog/Data/"Stiftplotter\ *.JPG
+    if [ -f "$1" ]; then
+        # A JPEG file (FF D8 at the start), named by date and time with "_" for ":".
+        [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "not a JPEG: $1"
+        basename "$1" | grep -Eq '^Stiftplotter [^/:]+ [^/:]*[0-9]_[0-9]{2}_[0-9]{2}[^/:]*\.JPG$' ||
+            fail "unexpected name: $(basename "$1")"
+        if [ -n "${ZEN_SCREENSHOTS:-}" ]; then
+            mkdir -p "$ZEN_SCREENSHOTS"
+            cp "$1" "$ZEN_SCREENSHOTS/plotter_e2e.jpg"
+        fi
+    else
+        fail "no saved picture: $(ls "$work/prog" "$work/prog/Data" 2>&1 | tr '\n' ' ')"
+    fi
+    ;;
+
 example_registers)
     # The register example started from the command line: the backup written at the start has
     # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
-    # panel's second page (with ZEN_E2E_SCREENSHOTS set, a picture of the panel is left there).
+    # panel's second page (with ZEN_SCREENSHOTS set, a picture of the panel is left there).
     # At SIGTERM the side file holds the words of the shift register, the register (with the
     # sampled one) and the latch.
     make_program_folder zenvarit40
@@ -816,9 +873,9 @@ example_registers)
         sleep 1
         xdotool key --window "$panel" s
         sleep 1
-        if [ -n "${ZEN_E2E_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
-            mkdir -p "$ZEN_E2E_SCREENSHOTS"
-            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_E2E_SCREENSHOTS/register.png" ||
+        if [ -n "${ZEN_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_SCREENSHOTS/register_e2e.png" ||
                 fail "no picture of the panel"
         fi
     fi
