@@ -55,7 +55,15 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole) return false;
-        if (!e_.StoreCell(index.row(), index.column(), value.toString())) return false;
+        if (!e_.StoreCell(index.row(), index.column(), value.toString())) {
+            // The cell keeps the cursor: the grid has already moved on, so it comes back once
+            // the move is over (and is edited again, as every cell the cursor reaches).
+            const QPersistentModelIndex cell(index);
+            QTimer::singleShot(0, &e_, [this, cell] {
+                if (cell.isValid()) e_.HexGrid->setCurrentIndex(cell);
+            });
+            return false;
+        }
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 7));
         return true;
     }

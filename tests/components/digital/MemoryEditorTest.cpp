@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "components/digital/MemoryEditor.h"
 #include "components/digital/Memories.h"
@@ -179,4 +180,26 @@ TEST(MemoryEditor, OkTakesSizeBytesFileAndViewOverAndCancelAfterALoadKeepsEveryt
     EXPECT_EQ(rom.FileName, file);
     EXPECT_EQ(rom.EditorView, THexEditor::kDecimalView);
     EXPECT_EQ(rom.Inputs.back().Name(), QStringLiteral("A7"));
+}
+
+TEST(MemoryEditor, AnInvalidEntryInTheGridKeepsTheCell) {
+    Editor ed;
+    ed.e.resize(398, 377);
+    ed.e.show();
+    QTableView& grid = *ed.e.HexGrid;
+    const QModelIndex cell = grid.model()->index(1, 3);
+    // The cursor reaching a cell opens its editor.
+    grid.setCurrentIndex(cell);
+    auto* edit = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("XY"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ed.warnings.size(), 1);
+    EXPECT_EQ(grid.currentIndex(), cell);
+    auto* again = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(grid.indexAt(again->geometry().center()), cell) << "edited again in place";
+    EXPECT_EQ(ed.e.Buffer[11], 0);
 }
