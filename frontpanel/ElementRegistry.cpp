@@ -17,6 +17,8 @@
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/Clocks.h"
+#include "frontpanel/SwitchTimers.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -75,6 +77,8 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerHexClasses(registry);
     registerNumEingabeClasses(registry);
     registerTextLedDisplayClasses(registry);
+    registerClockClasses(registry);
+    registerSwitchTimerClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
