@@ -19,6 +19,7 @@
 #include "frontpanel/Switches.h"
 #include "frontpanel/Clocks.h"
 #include "frontpanel/SwitchTimers.h"
+#include "frontpanel/Projektor.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -79,6 +80,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerTextLedDisplayClasses(registry);
     registerClockClasses(registry);
     registerSwitchTimerClasses(registry);
+    registerProjektorClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
