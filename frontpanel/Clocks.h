@@ -6,15 +6,12 @@
 // pairing binds to the component.
 #include <QString>
 #include <cstdint>
-#include <functional>
 
+#include "frontpanel/ElementEvent.h"
 #include "frontpanel/FP_Element.h"
 
 class ElementRegistry;
 class QMenu;
-
-// An element event; the argument is the element that raised it.
-using ElementEvent = std::function<void(TFP_Element& sender)>;
 
 // The short name of weekday d (1 Sunday ... 7 Saturday) in the current language; empty for any
 // other d.

@@ -20,6 +20,7 @@
 #include "frontpanel/Clocks.h"
 #include "frontpanel/SwitchTimers.h"
 #include "frontpanel/Projektor.h"
+#include "frontpanel/MediaPlayer.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -81,6 +82,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerClockClasses(registry);
     registerSwitchTimerClasses(registry);
     registerProjektorClasses(registry);
+    registerMediaPlayerClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {
