@@ -4,21 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include "components/digital/Counters.h"
+#include "components/digital/Decoders.h"
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
-#include "components/digital/WordComponents.h"
 #include "components/digital/Multiplexers.h"
-#include "components/digital/Decoders.h"
+#include "components/digital/WordComponents.h"
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
 #include "core/app/ProjectFiles.h"
@@ -29,24 +32,27 @@
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/HexElements.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/Joystick.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/MediaPlayer.h"
 #include "frontpanel/Meter.h"
+#include "frontpanel/NumDisplay.h"
+#include "frontpanel/NumEingabe.h"
+#include "frontpanel/PanelCounter.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Poti.h"
+#include "frontpanel/Projektor.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
-#include "frontpanel/HexElements.h"
-#include "frontpanel/NumDisplay.h"
-#include "frontpanel/NumEingabe.h"
-#include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "support/ToneWav.h"
 
 namespace {
 
@@ -434,7 +440,8 @@ void BuildOperatorExample(TPlatine& sheet) {
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 1380 + 120 * k));
         const TBauteilPin& out = counter.Outputs[size_t(4 - k)];
-        Connect(sheet, out, led.Inputs[0], At(led.Inputs[0]).y() < At(out).y() ? 1040 + 40 * k : 1160 - 40 * k);
+        Connect(sheet, out, led.Inputs[0],
+                At(led.Inputs[0]).y() < At(out).y() ? 1040 + 40 * k : 1160 - 40 * k);
     }
 
     TBTJoyst& joystick = CircuitBuilder::Add<TBTJoyst>(sheet, QPoint(200, 2100));
@@ -477,12 +484,14 @@ void DressOperatorPanel(MainWindow& w) {
     SetHotkey(slider, 0, 'H', TSlider::actMax);
     SetHotkey(slider, 1, 'L', TSlider::actMin);
     // On the panel the highest bit is on the left.
-    for (int k = 0; k < 8; ++k) ElementOf<TPLED>(*leds.at(size_t(k))).setGeometry(64 + 22 * (7 - k), 172, 18, 18);
+    for (int k = 0; k < 8; ++k)
+        ElementOf<TPLED>(*leds.at(size_t(k))).setGeometry(64 + 22 * (7 - k), 172, 18, 18);
 
     wheel.setGeometry(280, 24, 16, 32);
     SetHotkey(wheel, 0, 'U', TFPRaendel::actInc);
     SetHotkey(wheel, 1, 'D', TFPRaendel::actDec);
-    for (int k = 0; k < 4; ++k) ElementOf<TPLED>(*leds.at(size_t(8 + k))).setGeometry(312 + 22 * (3 - k), 31, 18, 18);
+    for (int k = 0; k < 4; ++k)
+        ElementOf<TPLED>(*leds.at(size_t(8 + k))).setGeometry(312 + 22 * (3 - k), 31, 18, 18);
 
     joystick.setGeometry(280, 100, 96, 96);
     joystick.Reset();
@@ -537,7 +546,8 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     // The LEDs of a bank from the highest bit down.
     auto lit = [&](size_t from, size_t count) {
         QString s;
-        for (size_t i = from + count; i-- > from;) s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
+        for (size_t i = from + count; i-- > from;)
+            s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
         return s;
     };
     ASSERT_TRUE(settle());
@@ -883,8 +893,8 @@ void BuildNumbers(TPlatine& sheet) {
     TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(700, 200));
     TBTCNT4& bits = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 600));
     TBTTextDisplay& text = CircuitBuilder::Add<TBTTextDisplay>(sheet, QPoint(1300, 900));
-    const char* words[] = {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben",
-                           "acht", "neun", "zehn", "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn"};
+    const char* words[] = {"null", "eins", "zwei", "drei", "vier",  "fünf",     "sechs",    "sieben",
+                           "acht", "neun", "zehn", "elf",  "zwölf", "dreizehn", "vierzehn", "fünfzehn"};
     for (int i = 0; i < 16; ++i) text.Texts[size_t(i)] = QString::fromUtf8(words[i]);
     const QPoint up = At(co.Inputs[0]), ck = At(bits.Inputs[TCounter::kClock]);
     const QPoint branch(500, clock.y());
@@ -906,7 +916,8 @@ void BuildNumbers(TPlatine& sheet) {
     TBTHexInput& hex = CircuitBuilder::Add<TBTHexInput>(sheet, QPoint(200, 2200));
     TBTHexDisplay& hd = CircuitBuilder::Add<TBTHexDisplay>(sheet, QPoint(800, 2600));
     // D3 .. D0 (outputs 0 .. 3) to E3 .. E0, all going down.
-    for (int k = 0; k < 4; ++k) Connect(sheet, hex.Outputs[size_t(k)], hd.Inputs[size_t(3 - k)], 440 + 40 * k);
+    for (int k = 0; k < 4; ++k)
+        Connect(sheet, hex.Outputs[size_t(k)], hd.Inputs[size_t(3 - k)], 440 + 40 * k);
 
     TBTNumEingabe& entry = CircuitBuilder::Add<TBTNumEingabe>(sheet, QPoint(200, 3100));
     TBTNumDisplay& shown = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 3100));
@@ -1005,6 +1016,165 @@ TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
     QTest::keyClick(&entry.Edit(), Qt::Key_Return);
     ASSERT_TRUE(settle());
     EXPECT_EQ(numbers[1]->NDValue(), 12.5);
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+namespace {
+
+// ---- "Projektor" ----
+
+// PT1 (0 ... 5) chooses one of five slides on the projector; S1 through an inverter starts the
+// media player on the tone that ships with the example (its "|RUN" falls when S1 goes on).
+const char* const kProjectorExample = "Projektor.prj";
+const QString kProjectorTitle = QStringLiteral("Projektor");
+const char* const kToneFile = "Ton.wav";
+
+QString SlideName(int k) {
+    return QStringLiteral("Dia%1.bmp").arg(k);
+}
+
+// Slide k: its own colour with k white squares, drawn without text or smoothing, so that every
+// machine writes the same bytes.
+QByteArray SlideBytes(int k) {
+    const QColor colours[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkCyan, Qt::darkMagenta};
+    QImage slide(160, 120, QImage::Format_RGB32);
+    slide.fill(colours[(k - 1) % 5]);
+    QPainter p(&slide);
+    for (int i = 0; i < k; ++i) p.fillRect(QRect(12 + 28 * i, 48, 20, 20), Qt::white);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    slide.save(&buffer, "BMP");
+    return bytes;
+}
+
+void BuildProjector(TPlatine& sheet) {
+    Label(sheet, 160, 20, "PT1 (0 ... 5, M = Maximum) wählt das Dia; S1 startet die Medienwiedergabe");
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
+    TBTProjektor& projector = CircuitBuilder::Add<TBTProjektor>(sheet, QPoint(700, 200));
+    Connect(sheet, poti.Outputs[0], projector.Inputs[0], 500);
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 700));
+    TBTInverter& inverter = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(500, 700));
+    TBTMediaPlayer& player = CircuitBuilder::Add<TBTMediaPlayer>(sheet, QPoint(900, 700));
+    Connect(sheet, s1.Outputs[0], inverter.Inputs[0], 400);
+    Connect(sheet, inverter.Outputs[0], player.Inputs[0], 780);
+}
+
+void DressProjector(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& player = ElementOf<TMediPlayer>(Only<TBTMediaPlayer>(sheet));
+    poti.SetMaximum(5);
+    poti.DefaultValue = 2.5;
+    poti.SetKnobLook(2);
+    poti.setGeometry(20, 20, 64, 64);
+    poti.Reset();
+    SetHotkey(poti, 0, 'M', TPoti::actMax);
+    for (int k = 1; k <= 5; ++k) projector.PictureFiles << SlideName(k);
+    projector.setGeometry(110, 20, 128, 96);
+    s1.move(24, 140);
+    player.FileName = QString::fromLatin1(kToneFile);
+    player.setGeometry(110, 140, 128, 64);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(20, 90, 90, 16), "PT1 (M = Max)");
+    PanelLabel(design, QRect(110, 210, 160, 16), "S1 ein: Ton abspielen");
+    NamePanelWindow(w, kProjectorTitle, kPanelExampleSize, /*autoSave=*/true);
+}
+
+// What the example ships beside its project: the slides and the tone.
+std::vector<std::pair<QString, QByteArray>> ProjectorFiles() {
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int k = 1; k <= 5; ++k) files.emplace_back(SlideName(k), SlideBytes(k));
+    files.emplace_back(QString::fromLatin1(kToneFile), ToneWav(1.0, 440));
+    return files;
+}
+
+}  // namespace
+
+TEST_F(PanelExample, ProjectorExampleAndItsFilesAreWhatTheGeneratorWrites) {
+    for (const auto& [name, bytes] : ProjectorFiles()) {
+        SCOPED_TRACE(name.toStdString());
+        ExpectShippedExample(name.toUtf8().constData(), bytes);
+    }
+    ExpectShippedAsGenerated(kProjectorExample, BuildProjector, DressProjector);
+}
+
+TEST_F(PanelExample, ProjectorShowsTheKnobsSlideAndTheSwitchStartsThePlayer) {
+    QStringList asked;
+    class Recorder final : public MediaBackend {
+    public:
+        explicit Recorder(QStringList& log) : log_(log) {}
+        void Open(const QString& file) override {
+            log_ << QStringLiteral("open ") + QFileInfo(file).fileName();
+        }
+        void SetDisplay(QWidget*, const QRect&) override {}
+        void Play() override { log_ << QStringLiteral("play"); }
+        void Stop() override { log_ << QStringLiteral("stop"); }
+        void Seek(double) override {}
+        int64_t Length() const override { return 1000; }
+        int64_t Position() const override { return 500; }
+        QString Problem() const override { return {}; }
+
+    private:
+        QStringList& log_;
+    };
+    SetMediaBackendFactory([&] { return std::make_unique<Recorder>(asked); });
+    struct PlayerBack {
+        ~PlayerBack() { SetMediaBackendFactory({}); }
+    } playerBack;
+    MainWindow& w = StartWithPanel();
+    for (const auto& [name, bytes] : ProjectorFiles())
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(name), Path(name)));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kProjectorExample));
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    EXPECT_EQ(projector.PictureFiles.size(), 5);
+    EXPECT_TRUE(asked.contains(QStringLiteral("open Ton.wav")))
+        << asked.join(QStringLiteral(", ")).toStdString();
+
+    // Opened and saved again, the example keeps its bytes but the window's place (see the
+    // display example).
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(Path(QString::fromUtf8(kProjectorExample))), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kProjectorTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(projector.PictureIndex(), 2) << "the knob starts at 2.5";
+    EXPECT_TRUE(projector.Image().isVisibleTo(&projector));
+    EXPECT_EQ(projector.width(), 128) << "4:3 at 96 pixels";
+    asked.clear();
+    s1.SetEingeschaltet(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asked.count(QStringLiteral("play")), 1);
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(poti.GetValue(), 5.0);
+    EXPECT_EQ(projector.PictureIndex(), 5);
+    EXPECT_EQ(projector.Image().Picture().pixelColor(12 + 28 * 4 + 10, 58), QColor(Qt::white)) << "slide 5";
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();
