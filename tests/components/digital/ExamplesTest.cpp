@@ -5,23 +5,23 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QPainter>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include "components/digital/Counters.h"
-#include "components/digital/Decoders.h"
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
-#include "components/digital/Multiplexers.h"
 #include "components/digital/WordComponents.h"
+#include "components/digital/Multiplexers.h"
+#include "components/digital/Decoders.h"
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
 #include "core/app/ProjectFiles.h"
@@ -32,24 +32,24 @@
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
-#include "frontpanel/HexElements.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/Joystick.h"
 #include "frontpanel/Lamp.h"
 #include "frontpanel/Leds.h"
-#include "frontpanel/MediaPlayer.h"
 #include "frontpanel/Meter.h"
-#include "frontpanel/NumDisplay.h"
-#include "frontpanel/NumEingabe.h"
-#include "frontpanel/PanelCounter.h"
 #include "frontpanel/PanelLink.h"
 #include "frontpanel/Poti.h"
-#include "frontpanel/Projektor.h"
 #include "frontpanel/Raendel.h"
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/HexElements.h"
+#include "frontpanel/NumDisplay.h"
+#include "frontpanel/NumEingabe.h"
+#include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
+#include "frontpanel/MediaPlayer.h"
+#include "frontpanel/Projektor.h"
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
 #include "support/ToneWav.h"
@@ -440,8 +440,7 @@ void BuildOperatorExample(TPlatine& sheet) {
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 1380 + 120 * k));
         const TBauteilPin& out = counter.Outputs[size_t(4 - k)];
-        Connect(sheet, out, led.Inputs[0],
-                At(led.Inputs[0]).y() < At(out).y() ? 1040 + 40 * k : 1160 - 40 * k);
+        Connect(sheet, out, led.Inputs[0], At(led.Inputs[0]).y() < At(out).y() ? 1040 + 40 * k : 1160 - 40 * k);
     }
 
     TBTJoyst& joystick = CircuitBuilder::Add<TBTJoyst>(sheet, QPoint(200, 2100));
@@ -484,14 +483,12 @@ void DressOperatorPanel(MainWindow& w) {
     SetHotkey(slider, 0, 'H', TSlider::actMax);
     SetHotkey(slider, 1, 'L', TSlider::actMin);
     // On the panel the highest bit is on the left.
-    for (int k = 0; k < 8; ++k)
-        ElementOf<TPLED>(*leds.at(size_t(k))).setGeometry(64 + 22 * (7 - k), 172, 18, 18);
+    for (int k = 0; k < 8; ++k) ElementOf<TPLED>(*leds.at(size_t(k))).setGeometry(64 + 22 * (7 - k), 172, 18, 18);
 
     wheel.setGeometry(280, 24, 16, 32);
     SetHotkey(wheel, 0, 'U', TFPRaendel::actInc);
     SetHotkey(wheel, 1, 'D', TFPRaendel::actDec);
-    for (int k = 0; k < 4; ++k)
-        ElementOf<TPLED>(*leds.at(size_t(8 + k))).setGeometry(312 + 22 * (3 - k), 31, 18, 18);
+    for (int k = 0; k < 4; ++k) ElementOf<TPLED>(*leds.at(size_t(8 + k))).setGeometry(312 + 22 * (3 - k), 31, 18, 18);
 
     joystick.setGeometry(280, 100, 96, 96);
     joystick.Reset();
@@ -546,8 +543,7 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     // The LEDs of a bank from the highest bit down.
     auto lit = [&](size_t from, size_t count) {
         QString s;
-        for (size_t i = from + count; i-- > from;)
-            s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
+        for (size_t i = from + count; i-- > from;) s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
         return s;
     };
     ASSERT_TRUE(settle());
@@ -893,8 +889,8 @@ void BuildNumbers(TPlatine& sheet) {
     TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(700, 200));
     TBTCNT4& bits = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 600));
     TBTTextDisplay& text = CircuitBuilder::Add<TBTTextDisplay>(sheet, QPoint(1300, 900));
-    const char* words[] = {"null", "eins", "zwei", "drei", "vier",  "fünf",     "sechs",    "sieben",
-                           "acht", "neun", "zehn", "elf",  "zwölf", "dreizehn", "vierzehn", "fünfzehn"};
+    const char* words[] = {"null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben",
+                           "acht", "neun", "zehn", "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn"};
     for (int i = 0; i < 16; ++i) text.Texts[size_t(i)] = QString::fromUtf8(words[i]);
     const QPoint up = At(co.Inputs[0]), ck = At(bits.Inputs[TCounter::kClock]);
     const QPoint branch(500, clock.y());
@@ -916,8 +912,7 @@ void BuildNumbers(TPlatine& sheet) {
     TBTHexInput& hex = CircuitBuilder::Add<TBTHexInput>(sheet, QPoint(200, 2200));
     TBTHexDisplay& hd = CircuitBuilder::Add<TBTHexDisplay>(sheet, QPoint(800, 2600));
     // D3 .. D0 (outputs 0 .. 3) to E3 .. E0, all going down.
-    for (int k = 0; k < 4; ++k)
-        Connect(sheet, hex.Outputs[size_t(k)], hd.Inputs[size_t(3 - k)], 440 + 40 * k);
+    for (int k = 0; k < 4; ++k) Connect(sheet, hex.Outputs[size_t(k)], hd.Inputs[size_t(3 - k)], 440 + 40 * k);
 
     TBTNumEingabe& entry = CircuitBuilder::Add<TBTNumEingabe>(sheet, QPoint(200, 3100));
     TBTNumDisplay& shown = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 3100));
