@@ -21,6 +21,10 @@
 #include "frontpanel/SwitchTimers.h"
 #include "frontpanel/Projektor.h"
 #include "frontpanel/MediaPlayer.h"
+#include "frontpanel/StrEdit.h"
+#include "frontpanel/AsciiElements.h"
+#include "frontpanel/Lists.h"
+#include "frontpanel/Tabelle.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -83,6 +87,10 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerSwitchTimerClasses(registry);
     registerProjektorClasses(registry);
     registerMediaPlayerClasses(registry);
+    registerStrEditClasses(registry);
+    registerAsciiClasses(registry);
+    registerListClasses(registry);
+    registerTableClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

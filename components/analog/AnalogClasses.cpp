@@ -6,14 +6,18 @@
 #include "components/analog/Controllers.h"
 #include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
+#include "components/analog/Email.h"
+#include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/NonLinear.h"
+#include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
+#include "components/analog/UserLibrary.h"
 #include "core/sheet/ClassRegistry.h"
 
 void registerAnalogClasses(ClassRegistry& registry) {
@@ -37,4 +41,8 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerSwitchClasses(registry);
     registerAnalogMuxClasses(registry);
     registerMathClasses(registry);
+    registerEmailClasses(registry);
+    registerRunProgramClasses(registry);
+    registerUserLibraryClasses(registry);
+    registerFormulaClasses(registry);
 }

@@ -51,6 +51,10 @@ const Identity kClasses[] = {
     {"TBTMath", {"Math", "Math", "Math"}, {"MATH", "MATH", "MATH"}, 18495, "x", "y", true},
     {"TBTPolynom", {"Polynom", "Polynomial", "Polynomial"}, {"Poly", "Poly", "Poly"}, 18496, "X C0 C1", "Y", true},
     {"TBTFest", {"Festwert", "Fixed value", "Valeur fixe"}, {"FW", "FV", "VF"}, 18440, "", "", true},
+    {"TBTEXE", {"Programm starten", "Execute", "Exécuter"}, {"EXE", "EXE", "EXE"}, 18555, "|E", "", true},
+    {"TBtSendMessage", {"Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage"}, {"VR", "VR", "VR"}, 18565, "E", "", true},
+    {"TBTEmailSenden", {"@mail", "@mail", "@mail"}, {"@mail", "@mail", "@mail"}, 18567, "|SND $TO $SUB $P1", "", true},
+    {"TBTFormel", {"Formel\runiversell", "Formula", "Formule"}, {"FRM", "FRM", "FRM"}, 18500, "E0", "A", true},
 };
 // clang-format on
 
