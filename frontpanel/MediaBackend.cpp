@@ -17,13 +17,6 @@ namespace {
 // The middle of a medium, where it stands after opening.
 constexpr double kMiddle = 0.5;
 
-// Qt Multimedia on Debian brings two frameworks. The FFmpeg one comes with its libraries; the
-// GStreamer one needs plugin packages the system may lack and then crashes while opening a
-// file. A framework named in QT_MEDIA_BACKEND stays the user's choice.
-void ChooseMediaFramework() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
-
 // Qt Multimedia learns the length of a medium only after opening it; what is asked for before
 // that waits. The player is made only when a file is opened, so elements without a file never
 // start the media framework.
@@ -146,6 +139,11 @@ std::function<std::unique_ptr<MediaBackend>()>& Factory() {
 }
 
 }  // namespace
+
+void ChooseMediaFramework() {
+    // A framework named in QT_MEDIA_BACKEND stays the user's choice.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 std::unique_ptr<MediaBackend> CreateQtMediaBackend() {
     return std::make_unique<QtMediaBackend>();
