@@ -1,6 +1,9 @@
 #include "components/analog/AnalogClasses.h"
 
 #include "components/analog/AnalogMux.h"
+#include "components/analog/ByteFiles.h"
+#include "components/analog/DataRecorders.h"
+#include "components/analog/Sound.h"
 #include "components/analog/Arithmetic.h"
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
@@ -37,4 +40,7 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerSwitchClasses(registry);
     registerAnalogMuxClasses(registry);
     registerMathClasses(registry);
+    registerDataRecorderClasses(registry);
+    registerByteFileClasses(registry);
+    registerSoundClasses(registry);
 }
