@@ -10,6 +10,7 @@
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
 #include "core/services/TimeTexts.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
@@ -444,5 +445,60 @@ TEST(ByteFiles, RecordsAndHints) {
         EXPECT_TRUE(c->GetHint().endsWith(QStringLiteral("\rb.dat")));
         name.clear();
         EXPECT_FALSE(c->GetHint().endsWith(QStringLiteral("\r")));
+    }
+}
+
+// ---------------------------------------------------------------- pages
+
+TEST(DataPages, RowsInOrderAndPinsAfterTheDialog) {
+    LanguageScope english(1);
+    struct Case {
+        const char* Class;
+        bool Running;
+        int Answer;
+        const char* Rows;
+        const char* Inputs;
+    };
+    // The "Channels" spin is set to 3 where it is offered. Caption rows show no row caption.
+    const Case cases[] = {
+        {"TBTMesswertRecorder", false, mrOk,
+         "Channels|File prefix|Overwrite file|Record time|Record date||Channel 1||Name|Editable at run-time",
+         "E1 E2 E3 |Add /RST"},
+        {"TBTMesswertRecorder", false, mrCancel, "", "E1 |Add /RST"},
+        {"TBTMesswertRecorder", true, mrOk, "File prefix|Overwrite file|Record time|Record date||Channel 1",
+         "E1 |Add /RST"},
+        {"TBTSampler", false, mrOk,
+         "Channels|Sample rate [ms]|Playback loop|Record to file|File [*.smp]||Name|Editable at run-time",
+         "RUN P/R E1 E2 E3"},
+        {"TBTSampler", true, mrOk, "Sample rate [ms]|Playback loop|Record to file|File [*.smp]",
+         "RUN P/R E1 E2 E3 E4"},
+        {"TBTFileRead", true, mrOk, "File [*.*]", "|CLK /RST"},
+        {"TBTFileWrite", true, mrOk, "File [*.*]", "D0 D1 D2 D3 D4 D5 D6 D7 |CLK /RST"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.Class) + (k.Running ? " running" : "") + (k.Answer == mrOk ? " ok" : " cancel"));
+        std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(k.Class));
+        SimRunning = k.Running;
+        ScriptedHost host;
+        SetSharedPropertyDialog(&host);
+        QStringList rows;
+        host.Script = [&](PropertyPage& page, ScriptedHost&) {
+            EXPECT_EQ(page.HelpContext, c->HelpContext);
+            for (const auto& row : page.Rows()) rows << row->Caption();
+            if (TProp* spin = page.Find(QStringLiteral("Channels"))) dynamic_cast<TSpinProp&>(*spin).SetValue(3);
+            return k.Answer;
+        };
+        c->ShowProperties();
+        SetSharedPropertyDialog(nullptr);
+        SimRunning = false;
+        if (*k.Rows) {
+            EXPECT_EQ(rows.join(u'|').toStdString(), k.Rows);
+        }
+        QStringList inputs;
+        for (const TBauteilPin& p : c->Inputs) inputs << p.Name();
+        EXPECT_EQ(inputs.join(u' ').toStdString(), k.Inputs);
+        if (QString(k.Class) == "TBTSampler") {
+            EXPECT_EQ(c->OutputCount, c->InputCount);
+        }
     }
 }
