@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QSoundEffect>
 #include <QUrl>
-#include <deque>
 
 #include "core/services/Language.h"
 
@@ -40,36 +39,15 @@ QString AudioErrorText(QAudio::Error error) {
     }
 }
 
-// Where the device's data goes: into the queued buffers, in queue order. Data that finds no
-// buffer queued is dropped, as a device without buffers drops it.
+// Where the device's data goes: into the queued buffers.
 class BufferSink final : public QIODevice {
 public:
-    std::deque<WaveBuffer*> Queue;
-
-    void GiveBackAll() {
-        for (WaveBuffer* b : Queue) {
-            b->Flags &= ~WaveBuffer::kInQueue;
-            b->Flags |= WaveBuffer::kDone;
-        }
-        Queue.clear();
-    }
+    WaveBufferQueue Queue;
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        qint64 left = size;
-        while (left > 0 && !Queue.empty()) {
-            WaveBuffer& b = *Queue.front();
-            const qint64 n = std::min<qint64>(left, qint64(b.Used) - b.Recorded);
-            std::copy(data, data + n, b.Data.begin() + b.Recorded);
-            b.Recorded += uint32_t(n);
-            data += n;
-            left -= n;
-            if (b.Recorded >= b.Used) {
-                b.Flags = (b.Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
-                Queue.pop_front();
-            }
-        }
+        Queue.Write(data, size);
         return size;
     }
 };
@@ -81,11 +59,7 @@ public:
     }
     ~DesktopWaveInput() override { Reset(); }
 
-    void AddBuffer(WaveBuffer& buffer) override {
-        buffer.Recorded = 0;
-        buffer.Flags = (buffer.Flags & ~WaveBuffer::kDone) | WaveBuffer::kInQueue;
-        sink_.Queue.push_back(&buffer);
-    }
+    void AddBuffer(WaveBuffer& buffer) override { sink_.Queue.Add(buffer); }
     QString Start() override {
         source_.start(&sink_);
         return AudioErrorText(source_.error());
@@ -93,7 +67,7 @@ public:
     void Stop() override { source_.stop(); }
     void Reset() override {
         source_.stop();
-        sink_.GiveBackAll();
+        sink_.Queue.GiveBackAll();
     }
 
 private:
@@ -125,7 +99,14 @@ public:
             QApplication::beep();
             return;
         }
-        if (!effect_) effect_ = std::make_unique<QSoundEffect>();
+        if (!effect_) {
+            effect_ = std::make_unique<QSoundEffect>();
+            // A file the system cannot play sounds the default sound instead.
+            QSoundEffect* effect = effect_.get();
+            QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+                if (effect->status() == QSoundEffect::Error) QApplication::beep();
+            });
+        }
         effect_->stop();
         effect_->setSource(QUrl::fromLocalFile(fileName));
         effect_->play();
@@ -141,6 +122,32 @@ private:
 AudioSystem* installed = nullptr;
 
 }  // namespace
+
+void WaveBufferQueue::Add(WaveBuffer& buffer) {
+    buffer.Recorded = 0;
+    buffer.Flags = (buffer.Flags & ~WaveBuffer::kDone) | WaveBuffer::kInQueue;
+    queue_.push_back(&buffer);
+}
+
+void WaveBufferQueue::Write(const char* data, int64_t size) {
+    while (size > 0 && !queue_.empty()) {
+        WaveBuffer& b = *queue_.front();
+        const int64_t n = std::min<int64_t>(size, int64_t(b.Used) - b.Recorded);
+        std::copy(data, data + n, b.Data.begin() + b.Recorded);
+        b.Recorded += uint32_t(n);
+        data += n;
+        size -= n;
+        if (b.Recorded >= b.Used) {
+            b.Flags = (b.Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
+            queue_.pop_front();
+        }
+    }
+}
+
+void WaveBufferQueue::GiveBackAll() {
+    for (WaveBuffer* b : queue_) b->Flags = (b->Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
+    queue_.clear();
+}
 
 AudioSystem& CurrentAudioSystem() {
     if (installed) return *installed;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,23 @@ struct WaveBuffer {
     uint32_t Used = 0;      // bytes the device fills
     uint32_t Recorded = 0;  // bytes filled so far
     uint32_t Flags = 0;
+};
+
+// The buffers queued to a device, filled in queue order from the data it delivers. Data that
+// finds no buffer queued is dropped, as a device without buffers drops it.
+class WaveBufferQueue {
+public:
+    // Marks the buffer queued and empty, behind those queued before.
+    void Add(WaveBuffer& buffer);
+    // Fills the queued buffers with `size` bytes; each buffer that is full is marked done and
+    // leaves the queue.
+    void Write(const char* data, int64_t size);
+    // Every queued buffer leaves the queue, marked done.
+    void GiveBackAll();
+    size_t Size() const { return queue_.size(); }
+
+private:
+    std::deque<WaveBuffer*> queue_;
 };
 
 // An open wave-input device: 44100 stereo frames of two signed 16-bit samples a second, left

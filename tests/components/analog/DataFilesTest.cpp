@@ -443,6 +443,10 @@ TEST(ByteFiles, RecordsAndHints) {
         name = QStringLiteral("C:\\io\\b.dat");
         EXPECT_EQ(OwnRecord(*c).toHex(' '), "06 0b 43 3a 5c 69 6f 5c 62 2e 64 61 74");
         EXPECT_TRUE(c->GetHint().endsWith(QStringLiteral("\rb.dat")));
+        // The stand-alone application takes the file a reader reads along.
+        if (auto* reader = dynamic_cast<TBTFileRead*>(c.get())) {
+            EXPECT_EQ(reader->BundledFiles(), QStringList{name});
+        }
         name.clear();
         EXPECT_FALSE(c->GetHint().endsWith(QStringLiteral("\r")));
     }

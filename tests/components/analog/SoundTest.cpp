@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <deque>
 
 #include "components/analog/AudioSystem.h"
 #include "components/analog/Sound.h"
@@ -23,9 +22,7 @@ struct FakeAudio final : AudioSystem {
         explicit Device(FakeAudio& a) : audio(a) { audio.open = this; }
         ~Device() override { audio.open = nullptr; }
         void AddBuffer(WaveBuffer& b) override {
-            b.Recorded = 0;
-            b.Flags = (b.Flags & ~WaveBuffer::kDone) | WaveBuffer::kInQueue;
-            audio.queue.push_back(&b);
+            audio.queue.Add(b);
             ++audio.added;
         }
         QString Start() override {
@@ -33,10 +30,7 @@ struct FakeAudio final : AudioSystem {
             return audio.startError;
         }
         void Stop() override { audio.started = false; }
-        void Reset() override {
-            for (WaveBuffer* b : audio.queue) b->Flags = (b->Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
-            audio.queue.clear();
-        }
+        void Reset() override { audio.queue.GiveBackAll(); }
     };
 
     QStringList devices;
@@ -46,7 +40,7 @@ struct FakeAudio final : AudioSystem {
     Device* open = nullptr;
     bool started = false;
     int added = 0;
-    std::deque<WaveBuffer*> queue;
+    WaveBufferQueue queue;
 
     FakeAudio() { SetAudioSystem(this); }
     ~FakeAudio() override { SetAudioSystem(nullptr); }
@@ -63,18 +57,13 @@ struct FakeAudio final : AudioSystem {
     void PlaySound(const QString& file) override { played << file; }
     void ShowDeviceError(const QString& text) override { errors << text; }
 
-    // The device fills the first queued buffer with one frame repeated, and gives it back.
-    void Fill(int16_t left, int16_t right) {
-        WaveBuffer& b = *queue.front();
-        queue.pop_front();
-        for (uint32_t i = 0; i + 4 <= b.Used; i += 4) {
-            b.Data[i] = uint8_t(left & 0xff);
-            b.Data[i + 1] = uint8_t(uint16_t(left) >> 8);
-            b.Data[i + 2] = uint8_t(right & 0xff);
-            b.Data[i + 3] = uint8_t(uint16_t(right) >> 8);
-        }
-        b.Recorded = b.Used;
-        b.Flags = (b.Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
+    // The device delivers a quarter of a second of one frame repeated.
+    void Fill(int16_t left, int16_t right) { queue.Write(Frames(left, right, 11025).constData(), 44100); }
+    static QByteArray Frames(int16_t left, int16_t right, int count) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            for (int16_t v : {left, right}) bytes.append(char(v & 0xff)).append(char(uint16_t(v) >> 8));
+        return bytes;
     }
 };
 
@@ -144,6 +133,28 @@ TEST(Sound, NameIsAFixedBlockOf256BytesFoundAmongTheDataFiles) {
     AppFolder = saved;
 }
 
+TEST(AudioInput, DeviceDataFillsTheQueuedBuffersInOrder) {
+    WaveBuffer first(16), second(16), late(16);
+    for (WaveBuffer* b : {&first, &second, &late}) b->Used = 8;
+    WaveBufferQueue queue;
+    queue.Add(first);
+    queue.Add(second);
+    const QByteArray data = FakeAudio::Frames(1, -1, 3) + FakeAudio::Frames(2, -2, 3);
+    queue.Write(data.constData(), 12);
+    EXPECT_EQ(first.Flags, WaveBuffer::kDone);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(first.Data.data()), 8), data.left(8));
+    EXPECT_EQ(second.Flags, WaveBuffer::kInQueue);
+    EXPECT_EQ(second.Recorded, 4u);
+    queue.Write(data.constData() + 12, 12);
+    EXPECT_EQ(second.Flags, WaveBuffer::kDone);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(second.Data.data()), 8), data.mid(8, 8));
+    EXPECT_EQ(queue.Size(), 0u) << "the last bytes found no buffer and were dropped";
+    queue.Add(late);
+    queue.GiveBackAll();
+    EXPECT_EQ(late.Flags, WaveBuffer::kDone);
+    EXPECT_EQ(late.Recorded, 0u);
+}
+
 TEST(AudioInput, DeviceListStartsWithNoDevice) {
     FakeAudio audio;
     audio.devices = QStringList{"Mikrofon", "Line-In"};
@@ -164,7 +175,7 @@ TEST(AudioInput, SamplesOfTheBuffersTheDeviceFilled) {
     b.C().PrepareSim();
     EXPECT_EQ(audio.opened, QList<int>{0});
     EXPECT_TRUE(audio.started);
-    EXPECT_EQ(audio.queue.size(), 4u);
+    EXPECT_EQ(audio.queue.Size(), 4u);
     b.Start();
     audio.Fill(32767, -32768);
     b.Step();
