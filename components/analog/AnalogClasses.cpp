@@ -1,22 +1,25 @@
 #include "components/analog/AnalogClasses.h"
 
 #include "components/analog/AnalogMux.h"
-#include "components/analog/ByteFiles.h"
-#include "components/analog/DataRecorders.h"
-#include "components/analog/Sound.h"
 #include "components/analog/Arithmetic.h"
+#include "components/analog/ByteFiles.h"
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
 #include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
+#include "components/analog/DataRecorders.h"
+#include "components/analog/Email.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
 #include "components/analog/NonLinear.h"
+#include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
+#include "components/analog/Sound.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
+#include "components/analog/UserLibrary.h"
 #include "core/sheet/ClassRegistry.h"
 
 void registerAnalogClasses(ClassRegistry& registry) {
@@ -40,6 +43,9 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerSwitchClasses(registry);
     registerAnalogMuxClasses(registry);
     registerMathClasses(registry);
+    registerEmailClasses(registry);
+    registerRunProgramClasses(registry);
+    registerUserLibraryClasses(registry);
     registerDataRecorderClasses(registry);
     registerByteFileClasses(registry);
     registerSoundClasses(registry);

@@ -320,6 +320,27 @@ example_compute)
     fi
     ;;
 
+example_user_library)
+    # The user-library example started from the command line: the sample library of the
+    # program folder adds its two constants; at SIGTERM the side file's "Hold" of the
+    # sample-and-hold behind it keeps the library's sum.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Data"
+    cp "$program_dir/Data/Summe.so" "$work/prog/Data/"
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/Benutzerbibliothek.prj"
+    side="$work/BENUTZERBIBLIOTHEK_Default.set"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Benutzerbibliothek.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 2
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
+    [ "$held" = "3.5" ] || fail "the side file's Hold is '$held', not the library's sum 3.5"
+    ;;
+
 example_control_loop)
     # The control-loop example started from the command line: after some seconds of real time
     # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller

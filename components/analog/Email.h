@@ -1,0 +1,105 @@
+#pragma once
+// The e-mail component sends one message over SMTP on each falling edge of its send input: to
+// its fixed recipients and the address on "$TO", with the subject from "$SUB" and body lines in
+// which "$P1" … "$P20" are replaced by the texts of the matching inputs. A send that fails ends
+// silently; the circuit never sees an error.
+//
+// Texts that come from the circuit reach the message's header and the envelope: line breaks
+// and other control characters are removed from them, so that no input can add a header or a
+// recipient. A server with a login name is only spoken to over TLS, so that the password never
+// crosses the network in the clear.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "components/common/Edges.h"
+#include "core/model/GrundBT.h"
+
+// One message as the component hands it over.
+struct MailMessage {
+    QString Host;
+    int Port = 25;
+    QString UserName;
+    QString Password;
+    QString FromAddress;
+    QString FromName;
+    QStringList Recipients;
+    QString Subject;
+    QStringList Body;
+    QStringList Attachments;  // files that exist
+};
+
+// Delivers messages; every failure is swallowed (the answer is for tests).
+class MailSender {
+public:
+    virtual ~MailSender() = default;
+    virtual bool Send(const MailMessage& message) = 0;
+};
+
+// SMTP through libcurl. With a login name the session must use TLS: at once on port 465,
+// else by STARTTLS; a server that offers neither gets no login and no message. Certificates
+// are checked. Connecting and the whole exchange are bounded, because the send holds up the
+// step.
+class SmtpMailSender : public MailSender {
+public:
+    SmtpMailSender();
+    ~SmtpMailSender() override;
+    bool Send(const MailMessage& message) override;
+
+    long ConnectTimeoutSeconds = 10;
+    long TotalTimeoutSeconds = 30;
+
+private:
+    void* curl_ = nullptr;  // kept, so that a connection still open is used again
+};
+
+// The text without CR, LF or any other control character.
+QString WithoutControlCharacters(const QString& text);
+// A header text as it goes on the wire: plain when it is printable ASCII, else as one or more
+// RFC 2047 encoded words in UTF-8.
+QByteArray EncodedHeaderText(const QString& text);
+
+class TBTEmailSenden : public TGrundBT {
+public:
+    enum Input { kSend, kTo, kSubject, kFirstPlaceholder };
+    static constexpr int kMaxPlaceholders = 20;
+
+    TBTEmailSenden();
+    const char* ClassName() const override { return "TBTEmailSenden"; }
+    QString GetDefaultCaption() const override;
+    void NameInputs() override;
+    void Paint(QPainter& canvas) override;
+    PinCountRange InputCountRange() const override { return {kFirstPlaceholder + 1, kFirstPlaceholder + kMaxPlaceholders}; }
+    void SaveToStream(ValueWriter& writer) const override;
+    int ShowProperties() override;
+    // Sends on a falling edge of "|SND".
+    void Calculate() override;
+
+    // The message the next send would hand over, from the settings and the inputs now.
+    MailMessage ComposeMessage() const;
+
+    // The sender of every component; tests install their own.
+    static std::function<std::unique_ptr<MailSender>()> SenderFactory;
+    // Shows why the dialog's values were not taken.
+    static std::function<void(const QString&)> ShowInputError;
+
+    QString Host;
+    int32_t Port = 25;
+    QString UserName;
+    QString Password;
+    QString FromAddress;
+    QStringList Body;
+    QStringList Attachments;
+    QStringList Recipients;
+
+protected:
+    void LoadFromStream(ValueReader& reader) override;
+
+private:
+    EdgeMemory send_;
+    std::unique_ptr<MailSender> sender_;
+};
+
+class ClassRegistry;
+void registerEmailClasses(ClassRegistry& registry);

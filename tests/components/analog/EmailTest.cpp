@@ -1,0 +1,340 @@
+// The e-mail component against a small SMTP server of the test on the loopback interface: what
+// arrives for placeholders, recipients and subjects, texts from the circuit that try to add
+// headers or recipients, a login without TLS, a server that never answers; the record against
+// bytes written by hand and the page that refuses a wrong port.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "components/analog/Email.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyRows.h"
+#include "core/services/props/ScriptedHost.h"
+#include "core/stream/ValueStream.h"
+#include "support/ComponentBench.h"
+
+namespace {
+
+using B = ComponentBench;
+
+// Speaks just enough SMTP on 127.0.0.1 in a thread of its own (the component's send blocks the
+// test's thread). It offers no STARTTLS. Silent, it accepts and never says a word.
+class FakeSmtpServer {
+public:
+    explicit FakeSmtpServer(bool silent = false) : silent_(silent) {
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        thread_ = std::thread([this, &port] { Run(port); });
+        Port = ready.get();
+    }
+    ~FakeSmtpServer() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    QByteArray Received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    // The message texts between DATA and the final dot.
+    QList<QByteArray> Mails() const {
+        std::lock_guard lock(mutex_);
+        return mails_;
+    }
+    int Count(const QByteArray& linePrefix) const {
+        int n = 0;
+        for (const QByteArray& line : Received().split('\n'))
+            if (line.startsWith(linePrefix)) ++n;
+        return n;
+    }
+
+    quint16 Port = 0;
+
+private:
+    void Run(std::promise<quint16>& port) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port.set_value(server.serverPort());
+        while (!stop_) {
+            if (!server.waitForNewConnection(50)) continue;
+            std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
+            Serve(*s);
+        }
+    }
+
+    void Serve(QTcpSocket& s) {
+        if (!silent_) Say(s, "220 fake\r\n");
+        QByteArray buffer;
+        bool inData = false;
+        QByteArray mail;
+        while (!stop_ && s.state() == QAbstractSocket::ConnectedState) {
+            if (!s.waitForReadyRead(50)) continue;
+            const QByteArray bytes = s.readAll();
+            {
+                std::lock_guard lock(mutex_);
+                received_ += bytes;
+            }
+            if (silent_) continue;
+            buffer += bytes;
+            qsizetype end;
+            while ((end = buffer.indexOf("\r\n")) >= 0) {
+                const QByteArray line = buffer.left(end);
+                buffer.remove(0, end + 2);
+                if (inData) {
+                    if (line == ".") {
+                        inData = false;
+                        {
+                            std::lock_guard lock(mutex_);
+                            mails_ << mail;
+                        }
+                        mail.clear();
+                        Say(s, "250 queued\r\n");
+                    } else {
+                        mail += line + "\r\n";
+                    }
+                    continue;
+                }
+                const QByteArray verb = line.left(4).toUpper();
+                if (verb == "EHLO")
+                    Say(s, "250-fake\r\n250 AUTH LOGIN PLAIN\r\n");
+                else if (verb == "DATA") {
+                    inData = true;
+                    Say(s, "354 go on\r\n");
+                } else if (verb == "QUIT") {
+                    Say(s, "221 bye\r\n");
+                    s.disconnectFromHost();
+                    return;
+                } else if (verb == "AUTH")
+                    Say(s, "535 no\r\n");
+                else
+                    Say(s, "250 ok\r\n");
+            }
+        }
+    }
+
+    static void Say(QTcpSocket& s, const char* text) {
+        s.write(text);
+        s.waitForBytesWritten(1000);
+    }
+
+    bool silent_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    QByteArray received_;
+    QList<QByteArray> mails_;
+};
+
+struct ShortTimeouts {
+    ShortTimeouts() {
+        TBTEmailSenden::SenderFactory = [] {
+            auto sender = std::make_unique<SmtpMailSender>();
+            sender->ConnectTimeoutSeconds = 2;
+            sender->TotalTimeoutSeconds = 2;
+            return std::unique_ptr<MailSender>(std::move(sender));
+        };
+    }
+    ~ShortTimeouts() {
+        TBTEmailSenden::SenderFactory = [] { return std::unique_ptr<MailSender>(new SmtpMailSender); };
+    }
+};
+
+// A mail component with `placeholders` inputs, set up for the server, its send input high.
+TBTEmailSenden& Prepare(B& b, const FakeSmtpServer& server, int placeholders) {
+    auto& m = b.As<TBTEmailSenden>();
+    m.SetInputCount(TBTEmailSenden::kFirstPlaceholder + placeholders);
+    b.Rewire();
+    m.Host = QStringLiteral("127.0.0.1");
+    m.Port = server.Port;
+    m.FromAddress = QStringLiteral("circuit@example.org");
+    b.Level(TBTEmailSenden::kSend, B::H);
+    b.Start();
+    b.Step();
+    return m;
+}
+
+void Fall(B& b) {
+    b.Level(TBTEmailSenden::kSend, B::H);
+    b.Step();
+    b.Level(TBTEmailSenden::kSend, B::L);
+    b.Step();
+}
+
+}  // namespace
+
+TEST(Email, PlaceholdersRecipientsAndOneMailPerFallingEdge) {
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    B b(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(b, server, 10);
+    m.Recipients = QStringList{QStringLiteral("  list@example.org\t"), QStringLiteral("   ")};
+    m.Body = QStringList{QStringLiteral("T=$P1, U=$P10"), QStringLiteral("$P3")};
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("to@example.org"));
+    b.Text(TBTEmailSenden::kSubject, QStringLiteral("Messung"));
+    b.Text(TBTEmailSenden::kFirstPlaceholder + 0, QStringLiteral("5"));
+    b.Set(TBTEmailSenden::kFirstPlaceholder + 2, 2.5L);
+    b.Text(TBTEmailSenden::kFirstPlaceholder + 9, QStringLiteral("9"));
+    EXPECT_TRUE(server.Mails().isEmpty()) << "high after the start sends nothing";
+    Fall(b);
+    b.Step(3);  // staying low sends no more
+    ASSERT_EQ(server.Mails().size(), 1);
+    const QByteArray mail = server.Mails().front();
+    EXPECT_TRUE(mail.contains("\r\nT=5, U=9\r\n2,5\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("Subject: Messung\r\n"));
+    EXPECT_TRUE(mail.contains("To: list@example.org, to@example.org\r\n"));
+    EXPECT_TRUE(mail.contains("From: \"@mail\" <circuit@example.org>\r\n")) << mail.toStdString();
+    EXPECT_EQ(server.Count("RCPT TO:<list@example.org>"), 1);
+    EXPECT_EQ(server.Count("RCPT TO:<to@example.org>"), 1);
+    EXPECT_EQ(server.Count("RCPT TO:"), 2) << "the blank line adds no recipient";
+    Fall(b);
+    EXPECT_EQ(server.Mails().size(), 2);
+}
+
+TEST(Email, TextsFromTheCircuitCannotAddHeadersOrRecipients) {
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    B b(QStringLiteral("TBTEmailSenden"));
+    Prepare(b, server, 1);
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org\r\nRCPT TO:<b@example.org>"));
+    b.Text(TBTEmailSenden::kSubject, QStringLiteral("Hi\r\nBcc: evil@example.org"));
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 1);
+    EXPECT_EQ(server.Count("RCPT TO:"), 1);
+    int subjects = 0, bcc = 0;
+    for (const QByteArray& line : server.Mails().front().split('\n')) {
+        subjects += line.startsWith("Subject:");
+        bcc += line.startsWith("Bcc:");
+    }
+    EXPECT_EQ(subjects, 1);
+    EXPECT_EQ(bcc, 0);
+
+    // Umlauts are encoded, not sent raw.
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    b.Text(TBTEmailSenden::kSubject, QStringLiteral("Prüfung"));
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 2);
+    EXPECT_TRUE(server.Mails()[1].contains("Subject: =?UTF-8?B?UHLDvGZ1bmc=?=\r\n")) << server.Mails()[1].toStdString();
+}
+
+TEST(Email, ALoginIsNeverSentWithoutTls) {
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    B b(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(b, server, 1);
+    m.UserName = QStringLiteral("user");
+    m.Password = QStringLiteral("Geheimnis42");
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    Fall(b);
+    EXPECT_TRUE(server.Mails().isEmpty());
+    EXPECT_FALSE(server.Received().contains("Geheimnis42"));
+    EXPECT_FALSE(server.Received().contains(QByteArray("Geheimnis42").toBase64()));
+    EXPECT_EQ(server.Count("AUTH"), 0);
+    EXPECT_EQ(server.Count("MAIL FROM"), 0);
+}
+
+TEST(Email, ASilentServerFreesTheStepWithinTheTimeout) {
+    ShortTimeouts timeouts;
+    FakeSmtpServer server(true);
+    B b(QStringLiteral("TBTEmailSenden"));
+    Prepare(b, server, 1);
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    QElapsedTimer t;
+    t.start();
+    Fall(b);
+    EXPECT_LT(t.elapsed(), 5000);
+    // No server at all: the step returns as well.
+    const quint16 closed = server.Port;
+    B other(QStringLiteral("TBTEmailSenden"));
+    FakeSmtpServer unused;
+    Prepare(other, unused, 1).Port = closed == 1 ? 2 : 1;
+    t.restart();
+    Fall(other);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(Email, RecordAgainstHandWrittenBytes) {
+    B b(QStringLiteral("TBTEmailSenden"));
+    auto& m = b.As<TBTEmailSenden>();
+    m.Host = QStringLiteral("smtp.x");
+    m.Port = 587;
+    m.UserName = QStringLiteral("u");
+    m.Password = QStringLiteral("pw");
+    m.FromAddress = QString();
+    m.Body = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    m.Recipients = QStringList{QStringLiteral("r@x")};
+    const QByteArray tail =
+        QByteArray::fromHex("0606") + "smtp.x" + QByteArray::fromHex("034b02") + QByteArray::fromHex("0601") + "u" +
+        QByteArray::fromHex("0602") + "pw" + QByteArray::fromHex("0600") + QByteArray::fromHex("0202") +
+        QByteArray::fromHex("0601") + "a" + QByteArray::fromHex("0601") + "b" + QByteArray::fromHex("0200");
+    const QByteArray recipients = QByteArray::fromHex("0201") + QByteArray::fromHex("0603") + "r@x";
+    ValueWriter own(StreamKind::Memory), base(StreamKind::Memory);
+    m.SaveToStream(own);
+    m.TIOBauteil::SaveToStream(base);
+    EXPECT_EQ(own.Data().mid(base.Data().size()).toHex(' '), (tail + recipients).toHex(' '));
+
+    // Version 41 and below have no recipients in the record.
+    struct Case {
+        uint8_t Version;
+        QByteArray Bytes;
+        QStringList Recipients;
+    };
+    const Case cases[] = {{41, base.Data() + tail, {}}, {42, own.Data(), {QStringLiteral("r@x")}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.Version));
+        ValueReader r(k.Bytes, StreamKind::Memory, k.Version);
+        std::unique_ptr<TIOBauteil> back = CreateComponent(QStringLiteral("TBTEmailSenden"));
+        back->ReadRecord(r);
+        EXPECT_TRUE(r.AtEnd());
+        auto& e = dynamic_cast<TBTEmailSenden&>(*back);
+        EXPECT_EQ(e.Host, m.Host);
+        EXPECT_EQ(e.Port, 587);
+        EXPECT_EQ(e.Password, QStringLiteral("pw"));
+        EXPECT_EQ(e.Body, m.Body);
+        EXPECT_EQ(e.Recipients, k.Recipients);
+    }
+}
+
+TEST(Email, PageTakesNothingWhenThePortIsWrong) {
+    LanguageScope german(0);
+    struct Case {
+        const char* Port;
+        int Answer;
+        bool Taken;
+    };
+    const Case cases[] = {{"587", mrOk, true}, {"abc", mrOk, false}, {"70000", mrOk, false},
+                          {"0", mrOk, false},  {"465", mrCancel, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Port);
+        B b(QStringLiteral("TBTEmailSenden"));
+        auto& m = b.As<TBTEmailSenden>();
+        m.Host = QStringLiteral("old");
+        QStringList errors;
+        TBTEmailSenden::ShowInputError = [&](const QString& text) { errors << text; };
+        ScriptedHost host;
+        SetSharedPropertyDialog(&host);
+        host.Script = [&](PropertyPage& page, ScriptedHost&) {
+            EXPECT_EQ(page.HelpContext, 18567);
+            EXPECT_EQ(page.Get<TEditProp>(QStringLiteral("Password")).PasswordChar, QChar(0x00A4));
+            page.Get<TSpinProp>(Translate(QStringLiteral("Eingänge"))).SetValue(5);
+            page.Get<TEditProp>(QStringLiteral("Server")).SetText(QStringLiteral("new"));
+            page.Get<TEditProp>(QStringLiteral("Port")).SetText(QString::fromLatin1(k.Port));
+            return k.Answer;
+        };
+        m.ShowProperties();
+        SetSharedPropertyDialog(nullptr);
+        EXPECT_EQ(m.Host, k.Taken ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_EQ(m.Port, k.Taken ? 587 : 25);
+        EXPECT_EQ(m.InputCount, k.Taken ? 8 : 4);
+        EXPECT_EQ(errors.size(), (k.Answer == mrOk && !k.Taken) ? 1 : 0);
+        if (k.Taken) {
+            EXPECT_EQ(m.Inputs[7].Name(), QStringLiteral("$P5"));
+        }
+    }
+    TBTEmailSenden::ShowInputError = [](const QString&) {};
+}
