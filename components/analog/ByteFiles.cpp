@@ -1,7 +1,6 @@
 #include "components/analog/ByteFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 
 #include "components/common/Conventions.h"
@@ -26,15 +25,6 @@ QString FileRowLabel() {
 
 QString FileRowFilter() {
     return Translate(QStringLiteral("Datei")) + QStringLiteral(" (*)|*");
-}
-
-// The folder part of a stored name, split at "\" and "/"; empty for a bare file name.
-QString FolderPart(const QString& name) {
-    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
-    if (cut < 0) return {};
-    QString folder = name.left(cut);
-    folder.replace(u'\\', u'/');
-    return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
 
 }  // namespace
@@ -192,7 +182,7 @@ void TBTFileWrite::SimStart() {
 }
 
 void TBTFileWrite::ResolveName() {
-    if (!QFileInfo(FolderPart(FileName)).isDir()) FileName = FindDataFile(FileName);
+    FileName = DataFileToWrite(FileName);
 }
 
 void TBTFileWrite::ClearFile() {

@@ -288,7 +288,7 @@ void TBTSampler::SaveSampleFile() {
     QByteArray bytes;
     if (ReadFileBytes(temp_.fileName(), bytes) != 0) return;
     // The recording is the user's measurement: a copy that did not reach the disk is told.
-    SaveFileBytes(SampleFile, bytes);
+    SaveFileBytes(DataFileToWrite(SampleFile), bytes);
 }
 
 void TBTSampler::LoadSampleFile() {

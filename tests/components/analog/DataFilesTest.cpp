@@ -225,7 +225,8 @@ TEST(Sampler, RecordsTwoChannelsAtTheIntervalIntoTheSampleFile) {
     b.Rewire();
     s.Intervall = 100;
     s.RecordToFile = true;
-    s.SampleFile = folder.Data(QStringLiteral("rec.smp"));
+    // A name as a library part holds it: relative, with a folder that is not there.
+    s.SampleFile = QStringLiteral("DATA\\rec.smp");
     b.Set(TBTSampler::kFirstChannel, 1.5L);
     b.Set(TBTSampler::kFirstChannel + 1, -2);
     b.Level(TBTSampler::kPlayRecord, B::H);
@@ -239,11 +240,11 @@ TEST(Sampler, RecordsTwoChannelsAtTheIntervalIntoTheSampleFile) {
         b.Time().AdvanceMs(1);
         b.Step();
     }
-    EXPECT_FALSE(QFile::exists(s.SampleFile)) << "written only on the falling edge of RUN";
+    EXPECT_FALSE(QFile::exists(folder.Data(QStringLiteral("rec.smp")))) << "written only on the falling edge of RUN";
     b.Level(TBTSampler::kRun, B::L);
     b.Step();
     EXPECT_FALSE(b.High(QStringLiteral("REC")));
-    const QByteArray smp = Bytes(s.SampleFile);
+    const QByteArray smp = Bytes(folder.Data(QStringLiteral("rec.smp")));
     ASSERT_EQ(smp.size() % 8, 0);
     EXPECT_TRUE(smp.size() / 8 == 10 || smp.size() / 8 == 11) << smp.size();
     EXPECT_EQ(smp.left(8).toHex(' '), "00 00 c0 3f 00 00 00 c0");
