@@ -9,6 +9,7 @@
 #include "components/analog/CorrectionTable.h"
 #include "components/analog/DataRecorders.h"
 #include "components/analog/Email.h"
+#include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
@@ -46,6 +47,7 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerEmailClasses(registry);
     registerRunProgramClasses(registry);
     registerUserLibraryClasses(registry);
+    registerFormulaClasses(registry);
     registerDataRecorderClasses(registry);
     registerByteFileClasses(registry);
     registerSoundClasses(registry);

@@ -6,7 +6,9 @@
 
 #include "AnalogExamples.h"
 #include "components/analog/Converters.h"
+#include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
+#include "components/analog/MathFunctions.h"
 #include "components/analog/Switches.h"
 
 namespace {
@@ -16,7 +18,7 @@ const char* const kCompute = "Rechnen.prj";
 // A slow sine (0.25 Hz, 5 V) through an 8-bit A/D converter and back through a D/A converter
 // over −5 … 5; a comparator tells its sign; a sample-and-hold follows it for the first half
 // second and then holds, because a pulse generator (low 0.5 s, then high) drives its inverted
-// "/Hld".
+// "/Hld". Below, the sine's absolute value and a formula of both give its positive half wave.
 void BuildCompute(TPlatine& sheet) {
     Label(sheet, 160, 0, "Rechnen: A/D- und D/A-Wandler, Analog-Vergleicher, Sample & Hold");
     // Row 1: generator → A/D converter → D/A converter, bit by bit.
@@ -25,7 +27,9 @@ void BuildCompute(TPlatine& sheet) {
     const QPoint e = SourcePoint(adc, 0, 1, 0);
     TBTFktGenerator& generator =
         WithOutputAt<TBTFktGenerator>(sheet, TBTFktGenerator::kSine, e - QPoint(400, 0));
-    Route(sheet, {e - QPoint(400, 0), At(adc.Inputs[0])});
+    // The sine also branches off downwards to row 3, so its wire is drawn in two pieces.
+    const QPoint down = e - QPoint(300, 0);
+    Route(sheet, {e - QPoint(400, 0), down, At(adc.Inputs[0])});
     FanIn(sheet, generator, {{TBTFktGenerator::kFrequency, 0.25L}, {TBTFktGenerator::kAmplitude, 5}});
     // "D0" is the A/D converter's top output and the D/A converter's top input: straight wires.
     TBTDAC& dac = WithInputAt<TBTDAC>(sheet, 0, At(adc.Outputs[7]) + QPoint(200, 0));
@@ -55,6 +59,22 @@ void BuildCompute(TPlatine& sheet) {
     FanIn(sheet, where, {{TBTPulse::kHighTime, 1e6L}, {TBTPulse::kLowTime, 0.5L}});
     WithOutputAt<TBTPulse>(sheet, 0, toHld - QPoint(800, 0));
     Route(sheet, {toHld - QPoint(800, 0), toHld});
+
+    // Row 3: the sine branches off below the generator to a maths block "abs" and, under it,
+    // to the formula's second input; the formula's first input is the absolute value.
+    const QPoint x = down + QPoint(200, 800);
+    Label(sheet, x.x() - 100, x.y() - 140, "Mathematik und Formel: Halbwelle");
+    TBTMath& math = WithInputAt<TBTMath>(sheet, 0, x);
+    math.SetFunktion(int(TBTMath::FunctionNames().indexOf(QStringLiteral("abs"))));
+    const QPoint y = At(math.Outputs[0]);
+    const QPoint delta = At(CircuitBuilder::Add<TBTFormel>(scratch, QPoint(0, 0), 2).Inputs[0]);
+    TBTFormel& formula = CircuitBuilder::Add<TBTFormel>(sheet, y + QPoint(200, 0) - delta, 2);
+    formula.Formel = QStringLiteral("(E0+E1)/2");
+    const QPoint e1 = At(formula.Inputs[1]);
+    Route(sheet, {down, QPoint(down.x(), x.y()), x});
+    Route(sheet, {QPoint(down.x(), x.y()), QPoint(down.x(), e1.y() + 200), QPoint(e1.x() - 80, e1.y() + 200),
+                  QPoint(e1.x() - 80, e1.y()), e1});
+    Route(sheet, {y, At(formula.Inputs[0])});
 }
 
 }  // namespace
@@ -78,6 +98,7 @@ TEST(ComputeExamples, RunsOnTheFakeClock) {
     const TBTDAC& dac = *All<TBTDAC>(sheet).front();
     const TBTAnalogVgl& comparator = *All<TBTAnalogVgl>(sheet).front();
     const TBTSample& hold = *All<TBTSample>(sheet).front();
+    const TBTFormel& formula = *All<TBTFormel>(sheet).front();
     const Extended step = 10.0L / 255;
     Extended frozen = 0;
     for (int ms = 1; ms <= 3000; ++ms) {
@@ -88,6 +109,8 @@ TEST(ComputeExamples, RunsOnTheFakeClock) {
         // The D/A converter gives the sine back within half a step of the 8-bit code. The
         // comparator may lag the converters by one step, which the list order decides.
         EXPECT_LE(std::fabs(double(a - sine)), double(step) / 2 + 0.2) << ms;
+        // The maths block and the formula come after the generator: the half wave of this step.
+        EXPECT_NEAR(double(formula.Outputs[0].Value), std::max(double(sine), 0.0), 1e-12) << ms;
         if (ms == 250) {
             EXPECT_TRUE(comparator.Outputs[TBTAnalogVgl::kGreater].Value >= 2.5L);
         }
