@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -100,9 +101,10 @@ public:
             return;
         }
         if (!effect_) {
-            effect_ = std::make_unique<QSoundEffect>();
+            // Owned by the application, so that it goes before the sound service does.
+            effect_ = new QSoundEffect(QCoreApplication::instance());
             // A file the system cannot play sounds the default sound instead.
-            QSoundEffect* effect = effect_.get();
+            QSoundEffect* effect = effect_;
             QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
                 if (effect->status() == QSoundEffect::Error) QApplication::beep();
             });
@@ -116,7 +118,7 @@ public:
     }
 
 private:
-    std::unique_ptr<QSoundEffect> effect_;
+    QPointer<QSoundEffect> effect_;
 };
 
 AudioSystem* installed = nullptr;
