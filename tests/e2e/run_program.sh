@@ -901,7 +901,6 @@ example_oscilloscope)
     fi
     ;;
 
-
 example_measurements)
     # The measurement example started from the command line, without any sound device: the
     # recorder creates the missing "Data" folder and writes a line per falling clock edge (sine,
