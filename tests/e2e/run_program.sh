@@ -547,6 +547,53 @@ example_combinational)
         fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
     ;;
 
+example_texts)
+    # The text example started from the command line: the selection list's "= MAX" hotkey (M),
+    # then "Hallo" typed into the keyboard element, each key held 0.2 s so that the circuit sees
+    # it held and released. At SIGTERM the side file holds the keyboard's last code ("o") and the
+    # list's entry. With ZEN_E2E_SCREENSHOT set, the panel is dumped there (xwd) before the end.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Texte.prj" "$program_dir/Beispiele/Minimum.EST" \
+        "$program_dir/Beispiele/Maximum.EST" "$work/"
+    side="$work/TEXTE_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Texte.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Texte$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" m
+        sleep 0.5
+        # The keyboard covers 24..204 x 24..56 of the page, below the 25-pixel tool strip.
+        xdotool mousemove --window "$panel" 100 65 click 1
+        sleep 0.3
+        for key in shift+h a l l o; do
+            xdotool keydown "$key"
+            sleep 0.2
+            xdotool keyup "$key"
+            sleep 0.2
+        done
+        sleep 1
+        if [ -n "${ZEN_E2E_SCREENSHOT:-}" ]; then
+            xwd -silent -id "$panel" -out "$ZEN_E2E_SCREENSHOT" || fail "no screenshot"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Texte.KB1" Value)
+        [ "$value" = 111 ] || fail "the keyboard holds \"$value\", not 111"
+        value=$(ini_value "$side" "MainModul.Texte.LI1" Value)
+        [ "$value" = 3 ] || fail "the selection list holds \"$value\", not 3"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can
@@ -926,6 +973,52 @@ example_measurements)
     fi
     size=$(stat -c %s "$work/prog/Data/BYTES.TXT" 2>/dev/null || echo 0)
     [ "$size" -ge 2 ] || fail "the byte file holds $size bytes"
+    ;;
+
+example_registers)
+    # The register example started from the command line: the backup written at the start has
+    # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
+    # panel's second page (with ZEN_E2E_SCREENSHOTS set, a picture of the panel is left there).
+    # At SIGTERM the side file holds the words of the shift register, the register (with the
+    # sampled one) and the latch.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Register.prj" "$work/"
+    side="$work/REGISTER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Register.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Register$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" s
+        sleep 1
+        xdotool key --window "$panel" s
+        sleep 1
+        if [ -n "${ZEN_E2E_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_E2E_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_E2E_SCREENSHOTS/register.png" ||
+                fail "no picture of the panel"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Register.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Register.prj" "$work/prog/Backup.prj")"
+    if [ -f "$side" ]; then
+        # One lit bit in the shift register; the register sampled 8 at Q3's rise and shows it;
+        # the latch follows 8 .. 15 and holds 15.
+        [[ "$(ini_value "$side" MAIN.SR-1 State)" =~ ^(1|2|4|8)$ ]] || fail "shift register State is not one bit"
+        [ "$(ini_value "$side" MAIN.4REG1 State)" = 8 ] || fail "register State is not 8"
+        [ "$(ini_value "$side" MAIN.4REG1 StateInternal)" = 8 ] || fail "register StateInternal is not 8"
+        [[ "$(ini_value "$side" MAIN.4LAT1 State)" =~ ^(8|9|1[0-5])$ ]] || fail "latch State is not 8 .. 15"
+        [ "$(ini_value "$side" "MainModul.Register.S1" Status)" = 0 ] || fail "S1 is not off in the side file"
+    else
+        fail "no side file"
+    fi
     ;;
 
 *)
