@@ -948,6 +948,53 @@ example_oscilloscope)
     fi
     ;;
 
+runtime_hardware_ini)
+    # A stand-alone copy of the serial example whose "Settings/HARDWARE.INI" moves the COM lines
+    # to no port (COM=0) and keeps the relay cards on COM 5: the cards send their start frame to
+    # the fake device on COM 5, nothing needs COM 6, and after SIGTERM the file the application
+    # writes back holds the keys it read.
+    make_program_folder relais
+    mkdir -p "$work/prog/Settings"
+    # A stand-alone application's project is the project after the run-time prefix.
+    { printf 'Zenvarit-RT-4.0\x1a'; cat "$program_dir/Beispiele/Serielle Relaiskarte.prj"; } >"$work/prog/comp.mod"
+    printf '[1.SREL1]\r\nName=Karten\r\nCOM=5\r\n[1.COMD2]\r\nName=Leitungen\r\nCOM=0\r\n' \
+        >"$work/prog/Settings/HARDWARE.INI"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    (cd "$work" && exec "$work/prog/relais") &
+    pid=$!
+    wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 8 ]' 30 || fail "nothing reached COM 5"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    start=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ' | cut -d' ' -f1-4)
+    [ "$start" = "01 01 00 00" ] || fail "COM 5 began with '$start'"
+    hw="$work/prog/Settings/HARDWARE.INI"
+    [ "$(ini_value "$hw" 1.SREL1 COM)" = 5 ] || fail "HARDWARE.INI lost COM=5: $(tr '\r\n' '  ' <"$hw")"
+    [ "$(ini_value "$hw" 1.COMD2 COM)" = 0 ] || fail "the COM lines did not take COM=0: $(tr '\r\n' '  ' <"$hw")"
+    [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
+    ;;
+
+example_joystick)
+    # The joystick example with no controller attached (as on a build machine): the game pad
+    # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Joystick.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Joystick.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'xdotool search --onlyvisible --name "^Joystick$" >/dev/null' 30 || fail "the front panel is not shown"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
+    ;;
+
 example_measurements)
     # The measurement example started from the command line, without any sound device: the
     # recorder creates the missing "Data" folder and writes a line per falling clock edge (sine,
