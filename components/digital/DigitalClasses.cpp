@@ -9,6 +9,9 @@
 #include "components/digital/Registers.h"
 #include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
+#include "components/digital/Clocks.h"
+#include "components/digital/Pulses.h"
+#include "components/digital/TimeSources.h"
 #include "core/sheet/ClassRegistry.h"
 
 void registerDigitalClasses(ClassRegistry& registry) {
@@ -21,4 +24,7 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerRegisterClasses(registry);
     registerShiftRegisterClasses(registry);
     registerJumpClasses(registry);
+    registerClockClasses(registry);
+    registerPulseClasses(registry);
+    registerTimeSourceClasses(registry);
 }
