@@ -9,7 +9,7 @@
 #include "components/digital/Registers.h"
 #include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
-#include "components/digital/Clocks.h"
+#include "components/digital/ClockGenerators.h"
 #include "components/digital/Pulses.h"
 #include "components/digital/TimeSources.h"
 #include "core/sheet/ClassRegistry.h"
@@ -24,7 +24,7 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerRegisterClasses(registry);
     registerShiftRegisterClasses(registry);
     registerJumpClasses(registry);
-    registerClockClasses(registry);
+    registerClockGeneratorClasses(registry);
     registerPulseClasses(registry);
     registerTimeSourceClasses(registry);
 }

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "support/ComponentBench.h"
-#include "components/digital/Clocks.h"
+#include "components/digital/ClockGenerators.h"
 #include "components/digital/Pulses.h"
 #include "core/services/TimeTexts.h"
 #include "core/services/props/ScriptedHost.h"

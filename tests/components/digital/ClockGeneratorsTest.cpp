@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ComponentBench.h"
-#include "components/digital/Clocks.h"
+#include "components/digital/ClockGenerators.h"
 #include "core/stream/ValueStream.h"
 
 namespace {

@@ -92,4 +92,4 @@ public:
 };
 
 class ClassRegistry;
-void registerClockClasses(ClassRegistry& registry);
+void registerClockGeneratorClasses(ClassRegistry& registry);

@@ -1,4 +1,4 @@
-#include "components/digital/Clocks.h"
+#include "components/digital/ClockGenerators.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -243,7 +243,7 @@ void TBTVCO::Calculate() {
     Base += CounterTicks(halfPeriod);
 }
 
-void registerClockClasses(ClassRegistry& registry) {
+void registerClockGeneratorClasses(ClassRegistry& registry) {
     registry.Register<TBTTaktgeber>(QStringLiteral("TBTTaktgeber"));
     registry.Register<TBTHiTakt>(QStringLiteral("TBTHiTakt"));
     registry.Register<TBTTaktgeber_ES>(QStringLiteral("TBTTaktgeber_ES"));
