@@ -15,6 +15,7 @@
 #include "components/digital/ClockGenerators.h"
 #include "components/digital/Pulses.h"
 #include "components/digital/TimeSources.h"
+#include "components/digital/PanelClocks.h"
 #include "core/sheet/ClassRegistry.h"
 
 void registerDigitalClasses(ClassRegistry& registry) {
@@ -33,4 +34,5 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerClockGeneratorClasses(registry);
     registerPulseClasses(registry);
     registerTimeSourceClasses(registry);
+    registerPanelClockClasses(registry);
 }

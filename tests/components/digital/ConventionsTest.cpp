@@ -170,12 +170,24 @@ const ClassRow kClasses[] = {
      {"Systemdatum", "System date", "Date système"}},
     {"TBTFreqCount", "CLK", "f", {"FC", "FC", "FC"}, 18510, false,
      {"Frequenzzähler", "Frequency\rcounter", "Compteur\rfréquence"}},
+    {"TBTStopUhr", "|RUN |STP |RST", "T $T", {"Stp", "Stp", "Stp"}, 18200, false,
+     {"Stoppuhr", "Stop watch", "Chronomètre"}},
+    {"TBTSchaltUhr", "|RST", "Q", {"Ti", "Ti", "Ti"}, 18205, false, {"Wecker", "Alarm clock", "Alarme horloge"}},
+    {"TBTWochenSchaltuhr", "", "Q", {"WTi", "WTi", "WTi"}, 18215, false,
+     {"Wochenschaltuhr", "Week timer", "Timer semaine"}},
+    {"TBTTagesSchaltuhr", "", "Q", {"DTi", "DTi", "DTi"}, 18210, false,
+     {"Tagesschaltuhr", "Day timer", "Timer journalier"}},
 };
 // clang-format on
 
 // The classes that receive the display tick.
 const QStringList kTicking = {"TBTTaktgeber", "TBTHiTakt", "TBTTaktgeber_ES", "TBTVCO", "TBTMonoFlop",
-                              "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTFreqCount"};
+                              "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTFreqCount", "TBTSchaltUhr",
+                              "TBTWochenSchaltuhr", "TBTTagesSchaltuhr"};
+// The classes paired with a front-panel element, and its class.
+const QMap<QString, QString> kElementClasses = {{"TBTStopUhr", "TStopUhr"}, {"TBTSchaltUhr", "TSchaltUhr"},
+                                                {"TBTWochenSchaltuhr", "TWochenSchaltuhr"},
+                                                {"TBTTagesSchaltuhr", "TTagesSchaltuhr"}};
 
 QStringList PinNames(const std::vector<TBauteilPin>& pins) {
     QStringList names;
@@ -209,7 +221,7 @@ TEST(DigitalClasses, EveryClassAsCreatedByItsRegisteredName) {
             EXPECT_EQ(c->HelpContext, row.Help);
             EXPECT_EQ(c->HasProperties, row.HasProperties);
             EXPECT_EQ(c->TickFlag, kTicking.contains(QString::fromLatin1(row.Name)));
-            EXPECT_TRUE(c->FrontClassName.isEmpty());
+            EXPECT_EQ(c->FrontClassName.str(), kElementClasses.value(QString::fromLatin1(row.Name)));
             const QString caption = QString::fromUtf8(row.Caption[language]);
             EXPECT_EQ(c->GetDefaultCaption(), caption);
             // Named after its kind, on one line.
