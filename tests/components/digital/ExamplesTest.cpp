@@ -1721,12 +1721,12 @@ namespace {
 
 const char* const kTimerExample = "Zeitgeber.prj";
 const QString kTimerTitle = QStringLiteral("Zeitgeber");
-const QSize kTimerExampleSize(560, 320);
+const QSize kTimerExampleSize(600, 320);
 
 void BuildTimers(TPlatine& sheet) {
     Label(sheet, 160, 20, "Zeitgeber: Takt, Frequenz, Monoflop, Stoppuhr, Wecker, Tagesschaltuhr, Zeit und Datum");
     TBTTaktgeber& clock = CircuitBuilder::Add<TBTTaktgeber>(sheet, QPoint(200, 300));
-    clock.N = 5;  // 500 ms high, 500 ms low
+    clock.N = 10;  // 500 ms high, 500 ms low
     TBTLed& blink = CircuitBuilder::Add<TBTLed>(sheet, QPoint(900, 100));
     TBTFreqCount& fc = CircuitBuilder::Add<TBTFreqCount>(sheet, QPoint(700, 400));
     TBTNumDisplay& hz = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(1100, 400));
@@ -1821,7 +1821,7 @@ TEST_F(PanelExample, TimerExampleRunsItsClocks) {
     EXPECT_EQ(watch.HotkeyList.at(0)->KeyCode, 'S');
     EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0));
     ASSERT_EQ(timer.SwitchTimes.size(), 2u);
-    EXPECT_EQ(Only<TBTTaktgeber>(sheet).N, 5);
+    EXPECT_EQ(Only<TBTTaktgeber>(sheet).N, 10);
     EXPECT_EQ(Only<TBTMonoFlop>(sheet).Duration, 0.2L);
 
     w.FrontPanel().Show();
