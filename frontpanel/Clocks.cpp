@@ -300,8 +300,4 @@ bool TSchaltUhr::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
 
 // ---------------------------------------------------------------- registration
 
-void registerClockClasses(ElementRegistry& registry) {
-    // Their components come with the digital library's clocks.
-    registry.Register<TStopUhr>(QStringLiteral("TStopUhr"));
-    registry.Register<TSchaltUhr>(QStringLiteral("TSchaltUhr"));
-}
+

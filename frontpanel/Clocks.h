@@ -100,4 +100,3 @@ public:
 // The time of day h:m:s as a fraction of a day.
 double TimeOfDaySerial(int hour, int minute, int second);
 
-void registerClockClasses(ElementRegistry& registry);

@@ -83,8 +83,7 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerHexClasses(registry);
     registerNumEingabeClasses(registry);
     registerTextLedDisplayClasses(registry);
-    registerClockClasses(registry);
-    registerSwitchTimerClasses(registry);
+    // The clock and timer kinds come with the digital library, which owns their components.
     registerProjektorClasses(registry);
     registerMediaPlayerClasses(registry);
     registerStrEditClasses(registry);

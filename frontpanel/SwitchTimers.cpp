@@ -544,8 +544,4 @@ void TWochenUhr_Dlg::EditorsChanged() {
 
 // ---------------------------------------------------------------- registration
 
-void registerSwitchTimerClasses(ElementRegistry& registry) {
-    // Their components come with the digital library's clocks.
-    registry.Register<TWochenSchaltuhr>(QStringLiteral("TWochenSchaltuhr"));
-    registry.Register<TTagesSchaltuhr>(QStringLiteral("TTagesSchaltuhr"));
-}
+

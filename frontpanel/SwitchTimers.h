@@ -163,4 +163,3 @@ private:
     bool loading_ = false;
 };
 
-void registerSwitchTimerClasses(ElementRegistry& registry);

@@ -77,6 +77,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
     registerInstrumentElements();
+    registerDigitalElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     registerAnalogClasses(registry);

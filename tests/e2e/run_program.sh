@@ -626,6 +626,45 @@ example_projector)
     fi
     ;;
 
+example_timers)
+    # The timing example started from the command line: the hotkey "S" (= RUN) starts the stop
+    # watch; at SIGTERM the side file holds the running watch with a time above zero and the
+    # alarm clock's setting. With ZEN_E2E_SHOT set, the panel window is saved there (xwd).
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Zeitgeber.prj" "$work/"
+    side="$work/ZEITGEBER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zeitgeber.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zeitgeber$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" s
+        xdotool key s
+        sleep 2
+        [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        running=$(ini_value "$side" MAIN.Stp1 Running)
+        [ "$running" = 1 ] || fail "the stop watch is not saved as running ('$running')"
+        low=$(ini_value "$side" MAIN.Stp1 TimeL)
+        [ "${low:-0}" -gt 0 ] 2>/dev/null || fail "the stop watch's time in the side file is '$low'"
+        # The alarm setting lives in the side file only: a fresh folder starts it at 00:00:00.
+        for key in Hour Minute Second Day; do
+            value=$(ini_value "$side" MainModul.Zeitgeber.Ti1 "$key")
+            [ -n "$value" ] || fail "the alarm clock's $key is missing from the side file"
+        done
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can

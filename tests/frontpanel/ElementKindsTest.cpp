@@ -4,6 +4,7 @@
 // keep through the design part under their own registered names.
 #include <QSet>
 
+#include "components/digital/DigitalClasses.h"
 #include "core/app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
@@ -68,8 +69,10 @@ TEST_F(ElementKinds, ComponentClassesAndTheirKindsNameEachOther) {
     ClassRegistry classes;
     registerProgramClasses(classes);
     ElementRegistry program;
-    // The instruments' kinds join the program's registry beside the panel's own.
+    // The instruments' and the digital clocks' kinds join the program's registry beside the
+    // panel's own.
     registerInstrumentElementClasses(program);
+    registerDigitalElementClasses(program);
     QSet<QString> owners;
     for (const ElementKind* kind : ProgramKinds(program)) {
         if (kind->Decor()) {

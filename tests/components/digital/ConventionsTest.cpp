@@ -147,8 +147,47 @@ const ClassRow kClasses[] = {
      {"ROM", "ROM", "ROM"}},
     {"TBT_I2C_Master", "SDA SCL ADR $WR CLK |NOW", "ERR BSY $RD /SCL /SDA", {"I2CM", "I2CM", "I2CM"}, 18757, true,
      {"I²C Master", "I²C Master", "I²C Master"}},
+    {"TBTTaktgeber", "", "-", {"G", "G", "G"}, 18270, true,
+     {"Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s"}},
+    {"TBTHiTakt", "", "-", {"G", "G", "G"}, 18275, true,
+     {"Taktgenerator\r1Hz...1kHz", "Pulse generator\r1Hz...1kHz", "Impulsion\r1Hz...1kHz"}},
+    {"TBTTaktgeber_ES", "f", "CLK", {"G", "G", "G"}, 18285, false,
+     {"Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s", "Impulsion ajustable\r0,1s...1000s"}},
+    {"TBTVCO", "f", "CLK", {"VCO", "VCO", "VCO"}, 18290, false,
+     {"Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
+      "Impulsion ajustable\r0.01Hz...1kHz"}},
+    {"TBTMonoFlop", "|E /RST", "/Q Q", {"MF", "MF", "MF"}, 18280, true, {"MonoFlop", "Mono-flop", "Monoflop"}},
+    {"TBTMonoFlopDyn", "|E T /RST", "/Q Q", {"MFD", "MFD", "MFD"}, 18281, true,
+     {"MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable"}},
+    {"TBTOnOffDelay", "In", "Out", {"DLY", "DLY", "DLY"}, 18295, true,
+     {"Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé"}},
+    {"TBTVerzoegerung", "E", "A", {"DLY", "DLY", "DLY"}, 18535, true, {"Verzögerung", "Delay", "Délais"}},
+    {"TBTPowerOnReset", "", "-", {"PON", "PON", "PON"}, 18540, false,
+     {"Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension"}},
+    {"TBTSysTime", "", "ms S M H $", {"TM", "TM", "TM"}, 18220, false,
+     {"Systemzeit", "System time", "Heure système"}},
+    {"TBTSysDate", "", "DOW D M Y $", {"DT", "DT", "DT"}, 18225, false,
+     {"Systemdatum", "System date", "Date système"}},
+    {"TBTFreqCount", "CLK", "f", {"FC", "FC", "FC"}, 18510, false,
+     {"Frequenzzähler", "Frequency\rcounter", "Compteur\rfréquence"}},
+    {"TBTStopUhr", "|RUN |STP |RST", "T $T", {"Stp", "Stp", "Stp"}, 18200, false,
+     {"Stoppuhr", "Stop watch", "Chronomètre"}},
+    {"TBTSchaltUhr", "|RST", "Q", {"Ti", "Ti", "Ti"}, 18205, false, {"Wecker", "Alarm clock", "Alarme horloge"}},
+    {"TBTWochenSchaltuhr", "", "Q", {"WTi", "WTi", "WTi"}, 18215, false,
+     {"Wochenschaltuhr", "Week timer", "Timer semaine"}},
+    {"TBTTagesSchaltuhr", "", "Q", {"DTi", "DTi", "DTi"}, 18210, false,
+     {"Tagesschaltuhr", "Day timer", "Timer journalier"}},
 };
 // clang-format on
+
+// The classes that receive the display tick.
+const QStringList kTicking = {"TBTTaktgeber", "TBTHiTakt", "TBTTaktgeber_ES", "TBTVCO", "TBTMonoFlop",
+                              "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTFreqCount", "TBTSchaltUhr",
+                              "TBTWochenSchaltuhr", "TBTTagesSchaltuhr"};
+// The classes paired with a front-panel element, and its class.
+const QMap<QString, QString> kElementClasses = {{"TBTStopUhr", "TStopUhr"}, {"TBTSchaltUhr", "TSchaltUhr"},
+                                                {"TBTWochenSchaltuhr", "TWochenSchaltuhr"},
+                                                {"TBTTagesSchaltuhr", "TTagesSchaltuhr"}};
 
 QStringList PinNames(const std::vector<TBauteilPin>& pins) {
     QStringList names;
@@ -181,8 +220,8 @@ TEST(DigitalClasses, EveryClassAsCreatedByItsRegisteredName) {
             EXPECT_EQ(c->DesignatorPrefix.str(), QString::fromLatin1(row.Prefix[language]));
             EXPECT_EQ(c->HelpContext, row.Help);
             EXPECT_EQ(c->HasProperties, row.HasProperties);
-            EXPECT_FALSE(c->TickFlag);
-            EXPECT_TRUE(c->FrontClassName.isEmpty());
+            EXPECT_EQ(c->TickFlag, kTicking.contains(QString::fromLatin1(row.Name)));
+            EXPECT_EQ(c->FrontClassName.str(), kElementClasses.value(QString::fromLatin1(row.Name)));
             const QString caption = QString::fromUtf8(row.Caption[language]);
             EXPECT_EQ(c->GetDefaultCaption(), caption);
             // Named after its kind, on one line.

@@ -67,6 +67,12 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "components/digital/ClockGenerators.h"
+#include "components/digital/PanelClocks.h"
+#include "components/digital/Pulses.h"
+#include "components/digital/TimeSources.h"
+#include "frontpanel/Clocks.h"
+#include "frontpanel/SwitchTimers.h"
 #include "support/ToneWav.h"
 
 namespace {
@@ -1701,5 +1707,137 @@ TEST_F(PanelExample, ProjectorShowsTheKnobsSlideAndTheSwitchStartsThePlayer) {
     EXPECT_EQ(projector.Image().Picture().pixelColor(12 + 28 * 4 + 10, 58), QColor(Qt::white)) << "slide 5";
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+// ---- the example of the timing components ----
+
+// "Zeitgeber": the 1 Hz clock generator G1 blinks an LED, is measured by the frequency counter
+// FC1 (on a numeric display) and triggers the monoflop MF1, whose 0.2 s pulse lights a second
+// LED; the stop watch Stp1 runs with the hotkey "S" (= RUN), stops with "T" and resets with "R";
+// the alarm clock Ti1 (07:00) and the day timer DTi1 (on 08:00 to 18:00) each light an LED; the
+// system time and date are shown on numeric displays (hours, minutes, seconds; day, month, year).
+namespace {
+
+const char* const kTimerExample = "Zeitgeber.prj";
+const QString kTimerTitle = QStringLiteral("Zeitgeber");
+const QSize kTimerExampleSize(600, 320);
+
+void BuildTimers(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zeitgeber: Takt, Frequenz, Monoflop, Stoppuhr, Wecker, Tagesschaltuhr, Zeit und Datum");
+    TBTTaktgeber& clock = CircuitBuilder::Add<TBTTaktgeber>(sheet, QPoint(200, 300));
+    clock.N = 10;  // 500 ms high, 500 ms low
+    TBTLed& blink = CircuitBuilder::Add<TBTLed>(sheet, QPoint(900, 100));
+    TBTFreqCount& fc = CircuitBuilder::Add<TBTFreqCount>(sheet, QPoint(700, 400));
+    TBTNumDisplay& hz = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(1100, 400));
+    TBTMonoFlop& mf = CircuitBuilder::Add<TBTMonoFlop>(sheet, QPoint(700, 700));
+    mf.Duration = 0.2L;
+    TBTLed& pulse = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 750));
+    const QPoint out = At(clock.Outputs[0]), branch(500, out.y());
+    Route(sheet, {out, branch});
+    Route(sheet, {branch, QPoint(500, At(blink.Inputs[0]).y()), At(blink.Inputs[0])});
+    Route(sheet, {branch, QPoint(500, At(fc.Inputs[0]).y()), At(fc.Inputs[0])});
+    Route(sheet, {QPoint(500, At(fc.Inputs[0]).y()), QPoint(500, At(mf.Inputs[0]).y()), At(mf.Inputs[0])});
+    Connect(sheet, fc.Outputs[0], hz.Inputs[0], 1000);
+    Connect(sheet, mf.Outputs[1], pulse.Inputs[0], 1000);
+
+    CircuitBuilder::Add<TBTStopUhr>(sheet, QPoint(200, 1100));
+    TBTSchaltUhr& alarm = CircuitBuilder::Add<TBTSchaltUhr>(sheet, QPoint(200, 1500));
+    TBTLed& alarmLed = CircuitBuilder::Add<TBTLed>(sheet, QPoint(700, 1500));
+    Connect(sheet, alarm.Outputs[0], alarmLed.Inputs[0], 500);
+    TBTTagesSchaltuhr& timer = CircuitBuilder::Add<TBTTagesSchaltuhr>(sheet, QPoint(200, 1800));
+    TBTLed& timerLed = CircuitBuilder::Add<TBTLed>(sheet, QPoint(700, 1800));
+    Connect(sheet, timer.Outputs[0], timerLed.Inputs[0], 500);
+
+    // Hours, minutes, seconds and day, month, year: outputs 3, 2, 1 of each.
+    TBTSysTime& time = CircuitBuilder::Add<TBTSysTime>(sheet, QPoint(200, 2200));
+    TBTSysDate& date = CircuitBuilder::Add<TBTSysDate>(sheet, QPoint(200, 2800));
+    for (int k = 0; k < 3; ++k) {
+        TBTNumDisplay& t = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 2100 + 200 * k));
+        Connect(sheet, time.Outputs[size_t(3 - k)], t.Inputs[0], 500 + 40 * k);
+        TBTNumDisplay& d = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(800, 2700 + 200 * k));
+        const int dateOutput = k == 2 ? 3 : k + 1;  // day, month, year
+        Connect(sheet, date.Outputs[size_t(dateOutput)], d.Inputs[0], 620 - 40 * k);
+    }
+}
+
+void DressTimers(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    std::vector<TBTNumDisplay*> displays = All<TBTNumDisplay>(sheet);
+    auto& watch = ElementOf<TStopUhr>(Only<TBTStopUhr>(sheet));
+    auto& alarm = ElementOf<TSchaltUhr>(Only<TBTSchaltUhr>(sheet));
+    auto& timer = ElementOf<TTagesSchaltuhr>(Only<TBTTagesSchaltuhr>(sheet));
+
+    ElementOf<TPLED>(*leds.at(0)).setGeometry(24, 28, 24, 24);
+    ElementOf<TNumDisplay>(*displays.at(0)).move(60, 24);
+    ElementOf<TPLED>(*leds.at(1)).setGeometry(200, 28, 24, 24);
+
+    watch.setGeometry(24, 80, 200, 40);
+    SetHotkey(watch, 0, 'S', TStopUhr::actRun);
+    SetHotkey(watch, 1, 'T', TStopUhr::actStop);
+    SetHotkey(watch, 2, 'R', TStopUhr::actReset);
+    alarm.setGeometry(24, 150, 200, 56);
+    alarm.AlarmTime = TimeOfDaySerial(7, 0, 0);
+    ElementOf<TPLED>(*leds.at(2)).setGeometry(236, 166, 24, 24);
+    timer.setGeometry(24, 230, 200, 56);
+    for (auto [hour, on] : {std::pair(8, true), std::pair(18, false)}) {
+        TSchaltZeit entry;
+        entry.Hours = uint16_t(hour);
+        entry.Action = on;
+        timer.SwitchTimes.push_back(entry);
+    }
+    ElementOf<TPLED>(*leds.at(3)).setGeometry(236, 246, 24, 24);
+
+    // Time and date in two rows on the right.
+    for (int k = 0; k < 3; ++k) {
+        ElementOf<TNumDisplay>(*displays.at(size_t(1 + 2 * k))).move(300 + 80 * k, 80);
+        ElementOf<TNumDisplay>(*displays.at(size_t(2 + 2 * k))).move(300 + 80 * k, 150);
+    }
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(230, 32, 120, 16), "Monoflop");
+    PanelLabel(design, QRect(24, 124, 220, 16), "S Start, T Stopp, R Reset");
+    PanelLabel(design, QRect(300, 60, 220, 16), "Stunde, Minute, Sekunde");
+    PanelLabel(design, QRect(300, 130, 220, 16), "Tag, Monat, Jahr");
+
+    NamePanelWindow(w, kTimerTitle, kTimerExampleSize, /*autoSave=*/true);
+}
+
+}  // namespace
+
+TEST_F(PanelExample, TimerExampleFileIsWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kTimerExample, BuildTimers, DressTimers);
+}
+
+TEST_F(PanelExample, TimerExampleRunsItsClocks) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kTimerExample));
+    TPlatine& sheet = w.MainSheet();
+    auto& watch = ElementOf<TStopUhr>(Only<TBTStopUhr>(sheet));
+    auto& alarm = ElementOf<TSchaltUhr>(Only<TBTSchaltUhr>(sheet));
+    auto& timer = ElementOf<TTagesSchaltuhr>(Only<TBTTagesSchaltuhr>(sheet));
+    std::vector<TBTNumDisplay*> displays = All<TBTNumDisplay>(sheet);
+    ASSERT_EQ(displays.size(), 7u);
+    EXPECT_EQ(watch.HotkeyList.at(0)->KeyCode, 'S');
+    EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0));
+    ASSERT_EQ(timer.SwitchTimes.size(), 2u);
+    EXPECT_EQ(Only<TBTTaktgeber>(sheet).N, 10);
+    EXPECT_EQ(Only<TBTMonoFlop>(sheet).Duration, 0.2L);
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    // The clock toggles on the display ticks: the LED changes within a second.
+    TPLED& blink = ElementOf<TPLED>(*All<TBTLed>(sheet).at(0));
+    const bool first = blink.Eingeschaltet();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return blink.Eingeschaltet() != first; }, 3000));
+    // Today's date on the displays.
+    const QDate today = CurrentClock().Now().date();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ElementOf<TNumDisplay>(*displays.at(6)).NDValue() == today.year(); }));
+    EXPECT_EQ(ElementOf<TNumDisplay>(*displays.at(2)).NDValue(), today.day());
+    // The stop watch runs from its hotkey.
+    watch.HotkeyPress(TStopUhr::actRun);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Only<TBTStopUhr>(sheet).Outputs[0].Value > 0.1L; }));
+    EXPECT_TRUE(watch.Running);
     w.SB_StopClick();
 }
