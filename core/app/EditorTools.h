@@ -1,0 +1,63 @@
+#pragma once
+// The editor's tool windows behind the main window's commands: the sheet's printout, the parts
+// list, the configuration tree, the stand-alone build and the supported-hardware viewer; and
+// the main window's hint box.
+#include <QPointer>
+#include <functional>
+
+#include "core/app/AppLinks.h"
+#include "core/app/PartsList.h"
+#include "core/widgets/HintBox.h"
+
+class MainWindow;
+class TCompiler;
+class TObjektliste;
+class TPreviewDlg;
+
+class EditorTools final : public EditorToolsLink {
+public:
+    explicit EditorTools(MainWindow& window);
+    ~EditorTools() override;
+
+    void PrintSheet(TPlatine& sheet) override;
+    void ShowPartsList(TPlatine& sheet) override;
+    void SetPartsListHints(bool on) override;
+    // While running (the front panel's request) the components stop around the tree.
+    void ShowConfigurationTree(TPlatine& sheet) override;
+    void BuildApplication(TPlatine& mainSheet) override;
+    void ShowSupportedHardware() override;
+    bool Provides(LinkedTool tool) const override;
+
+    // The parts-list window once shown; null before.
+    TSList* PartsList() const { return partsList_; }
+
+    // How the dialogs are shown; modally unless replaced (tests).
+    std::function<int(TPreviewDlg& dialog)> ExecPreview;
+    std::function<QString()> AskPdfFileName;
+    std::function<int(TObjektliste& tree)> ExecTree;
+    std::function<int(TCompiler& dialog)> ExecCompiler;
+    // The message of a missing hardware viewer; a message box unless replaced.
+    std::function<void(const QString& text)> ShowMessage;
+    // The viewer library's file; inside the program folder.
+    static QString HardwareViewerPath();
+
+private:
+    MainWindow& window_;
+    QPointer<TSList> partsList_;
+    bool hints_ = true;
+};
+
+// The main window's hint box: a child of the window, drawn above its other children.
+class MainHintBox final : public HintBoxLink {
+public:
+    explicit MainHintBox(QWidget& window);
+    void ShowText(const QString& text) override;
+    void HideText() override;
+    void MoveTo(QPoint topLeft) override;
+    QSize Size() const override;
+    bool Provides(LinkedTool tool) const override { return tool == LinkedTool::HintBox; }
+    THintBox& Box() { return *box_; }
+
+private:
+    QPointer<THintBox> box_;
+};
