@@ -312,7 +312,7 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     const QString target = Path("out/compilation_/");
     WriteFile(Path("out/compilation_/Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
 
-    QStringList status;
+    QStringList status, started;
     tools->ExecCompiler = [&](TCompiler& d) {
         EXPECT_EQ(d.CompilePath->text(), Path("compilation_/"));
         EXPECT_EQ(d.FileEdit->text(), QStringLiteral("compilation"));
@@ -321,6 +321,12 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
         d.AskOverwrite = [](const QString&) { return true; };
         d.CompileBtn->click();
         status = d.StatusTexts();
+        // "Compilieren + Starten" builds again and starts the program from its folder.
+        d.StartProgram = [&](const QString& program, const QString& from) {
+            started << program << from;
+            return true;
+        };
+        d.StartBtn->click();
         return 1;
     };
     tools->BuildApplication(Sheet());
@@ -341,6 +347,7 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_TRUE(QDir(target + "Data").isEmpty());
     EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
     EXPECT_TRUE(log.calls.contains("panel run mode 1"));
+    EXPECT_EQ(started, QStringList({target + ".._Motor", Path("out/compilation_")}));
     // The project keeps its name.
     EXPECT_EQ(window->CurrentFileName(), QString());
 }
