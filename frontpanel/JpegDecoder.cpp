@@ -1,41 +1,18 @@
 #include "frontpanel/JpegDecoder.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "frontpanel/JpegErrors.h"
 
 namespace {
-
-// libjpeg reports fatal errors through error_exit, which must not return: it jumps back into
-// DecodeJpeg. Nothing with a destructor lives between setjmp and the jump.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr info) {
-    auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings (a corrupt but readable file) are not printed to stderr.
-void OnMessage(j_common_ptr, int) {}
 
 // Decodes into `image`; false with `message` filled on a libjpeg error. Kept apart from the
 // caller so that the only objects alive across setjmp are plain data.
 bool Decode(const QByteArray& data, QImage& image, char* message) {
     jpeg_decompress_struct info;
-    ErrorManager err;
-    info.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
-    err.message[0] = '\0';
+    JpegErrorManager err;
+    info.err = JpegErrors(err);
     if (setjmp(err.jump)) {
         std::strncpy(message, err.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);

@@ -1,6 +1,5 @@
 #include "instruments/YtComponent.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -12,13 +11,11 @@
 #include "core/services/Files.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "core/services/TimeTexts.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "instruments/ExportNames.h"
 #include "instruments/YtRecorder.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -257,11 +254,7 @@ QString TBTGraf::ExportFileName() const {
     if (e->OverwriteFile) {
         name += QStringLiteral(".GRF");
     } else {
-        const SystemFormats& f = CurrentSystemFormats();
-        const QDateTime now = CurrentClock().Now();
-        name += QLatin1Char(' ') + MakeValidFileName(f.locale.toString(now.date(), f.shortDateFormat)) +
-                QLatin1Char(' ') + MakeValidFileName(f.locale.toString(now.time(), f.longTimeFormat)) +
-                QStringLiteral(".GRF");
+        name += DateTimeNameSuffix() + QStringLiteral(".GRF");
     }
     name.replace(QLatin1Char(':'), QLatin1Char('.'));
     return name;
@@ -276,9 +269,7 @@ void TBTGraf::StopRecording() {
     e->SampleTimer.stop();
     e->OnSampleTick = nullptr;
     if (!Playing && !e->ExportPrefix.isEmpty()) {
-        const QString folder = ProgramPath(QStringLiteral("Data"));
-        QDir().mkpath(folder);
-        e->SaveGrfFile(WithTrailingSeparator(folder) + ExportFileName());
+        e->SaveGrfFile(ExportFolder() + ExportFileName());
     }
     Active = false;
     Playing = false;
