@@ -35,7 +35,8 @@ void CollectComponentFiles(const TPlatine& sheet, QStringList& files) {
 
 }  // namespace
 
-EditorTools::EditorTools(MainWindow& window) : window_(window) {
+EditorTools::EditorTools(MainWindow& window, std::unique_ptr<EditorToolsLink> given)
+    : window_(window), given_(std::move(given)) {
     ShowMessage = [this](const QString& text) {
         QMessageBox::information(&window_, QStringLiteral("Zenvarit"), text);
     };
@@ -45,7 +46,7 @@ EditorTools::~EditorTools() {
     delete partsList_.data();
 }
 
-bool EditorTools::Provides(LinkedTool tool) const {
+bool EditorTools::OwnTool(LinkedTool tool) {
     switch (tool) {
         case LinkedTool::PrintSheet:
         case LinkedTool::PartsList:
@@ -58,9 +59,22 @@ bool EditorTools::Provides(LinkedTool tool) const {
     }
 }
 
+EditorToolsLink* EditorTools::Given(LinkedTool tool) const {
+    return given_ && given_->Provides(tool) ? given_.get() : nullptr;
+}
+
+bool EditorTools::Provides(LinkedTool tool) const {
+    return OwnTool(tool) || Given(tool);
+}
+
+void EditorTools::ShowHardwareConnections(TPlatine& mainSheet) {
+    if (EditorToolsLink* given = Given(LinkedTool::HardwareConnections)) given->ShowHardwareConnections(mainSheet);
+}
+
 // ---------------------------------------------------------------- printing
 
 void EditorTools::PrintSheet(TPlatine& sheet) {
+    if (EditorToolsLink* given = Given(LinkedTool::PrintSheet)) return given->PrintSheet(sheet);
     sheet.SelectAll(false);
     PrintJob job = SheetPrintJob(sheet);
     job.Exec = ExecPreview;
@@ -74,6 +88,7 @@ void EditorTools::PrintSheet(TPlatine& sheet) {
 // ---------------------------------------------------------------- parts list
 
 void EditorTools::ShowPartsList(TPlatine& sheet) {
+    if (EditorToolsLink* given = Given(LinkedTool::PartsList)) return given->ShowPartsList(sheet);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!partsList_) {
         partsList_ = new TSList(&window_);
@@ -89,6 +104,7 @@ void EditorTools::ShowPartsList(TPlatine& sheet) {
 }
 
 void EditorTools::SetPartsListHints(bool on) {
+    if (given_) given_->SetPartsListHints(on);
     hints_ = on;
     if (partsList_) partsList_->SetHints(on);
 }
@@ -96,6 +112,7 @@ void EditorTools::SetPartsListHints(bool on) {
 // ---------------------------------------------------------------- configuration tree
 
 void EditorTools::ShowConfigurationTree(TPlatine& sheet) {
+    if (EditorToolsLink* given = Given(LinkedTool::ConfigurationTree)) return given->ShowConfigurationTree(sheet);
     const bool running = SimRunning;
     if (running) window_.MainSheet().StopComponents();
     {
@@ -112,6 +129,7 @@ void EditorTools::ShowConfigurationTree(TPlatine& sheet) {
 // ---------------------------------------------------------------- stand-alone build
 
 void EditorTools::BuildApplication(TPlatine& mainSheet) {
+    if (EditorToolsLink* given = Given(LinkedTool::BuildApplication)) return given->BuildApplication(mainSheet);
     TCompiler dialog(&window_);
     dialog.Prepare(ProjectFileName, ProjectFolder, AppFolder);
     dialog.Source = [this, &mainSheet] {
@@ -157,6 +175,7 @@ QString EditorTools::HardwareViewerPath() {
 }
 
 void EditorTools::ShowSupportedHardware() {
+    if (EditorToolsLink* given = Given(LinkedTool::SupportedHardware)) return given->ShowSupportedHardware();
     // Only the program's own folder: a library beside an opened project never runs.
     QLibrary library(HardwareViewerPath());
     using ShowFunction = void (*)(bool, bool, bool, bool);

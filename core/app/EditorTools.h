@@ -4,6 +4,7 @@
 // the main window's hint box.
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "core/app/AppLinks.h"
 #include "core/app/PartsList.h"
@@ -14,9 +15,11 @@ class TCompiler;
 class TObjektliste;
 class TPreviewDlg;
 
+// A tool that the link given to the main window provides (the hardware layer's connections, or
+// a test's fakes) stays that link's; the editor's own tools fill in the rest.
 class EditorTools final : public EditorToolsLink {
 public:
-    explicit EditorTools(MainWindow& window);
+    explicit EditorTools(MainWindow& window, std::unique_ptr<EditorToolsLink> given = nullptr);
     ~EditorTools() override;
 
     void PrintSheet(TPlatine& sheet) override;
@@ -25,8 +28,11 @@ public:
     // While running (the front panel's request) the components stop around the tree.
     void ShowConfigurationTree(TPlatine& sheet) override;
     void BuildApplication(TPlatine& mainSheet) override;
+    void ShowHardwareConnections(TPlatine& mainSheet) override;
     void ShowSupportedHardware() override;
     bool Provides(LinkedTool tool) const override;
+    // Whether the editor carries the tool out itself.
+    static bool OwnTool(LinkedTool tool);
 
     // The parts-list window once shown; null before.
     TSList* PartsList() const { return partsList_; }
@@ -42,7 +48,10 @@ public:
     static QString HardwareViewerPath();
 
 private:
+    // The given link when it provides `tool`, else null.
+    EditorToolsLink* Given(LinkedTool tool) const;
     MainWindow& window_;
+    std::unique_ptr<EditorToolsLink> given_;
     QPointer<TSList> partsList_;
     bool hints_ = true;
 };

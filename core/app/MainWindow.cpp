@@ -184,7 +184,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     FillNull(links_.UpdateCheck);
     FillNull(links_.Hardware);
     if (!links_.HintBox) links_.HintBox = std::make_unique<MainHintBox>(*this);
-    if (!links_.Tools) links_.Tools = std::make_unique<EditorTools>(*this);
+    links_.Tools = std::make_unique<EditorTools>(*this, std::move(links_.Tools));
     if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
     AskSaveChanges = [this] {
         return QMessageBox::question(this, QStringLiteral("Zenvarit"),

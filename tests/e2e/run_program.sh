@@ -1002,6 +1002,98 @@ example_oscilloscope)
     fi
     ;;
 
+runtime_hardware_ini)
+    # A stand-alone copy of the serial example whose "Settings/HARDWARE.INI" moves the COM lines
+    # to no port (COM=0) and keeps the relay cards on COM 5: the cards send their start frame to
+    # the fake device on COM 5, nothing needs COM 6, and after SIGTERM the file the application
+    # writes back holds the keys it read.
+    make_program_folder relais
+    mkdir -p "$work/prog/Settings"
+    # A stand-alone application's project is the project after the run-time prefix.
+    { printf 'Zenvarit-RT-4.0\x1a'; cat "$program_dir/Beispiele/Serielle Relaiskarte.prj"; } >"$work/prog/comp.mod"
+    printf '[1.SREL1]\r\nName=Karten\r\nCOM=5\r\n[1.COMD2]\r\nName=Leitungen\r\nCOM=0\r\n' \
+        >"$work/prog/Settings/HARDWARE.INI"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    (cd "$work" && exec "$work/prog/relais") &
+    pid=$!
+    wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 8 ]' 30 || fail "nothing reached COM 5"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    start=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ' | cut -d' ' -f1-4)
+    [ "$start" = "01 01 00 00" ] || fail "COM 5 began with '$start'"
+    hw="$work/prog/Settings/HARDWARE.INI"
+    [ "$(ini_value "$hw" 1.SREL1 COM)" = 5 ] || fail "HARDWARE.INI lost COM=5: $(tr '\r\n' '  ' <"$hw")"
+    [ "$(ini_value "$hw" 1.COMD2 COM)" = 0 ] || fail "the COM lines did not take COM=0: $(tr '\r\n' '  ' <"$hw")"
+    [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
+    ;;
+
+example_joystick)
+    # The joystick example with no controller attached (as on a build machine): the game pad
+    # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Joystick.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Joystick.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'xdotool search --onlyvisible --name "^Joystick$" >/dev/null' 30 || fail "the front panel is not shown"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
+    ;;
+
+example_registers)
+    # The register example started from the command line: the backup written at the start has
+    # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
+    # panel's second page (with ZEN_E2E_SCREENSHOTS set, a picture of the panel is left there).
+    # At SIGTERM the side file holds the words of the shift register, the register (with the
+    # sampled one) and the latch.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Register.prj" "$work/"
+    side="$work/REGISTER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Register.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Register$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" s
+        sleep 1
+        xdotool key --window "$panel" s
+        sleep 1
+        if [ -n "${ZEN_E2E_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_E2E_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_E2E_SCREENSHOTS/register.png" ||
+                fail "no picture of the panel"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Register.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Register.prj" "$work/prog/Backup.prj")"
+    if [ -f "$side" ]; then
+        # One lit bit in the shift register; the register sampled 8 at Q3's rise and shows it;
+        # the latch follows 8 .. 15 and holds 15.
+        [[ "$(ini_value "$side" MAIN.SR-1 State)" =~ ^(1|2|4|8)$ ]] || fail "shift register State is not one bit"
+        [ "$(ini_value "$side" MAIN.4REG1 State)" = 8 ] || fail "register State is not 8"
+        [ "$(ini_value "$side" MAIN.4REG1 StateInternal)" = 8 ] || fail "register StateInternal is not 8"
+        [[ "$(ini_value "$side" MAIN.4LAT1 State)" =~ ^(8|9|1[0-5])$ ]] || fail "latch State is not 8 .. 15"
+        [ "$(ini_value "$side" "MainModul.Register.S1" Status)" = 0 ] || fail "S1 is not off in the side file"
+    else
+        fail "no side file"
+    fi
+    ;;
 
 *)
     echo "unknown case $case_name"

@@ -387,3 +387,37 @@ TEST_F(ToolsTest, HardwareViewerIsLookedForOnlyInTheProgramFolder) {
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(EditorTools::HardwareViewerPath().startsWith(folder.path()));
 }
+
+// ---------------------------------------------------------------- links
+
+TEST_F(ToolsTest, AGivenLinkKeepsItsToolsAndTheEditorFillsInTheRest) {
+    struct HardwareOnly : EditorToolsLink {
+        QStringList* calls = nullptr;
+        void ShowHardwareConnections(TPlatine&) override { *calls << "hardware"; }
+        void PrintSheet(TPlatine&) override { *calls << "given print"; }
+        void SetPartsListHints(bool on) override { *calls << QStringLiteral("hints %1").arg(on); }
+        bool Provides(LinkedTool tool) const override { return tool == LinkedTool::HardwareConnections; }
+    };
+    QStringList calls;
+    auto given = std::make_unique<HardwareOnly>();
+    given->calls = &calls;
+    EditorTools combined(*window, std::move(given));
+    for (LinkedTool tool : {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
+                            LinkedTool::HardwareConnections, LinkedTool::BuildApplication,
+                            LinkedTool::SupportedHardware})
+        EXPECT_TRUE(combined.Provides(tool)) << int(tool);
+    EXPECT_FALSE(combined.Provides(LinkedTool::ManufacturerInfo));
+    EXPECT_FALSE(EditorTools(*window).Provides(LinkedTool::HardwareConnections));
+
+    combined.ShowHardwareConnections(Sheet());
+    int previews = 0;
+    combined.ExecPreview = [&](TPreviewDlg&) {
+        ++previews;
+        return int(TPreviewDlg::kCancel);
+    };
+    Add(Sheet(), "TBTAnd");
+    combined.PrintSheet(Sheet());
+    combined.SetPartsListHints(false);
+    EXPECT_EQ(calls, QStringList({"hardware", "hints 0"}));
+    EXPECT_EQ(previews, 1);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Example projects with a front panel, built in a main window with the real panel: the sheet
+// from a builder, the panel dressed by the test, saved by the program and checked against the
+// shipped file; then opened and saved again.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "core/app/AppFixture.h"
+#include "core/app/EditorSettings.h"
+#include "core/stream/ValueStream.h"
+#include "frontpanel/Design.h"
+#include "frontpanel/Frontplatte.h"
+#include "frontpanel/PanelLink.h"
+#include "support/Examples.h"
+
+// Gives the panel window its title and places it below the editor's default window area, in
+// line with its sheet, clear of the menu bar and the toolbar on a 1280 x 1024 screen.
+inline void PlacePanelWindow(MainWindow& w, const QString& title, QSize size) {
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = title;
+    window.MainDesign()->ElementName = title;
+    window.setWindowTitle(title);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
+}
+
+class PanelExampleTest : public AppTest {
+protected:
+    MainWindow& StartWithPanel() {
+        AppLinks links;
+        links.FrontPanel = CreateFrontPanelLink();
+        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    }
+
+    // The project the program saves after `build` filled its sheet and `dress` its panel, in
+    // `written`; checked against the shipped file `file`.
+    QByteArray ExpectShippedAsGenerated(MainWindow& w, const char* file,
+                                        const std::function<void(TPlatine&)>& build,
+                                        const std::function<void(MainWindow&)>& dress,
+                                        const QString& written) {
+        TPlatine part;
+        build(part);
+        ValueWriter sheetPart(StreamKind::Memory);
+        part.WriteSheet(sheetPart, false);
+        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+        w.MainSheet().ReadSheet(reader);
+        w.MainSheet().NormalizeAllWires();
+        dress(w);
+        EXPECT_TRUE(w.SaveProject(written, true));
+        QFile fresh(written);
+        EXPECT_TRUE(fresh.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fresh.readAll();
+        ExpectShippedExample(file, bytes);
+        return bytes;
+    }
+
+    // `written` opened and saved again gives `bytes`. Without a window system the panel window
+    // does not go back where the file put it: its left, top, width and height (raw 16-bit each,
+    // just before the title) are left out.
+    void ExpectSavesBackUnchanged(MainWindow& w, const QString& written, const QByteArray& bytes,
+                                  const QString& title) {
+        ASSERT_TRUE(w.OpenProject(written));
+        const QString again = Path(QStringLiteral("again.prj"));
+        ASSERT_TRUE(w.SaveProject(again, true));
+        QFile second(again);
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        QByteArray saved = second.readAll();
+        ASSERT_EQ(saved.size(), bytes.size());
+        const QByteArray latin = title.toLatin1();
+        const qsizetype at = bytes.lastIndexOf(char(latin.size()) + latin);
+        ASSERT_GT(at, 8);
+        saved.replace(at - 8, 8, bytes.mid(at - 8, 8));
+        for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
+    }
+
+    // A copy of the shipped example `file` in the test's folder, opened.
+    void OpenShippedCopy(MainWindow& w, const char* file) {
+        const QString copy = Path(QString::fromUtf8(file));
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
+        ASSERT_TRUE(w.OpenProject(copy));
+    }
+};
