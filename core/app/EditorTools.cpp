@@ -68,7 +68,18 @@ bool EditorTools::Provides(LinkedTool tool) const {
 }
 
 void EditorTools::ShowHardwareConnections(TPlatine& mainSheet) {
-    if (EditorToolsLink* given = Given(LinkedTool::HardwareConnections)) given->ShowHardwareConnections(mainSheet);
+    EditorToolsLink* given = Given(LinkedTool::HardwareConnections);
+    if (!given) return;
+    WhileComponentsStopped([&] { given->ShowHardwareConnections(mainSheet); });
+}
+
+void EditorTools::WhileComponentsStopped(const std::function<void()>& show) {
+    // The front panel's configuration requests come while the project runs: its components
+    // stop around the dialog and start again after it.
+    const bool running = SimRunning;
+    if (running) window_.MainSheet().StopComponents();
+    show();
+    if (running) window_.MainSheet().StartComponents();
 }
 
 // ---------------------------------------------------------------- printing
@@ -113,17 +124,14 @@ void EditorTools::SetPartsListHints(bool on) {
 
 void EditorTools::ShowConfigurationTree(TPlatine& sheet) {
     if (EditorToolsLink* given = Given(LinkedTool::ConfigurationTree)) return given->ShowConfigurationTree(sheet);
-    const bool running = SimRunning;
-    if (running) window_.MainSheet().StopComponents();
-    {
+    WhileComponentsStopped([&] {
         TObjektliste tree(&window_);
         tree.FillTree(sheet);
         if (ExecTree)
             ExecTree(tree);
         else
             tree.exec();
-    }
-    if (running) window_.MainSheet().StartComponents();
+    });
 }
 
 // ---------------------------------------------------------------- stand-alone build

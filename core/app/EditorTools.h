@@ -25,9 +25,10 @@ public:
     void PrintSheet(TPlatine& sheet) override;
     void ShowPartsList(TPlatine& sheet) override;
     void SetPartsListHints(bool on) override;
-    // While running (the front panel's request) the components stop around the tree.
     void ShowConfigurationTree(TPlatine& sheet) override;
     void BuildApplication(TPlatine& mainSheet) override;
+    // While running (the front panel's requests) the components stop around the tree and the
+    // hardware connections.
     void ShowHardwareConnections(TPlatine& mainSheet) override;
     void ShowSupportedHardware() override;
     bool Provides(LinkedTool tool) const override;
@@ -50,6 +51,7 @@ public:
 private:
     // The given link when it provides `tool`, else null.
     EditorToolsLink* Given(LinkedTool tool) const;
+    void WhileComponentsStopped(const std::function<void()>& show);
     MainWindow& window_;
     std::unique_ptr<EditorToolsLink> given_;
     QPointer<TSList> partsList_;

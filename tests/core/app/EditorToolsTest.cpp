@@ -18,6 +18,7 @@
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
+#include "RunProbe.h"
 #include "components/analog/UserLibrary.h"
 #include "core/app/Compiler.h"
 #include "core/app/ConfigTreeDialog.h"
@@ -420,4 +421,20 @@ TEST_F(ToolsTest, AGivenLinkKeepsItsToolsAndTheEditorFillsInTheRest) {
     combined.SetPartsListHints(false);
     EXPECT_EQ(calls, QStringList({"hardware", "hints 0"}));
     EXPECT_EQ(previews, 1);
+
+    // The front panel's request while running: the components start again after the dialog.
+    RunProbe& probe = AddRunProbe(Sheet());
+    Sheet().PrepareSimulation();
+    SimRunning = true;
+    probe.Count = 5;
+    combined.ShowHardwareConnections(Sheet());
+    EXPECT_EQ(probe.Count, 0);
+    probe.Count = 5;
+    combined.ExecTree = [](TObjektliste&) { return 1; };
+    combined.ShowConfigurationTree(Sheet());
+    EXPECT_EQ(probe.Count, 0);
+    SimRunning = false;
+    probe.Count = 5;
+    combined.ShowHardwareConnections(Sheet());
+    EXPECT_EQ(probe.Count, 5);
 }
