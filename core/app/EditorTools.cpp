@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "components/analog/UserLibrary.h"
+#include "components/digital/Memories.h"
 #include "core/app/Compiler.h"
 #include "core/app/ConfigTreeDialog.h"
 #include "core/app/MainWindow.h"
@@ -28,6 +29,8 @@ void CollectComponentFiles(const TPlatine& sheet, QStringList& files) {
     for (const auto& o : sheet.Objects()) {
         if (const auto* bundled = dynamic_cast<const IBundledFiles*>(o.get())) files << bundled->BundledFiles();
         if (const auto* dll = dynamic_cast<const TBTDLL*>(o.get())) files << dll->LibraryFileName;
+        if (const auto* memory = dynamic_cast<const TMemory*>(o.get()); memory && memory->LoadAtStart)
+            files << memory->FileName;
         if (const auto* macro = dynamic_cast<const TMakro*>(o.get()))
             if (const TPlatine* inner = macro->InnerSheet()) CollectComponentFiles(*inner, files);
     }

@@ -648,6 +648,38 @@ example_texts)
     fi
     ;;
 
+example_projector)
+    # The projector example started from the command line with its slides and tone beside it:
+    # the hotkey "M" turns the knob to its maximum, which shows slide 5; at SIGTERM the side
+    # file holds the knob's value. With ZEN_E2E_SHOT set, the panel window is saved there (xwd).
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Projektor.prj" "$program_dir"/Beispiele/Dia?.bmp "$program_dir/Beispiele/Ton.wav" "$work/"
+    side="$work/PROJEKTOR_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Projektor$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" m
+        xdotool key m
+        sleep 2
+        [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Projektor.PT1" Value)
+        [ "$value" = 5 ] || fail "the knob's value in the side file is '$value', not 5"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can
@@ -1052,7 +1084,7 @@ example_joystick)
 example_registers)
     # The register example started from the command line: the backup written at the start has
     # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
-    # panel's second page (with ZEN_E2E_SCREENSHOTS set, a picture of the panel is left there).
+    # panel's second page (with ZEN_SCREENSHOTS set, a picture of the panel is left there).
     # At SIGTERM the side file holds the words of the shift register, the register (with the
     # sampled one) and the latch.
     make_program_folder zenvarit40
@@ -1071,9 +1103,9 @@ example_registers)
         sleep 1
         xdotool key --window "$panel" s
         sleep 1
-        if [ -n "${ZEN_E2E_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
-            mkdir -p "$ZEN_E2E_SCREENSHOTS"
-            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_E2E_SCREENSHOTS/register.png" ||
+        if [ -n "${ZEN_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_SCREENSHOTS/register_e2e.png" ||
                 fail "no picture of the panel"
         fi
     fi
@@ -1093,6 +1125,48 @@ example_registers)
     else
         fail "no side file"
     fi
+    ;;
+
+example_memory)
+    # The memory example started from the command line: the ROM reads its memory file beside
+    # the project, the counter runs to 128, where the stop component ends the run by itself.
+    # The side file is there before any SIGTERM, with the count of the step that stopped; the
+    # editor stays open. The backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Speicher.prj" "$program_dir/Beispiele/Speicher.hex" "$work/"
+    side="$work/SPEICHER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for '[ -f "$side" ]' 30 || fail "the run did not stop by itself: no side file"
+    kill -0 "$pid" 2>/dev/null || fail "the editor closed"
+    [ "$(ini_value "$side" MAIN.Z8BIN1 Z)" = 128 ] || fail "the counter's Z is \"$(ini_value "$side" MAIN.Z8BIN1 Z)\", not 128"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Speicher.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Speicher.prj" "$work/prog/Backup.prj")"
+    ;;
+
+runtime_memory_stops)
+    # The memory example as the project of a stand-alone application: the stop component ends
+    # the program by itself with exit code 0, after it wrote the side file.
+    make_program_folder motor
+    mkdir -p "$work/prog/Data"
+    { printf 'Zenvarit-RT-4.0\032'; cat "$program_dir/Beispiele/Speicher.prj"; } >"$work/prog/comp.mod"
+    cp "$program_dir/Beispiele/Speicher.hex" "$work/prog/Data/"
+    (cd "$work" && exec "$work/prog/motor") &
+    pid=$!
+    if wait_for '! kill -0 $pid 2>/dev/null' 60; then
+        wait "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "exit code $code"
+    else
+        fail "the application did not end by itself"
+        terminate "$pid"
+    fi
+    [ "$(ini_value "$work/prog/COMP_Default.set" MAIN.Z8BIN1 Z)" = 128 ] ||
+        fail "the side file lacks the count 128: $(tr '\r\n' '  ' <"$work/prog/COMP_Default.set" 2>&1)"
     ;;
 
 *)

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -18,10 +21,12 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "components/digital/Jumps.h"
-#include "components/digital/Registers.h"
-#include "components/digital/ShiftRegisters.h"
+#include "components/digital/Memories.h"
 #include "components/digital/WordComponents.h"
 #include "components/digital/Multiplexers.h"
+#include "components/digital/Registers.h"
+#include "components/digital/RunHelpers.h"
+#include "components/digital/ShiftRegisters.h"
 #include "components/digital/Decoders.h"
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
@@ -49,6 +54,8 @@
 #include "frontpanel/NumEingabe.h"
 #include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
+#include "frontpanel/MediaPlayer.h"
+#include "frontpanel/Projektor.h"
 #include "components/analog/Generators.h"
 #include "components/analog/MathFunctions.h"
 #include "frontpanel/AsciiElements.h"
@@ -60,6 +67,7 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "support/ToneWav.h"
 
 namespace {
 
@@ -1133,6 +1141,98 @@ QByteArray TextSettingsFile(MainWindow& w, bool maximum) {
 
 }  // namespace
 
+TEST_F(PanelExample, TextExampleFilesAreWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kTextExample, BuildTexts, [](MainWindow& w) {
+        DressTexts(w);
+        ExpectShippedExample("Minimum.EST", TextSettingsFile(w, false));
+        ExpectShippedExample("Maximum.EST", TextSettingsFile(w, true));
+        ElementOf<TPoti>(Only<TBTPoti>(w.MainSheet())).Reset();
+        ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(w.MainSheet())).Reset();
+    });
+}
+
+TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kTextExample));
+    for (const char* settings : {"Minimum.EST", "Maximum.EST"})
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(settings)),
+                                Path(QString::fromUtf8(settings))));
+    TPlatine& sheet = w.MainSheet();
+    auto& kb = ElementOf<TTastatur>(Only<TBTTastatur>(sheet));
+    auto& ascii = ElementOf<TASCII_Display>(Only<TBTASCII_Display>(sheet));
+    auto& list = ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(sheet));
+    auto& table = ElementOf<TTabelle>(Only<TBTTabelle>(sheet));
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& settings = ElementOf<TSetliste>(Only<TBTSetliste>(sheet));
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 2u);
+    EXPECT_EQ(list.Items(), kListEntries);
+    EXPECT_EQ(table.Kanal(), 2);
+
+    // Opened and saved again, the example keeps its bytes but the panel window's place.
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(Path(QString::fromUtf8(kTextExample))), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kTextTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    QStringList names;
+    for (int i = 0; i < settings.List().count(); ++i) names << settings.List().item(i)->text();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Maximum", "Minimum"}));
+
+    // Each key is held over several steps: taken on the press, shown on the release.
+    for (const QChar ch : QStringLiteral("Hallo")) {
+        const Qt::Key key = Qt::Key(ch.toUpper().unicode());
+        const Qt::KeyboardModifiers mods = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, mods, QString(ch));
+        QCoreApplication::sendEvent(&kb.Box(), &press);
+        ASSERT_TRUE(settle());
+        QKeyEvent release(QEvent::KeyRelease, key, mods, QString(ch));
+        QCoreApplication::sendEvent(&kb.Box(), &release);
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(ascii.Lines(), QStringList({"Hallo"}));
+    EXPECT_EQ(kb.LastCode, 'o');
+
+    // The panel sees the key before the element that has the focus.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list.CurrentIndex, 3);
+    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(0)).Eingeschaltet());
+    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
+
+    // Two pulses of 0.25 s high and low: at least two rows of the knob and the count.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }, 5000));
+    EXPECT_EQ(table.Cell(0, 1), TFormat(table.Formats[0]).FormatValue(poti.GetValue()));
+    EXPECT_EQ(table.Cell(1, 2).trimmed().toInt(), table.Cell(1, 1).trimmed().toInt() + 1);
+
+    // The settings list loads "Maximum": the knob goes to its end.
+    QListWidgetItem* maximum = settings.List().findItems(QStringLiteral("Maximum"), Qt::MatchExactly).value(0);
+    ASSERT_NE(maximum, nullptr);
+    settings.List().setCurrentItem(maximum);
+    settings.LoadSelected();
+    EXPECT_EQ(poti.GetValue(), poti.Maximum());
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
 // ---- "Register" ----
 
 // The oscillator clocks a 4-bit shift register whose single lit bit runs from Q0 to Q3 and
@@ -1270,95 +1370,6 @@ void DressRegisters(MainWindow& w) {
 
 }  // namespace
 
-TEST_F(PanelExample, TextExampleFilesAreWhatTheGeneratorWrites) {
-    ExpectShippedAsGenerated(kTextExample, BuildTexts, [](MainWindow& w) {
-        DressTexts(w);
-        ExpectShippedExample("Minimum.EST", TextSettingsFile(w, false));
-        ExpectShippedExample("Maximum.EST", TextSettingsFile(w, true));
-        ElementOf<TPoti>(Only<TBTPoti>(w.MainSheet())).Reset();
-        ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(w.MainSheet())).Reset();
-    });
-}
-
-TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
-    MainWindow& w = StartWithPanel();
-    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kTextExample));
-    for (const char* settings : {"Minimum.EST", "Maximum.EST"})
-        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(settings)),
-                                Path(QString::fromUtf8(settings))));
-    TPlatine& sheet = w.MainSheet();
-    auto& kb = ElementOf<TTastatur>(Only<TBTTastatur>(sheet));
-    auto& ascii = ElementOf<TASCII_Display>(Only<TBTASCII_Display>(sheet));
-    auto& list = ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(sheet));
-    auto& table = ElementOf<TTabelle>(Only<TBTTabelle>(sheet));
-    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
-    auto& settings = ElementOf<TSetliste>(Only<TBTSetliste>(sheet));
-    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
-    ASSERT_EQ(leds.size(), 2u);
-    EXPECT_EQ(list.Items(), kListEntries);
-    EXPECT_EQ(table.Kanal(), 2);
-
-    // Opened and saved again, the example keeps its bytes but the panel window's place.
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromUtf8(kTextExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        const qsizetype title = bytes.lastIndexOf(kTextTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
-
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
-    ASSERT_TRUE(settle());
-    QStringList names;
-    for (int i = 0; i < settings.List().count(); ++i) names << settings.List().item(i)->text();
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Maximum", "Minimum"}));
-
-    // Each key is held over several steps: taken on the press, shown on the release.
-    for (const QChar ch : QStringLiteral("Hallo")) {
-        const Qt::Key key = Qt::Key(ch.toUpper().unicode());
-        const Qt::KeyboardModifiers mods = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
-        QKeyEvent press(QEvent::KeyPress, key, mods, QString(ch));
-        QCoreApplication::sendEvent(&kb.Box(), &press);
-        ASSERT_TRUE(settle());
-        QKeyEvent release(QEvent::KeyRelease, key, mods, QString(ch));
-        QCoreApplication::sendEvent(&kb.Box(), &release);
-        ASSERT_TRUE(settle());
-    }
-    EXPECT_EQ(ascii.Lines(), QStringList({"Hallo"}));
-    EXPECT_EQ(kb.LastCode, 'o');
-
-    // The panel sees the key before the element that has the focus.
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(list.CurrentIndex, 3);
-    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(0)).Eingeschaltet());
-    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
-
-    // Two pulses of 0.25 s high and low: at least two rows of the knob and the count.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }, 5000));
-    EXPECT_EQ(table.Cell(0, 1), TFormat(table.Formats[0]).FormatValue(poti.GetValue()));
-    EXPECT_EQ(table.Cell(1, 2).trimmed().toInt(), table.Cell(1, 1).trimmed().toInt() + 1);
-
-    // The settings list loads "Maximum": the knob goes to its end.
-    QListWidgetItem* maximum = settings.List().findItems(QStringLiteral("Maximum"), Qt::MatchExactly).value(0);
-    ASSERT_NE(maximum, nullptr);
-    settings.List().setCurrentItem(maximum);
-    settings.LoadSelected();
-    EXPECT_EQ(poti.GetValue(), poti.Maximum());
-}
-
 TEST_F(PanelExample, RegisterExampleIsWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kRegisterExample, BuildRegisters, DressRegisters);
 }
@@ -1426,6 +1437,268 @@ TEST_F(PanelExample, RegisterExampleRunsTheLightSamplesTheCountAndShowsPageTwo) 
         EXPECT_EQ(s1.Eingeschaltet(), press == 0);
         EXPECT_EQ(window.Tabs()->currentIndex(), press == 0 ? 0 : 1);
     }
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+// ---- "Speicher" ----
+
+// The oscillator clocks an 8-bit counter whose count addresses a 256-byte ROM; its data lines
+// light eight LEDs. The ROM reads its bytes from the memory file "Speicher.hex" beside the
+// project at every start: a light running to and fro. The counter's Q6 falls at the count
+// 128, and the stop component ends the run there.
+namespace {
+
+const char* const kMemoryExample = "Speicher.prj";
+const char* const kMemoryFile = "Speicher.hex";
+const QString kMemoryTitle = QStringLiteral("Speicher");
+constexpr int kStopCount = 128;
+
+// The light runs from D0 to D7 and back in 14 addresses.
+std::vector<uint8_t> RunningLightBytes() {
+    std::vector<uint8_t> bytes(256);
+    for (int a = 0; a < 256; ++a) {
+        const int p = a % 14;
+        bytes[size_t(a)] = uint8_t(1 << (p < 8 ? p : 14 - p));
+    }
+    return bytes;
+}
+
+void BuildMemory(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zähler adressiert ROM, Stopp bei Zählerstand 128");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCNT8& counter = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(800, 200));
+    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1400, 200), 8);
+    rom.LoadAtStart = true;
+    rom.FileName = QString::fromLatin1(kMemoryFile);
+    Route(sheet, {clock, At(counter.Inputs[TCounter::kClock])});
+    // Qk (output 8 - k) lies level with Ak; Q6's wire bends where the stop's branch leaves.
+    TBTStop& stop = CircuitBuilder::Add<TBTStop>(sheet, QPoint(1400, 720));
+    for (int k = 0; k < 8; ++k) {
+        const QPoint q = At(counter.Outputs[size_t(8 - k)]), a = At(rom.Inputs[size_t(k)]);
+        if (k != 6) {
+            Route(sheet, {q, a});
+            continue;
+        }
+        const QPoint branch(1100, q.y()), in = At(stop.Inputs[0]);
+        Route(sheet, {q, branch, a});
+        Route(sheet, {branch, QPoint(1100, in.y()), in});
+    }
+    // LED k shows Dk (output 7 - k), 100 apart from the top down; the wires going down have
+    // their corners further right the higher they start.
+    for (int k = 0; k < 8; ++k) {
+        const QPoint out = At(rom.Outputs[size_t(7 - k)]);
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(2000, 200 + 100 * k));
+        const QPoint in = At(led.Inputs[0]);
+        if (out.y() == in.y()) {
+            Route(sheet, {out, in});
+        } else {
+            const int x = 1920 - 40 * k;
+            Route(sheet, {out, QPoint(x, out.y()), QPoint(x, in.y()), in});
+        }
+    }
+}
+
+void DressMemory(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    // D7 on the left.
+    for (size_t k = 0; k < leds.size(); ++k)
+        ElementOf<TPLED>(*leds[k]).setGeometry(24 + 30 * (7 - int(k)), 40, 20, 20);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 70, 240, 16), "ROM D7 - D0 aus Speicher.hex");
+    NamePanelWindow(w, kMemoryTitle, kPanelExampleSize, /*autoSave=*/false);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- "Projektor" ----
+
+// PT1 (0 ... 5) chooses one of five slides on the projector; S1 through an inverter starts the
+// media player on the tone that ships with the example (its "|RUN" falls when S1 goes on).
+const char* const kProjectorExample = "Projektor.prj";
+const QString kProjectorTitle = QStringLiteral("Projektor");
+const char* const kToneFile = "Ton.wav";
+
+QString SlideName(int k) {
+    return QStringLiteral("Dia%1.bmp").arg(k);
+}
+
+// Slide k: its own colour with k white squares, drawn without text or smoothing, so that every
+// machine writes the same bytes.
+QByteArray SlideBytes(int k) {
+    const QColor colours[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkCyan, Qt::darkMagenta};
+    QImage slide(160, 120, QImage::Format_RGB32);
+    slide.fill(colours[(k - 1) % 5]);
+    QPainter p(&slide);
+    for (int i = 0; i < k; ++i) p.fillRect(QRect(12 + 28 * i, 48, 20, 20), Qt::white);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    slide.save(&buffer, "BMP");
+    return bytes;
+}
+
+void BuildProjector(TPlatine& sheet) {
+    Label(sheet, 160, 20, "PT1 (0 ... 5, M = Maximum) wählt das Dia; S1 startet die Medienwiedergabe");
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
+    TBTProjektor& projector = CircuitBuilder::Add<TBTProjektor>(sheet, QPoint(700, 200));
+    Connect(sheet, poti.Outputs[0], projector.Inputs[0], 500);
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 700));
+    TBTInverter& inverter = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(500, 700));
+    TBTMediaPlayer& player = CircuitBuilder::Add<TBTMediaPlayer>(sheet, QPoint(900, 700));
+    Connect(sheet, s1.Outputs[0], inverter.Inputs[0], 400);
+    Connect(sheet, inverter.Outputs[0], player.Inputs[0], 780);
+}
+
+void DressProjector(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& player = ElementOf<TMediPlayer>(Only<TBTMediaPlayer>(sheet));
+    poti.SetMaximum(5);
+    poti.DefaultValue = 2.5;
+    poti.SetKnobLook(2);
+    poti.setGeometry(20, 20, 64, 64);
+    poti.Reset();
+    SetHotkey(poti, 0, 'M', TPoti::actMax);
+    for (int k = 1; k <= 5; ++k) projector.PictureFiles << SlideName(k);
+    projector.setGeometry(110, 20, 128, 96);
+    s1.move(24, 140);
+    player.FileName = QString::fromLatin1(kToneFile);
+    player.setGeometry(110, 140, 128, 64);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(20, 90, 90, 16), "PT1 (M = Max)");
+    PanelLabel(design, QRect(110, 210, 160, 16), "S1 ein: Ton abspielen");
+    NamePanelWindow(w, kProjectorTitle, kPanelExampleSize, /*autoSave=*/true);
+}
+
+// What the example ships beside its project: the slides and the tone.
+std::vector<std::pair<QString, QByteArray>> ProjectorFiles() {
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int k = 1; k <= 5; ++k) files.emplace_back(SlideName(k), SlideBytes(k));
+    files.emplace_back(QString::fromLatin1(kToneFile), ToneWav(1.0, 440));
+    return files;
+}
+
+}  // namespace
+
+TEST_F(PanelExample, MemoryExampleAndItsMemoryFileAreWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kMemoryExample, BuildMemory, DressMemory);
+    const std::vector<uint8_t> bytes = RunningLightBytes();
+    ExpectShippedExample(kMemoryFile, MemoryFileText(bytes.data(), int(bytes.size())));
+}
+
+TEST_F(PanelExample, MemoryExampleShowsTheFileOnTheLedsAndStopsAtTheCount) {
+    MainWindow& w = StartWithPanel();
+    // Shown, the main window wires the panel's requests: closing the panel stops the run.
+    w.FirstShow();
+    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(kMemoryFile)),
+                            Path(QString::fromLatin1(kMemoryFile))));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kMemoryExample));
+    TPlatine& sheet = w.MainSheet();
+    TBTCNT8& counter = Only<TBTCNT8>(sheet);
+    TBTROM& rom = Only<TBTROM>(sheet);
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 8u);
+    EXPECT_EQ(rom.Size(), 256);
+    EXPECT_EQ(rom.Memory[1], 0) << "the project holds no bytes: they come from the file";
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    const std::vector<uint8_t> bytes = RunningLightBytes();
+    EXPECT_EQ(rom.Memory[1], bytes[1]);
+    // The run loop goes on until the count reaches 128; the stop follows that step and
+    // writes the side file (the stop then starts the components afresh).
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !SimRunning; }, 20000)) << counter.Count;
+    EXPECT_EQ(IniFile(Path(QStringLiteral("SPEICHER_Default.set"))).ReadString(QStringLiteral("MAIN.Z8BIN1"), QStringLiteral("Z"), QString()),
+              QString::number(kStopCount));
+}
+
+TEST_F(PanelExample, ProjectorExampleAndItsFilesAreWhatTheGeneratorWrites) {
+    for (const auto& [name, bytes] : ProjectorFiles()) {
+        SCOPED_TRACE(name.toStdString());
+        ExpectShippedExample(name.toUtf8().constData(), bytes);
+    }
+    ExpectShippedAsGenerated(kProjectorExample, BuildProjector, DressProjector);
+}
+
+TEST_F(PanelExample, ProjectorShowsTheKnobsSlideAndTheSwitchStartsThePlayer) {
+    QStringList asked;
+    class Recorder final : public MediaBackend {
+    public:
+        explicit Recorder(QStringList& log) : log_(log) {}
+        void Open(const QString& file) override {
+            log_ << QStringLiteral("open ") + QFileInfo(file).fileName();
+        }
+        void SetDisplay(QWidget*, const QRect&) override {}
+        void Play() override { log_ << QStringLiteral("play"); }
+        void Stop() override { log_ << QStringLiteral("stop"); }
+        void Seek(double) override {}
+        int64_t Length() const override { return 1000; }
+        int64_t Position() const override { return 500; }
+        QString Problem() const override { return {}; }
+
+    private:
+        QStringList& log_;
+    };
+    SetMediaBackendFactory([&] { return std::make_unique<Recorder>(asked); });
+    struct PlayerBack {
+        ~PlayerBack() { SetMediaBackendFactory({}); }
+    } playerBack;
+    MainWindow& w = StartWithPanel();
+    for (const auto& [name, bytes] : ProjectorFiles())
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(name), Path(name)));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kProjectorExample));
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    EXPECT_EQ(projector.PictureFiles.size(), 5);
+    EXPECT_TRUE(asked.contains(QStringLiteral("open Ton.wav")))
+        << asked.join(QStringLiteral(", ")).toStdString();
+
+    // Opened and saved again, the example keeps its bytes but the window's place (see the
+    // display example).
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(Path(QString::fromUtf8(kProjectorExample))), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kProjectorTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(projector.PictureIndex(), 2) << "the knob starts at 2.5";
+    EXPECT_TRUE(projector.Image().isVisibleTo(&projector));
+    EXPECT_EQ(projector.width(), 128) << "4:3 at 96 pixels";
+    asked.clear();
+    s1.SetEingeschaltet(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asked.count(QStringLiteral("play")), 1);
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(poti.GetValue(), 5.0);
+    EXPECT_EQ(projector.PictureIndex(), 5);
+    EXPECT_EQ(projector.Image().Picture().pixelColor(12 + 28 * 4 + 10, 58), QColor(Qt::white)) << "slide 5";
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();

@@ -20,6 +20,7 @@
 #include "FakeLinks.h"
 #include "RunProbe.h"
 #include "components/analog/UserLibrary.h"
+#include "components/digital/Memories.h"
 #include "core/app/Compiler.h"
 #include "core/app/ConfigTreeDialog.h"
 #include "core/app/EditorTools.h"
@@ -310,6 +311,13 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     found.LibraryFileName = QStringLiteral("C:\\Windows\\sample.so");
     auto& missing = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, 1000}));
     missing.LibraryFileName = QStringLiteral("missing.so");
+    // A memory's file only while it is loaded at the start.
+    auto& rom = dynamic_cast<TMemory&>(Add(Sheet(), "TBTROM", {5000, 1000}));
+    rom.LoadAtStart = true;
+    rom.FileName = QStringLiteral("/elsewhere/rom.hex");
+    auto& ram = dynamic_cast<TMemory&>(Add(Sheet(), "TBTRAM", {7000, 1000}));
+    ram.FileName = QStringLiteral("ram.hex");
+    WriteFile(Path("Data/rom.hex"), "00 01");
     const QString target = Path("out/compilation_/");
     WriteFile(Path("out/compilation_/Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
 
@@ -335,13 +343,14 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     ASSERT_GE(status.size(), 3);
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
     EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
-                                          "missing.so ... *** FEHLER ***", "", "Fertig."})) << Text(status);
+                                          "missing.so ... *** FEHLER ***", "rom.hex ... OK", "", "Fertig."})) << Text(status);
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
     ASSERT_TRUE(exe.isFile());
     EXPECT_TRUE(exe.isExecutable());
     EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f" "ELF program"));
     EXPECT_TRUE(ReadAll(target + "comp.mod").startsWith(CompModPrefix()));
     EXPECT_EQ(ReadAll(target + "sample.so"), QByteArray("library"));
+    EXPECT_EQ(ReadAll(target + "rom.hex"), QByteArray("00 01"));
     const QByteArray hardware = ReadAll(target + "Settings/HARDWARE.INI");
     EXPECT_FALSE(hardware.contains("[old]"));
     EXPECT_TRUE(hardware.contains("Basisadresse=0378"));
