@@ -34,6 +34,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/HintBox.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
@@ -267,10 +268,7 @@ void TFrontplatte::BuildWidgets() {
     scrollBox_->setWidget(canvas_);
     layout->addWidget(scrollBox_, 1);
 
-    hintBox_ = new QLabel(canvas_);
-    hintBox_->setStyleSheet(QStringLiteral("QLabel { background: #FFFFE1; color: black; "
-                                           "border: 1px solid black; padding: 2px; }"));
-    hintBox_->hide();
+    hintBox_ = new THintBox(canvas_);
 
     statusBar_ = new QWidget(this);
     statusBar_->setFixedHeight(kStatusOpen);
@@ -700,11 +698,7 @@ void TFrontplatte::WMShowHint(const QString& text) {
         hintBox_->hide();
         return;
     }
-    if (hintBox_->text() != text) {
-        hintBox_->hide();
-        hintBox_->setText(text);
-        hintBox_->adjustSize();
-    }
+    hintBox_->ShowText(text);
     QPoint at = canvas_->mapFromGlobal(QCursor::pos());
     int x = at.x();
     x = std::min(x, canvas_->width() - 10 - hintBox_->width());

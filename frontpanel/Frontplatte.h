@@ -26,6 +26,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TDesign;
+class THintBox;
 class TPreviewDlg;
 class ValueReader;
 class ValueWriter;
@@ -50,7 +51,7 @@ public:
     QTabBar* Tabs() const { return tabs_; }
     QWidget* ToolPanel() const { return toolPanel_; }
     QWidget* StatusBar() const { return statusBar_; }
-    QLabel* HintBox() const { return hintBox_; }
+    THintBox* HintBox() const { return hintBox_; }
     QRect WindowedBounds() const { return windowed_; }
     // The toolbar buttons, by their option name ("OpenBtn", "SaveBtn", ...).
     QToolButton* Button(const QString& name) const;
@@ -167,7 +168,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QScrollArea* scrollBox_ = nullptr;
     QWidget* canvas_ = nullptr;
-    QLabel* hintBox_ = nullptr;
+    THintBox* hintBox_ = nullptr;
     QWidget* statusBar_ = nullptr;
     QMenu* fpopup_ = nullptr;
     QAction* umbenennen_ = nullptr;

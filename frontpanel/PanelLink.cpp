@@ -11,6 +11,7 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Frontplatte.h"
@@ -226,4 +227,28 @@ void registerFrontPanelClasses(ClassRegistry& registry) {
     for (const ElementKind* kind : ElementClasses().Kinds())
         for (const ElementKind::Component& component : kind->Components())
             registry.Register(component.Name, component.Create);
+}
+
+namespace {
+
+void CollectElementFiles(const TDesign& design, QStringList& files) {
+    for (const TFP_Element* e : design.Elements) {
+        if (const auto* logo = dynamic_cast<const TLogo*>(e)) files << logo->PictureFile.str();
+        if (const auto* nested = dynamic_cast<const TDesign*>(e)) CollectElementFiles(*nested, files);
+    }
+}
+
+}  // namespace
+
+QStringList PanelLink::ElementDataFiles() const {
+    QStringList files;
+    if (const TDesign* design = Window().MainDesign()) CollectElementFiles(*design, files);
+    return files;
+}
+
+QStringList PanelLink::WindowFiles() const {
+    QStringList files;
+    for (const QString& name : {Window().Options.HelpFile, Window().Options.IconFile})
+        if (!name.isEmpty()) files << name;
+    return files;
 }

@@ -53,6 +53,8 @@ public:
     void Print() override;
     void CopyToClipboard() override;
     bool ShowsMainDesign() const override;
+    QStringList ElementDataFiles() const override;
+    QStringList WindowFiles() const override;
     void SetPlacement(bool maximized, const QRect& normal) override;
     bool Maximized() const override;
     QRect NormalGeometry() const override;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,11 @@ public:
     virtual void CopyToClipboard() {}
     // The window shows its main design, not a macro's design.
     virtual bool ShowsMainDesign() const { return true; }
+
+    // The stand-alone build: the files the elements of the main design (and the designs nested
+    // in it) name, as stored, and the window's help and icon files (empty names left out).
+    virtual QStringList ElementDataFiles() const { return {}; }
+    virtual QStringList WindowFiles() const { return {}; }
 
     // Window placement kept in the editor settings; without a window the values are only kept.
     virtual void SetPlacement(bool maximized, const QRect& normal) {

@@ -30,6 +30,7 @@
 #include "core/app/ClassRegistration.h"
 #include "core/app/ErrorTexts.h"
 #include "core/app/LibraryFiles.h"
+#include "core/app/EditorTools.h"
 #include "core/app/LibraryPanel.h"
 #include "core/app/MacroFiles.h"
 #include "core/app/MainCaptions.h"
@@ -180,10 +181,10 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), links_(std::move(links)) {
     FillNull(links_.FrontPanel);
     if (!links_.Palette) links_.Palette = std::make_unique<LibraryPanelLink>(*this);
-    FillNull(links_.HintBox);
     FillNull(links_.UpdateCheck);
     FillNull(links_.Hardware);
-    FillNull(links_.Tools);
+    if (!links_.HintBox) links_.HintBox = std::make_unique<MainHintBox>(*this);
+    links_.Tools = std::make_unique<EditorTools>(*this, std::move(links_.Tools));
     if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
     AskSaveChanges = [this] {
         return QMessageBox::question(this, QStringLiteral("Zenvarit"),

@@ -212,6 +212,15 @@ public:
     // Shows a refusal with its caption; replaced in tests.
     std::function<void(const QString& caption, const QString& text)> ShowInfo;
 
+    // ---- stand-alone build ----
+    // The project written as the "comp.mod" of a stand-alone application (with the filler
+    // prefix); the project keeps its name. False when the file could not be written.
+    bool SaveRuntimeProject(const QString& name);
+    const QString& ExecutablePath() const { return options_.ExecutablePath; }
+    HardwareLink& Hardware() { return *links_.Hardware; }
+    // The status label beside the run buttons.
+    void ShowStatus(const QString& text) { SetStatus(text); }
+
 signals:
     // The window has closed and written everything: the process may end.
     void Closed();

@@ -249,7 +249,9 @@ void MainWindow::Compilieren1Click() {
 }
 
 void MainWindow::Anwendung1Click() {
-    links_.Tools->ShowConfigurationTree(*mainSheet_);
+    // The front panel's request while running shows the main sheet, the editor's menu the
+    // sheet being edited.
+    links_.Tools->ShowConfigurationTree(SimRunning ? *mainSheet_ : *currentSheet_);
 }
 
 void MainWindow::Hardware2Click() {
@@ -257,7 +259,7 @@ void MainWindow::Hardware2Click() {
 }
 
 void MainWindow::Stckliste1Click() {
-    links_.Tools->ShowPartsList(*mainSheet_);
+    links_.Tools->ShowPartsList(*currentSheet_);
 }
 
 void MainWindow::UnterstuetzteHardware1Click() {

@@ -269,6 +269,60 @@ example_counter_chain)
     done
     ;;
 
+build_application)
+    # The counter-chain example opened in the editor and built through the file menu and the
+    # build dialog as a user does; the editor closed. The built program, started from its
+    # folder, runs the project in run-time mode (no editor window) and at SIGTERM keeps the
+    # counters' counts in its own side file.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Zaehlerkette.prj" "$work/Zaehlerkette.prj"
+    target="$work/compilation_zaehlerkette"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj") &
+    pid=$!
+    main=""
+    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
+        fail "the editor did not show the project"
+    if [ -n "$main" ]; then
+        dialog=""
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+        if [ -n "$dialog" ]; then
+            xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            # The proposed folder and name are taken as they are; Return presses "Compilieren".
+            xdotool key Return
+            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
+            xdotool key Escape
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "editor exit code $code"
+    [ -x "$target/zaehlerkette" ] || fail "no executable program in the built folder"
+    [ -f "$target/comp.mod" ] || fail "no comp.mod in the built folder"
+    [ -d "$target/Data" ] || fail "no Data folder in the built folder"
+    if [ -x "$target/zaehlerkette" ]; then
+        (cd "$target" && exec ./zaehlerkette) &
+        pid=$!
+        sleep 4
+        # It read its project and runs: it has not closed, and the editor never showed.
+        kill -0 "$pid" 2>/dev/null || fail "the built program closed by itself"
+        shown=$(shown_windows)
+        [ -z "$shown" ] || fail "the built program showed: $shown"
+        terminate "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "built program exit code $code"
+        side="$target/COMP_Default.set"
+        low=$(ini_value "$side" MAIN.Z16BIN1 Z)
+        high=$(ini_value "$side" MAIN.Z16BIN2 Z)
+        if [ -z "$low" ] || [ -z "$high" ]; then
+            fail "the built program's side file lacks the counters' Z keys"
+        elif [ $((high * 65536 + low)) -le 0 ]; then
+            fail "the built program did not count"
+        fi
+    fi
+    ;;
+
 example_signals)
     # The signals example started from the command line: the incrementer counts one pulse a
     # second, so its count saved at SIGTERM grew with the seconds the simulation ran; the

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "frontpanel/DecorElements.h"
+#include "frontpanel/Design.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
@@ -66,4 +68,20 @@ TEST(PanelLink, GridButtonsPressTheStepOfFourEightSixteenOrThirtyTwoAndNoneForOt
     EXPECT_FALSE(button(16)->isChecked());
     EXPECT_FALSE(button(8)->isChecked());
     GridStep = 16;  // as every other test finds it
+}
+
+TEST(PanelLink, StandAloneBuildGetsThePictureFilesOfAllDesignsAndTheWindowFiles) {
+    PanelLink link;
+    TDesign& main = *link.MainDesign();
+    auto& logo = dynamic_cast<TLogo&>(*main.AddElement(QStringLiteral("TLogo")));
+    logo.PictureFile = QStringLiteral("C:\\Bilder\\firma.bmp");
+    auto& nested = dynamic_cast<TDesign&>(*main.AddElement(QStringLiteral("TDesign")));
+    auto& inner = dynamic_cast<TLogo&>(*nested.AddElement(QStringLiteral("TLogo")));
+    inner.PictureFile = QStringLiteral("inner.bmp");
+    EXPECT_EQ(link.ElementDataFiles(), QStringList({"C:\\Bilder\\firma.bmp", "inner.bmp"}));
+
+    EXPECT_EQ(link.WindowFiles(), QStringList());
+    link.Window().Options.HelpFile = QStringLiteral("hilfe.chm");
+    link.Window().Options.IconFile = QStringLiteral("motor.ico");
+    EXPECT_EQ(link.WindowFiles(), QStringList({"hilfe.chm", "motor.ico"}));
 }

@@ -409,7 +409,7 @@ TEST_F(EditorTest, MenusEnableTheirItemsWhenTheyOpen) {
 }
 
 TEST_F(EditorTest, CommandsOfToolsNotInTheProgramAreShownDisabled) {
-    // The links of the program as it ships today: none of them provides a tool.
+    // The links of the program as it ships today: the hardware connections are not in it.
     window.reset();
     MainWindow& w = Start();
     w.resize(1200, 900);
@@ -417,25 +417,25 @@ TEST_F(EditorTest, CommandsOfToolsNotInTheProgramAreShownDisabled) {
     TText& label = AddLabel(Sheet(), "A", {1000, 1000});
     Sheet().SelectObject(&label, true);
     auto offered = [&](const char* menuName) { return Opened(menuName); };
-    EXPECT_EQ(offered("Datei1"),
-              "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 MakroSpeichern1 Beenden1");
-    EXPECT_EQ(offered("Optionen1"), "Raster1 Hinweistexte");
-    EXPECT_EQ(offered("Konfiguration1"), "");
-    EXPECT_EQ(offered("Hilfe1"), "InternetForum1");  // no help file either
-    for (const char* tool : {"tb_Print", "tb_SList", "tb_Config", "tb_ConfigHW", "tb_Compile"})
-        EXPECT_FALSE(Action(tool)->isEnabled()) << tool;
-    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll"})
+    EXPECT_EQ(offered("Datei1"), "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
+                                 "MakroSpeichern1 Drucken1 Compilieren1 Beenden1");
+    EXPECT_EQ(offered("Optionen1"), "Raster1 Hinweistexte Stckliste1");
+    EXPECT_EQ(offered("Konfiguration1"), "Anwendung1");
+    EXPECT_EQ(offered("Hilfe1"), "UnterstuetzteHardware1 InternetForum1");  // no help file
+    EXPECT_FALSE(Action("tb_ConfigHW")->isEnabled());
+    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll", "tb_Print", "tb_SList",
+                             "tb_Config", "tb_Compile"})
         EXPECT_TRUE(Action(tool)->isEnabled()) << tool;
-    EXPECT_FALSE(w.findChild<QToolButton*>("HintBtn")->isEnabled());
-    // A stop enables the toolbar again, but not these.
+    EXPECT_TRUE(w.findChild<QToolButton*>("HintBtn")->isEnabled());
+    // A stop enables the toolbar again, but not this.
     w.StartSimulation();
     w.SB_StopClick();
-    EXPECT_FALSE(Action("tb_Compile")->isEnabled());
-    EXPECT_EQ(offered("Konfiguration1"), "");
+    EXPECT_FALSE(Action("tb_ConfigHW")->isEnabled());
+    EXPECT_EQ(offered("Konfiguration1"), "Anwendung1");
 
     // With the help file the help items come back.
     QFile(Path("Zenvarit40.CHM")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(offered("Hilfe1"), "Index InternetForum1");
+    EXPECT_EQ(offered("Hilfe1"), "Index UnterstuetzteHardware1 InternetForum1");
 }
 
 TEST_F(EditorTest, PanelCommandsGoToTheFrontPanel) {

@@ -134,6 +134,25 @@ TEST_F(AppTest, RuntimeApplicationRunsCompModAtOnceAndWritesItsFilesAtClosing) {
     EXPECT_FALSE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 
+TEST_F(AppTest, RuntimeApplicationKeepsItsHardwareSettingsWhenTheNewOnesCannotBeWritten) {
+    WriteFile(Path("comp.mod"), ProjectBytes(2, true));
+    const QByteArray old = "[old]\r\nkey=1\r\n";
+    WriteFile(Path("Settings/HARDWARE.INI"), old);
+    LinkLog log;
+    MainWindow& w = Start("motor", {}, FakeLinks(log));
+    w.FirstShow();
+    ASSERT_TRUE(SimRunning);
+    {
+        // The new settings are longer than the limit: their write comes up short.
+        const FileSizeLimit limit(16);
+        w.CloseFromSignal();
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    }
+    EXPECT_TRUE(log.calls.contains("hardware write"));
+    EXPECT_EQ(ReadFile(Path("Settings/HARDWARE.INI")), old);
+    EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"HARDWARE.INI"}));
+}
+
 TEST_F(AppTest, RuntimeApplicationWithADamagedCompModClosesAndKeepsItsFiles) {
     const QByteArray damaged = ProjectBytes(2, true).left(30);
     WriteFile(Path("comp.mod"), damaged);

@@ -1,0 +1,115 @@
+#pragma once
+// The stand-alone application build: a folder with a copy of the program under the project's
+// name, the project as "comp.mod", the settings it needs, the hardware settings, the front
+// panel's settings and every data file its components and elements name. Started there, the
+// copy runs the project in run-time mode. TCompiler is the dialog that drives it.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class IniFile;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+// The folder and executable name proposed for a project file (empty: an unnamed project):
+// "compilation_" + the lower-cased base name inside the project folder (the program folder
+// when none is set), and the lower-cased base name or "compilation". Only the new folder's
+// name is lower-cased: the folders above it keep their spelling on a case-sensitive disk.
+struct CompileTarget {
+    QString Path;  // ends in "/"
+    QString FileName;
+};
+CompileTarget SuggestCompileTarget(const QString& projectFile, const QString& projectFolder,
+                                   const QString& appFolder);
+// "compilation_" + the lower-cased base name of `projectFile`.
+QString CompileFolderName(const QString& projectFile);
+
+// What a build takes from the program.
+struct RuntimeBuildSource {
+    QString ExecutablePath;  // the running program
+    QString AppFolder;       // its folder, ending in "/"
+    // Writes the project as "comp.mod" (filler prefix) to the path given; false on failure.
+    std::function<bool(const QString& path)> WriteCompMod;
+    // Writes the hardware settings of the project into the INI given.
+    std::function<void(IniFile& ini)> WriteHardwareSettings;
+    // The data files the components and front-panel elements name, as stored.
+    QStringList DataFiles;
+    // The front panel's help and icon files, as stored; copied only when they exist.
+    QStringList WindowFiles;
+    // "Letzte Einstellung merken" of the front panel, and writing its settings with the panel
+    // in run mode into the side file given.
+    bool AutoSave = false;
+    std::function<void(IniFile& sideFile)> WriteDefaultSettings;
+};
+
+// Runs one build into `folder` (ending in "/", existing): the status lines go to `lines`, and
+// `changed` (when set) is called after each, so that a dialog can show them.
+class RuntimeBuild {
+public:
+    RuntimeBuild(QStringList& lines, std::function<void()> changed = {});
+    // The executable is `executableName` (no extension) in `folder`.
+    void Build(const RuntimeBuildSource& source, const QString& folder, const QString& executableName);
+    // Copies `source` to `target` through the checked file writer, replacing what is there:
+    // a line with the target's file name in lower case and " ... ", then "OK" or the error
+    // mark. The copy of the program itself keeps the mode 0755.
+    bool CopyFileWithStatus(const QString& source, const QString& target, bool executable = false);
+
+private:
+    void Add(const QString& line);
+    void AppendToLast(const QString& text);
+    QStringList& lines_;
+    std::function<void()> changed_;
+};
+
+class TCompiler : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCompiler(QWidget* parent = nullptr);
+
+    // Proposes the target for the current project and empties the status list.
+    void Prepare(const QString& projectFile, const QString& projectFolder, const QString& appFolder);
+    // The buttons: build, and build then start the built program from its folder.
+    void CompileProject();
+    void CompileAndStart();
+    void SpeedButton1Click();
+    // The folder is there (after the overwrite question) or was made; false otherwise.
+    bool CheckTargetDirectory(const QString& folder);
+    QStringList StatusTexts() const;
+
+    // Filled by the caller before each build.
+    std::function<RuntimeBuildSource()> Source;
+    // Replaced in tests: the overwrite question (true for Yes), the error box, the folder
+    // dialog and the start of the built program.
+    std::function<bool(const QString& text)> AskOverwrite;
+    std::function<void(const QString& text, const QString& caption)> ShowError;
+    std::function<QString(const QString& start)> ChooseFolder;
+    std::function<bool(const QString& program, const QString& folder)> StartProgram;
+    // Set around a build: the main window's status label and cursor.
+    std::function<void(bool busy)> OnBusy;
+
+    QLabel* Label5 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* CompilePath = nullptr;
+    QLineEdit* FileEdit = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QListWidget* StatusLines = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* CompileBtn = nullptr;
+    QPushButton* StartBtn = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    // Builds; the executable's path, or empty when the folder was refused.
+    QString Compile();
+    QString folderName_;
+    QStringList lines_;
+};
