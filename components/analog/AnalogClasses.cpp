@@ -15,6 +15,8 @@
 #include "components/analog/NonLinear.h"
 #include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
+#include "components/analog/StringComponents.h"
+#include "components/analog/StringPanel.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
 #include "components/analog/UserLibrary.h"
@@ -45,4 +47,6 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerRunProgramClasses(registry);
     registerUserLibraryClasses(registry);
     registerFormulaClasses(registry);
+    registerStringClasses(registry);
+    registerStringPanelClasses(registry);
 }
