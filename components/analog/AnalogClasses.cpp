@@ -16,6 +16,7 @@
 #include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
 #include "components/analog/StringComponents.h"
+#include "components/analog/StringInfo.h"
 #include "components/analog/StringPanel.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
@@ -49,4 +50,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerFormulaClasses(registry);
     registerStringClasses(registry);
     registerStringPanelClasses(registry);
+    registerStringInfoClasses(registry);
 }

@@ -75,6 +75,7 @@ const Identity kClasses[] = {
     {"TBTStrHold", {"$Hold", "$Hold", "$Hold"}, {"$HLD", "$HLD", "$HLD"}, 35010, "$ /Hld", "$", false},
     {"TBTStrFormat", {"$Format", "$Format", "$Format"}, {"$FMT", "$FMT", "$FMT"}, 35010, "V", "$", true},
     {"TBTStrParts", {"$Part", "$Part", "$Part"}, {"$Part", "$Part", "$Part"}, 35010, "$", "$4 $3 $2 $1", true},
+    {"TBTStrInfo", {"$Info", "$Info", "$Info"}, {"$Inf", "$Inf", "$Inf"}, 35010, "", "$N $I", true},
 };
 // clang-format on
 
