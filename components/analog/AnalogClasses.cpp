@@ -9,6 +9,7 @@
 #include "components/analog/Email.h"
 #include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
+#include "components/analog/HotkeyComponents.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
@@ -51,4 +52,5 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerStringClasses(registry);
     registerStringPanelClasses(registry);
     registerStringInfoClasses(registry);
+    registerHotkeyClasses(registry);
 }
