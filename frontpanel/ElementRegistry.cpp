@@ -17,6 +17,10 @@
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/StrEdit.h"
+#include "frontpanel/AsciiElements.h"
+#include "frontpanel/Lists.h"
+#include "frontpanel/Tabelle.h"
 
 ElementKind::ElementKind(QString streamName, Factory factory)
     : streamName_(std::move(streamName)), factory_(std::move(factory)) {}
@@ -75,6 +79,10 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerHexClasses(registry);
     registerNumEingabeClasses(registry);
     registerTextLedDisplayClasses(registry);
+    registerStrEditClasses(registry);
+    registerAsciiClasses(registry);
+    registerListClasses(registry);
+    registerTableClasses(registry);
 }
 
 void registerDesignClasses(ElementRegistry& registry) {

@@ -1,14 +1,7 @@
 #include "frontpanel/NumEingabe.h"
 
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QToolButton>
-#include <algorithm>
-#include <memory>
 
 #include "core/model/SymbolFonts.h"
 #include "core/services/Globals.h"
@@ -23,56 +16,11 @@
 #include "frontpanel/OperatorOutputs.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-constexpr int kHotkeyCount = 5;
-constexpr int kButtonWidth = 17;
-
-// The accept glyph: a return arrow, drawn here rather than taken from a picture.
-QIcon ReturnGlyph() {
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath stem;
-    stem.moveTo(10, 1.5);
-    stem.lineTo(10, 7.5);
-    stem.lineTo(2.5, 7.5);
-    p.drawPath(stem);
-    p.setBrush(Qt::black);
-    const QPointF head[] = {{1, 7.5}, {5, 4.5}, {5, 10.5}};
-    p.drawPolygon(head, 3);
-    return QIcon(pm);
-}
-
-QString StyleOf(TColor background, TColor text) {
-    return QStringLiteral("QLineEdit { border: none; background: %1; color: %2; }")
-        .arg(ToQColor(background).name(), ToQColor(text).name());
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- element
 
 TNumEingabe::TNumEingabe(QWidget* owner)
-    : TFP_Element(owner), edit_(new QLineEdit(this)), accept_(new QToolButton(this)) {
-    BevelOuter = bvLowered;
-    BevelWidth = 2;
-    HintergrundFarbe = 0;
-    QFont font(DrawingFamily(QStringLiteral("Arial")));
-    edit_->setFont(font);
-    edit_->setFrame(false);
-    edit_->installEventFilter(this);
-    accept_->setIcon(ReturnGlyph());
-    accept_->setFocusPolicy(Qt::NoFocus);
-    accept_->setAutoRaise(false);
-    connect(accept_, &QToolButton::clicked, this, [this] { Apply(); });
-    connect(edit_, &QLineEdit::textEdited, this, [this] { EditingLook(); });
-    Hint = tr3("Numerische Eingabe", "Numeric input", "Entrée numérique");
-    CreateHotkeys(kHotkeyCount, [this](THotkey& h) { HotkeyPress(h.ActionIndex); });
-    HotkeyActions = std::make_unique<QStringList>(
-        QStringList{QStringLiteral(" ---"), QStringLiteral("= NUL"), QStringLiteral("= RST")});
+    : TEntryElement(owner, tr3("Numerische Eingabe", "Numeric input", "Entrée numérique"),
+                    {QStringLiteral(" ---"), QStringLiteral("= NUL"), QStringLiteral("= RST")}) {
     edit_->setText(ValueText(0));
     NormalLook();
     resize(96, 21);
@@ -85,18 +33,6 @@ QString TNumEingabe::ValueText(double v) {
 void TNumEingabe::Show(double v) {
     value_ = v;
     edit_->setText(ValueText(v));
-}
-
-void TNumEingabe::Fire() {
-    if (OnSetWert) OnSetWert();
-}
-
-void TNumEingabe::NormalLook() {
-    edit_->setStyleSheet(StyleOf(HintergrundFarbe, TextColour));
-}
-
-void TNumEingabe::EditingLook() {
-    edit_->setStyleSheet(StyleOf(0xFFFFFF, 0));
 }
 
 void TNumEingabe::Apply() {
@@ -122,68 +58,24 @@ void TNumEingabe::Reset() {
     Apply();
 }
 
-bool TNumEingabe::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_) return TFP_Element::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::KeyPress: {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                Apply();
-                return true;
-            }
-            if (fresh_) edit_->clear();
-            fresh_ = false;
-            break;
-        }
-        case QEvent::FocusIn:
-            edit_->deselect();
-            break;
-        case QEvent::FocusOut:
-            Apply();
-            break;
-        case QEvent::MouseButtonDblClick:
-            ElementDblClick();
-            return true;
-        default:
-            break;
-    }
-    return TFP_Element::eventFilter(watched, event);
-}
-
-void TNumEingabe::resizeEvent(QResizeEvent* event) {
-    TFP_Element::resizeEvent(event);
-    const int fw = FrameWidth();
-    const int h = std::max(0, height() - 2 * fw);
-    const int bw = std::min(kButtonWidth, std::max(0, width() - 2 * fw));
-    accept_->setGeometry(width() - fw - bw, fw, bw, h);
-    edit_->setGeometry(fw, fw, std::max(0, width() - 2 * fw - bw), h);
-    QFont font = edit_->font();
-    font.setPixelSize(std::max(1, h - 1));
-    edit_->setFont(font);
-}
-
-void TNumEingabe::SetHintergrundFarbe(TColor colour) {
-    TFP_Element::SetHintergrundFarbe(colour);
-    NormalLook();
+void TNumEingabe::KeyTyped() {
+    if (fresh_) edit_->clear();
+    fresh_ = false;
 }
 
 void TNumEingabe::SaveToStream(ValueWriter& w) {
     TFP_Element::SaveToStream(w);
-    w.WriteInteger(width());
-    w.WriteInteger(height());
+    WriteSize(w);
     w.WriteRawDouble(DefaultValue);
-    w.WriteRawInt32(int32_t(HintergrundFarbe));
-    w.WriteRawInt32(int32_t(TextColour));
+    WriteColours(w);
 }
 
 void TNumEingabe::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
-    const int w = r.ReadInteger();
-    const int h = r.ReadInteger();
+    const QSize size = ReadSize(r);
     DefaultValue = r.ReadRawDouble();
-    HintergrundFarbe = TColor(r.ReadRawInt32());
-    TextColour = TColor(r.ReadRawInt32());
-    resize(w, h);
+    ReadColours(r);
+    resize(size);
     // The value itself is set by the reset or the state restore at the start.
     edit_->setText(ValueText(DefaultValue));
     NormalLook();

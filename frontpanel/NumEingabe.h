@@ -8,13 +8,11 @@
 #include <memory>
 
 #include "core/model/GrundBT.h"
-#include "frontpanel/FP_Element.h"
+#include "frontpanel/EntryField.h"
 
 class ElementRegistry;
-class QLineEdit;
-class QToolButton;
 
-class TNumEingabe : public TFP_Element {
+class TNumEingabe : public TEntryElement {
     Q_OBJECT
 
 public:
@@ -22,21 +20,15 @@ public:
 
     enum Action { actNone, actZero, actReset };
 
-    // Fired each time an entry is applied; unset until a component hooks it.
-    std::function<void()> OnSetWert;
-    TColor TextColour = 0xFFFF00;
     double DefaultValue = 0.0;
     double Value() const { return value_; }
     bool FreshEntry() const { return fresh_; }
-    QLineEdit& Edit() { return *edit_; }
-    const QLineEdit& Edit() const { return *edit_; }
-    QToolButton& AcceptButton() { return *accept_; }
 
     // A blank and the value with 8 significant digits.
     static QString ValueText(double v);
     // Reads the edit, shows the value read, fires OnSetWert, gives the edit its normal look.
-    void Apply();
-    void HotkeyPress(int action);
+    void Apply() override;
+    void HotkeyPress(int action) override;
 
     void SaveToStream(ValueWriter& w) override;
     void LoadFromStream(ValueReader& r, int version) override;
@@ -44,20 +36,14 @@ public:
     void Reset() override;
     void SaveState(IniFile& ini, const QString& prefix) override;
     bool LoadState(IniFile& ini, const QString& prefix, bool testOnly) override;
-    void SetHintergrundFarbe(TColor colour) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // The first key after an applied entry empties the field.
+    void KeyTyped() override;
 
 private:
     void Show(double v);
-    void Fire();
-    void NormalLook();
-    void EditingLook();
 
-    QLineEdit* edit_;
-    QToolButton* accept_;
     double value_ = 0.0;
     bool fresh_ = true;
 };

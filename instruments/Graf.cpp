@@ -27,14 +27,6 @@ bool SpanAccepted(double span) {
     return span >= kMinSpan && span <= kMaxSpan;
 }
 
-QFont ArialCell(int height, bool bold) {
-    ElementFont f;
-    f.Name = QStringLiteral("Arial");
-    f.Height = std::max(1, height);
-    f.Style = bold ? fsBold : 0;
-    return f.ToQFont();
-}
-
 void SetWindowColour(QWidget& w, TColor colour) {
     QPalette pal = w.palette();
     pal.setColor(QPalette::Window, ToQColor(colour));
@@ -62,6 +54,14 @@ void DrawRuns(QPainter& p, const std::vector<QPoint>& pts) {
 }
 
 }  // namespace
+
+QFont ArialCell(int height, bool bold) {
+    ElementFont f;
+    f.Name = QStringLiteral("Arial");
+    f.Height = std::max(1, height);
+    f.Style = bold ? fsBold : 0;
+    return f.ToQFont();
+}
 
 // The picture a soft scroll moves: it lies over the plot area and its curves until the next
 // full repaint.

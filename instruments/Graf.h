@@ -172,3 +172,6 @@ private:
     int frame_;
     class ScrollView* scrollView_ = nullptr;
 };
+
+// Arial whose character cell is `height` drawing units high, as the printouts set their fonts.
+QFont ArialCell(int height, bool bold);

@@ -14,6 +14,8 @@
 #include "core/services/ToolIcons.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
+#include "instruments/Analyser.h"
+#include "instruments/Scope.h"
 #include "instruments/XyRecorder.h"
 #include "instruments/Stiftplotter.h"
 #include "instruments/YtComponent.h"
@@ -646,6 +648,10 @@ void registerInstrumentElementClasses(ElementRegistry& registry) {
         ElementKind::Of<TFPXY>(QStringLiteral("TFPXY")).OwnedBy<TBTXY>(QStringLiteral("TBTXY")));
     registry.Register(ElementKind::Of<TStiftplotter>(QStringLiteral("TStiftplotter"))
                           .OwnedBy<TBTStiftplotter>(QStringLiteral("TBTStiftplotter")));
+    registry.Register(ElementKind::Of<TFP_Scope>(QStringLiteral("TFP_Scope"))
+                          .OwnedBy<TBT_Scope>(QStringLiteral("TBT_Scope")));
+    registry.Register(ElementKind::Of<TFP_Analyser>(QStringLiteral("TFP_Analyser"))
+                          .OwnedBy<TBT_Analyser>(QStringLiteral("TBT_Analyser")));
 }
 
 void registerInstrumentElements() {

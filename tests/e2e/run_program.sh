@@ -299,8 +299,11 @@ example_signals)
 
 example_compute)
     # The computing example started from the command line: the sample-and-hold follows the
-    # converted sine for half a second and then holds 5 sin(pi/4); at SIGTERM the side file's
-    # "Hold" key keeps that frozen value.
+    # converted sine for half a second and then holds about 5 sin(pi/4); at SIGTERM the side
+    # file's "Hold" key keeps that frozen value. The hold takes the value of the last step before
+    # half a second, which on a loaded machine may lie a few hundred milliseconds earlier; a
+    # sample-and-hold still following would hold a value at or below 0 by then (the sine's
+    # second half), so any value of the first quarter wave shows the freeze.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Rechnen.prj" "$work/Rechnen.prj"
     side="$work/RECHNEN_Default.set"
@@ -316,7 +319,7 @@ example_compute)
     if [ -z "$held" ]; then
         fail "the side file lacks the sample-and-hold's Hold"
     else
-        awk -v v="$held" 'BEGIN { exit !(v > 3.0 && v < 4.0) }' || fail "held value $held is not near 5 sin(pi/4)"
+        awk -v v="$held" 'BEGIN { exit !(v > 1.5 && v <= 5.0) }' || fail "held value $held is not of the sine's first quarter"
     fi
     ;;
 
@@ -542,6 +545,53 @@ example_combinational)
     [ "$code" -eq 0 ] || fail "exit code $code"
     cmp -s "$work/Kombinatorik.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
+    ;;
+
+example_texts)
+    # The text example started from the command line: the selection list's "= MAX" hotkey (M),
+    # then "Hallo" typed into the keyboard element, each key held 0.2 s so that the circuit sees
+    # it held and released. At SIGTERM the side file holds the keyboard's last code ("o") and the
+    # list's entry. With ZEN_E2E_SCREENSHOT set, the panel is dumped there (xwd) before the end.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Texte.prj" "$program_dir/Beispiele/Minimum.EST" \
+        "$program_dir/Beispiele/Maximum.EST" "$work/"
+    side="$work/TEXTE_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Texte.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Texte$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" m
+        sleep 0.5
+        # The keyboard covers 24..204 x 24..56 of the page, below the 25-pixel tool strip.
+        xdotool mousemove --window "$panel" 100 65 click 1
+        sleep 0.3
+        for key in shift+h a l l o; do
+            xdotool keydown "$key"
+            sleep 0.2
+            xdotool keyup "$key"
+            sleep 0.2
+        done
+        sleep 1
+        if [ -n "${ZEN_E2E_SCREENSHOT:-}" ]; then
+            xwd -silent -id "$panel" -out "$ZEN_E2E_SCREENSHOT" || fail "no screenshot"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Texte.KB1" Value)
+        [ "$value" = 111 ] || fail "the keyboard holds \"$value\", not 111"
+        value=$(ini_value "$side" "MainModul.Texte.LI1" Value)
+        [ "$value" = 3 ] || fail "the selection list holds \"$value\", not 3"
+    else
+        fail "no side file"
+    fi
     ;;
 
 panel_language)
@@ -850,6 +900,54 @@ example_plotter)
         fail "no saved picture: $(ls "$work/prog" "$work/prog/Data" 2>&1 | tr '\n' ' ')"
     fi
     ;;
+
+example_oscilloscope)
+    # The oscilloscope example started from the command line: the sine triggers sweeps on the
+    # oscilloscope and the logic analyser captures the counter in a loop; at SIGTERM the side
+    # file holds the oscilloscope's seven keys and the analyser's 24, with the settings the
+    # example gave them. With ZEN_SCREENSHOTS set, a picture of the panel (xwd) is left there.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Oszilloskop.prj" "$work/"
+    side="$work/OSZILLOSKOP_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Oszilloskop.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Oszilloskop$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    sleep 3
+    if [ -n "${ZEN_SCREENSHOTS:-}" ] && [ -n "$panel" ] && command -v xwd >/dev/null; then
+        mkdir -p "$ZEN_SCREENSHOTS"
+        xwd -silent -id "$panel" -out "$ZEN_SCREENSHOTS/scope_example.xwd" || fail "no screenshot"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    # The keys of a section in file order.
+    section_keys() {
+        tr -d '\r' <"$side" | awk -v s="[$1]" -F= '$0 == s { f = 1; next } /^\[/ { f = 0 } f && NF > 1 { printf "%s ", $1 }'
+    }
+    scope=MainModul.Oszilloskop.SCP1
+    analyser=MainModul.Oszilloskop.AN1
+    if [ -f "$side" ]; then
+        keys=$(section_keys "$scope")
+        expected="TimebaseIndex TriggerSignal TriggerPositiv RangeAIndex RangeBIndex ToolsVisible Triggervoltage "
+        [ "$keys" = "$expected" ] || fail "the oscilloscope's keys are '$keys'"
+        [ "$(ini_value "$side" "$scope" TimebaseIndex)" = 6 ] || fail "time base $(ini_value "$side" "$scope" TimebaseIndex)"
+        [ "$(ini_value "$side" "$scope" TriggerSignal)" = 2 ] || fail "trigger $(ini_value "$side" "$scope" TriggerSignal)"
+        [ "$(ini_value "$side" "$scope" RangeAIndex)" = 19 ] || fail "range A $(ini_value "$side" "$scope" RangeAIndex)"
+        keys=$(section_keys "$analyser")
+        expected="TriggerPositiv ToolsVisible TriggerSignal SysClock TimeClock ExtClock SysClockIndex TimeClockIndex "
+        for k in 0 1 2 3 4 5 6 7; do expected+="ChName$k ChColour$k "; done
+        [ "$keys" = "$expected" ] || fail "the analyser's keys are '$keys'"
+        [ "$(ini_value "$side" "$analyser" TriggerSignal)" = 1 ] || fail "analyser trigger $(ini_value "$side" "$analyser" TriggerSignal)"
+        [ "$(ini_value "$side" "$analyser" ChName0)" = Q7 ] || fail "channel 0 is '$(ini_value "$side" "$analyser" ChName0)'"
+        [ "$(ini_value "$side" "$analyser" SysClock)" = 1 ] || fail "the system clock is not chosen"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 
 *)
     echo "unknown case $case_name"

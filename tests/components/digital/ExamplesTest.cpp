@@ -45,6 +45,15 @@
 #include "frontpanel/NumEingabe.h"
 #include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
+#include "components/analog/Generators.h"
+#include "components/analog/MathFunctions.h"
+#include "frontpanel/AsciiElements.h"
+#include "frontpanel/Lists.h"
+#include "frontpanel/Tabelle.h"
+#include "platform/IniFile.h"
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
 
@@ -1005,6 +1014,208 @@ TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
     QTest::keyClick(&entry.Edit(), Qt::Key_Return);
     ASSERT_TRUE(settle());
     EXPECT_EQ(numbers[1]->NDValue(), 12.5);
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+// ---- the example of the text elements ----
+
+// "Texte": the keyboard KB1 types onto the ASCII display ASCII1 (each key is taken when it is
+// pressed and shown when it is released); the selection list LI1 shows its entry's number on two
+// LEDs (hotkey "M" = MAX); a pulse generator of 2 Hz adds a row of the potentiometer PT1 and the
+// panel counter CO1, which counts the same pulses, to the table TAB1; the settings list SL1
+// offers the two settings files of the example, "Minimum" and "Maximum".
+namespace {
+
+const char* const kTextExample = "Texte.prj";
+const QString kTextTitle = QStringLiteral("Texte");
+constexpr uint16_t kListMaxKey = 'M';
+const QStringList kListEntries = {QStringLiteral("Aus"), QStringLiteral("Rot"), QStringLiteral("Gelb"),
+                                  QStringLiteral("Grün")};
+
+void BuildTexts(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Texte: Tastatur, ASCII-Anzeige, Auswahlliste, Tabelle und Setliste");
+    // Keyboard and display at the same height: "Dk" and "CLK" face each other, all straight.
+    TBTTastatur& kb = CircuitBuilder::Add<TBTTastatur>(sheet, QPoint(200, 200));
+    TBTASCII_Display& ascii = CircuitBuilder::Add<TBTASCII_Display>(sheet, QPoint(800, 200));
+    for (int k = 0; k < 8; ++k) Route(sheet, {At(kb.Outputs[size_t(8 - k)]), At(ascii.Inputs[size_t(k)])});
+    Route(sheet, {At(kb.Outputs[0]), At(ascii.Inputs[8])});
+
+    // Four entries: "$", "D1", "D0"; D0 straight to the first LED, D1 down to the second.
+    TBTAuswahlliste& list = CircuitBuilder::Add<TBTAuswahlliste>(sheet, QPoint(200, 800), 0, 3);
+    TBTLed& bit0 = CircuitBuilder::Add<TBTLed>(sheet, QPoint(800, 800));
+    TBTLed& bit1 = CircuitBuilder::Add<TBTLed>(sheet, QPoint(800, 1000));
+    Route(sheet, {At(list.Outputs[2]), At(bit0.Inputs[0])});
+    Connect(sheet, list.Outputs[1], bit1.Inputs[0], 700);
+
+    // 0.25 s high and 0.25 s low from one fixed value.
+    TBTFest& quarter = CircuitBuilder::Add<TBTFest>(sheet, QPoint(200, 1400));
+    quarter.Value = 0.25L;
+    TBTPulse& pulse = CircuitBuilder::Add<TBTPulse>(sheet, QPoint(600, 1400));
+    const QPoint value = At(quarter.Outputs[0]), branch(500, value.y());
+    Route(sheet, {value, branch});
+    Route(sheet, {branch, At(pulse.Inputs[TBTPulse::kHighTime])});
+    Route(sheet, {branch, QPoint(500, At(pulse.Inputs[TBTPulse::kLowTime]).y()),
+                  At(pulse.Inputs[TBTPulse::kLowTime])});
+    TBTCounter& counter = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(1000, 1400));
+    TBTTabelle& table = CircuitBuilder::Add<TBTTabelle>(sheet, QPoint(1600, 1400), 4, 0);
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(1000, 1100));
+    const QPoint clock = At(pulse.Outputs[0]), split(900, clock.y());
+    const QPoint add = At(table.Inputs[2]);
+    Route(sheet, {clock, split});
+    Route(sheet, {split, QPoint(900, At(counter.Inputs[0]).y()), At(counter.Inputs[0])});
+    Route(sheet, {split, QPoint(900, 1700), QPoint(1500, 1700), QPoint(1500, add.y()), add});
+    Route(sheet, {At(counter.Outputs[0]), At(table.Inputs[1])});
+    Connect(sheet, poti.Outputs[0], table.Inputs[0], 1450);
+
+    CircuitBuilder::Add<TBTSetliste>(sheet, QPoint(200, 2000));
+}
+
+void DressTexts(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& kb = ElementOf<TTastatur>(Only<TBTTastatur>(sheet));
+    auto& ascii = ElementOf<TASCII_Display>(Only<TBTASCII_Display>(sheet));
+    auto& list = ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(sheet));
+    auto& table = ElementOf<TTabelle>(Only<TBTTabelle>(sheet));
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& counter = ElementOf<TFPCounter>(Only<TBTCounter>(sheet));
+    auto& settings = ElementOf<TSetliste>(Only<TBTSetliste>(sheet));
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    kb.setGeometry(24, 24, 180, 32);
+    ascii.setGeometry(24, 64, 180, 96);
+    list.SetItems(kListEntries);
+    list.move(232, 24);
+    list.HotkeyList.at(0)->KeyCode = kListMaxKey;
+    list.HotkeyList.at(0)->ActionIndex = laMax;
+    ElementOf<TPLED>(*leds.at(0)).setGeometry(360, 26, 18, 18);
+    ElementOf<TPLED>(*leds.at(1)).setGeometry(336, 26, 18, 18);
+    table.SetKanal(2);
+    table.SetHeading(0, QStringLiteral("PT1"));
+    table.SetHeading(1, QStringLiteral("CO1"));
+    table.Formats[1].Digits = 5;
+    table.Formats[1].Decimals = 0;
+    for (int c = 0; c < 4; ++c) table.SetColumnWidth(c, c < 3 ? 56 : 80);
+    table.setGeometry(232, 72, 260, 180);
+    poti.setGeometry(512, 24, 56, 56);
+    counter.move(512, 100);
+    settings.setGeometry(24, 192, 180, 64);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 168, 180, 16), "Setliste");
+    PanelLabel(design, QRect(400, 26, 100, 16), "LI1 (M = Max)");
+
+    NamePanelWindow(w, kTextTitle, kPanelExampleSize, /*autoSave=*/true);
+}
+
+// The example's settings files, written as the panel writes them: "Minimum" with the knob and
+// the list at their first values, "Maximum" at their last.
+QByteArray TextSettingsFile(MainWindow& w, bool maximum) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& list = ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(sheet));
+    poti.SetValue(maximum ? poti.Maximum() : poti.Minimum());
+    list.HotkeyPress(maximum ? laMax : laMin);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.EST"));
+    {
+        IniFile ini(file);
+        ini.WriteString(kPanelSection, QStringLiteral("Project"), QStringLiteral("TEXTE"));
+        static_cast<PanelLink&>(w.FrontPanel()).Window().SaveDefaultSettings(ini);
+        ini.UpdateFile();
+    }
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(PanelExample, TextExampleFilesAreWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kTextExample, BuildTexts, [](MainWindow& w) {
+        DressTexts(w);
+        ExpectShippedExample("Minimum.EST", TextSettingsFile(w, false));
+        ExpectShippedExample("Maximum.EST", TextSettingsFile(w, true));
+        ElementOf<TPoti>(Only<TBTPoti>(w.MainSheet())).Reset();
+        ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(w.MainSheet())).Reset();
+    });
+}
+
+TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kTextExample));
+    for (const char* settings : {"Minimum.EST", "Maximum.EST"})
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(settings)),
+                                Path(QString::fromUtf8(settings))));
+    TPlatine& sheet = w.MainSheet();
+    auto& kb = ElementOf<TTastatur>(Only<TBTTastatur>(sheet));
+    auto& ascii = ElementOf<TASCII_Display>(Only<TBTASCII_Display>(sheet));
+    auto& list = ElementOf<TAuswahlliste>(Only<TBTAuswahlliste>(sheet));
+    auto& table = ElementOf<TTabelle>(Only<TBTTabelle>(sheet));
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& settings = ElementOf<TSetliste>(Only<TBTSetliste>(sheet));
+    std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 2u);
+    EXPECT_EQ(list.Items(), kListEntries);
+    EXPECT_EQ(table.Kanal(), 2);
+
+    // Opened and saved again, the example keeps its bytes but the panel window's place.
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(Path(QString::fromUtf8(kTextExample))), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kTextTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    QStringList names;
+    for (int i = 0; i < settings.List().count(); ++i) names << settings.List().item(i)->text();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Maximum", "Minimum"}));
+
+    // Each key is held over several steps: taken on the press, shown on the release.
+    for (const QChar ch : QStringLiteral("Hallo")) {
+        const Qt::Key key = Qt::Key(ch.toUpper().unicode());
+        const Qt::KeyboardModifiers mods = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, mods, QString(ch));
+        QCoreApplication::sendEvent(&kb.Box(), &press);
+        ASSERT_TRUE(settle());
+        QKeyEvent release(QEvent::KeyRelease, key, mods, QString(ch));
+        QCoreApplication::sendEvent(&kb.Box(), &release);
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(ascii.Lines(), QStringList({"Hallo"}));
+    EXPECT_EQ(kb.LastCode, 'o');
+
+    // The panel sees the key before the element that has the focus.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list.CurrentIndex, 3);
+    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(0)).Eingeschaltet());
+    EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
+
+    // Two pulses of 0.25 s high and low: at least two rows of the knob and the count.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }, 5000));
+    EXPECT_EQ(table.Cell(0, 1), TFormat(table.Formats[0]).FormatValue(poti.GetValue()));
+    EXPECT_EQ(table.Cell(1, 2).trimmed().toInt(), table.Cell(1, 1).trimmed().toInt() + 1);
+
+    // The settings list loads "Maximum": the knob goes to its end.
+    QListWidgetItem* maximum = settings.List().findItems(QStringLiteral("Maximum"), Qt::MatchExactly).value(0);
+    ASSERT_NE(maximum, nullptr);
+    settings.List().setCurrentItem(maximum);
+    settings.LoadSelected();
+    EXPECT_EQ(poti.GetValue(), poti.Maximum());
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();

@@ -1,0 +1,27 @@
+#pragma once
+// What the panel elements that host an instrument window (oscilloscope, logic analyser) share:
+// the window docked into the element's frame, and the steps their hotkeys take through the
+// window's lists.
+#include "core/services/Colors.h"
+
+class QComboBox;
+class QRect;
+class QWidget;
+class TFP_Element;
+
+// `window` becomes a child of `host` and fills the area inside its frame; FitHostedWindow keeps
+// it so after the host was resized.
+void DockHostedWindow(TFP_Element& host, QWidget& window);
+void FitHostedWindow(TFP_Element& host, QWidget& window);
+// Where a window docked into `host` lies, also before a hidden host has passed its new size on.
+QRect HostedWindowRect(const TFP_Element& host);
+// The bounds of `window`: where its host puts it when it is docked in `host` (may be null).
+QRect WindowBounds(const QWidget& window, const TFP_Element* host);
+
+// `panel` filled with `colour` (a status or display panel).
+void FillPanel(QWidget* panel, TColor colour);
+
+// One step through a list within its ends (nothing beyond them).
+void StepWithin(QComboBox& combo, int delta);
+// The next entry, from the last back to the first.
+void StepAround(QComboBox& combo);
