@@ -6,6 +6,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/OperatorOutputs.h"
+#include "frontpanel/StrEdit.h"
 #include "core/services/Language.h"
 
 namespace {
@@ -64,6 +65,44 @@ void TBTStrDisplay::Paint(QPainter& canvas) {
     canvas.restore();
 }
 
+// ---------------------------------------------------------------- text input
+
+TBTStrEdit::TBTStrEdit() {
+    SetInputCount(0);
+    SetOutputCount(1);
+    FrontClassName = "TFP_Str_Edit";
+    DesignatorPrefix = "$EDT";
+    HelpContext = 18180;
+}
+
+QString TBTStrEdit::GetDefaultCaption() const {
+    return tr3("$Eingabe", "$Edit", "$Entrée");
+}
+
+void TBTStrEdit::NameOutputs() {
+    Outputs[0].SetName(QStringLiteral("$"));
+}
+
+void TBTStrEdit::SimStart() {
+    auto* edit = qobject_cast<TFP_Str_Edit*>(FrontElement);
+    if (!edit) return;
+    edit->OnSetWert = [this, edit, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired() && FrontElement == edit) SetOutputText(0, edit->ValueText());
+    };
+    edit->Apply();
+}
+
+void TBTStrEdit::Paint(QPainter& canvas) {
+    TGrundBT::Paint(canvas);
+    const QPoint c = OperatorSymbolCentre(*this);
+    canvas.save();
+    canvas.setFont(ArialOfCellHeight(35));
+    canvas.setPen(OperatorSymbolColour(*this));
+    symbol::DrawTextAtTop(canvas, c.x() - 35, c.y() - 24, QStringLiteral("$EDT"));
+    canvas.restore();
+}
+
 void registerStringPanelClasses(ClassRegistry& registry) {
     registry.Register<TBTStrDisplay>(QStringLiteral("TBTStrDisplay"));
+    registry.Register<TBTStrEdit>(QStringLiteral("TBTStrEdit"));
 }

@@ -1,27 +1,32 @@
-// The text display component with a real text display element: what it is, "$String" at start
-// and at stop, and its input shown from the first step.
+// The text display and text input components with real elements: what they are; the display's
+// "$String" at start and at stop and its input shown from the first step; the input's text on
+// its output from the start, after Return and after the element's state is restored.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 
 #include "components/analog/StringPanel.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/NumDisplay.h"
+#include "frontpanel/StrEdit.h"
 #include "support/ComponentBench.h"
 
 namespace {
 
-// A display element that counts how often its text is set.
-struct DisplayPair {
-    ComponentBench bench{QStringLiteral("TBTStrDisplay")};
-    std::unique_ptr<TNumDisplay> display;
-    DisplayPair() {
+// A component of `className` paired with a new element of its kind.
+template <class Element>
+struct Paired {
+    ComponentBench bench;
+    std::unique_ptr<Element> element;
+    explicit Paired(const QString& className) : bench(className) {
         std::unique_ptr<TFP_Element> e(ElementClasses().Create(bench.C().FrontClassName.str(), nullptr));
-        display.reset(qobject_cast<TNumDisplay*>(e.release()));
-        bench.C().SetFrontElement(display.get());
+        element.reset(qobject_cast<Element*>(e.release()));
+        bench.C().SetFrontElement(element.get());
     }
-    ~DisplayPair() { bench.C().SetFrontElement(nullptr); }
+    ~Paired() { bench.C().SetFrontElement(nullptr); }
 };
 
 }  // namespace
@@ -54,19 +59,68 @@ TEST(StringDisplay, Identity) {
 }
 
 TEST(StringDisplay, ShowsItsInputFromTheFirstStep) {
-    DisplayPair p;
+    Paired<TNumDisplay> p(QStringLiteral("TBTStrDisplay"));
     ComponentBench& b = p.bench;
     b.Text(0, QStringLiteral("first"));
     b.Start();
-    EXPECT_EQ(p.display->NDUserText(), QStringLiteral("$String"));
+    EXPECT_EQ(p.element->NDUserText(), QStringLiteral("$String"));
     b.Step();
-    EXPECT_EQ(p.display->NDUserText(), QStringLiteral("first"));
+    EXPECT_EQ(p.element->NDUserText(), QStringLiteral("first"));
     b.Set(0, 2.5L);
     b.Step();
-    EXPECT_EQ(p.display->NDUserText(), QStringLiteral("2,5")) << "a number arrives as its text";
+    EXPECT_EQ(p.element->NDUserText(), QStringLiteral("2,5")) << "a number arrives as its text";
     b.Level(0, ComponentBench::Open);
     b.Step();
-    EXPECT_EQ(p.display->NDUserText(), QString());
+    EXPECT_EQ(p.element->NDUserText(), QString());
     b.Stop();
-    EXPECT_EQ(p.display->NDUserText(), QStringLiteral("$String"));
+    EXPECT_EQ(p.element->NDUserText(), QStringLiteral("$String"));
+}
+
+TEST(StringEdit, Identity) {
+    const char* captions[] = {"$Eingabe", "$Edit", "$Entrée"};
+    for (int language = 0; language < 3; ++language) {
+        LanguageScope scope(language);
+        std::unique_ptr<TIOBauteil> c = CreateComponent(QStringLiteral("TBTStrEdit"));
+        EXPECT_EQ(c->GetDefaultCaption(), QString::fromUtf8(captions[language]));
+    }
+    std::unique_ptr<TIOBauteil> c = CreateComponent(QStringLiteral("TBTStrEdit"));
+    EXPECT_EQ(c->DesignatorPrefix.str(), QStringLiteral("$EDT"));
+    EXPECT_EQ(c->HelpContext, 18180);
+    EXPECT_EQ(c->FrontClassName.str(), QStringLiteral("TFP_Str_Edit"));
+    EXPECT_EQ(c->InputCount, 0);
+    ASSERT_EQ(c->OutputCount, 1);
+    EXPECT_EQ(c->Outputs[0].Name(), QStringLiteral("$"));
+    EXPECT_FALSE(c->HasProperties);
+}
+
+TEST(StringEdit, AcceptedTextsReachTheOutput) {
+    Paired<TFP_Str_Edit> p(QStringLiteral("TBTStrEdit"));
+    ComponentBench& b = p.bench;
+    auto out = [&] { return b.C().Outputs[0].GetPinText(); };
+    QLineEdit& edit = p.element->Edit();
+    edit.setText(QStringLiteral("vorher"));
+    b.Start();
+    EXPECT_EQ(out(), QStringLiteral("vorher")) << "the start applies the element's text";
+    b.Step();
+    EXPECT_EQ(b.Writes(0), 0) << "nothing happens in the steps";
+
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("2,5 Gr"));
+    edit.insert(QStringLiteral("üße"));
+    EXPECT_EQ(out(), QStringLiteral("vorher")) << "typing alone changes nothing";
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(out(), QStringLiteral("2,5 Grüße"));
+
+    p.element->DefaultText = QStringLiteral("7");
+    p.element->Reset();
+    EXPECT_EQ(out(), QStringLiteral("7"));
+    EXPECT_EQ(b.Out(0), 7.0L) << "a text output carries its number";
+
+    // A component that is gone no longer writes: the element's handler sees it.
+    Paired<TFP_Str_Edit> q(QStringLiteral("TBTStrEdit"));
+    q.bench.Start();
+    q.bench.C().SetFrontElement(nullptr);
+    q.element->Edit().setText(QStringLiteral("x"));
+    q.element->Apply();
+    EXPECT_EQ(q.bench.C().Outputs[0].GetPinText(), QString());
 }
