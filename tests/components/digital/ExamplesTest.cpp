@@ -56,6 +56,7 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "support/PanelExamples.h"
 
 namespace {
 
@@ -145,20 +146,6 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
         }
     }
     return changes;
-}
-
-// Gives the panel window of an example its title, and places it below the editor's default
-// window area, in line with its sheet, so that it covers neither the menu bar nor the toolbar
-// and fits a 1280 x 1024 screen as it is (a window moved onto the screen would be saved back
-// elsewhere). With `autoSave` the elements are where they were left when the example is opened
-// again.
-void NamePanelWindow(MainWindow& w, const QString& title, QSize size, bool autoSave) {
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = title;
-    window.MainDesign()->ElementName = title;
-    window.setWindowTitle(title);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
-    window.Options.AutoSave = autoSave;
 }
 
 }  // namespace
@@ -256,26 +243,6 @@ void BuildSwitchAndLamp(TPlatine& sheet) {
     Route(sheet, {At(rs.Outputs[1]), At(lamp.Inputs[0])});
 }
 
-template <class T>
-T& Only(TPlatine& sheet) {
-    std::vector<T*> found = All<T>(sheet);
-    if (found.empty()) throw std::runtime_error("component missing");
-    return *found.front();
-}
-
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
-void PanelLabel(TDesign& design, const QRect& where, const char* text) {
-    auto* label = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
-    label->LabelString = QString::fromUtf8(text);
-    label->setGeometry(where);
-}
-
 // Places and dresses the elements the components got when they were read in.
 void DressPanel(MainWindow& w) {
     TPlatine& sheet = w.MainSheet();
@@ -309,43 +276,7 @@ void DressPanel(MainWindow& w) {
 
 }  // namespace
 
-class PanelExample : public AppTest {
-protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-
-    // Opens a copy of the shipped example `file`: stopping writes the side file beside the
-    // project, and the shipped file must stay as it is.
-    void OpenShippedCopy(MainWindow& w, const char* file) {
-        const QString copy = Path(QString::fromUtf8(file));
-        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
-        ASSERT_TRUE(w.OpenProject(copy));
-    }
-
-    // Builds the example `file` in a main window with the real front panel, dresses its panel,
-    // saves it and checks the bytes against the shipped file.
-    void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
-                                  const std::function<void(MainWindow&)>& dress) {
-        LanguageScope german(0);
-        MainWindow& w = StartWithPanel();
-        TPlatine part;
-        build(part);
-        ValueWriter sheetPart(StreamKind::Memory);
-        part.WriteSheet(sheetPart, false);
-        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-        w.MainSheet().ReadSheet(reader);
-        w.MainSheet().NormalizeAllWires();
-        dress(w);
-        const QString written = Path(QStringLiteral("example.prj"));
-        ASSERT_TRUE(w.SaveProject(written, true));
-        QFile fresh(written);
-        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-        ExpectShippedExample(file, fresh.readAll());
-    }
-};
+using PanelExample = PanelExampleFixture;
 
 TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kPanelExample, BuildSwitchAndLamp, DressPanel);
@@ -413,14 +344,6 @@ const QSize kOperatorExampleSize(520, 300);
 // at `cornerX`. A bank of wires to a column of components keeps clear of itself when the wires
 // going up have their corners further right the lower they start, and those going down the
 // higher they start.
-void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
-    const QPoint a = At(from), b = At(to);
-    if (a.y() == b.y())
-        Route(sheet, {a, b});
-    else
-        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
-}
-
 void BuildOperatorExample(TPlatine& sheet) {
     Label(sheet, 160, 20, "Einsteller: Poti, Schieber, Einstellrad und Joystick");
     TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
