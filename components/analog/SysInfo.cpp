@@ -114,6 +114,14 @@ int CurrencyDigits(const QLocale& l) {
     return n;
 }
 
+// "Deutsch (Deutschland)"; the C locale has no native names.
+QString LanguageName(const QLocale& l) {
+    QString name = l.nativeLanguageName();
+    if (name.isEmpty()) name = QLocale::languageToString(l.language());
+    const QString territory = l.nativeTerritoryName();
+    return territory.isEmpty() ? name : name + QStringLiteral(" (") + territory + QLatin1Char(')');
+}
+
 QString Number(qint64 v) {
     return QString::number(v);
 }
@@ -152,7 +160,7 @@ QString SystemItemText(int index) {
         case 2: return Number(Screen() ? Screen()->depth() : 0);
         case 3: return QSysInfo::machineHostName();
         case 4: return CurrentUser();
-        case 5: return l.nativeLanguageName() + QStringLiteral(" (") + l.nativeTerritoryName() + QLatin1Char(')');
+        case 5: return LanguageName(l);
         case 6: return BoolText(!(QFont().styleStrategy() & QFont::NoAntialias));
         case 7: return QStringLiteral("0");
         case 8: return QStringLiteral("0");

@@ -161,3 +161,4 @@ TEST(StringInfo, PageAndRecord) {
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(dynamic_cast<TBTStrInfo&>(*back).Item, 69);
 }
+
