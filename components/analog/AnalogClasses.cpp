@@ -18,7 +18,6 @@
 #include "components/analog/SignalSources.h"
 #include "components/analog/StringComponents.h"
 #include "components/analog/StringInfo.h"
-#include "components/analog/StringPanel.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
 #include "components/analog/UserLibrary.h"
@@ -50,7 +49,6 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerUserLibraryClasses(registry);
     registerFormulaClasses(registry);
     registerStringClasses(registry);
-    registerStringPanelClasses(registry);
     registerStringInfoClasses(registry);
     registerHotkeyClasses(registry);
 }

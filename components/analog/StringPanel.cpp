@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "core/model/SymbolFonts.h"
-#include "core/sheet/ClassRegistry.h"
+#include "frontpanel/ElementRegistry.h"
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/OperatorOutputs.h"
 #include "frontpanel/StrEdit.h"
@@ -102,7 +102,12 @@ void TBTStrEdit::Paint(QPainter& canvas) {
     canvas.restore();
 }
 
-void registerStringPanelClasses(ClassRegistry& registry) {
-    registry.Register<TBTStrDisplay>(QStringLiteral("TBTStrDisplay"));
-    registry.Register<TBTStrEdit>(QStringLiteral("TBTStrEdit"));
+void registerStringElementOwners(ElementRegistry& registry) {
+    registry.AddOwner<TBTStrDisplay>(QStringLiteral("TTDisplay"), QStringLiteral("TBTStrDisplay"));
+    registry.AddOwner<TBTStrEdit>(QStringLiteral("TFP_Str_Edit"), QStringLiteral("TBTStrEdit"));
+}
+
+void registerStringElements() {
+    static const bool done = (registerStringElementOwners(ElementClasses()), true);
+    (void)done;
 }

@@ -41,5 +41,9 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-class ClassRegistry;
-void registerStringPanelClasses(ClassRegistry& registry);
+class ElementRegistry;
+// Names the two classes as owners of the panel's text display and text input kinds, through
+// which the sheet's class registry learns them.
+void registerStringElementOwners(ElementRegistry& registry);
+// The same for the program's element registry, once.
+void registerStringElements();

@@ -1,6 +1,7 @@
 #include "core/app/ClassRegistration.h"
 
 #include "components/analog/AnalogClasses.h"
+#include "components/analog/StringPanel.h"
 #include "components/digital/DigitalClasses.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
@@ -77,6 +78,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registry.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     registerCoreClasses(registry);
     registerInstrumentElements();
+    registerStringElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     registerAnalogClasses(registry);

@@ -4,6 +4,7 @@
 // keep through the design part under their own registered names.
 #include <QSet>
 
+#include "components/analog/StringPanel.h"
 #include "core/app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
@@ -71,7 +72,10 @@ TEST_F(ElementKinds, ComponentClassesAndTheirKindsNameEachOther) {
     // The instruments' kinds join the program's registry beside the panel's own.
     registerInstrumentElementClasses(program);
     QSet<QString> owners;
-    for (const ElementKind* kind : ProgramKinds(program)) {
+    const std::vector<const ElementKind*> kinds = ProgramKinds(program);
+    // The text components own panel kinds from a library built on the panel.
+    registerStringElementOwners(program);
+    for (const ElementKind* kind : kinds) {
         if (kind->Decor()) {
             EXPECT_TRUE(kind->Components().empty()) << kind->StreamName().toStdString();
         }
