@@ -8,6 +8,7 @@
 #include "core/app/UpdateCheck.h"
 #include "core/dialogs/DefaultDialog.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareDialog.h"
 #include "hardware/framework/HardwareProgramLink.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     links.FrontPanel = CreateFrontPanelLink();
     links.UpdateCheck = std::make_unique<ProgramUpdateLink>();
     links.Hardware = CreateHardwareLink();
+    links.Tools = std::make_unique<HardwareToolsLink>();
     MainWindow window(StartupOptions::FromApplication(), std::move(links));
     InstallPropertyDialogs(&window);
     SignalCloseNotifier closeSignals;

@@ -210,6 +210,9 @@ void TFP_Element::ShowFrameDialog() {
 }
 
 void TFP_Element::GrabBackground() {
+    // Rendering sends pending resize events first, and a resize of the panel window takes the
+    // snapshots again: that nested call must not replace the picture being painted.
+    if (grabbing_) return;
     // Rendered from the parent's own painting, never copied from the screen, so it works without
     // a display and never picks up other windows. Our own painting is left out.
     BackgroundSnapshot = QImage(size(), QImage::Format_ARGB32_Premultiplied);

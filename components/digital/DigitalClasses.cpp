@@ -4,9 +4,12 @@
 #include "components/digital/Decoders.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/I2CMaster.h"
 #include "components/digital/Jumps.h"
+#include "components/digital/Memories.h"
 #include "components/digital/Multiplexers.h"
 #include "components/digital/Registers.h"
+#include "components/digital/RunHelpers.h"
 #include "components/digital/ShiftRegisters.h"
 #include "components/digital/WordComponents.h"
 #include "core/sheet/ClassRegistry.h"
@@ -21,4 +24,7 @@ void registerDigitalClasses(ClassRegistry& registry) {
     registerRegisterClasses(registry);
     registerShiftRegisterClasses(registry);
     registerJumpClasses(registry);
+    registerRunHelperClasses(registry);
+    registerMemoryClasses(registry);
+    registerI2CClasses(registry);
 }

@@ -459,8 +459,11 @@ void MainWindow::FirstShow() {
                         [this] { Hardware2Click(); },
                         [this] { Anwendung1Click(); },
                         [this] {
-                            // The operator closed the stand-alone application.
-                            mainSheet_->StopComponents();
+                            // The operator closed the stand-alone application. Asked for by a
+                            // component inside a step, the components stop once the step has
+                            // returned (the close waits for that stop) rather than half-way
+                            // through it.
+                            if (!inStep_) mainSheet_->StopComponents();
                             close();
                         }});
 

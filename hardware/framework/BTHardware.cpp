@@ -10,6 +10,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/framework/PinEdit.h"
 
 namespace {
 constexpr int32_t kNoInterfaceHelpContext = 35500;
@@ -196,6 +197,7 @@ int TBTHardware::ShowProperties() {
     }
     in.konfigDialog = nullptr;
     page.reset();
+    ClearPinEditor();
     NameInputs();
     NameOutputs();
     UserName = in.name;

@@ -4,6 +4,7 @@
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TCOM_D>(QStringLiteral("TCOM_D"));
     interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
+    interfaces.Register<TJoystick>(QStringLiteral("TJoystick"));
+    interfaces.Register<TGamePad>(QStringLiteral("TGamePad"));
 }
 }  // namespace
 

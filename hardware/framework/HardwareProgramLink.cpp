@@ -4,11 +4,15 @@
 #include <QMessageBox>
 
 #include "core/model/Makro.h"
+#include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
+#include "hardware/framework/ManufacturerInfo.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
+#include "platform/PortAccess.h"
 
 namespace {
 
@@ -43,10 +47,12 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    InstallPinPortDialog();
 }
 
 ProgramHardwareLink::~ProgramHardwareLink() {
     SetDriverMissingPresenter(nullptr);
+    SetPinPortDialogOpener(nullptr);
 }
 
 void ProgramHardwareLink::ReadHardwareSettings(TPlatine& mainSheet, IniFile& ini) {
@@ -65,6 +71,34 @@ std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QSt
 
 void ProgramHardwareLink::ClearSerialPorts() {
     ClearSerialPortTable();
+}
+
+void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {
+    if (auto* hw = dynamic_cast<TBTHardware*>(&component); hw && hw->Interface())
+        showManufacturerInfo(*hw->Interface(), HardwareLinks);
+}
+
+// A grant left from an earlier start goes; then the (here empty) driver service is set up.
+void ProgramHardwareLink::ResetPortAccess() {
+    TNT40& nt = NT40();
+    nt.OpenSCM();
+    nt.StopDriver();
+    nt.RemoveDriver();
+    nt.CloseSCM();
+    nt.Reset();
+    nt.OpenSCM();
+    nt.InstallDriver();
+    nt.StartDriver();
+    nt.CloseSCM();
+}
+
+void ProgramHardwareLink::ReleasePortAccess() {
+    TNT40& nt = NT40();
+    nt.OpenSCM();
+    nt.StopDriver();
+    nt.RemoveDriver();
+    nt.CloseSCM();
+    nt.Reset();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

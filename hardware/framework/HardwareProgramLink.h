@@ -17,6 +17,10 @@ public:
     void WriteHardwareSettings(TPlatine& mainSheet, IniFile& ini) override;
     std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
     void ClearSerialPorts() override;
+    void ShowManufacturerInfo(TIOBauteil& component) override;
+    bool Provides(LinkedTool tool) const override { return tool == LinkedTool::ManufacturerInfo; }
+    void ResetPortAccess() override;
+    void ReleasePortAccess() override;
 
 private:
     const InterfaceRegistry& interfaces_;

@@ -13,10 +13,11 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/IniFile.h"
+#include "platform/PortAccess.h"
 #include "platform/Rounding.h"
 
-PortAccessHooks PortAccess;
 
 namespace {
 
@@ -456,6 +457,7 @@ void TIOInterface::getKonfigData() {
     Snapshot() = writer.Data();
     addressValue = address;
     addressText = Hex4(address);
+    SetPinEditorPorts(*this);
 }
 
 void TIOInterface::writeToStream(ValueWriter& writer) const {
@@ -470,15 +472,15 @@ void TIOInterface::readFromStream(ValueReader& reader) {
 }
 
 void TIOInterface::SimStart() {
-    if (PortAccess.OpenDevice) PortAccess.OpenDevice();
+    NT40().OpenDevice();
     requestPortAccess();
-    if (PortAccess.ActivateIOPM) PortAccess.ActivateIOPM();
+    NT40().ActivateIOPM();
     running = true;
     for (const auto& port : ports) port->SimStart();
 }
 
 void TIOInterface::SimStop() {
-    if (PortAccess.CloseDevice) PortAccess.CloseDevice();
+    NT40().CloseDevice();
     running = false;
     for (const auto& port : ports) port->SimStop();
 }

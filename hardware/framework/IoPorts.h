@@ -97,7 +97,8 @@ public:
     virtual void buildInfoLines();
     // A falling edge of an interface clock input.
     virtual void clockEdge() {}
-    // Port-I/O interfaces open their address range here.
+    // Port-I/O interfaces open their address range here (NT40().setPortAccess); the start
+    // opens the port-access device before and activates the map after.
     virtual int requestPortAccess() { return 0; }
 
     TPin& addPin(const QString& description, const QString& id, Extended minValue, Extended maxValue,
@@ -244,15 +245,6 @@ private:
 // The record of the interface taken when a configuration begins, read back on cancel. Only one
 // configuration runs at a time, so all interfaces share it.
 bool HasKonfigSnapshot();
-
-// The port-access device, opened and activated at the start of every interface and closed at
-// its stop. Filled in by the port-access layer; each entry may be null. Results are ignored.
-struct PortAccessHooks {
-    void (*OpenDevice)() = nullptr;
-    void (*ActivateIOPM)() = nullptr;
-    void (*CloseDevice)() = nullptr;
-};
-extern PortAccessHooks PortAccess;
 
 // Processes pending window events while a driver waits; the program installs the event loop.
 extern void (*ProcessHardwareEvents)();

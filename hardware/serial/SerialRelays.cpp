@@ -8,6 +8,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/framework/PinEdit.h"
 
 std::array<uint8_t, 4> RelayFrame(uint8_t command, uint8_t address, uint8_t data) {
     return {command, address, data, uint8_t(command ^ address ^ data)};
@@ -83,7 +84,10 @@ void TSerRelais::getKonfigData() {
     kartenEdit_ = kartenAnz_;
     TSpinProp& spin = konfigDialog->AddSpin(Translate(QStringLiteral("Karten")), kartenEdit_, 1, kMaxRelayCards, 90);
     // Every new count applies at once, so the pin editor shows the new ports.
-    spin.OnChange = [this](TProp& row) { SetKartenAnz(static_cast<TSpinProp&>(row).Value); };
+    spin.OnChange = [this](TProp& row) {
+        SetKartenAnz(static_cast<TSpinProp&>(row).Value);
+        SetPinEditorPorts(*this);
+    };
 }
 
 void TSerRelais::applyKonfig() {

@@ -948,6 +948,140 @@ example_oscilloscope)
     fi
     ;;
 
+runtime_hardware_ini)
+    # A stand-alone copy of the serial example whose "Settings/HARDWARE.INI" moves the COM lines
+    # to no port (COM=0) and keeps the relay cards on COM 5: the cards send their start frame to
+    # the fake device on COM 5, nothing needs COM 6, and after SIGTERM the file the application
+    # writes back holds the keys it read.
+    make_program_folder relais
+    mkdir -p "$work/prog/Settings"
+    # A stand-alone application's project is the project after the run-time prefix.
+    { printf 'Zenvarit-RT-4.0\x1a'; cat "$program_dir/Beispiele/Serielle Relaiskarte.prj"; } >"$work/prog/comp.mod"
+    printf '[1.SREL1]\r\nName=Karten\r\nCOM=5\r\n[1.COMD2]\r\nName=Leitungen\r\nCOM=0\r\n' \
+        >"$work/prog/Settings/HARDWARE.INI"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    (cd "$work" && exec "$work/prog/relais") &
+    pid=$!
+    wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 8 ]' 30 || fail "nothing reached COM 5"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    start=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ' | cut -d' ' -f1-4)
+    [ "$start" = "01 01 00 00" ] || fail "COM 5 began with '$start'"
+    hw="$work/prog/Settings/HARDWARE.INI"
+    [ "$(ini_value "$hw" 1.SREL1 COM)" = 5 ] || fail "HARDWARE.INI lost COM=5: $(tr '\r\n' '  ' <"$hw")"
+    [ "$(ini_value "$hw" 1.COMD2 COM)" = 0 ] || fail "the COM lines did not take COM=0: $(tr '\r\n' '  ' <"$hw")"
+    [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
+    ;;
+
+example_joystick)
+    # The joystick example with no controller attached (as on a build machine): the game pad
+    # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Joystick.prj" "$work/"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Joystick.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'xdotool search --onlyvisible --name "^Joystick$" >/dev/null' 30 || fail "the front panel is not shown"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
+    ;;
+
+example_registers)
+    # The register example started from the command line: the backup written at the start has
+    # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the
+    # panel's second page (with ZEN_SCREENSHOTS set, a picture of the panel is left there).
+    # At SIGTERM the side file holds the words of the shift register, the register (with the
+    # sampled one) and the latch.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Register.prj" "$work/"
+    side="$work/REGISTER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Register.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Register$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" s
+        sleep 1
+        xdotool key --window "$panel" s
+        sleep 1
+        if [ -n "${ZEN_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
+            mkdir -p "$ZEN_SCREENSHOTS"
+            xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_SCREENSHOTS/register_e2e.png" ||
+                fail "no picture of the panel"
+        fi
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Register.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Register.prj" "$work/prog/Backup.prj")"
+    if [ -f "$side" ]; then
+        # One lit bit in the shift register; the register sampled 8 at Q3's rise and shows it;
+        # the latch follows 8 .. 15 and holds 15.
+        [[ "$(ini_value "$side" MAIN.SR-1 State)" =~ ^(1|2|4|8)$ ]] || fail "shift register State is not one bit"
+        [ "$(ini_value "$side" MAIN.4REG1 State)" = 8 ] || fail "register State is not 8"
+        [ "$(ini_value "$side" MAIN.4REG1 StateInternal)" = 8 ] || fail "register StateInternal is not 8"
+        [[ "$(ini_value "$side" MAIN.4LAT1 State)" =~ ^(8|9|1[0-5])$ ]] || fail "latch State is not 8 .. 15"
+        [ "$(ini_value "$side" "MainModul.Register.S1" Status)" = 0 ] || fail "S1 is not off in the side file"
+    else
+        fail "no side file"
+    fi
+    ;;
+
+example_memory)
+    # The memory example started from the command line: the ROM reads its memory file beside
+    # the project, the counter runs to 128, where the stop component ends the run by itself.
+    # The side file is there before any SIGTERM, with the count of the step that stopped; the
+    # editor stays open. The backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Speicher.prj" "$program_dir/Beispiele/Speicher.hex" "$work/"
+    side="$work/SPEICHER_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for '[ -f "$side" ]' 30 || fail "the run did not stop by itself: no side file"
+    kill -0 "$pid" 2>/dev/null || fail "the editor closed"
+    [ "$(ini_value "$side" MAIN.Z8BIN1 Z)" = 128 ] || fail "the counter's Z is \"$(ini_value "$side" MAIN.Z8BIN1 Z)\", not 128"
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    cmp -s "$work/Speicher.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Speicher.prj" "$work/prog/Backup.prj")"
+    ;;
+
+runtime_memory_stops)
+    # The memory example as the project of a stand-alone application: the stop component ends
+    # the program by itself with exit code 0, after it wrote the side file.
+    make_program_folder motor
+    mkdir -p "$work/prog/Data"
+    { printf 'Zenvarit-RT-4.0\032'; cat "$program_dir/Beispiele/Speicher.prj"; } >"$work/prog/comp.mod"
+    cp "$program_dir/Beispiele/Speicher.hex" "$work/prog/Data/"
+    (cd "$work" && exec "$work/prog/motor") &
+    pid=$!
+    if wait_for '! kill -0 $pid 2>/dev/null' 60; then
+        wait "$pid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "exit code $code"
+    else
+        fail "the application did not end by itself"
+        terminate "$pid"
+    fi
+    [ "$(ini_value "$work/prog/COMP_Default.set" MAIN.Z8BIN1 Z)" = 128 ] ||
+        fail "the side file lacks the count 128: $(tr '\r\n' '  ' <"$work/prog/COMP_Default.set" 2>&1)"
+    ;;
 
 example_strings)
     # The text example started from the command line: "Hallo Welt" typed into the text input

@@ -6,6 +6,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/PortAccess.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -224,32 +225,41 @@ TEST(HardwareInterface, SettingsAreTheNameAndTheBaseAddress) {
 }
 
 namespace {
-std::vector<QString>& Calls() {
-    static std::vector<QString> calls;
-    return calls;
-}
 class TAccessInterface : public TTestInterface {
 public:
     int requestPortAccess() override {
-        Calls().push_back(QStringLiteral("request running=%1").arg(running));
-        return 0;
+        deviceOpenAtRequest = NT40().DeviceOpen();
+        runningAtRequest = running;
+        return NT40().setPortAccess(0x378, 0x37A, true);
     }
+    bool deviceOpenAtRequest = false;
+    bool runningAtRequest = true;
 };
 }  // namespace
 
 TEST(HardwareInterface, StartOpensThePortAccessBeforeRunningAndStopClosesIt) {
-    Calls().clear();
-    PortAccess.OpenDevice = [] { Calls().push_back(QStringLiteral("open")); };
-    PortAccess.ActivateIOPM = [] { Calls().push_back(QStringLiteral("activate")); };
-    PortAccess.CloseDevice = [] { Calls().push_back(QStringLiteral("close")); };
+    SimulatedPortSpace space;
+    SetPortBackend(&space);
+    NT40().Reset();
     TAccessInterface in;
+    EXPECT_EQ(PortReadByte(0x378), 0xFF);
+    PortWriteByte(0x378, 0x12);
+    EXPECT_EQ(space.Peek(0x378), 0xFF) << "nothing is granted before an interface asks";
     in.SimStart();
+    EXPECT_TRUE(in.deviceOpenAtRequest);
+    EXPECT_FALSE(in.runningAtRequest);
     EXPECT_TRUE(in.running);
     EXPECT_TRUE(in.ports[0]->running && in.ports[1]->running);
+    // The range asked for is active once the start is through; its neighbours are not.
+    PortWriteByte(0x37A, 0x5A);
+    PortWriteByte(0x37B, 0x5A);
+    EXPECT_EQ(space.Peek(0x37A), 0x5A);
+    EXPECT_EQ(space.Peek(0x37B), 0xFF);
     in.SimStop();
+    EXPECT_FALSE(NT40().DeviceOpen());
     EXPECT_FALSE(in.running || in.ports[0]->running || in.ports[1]->running);
-    PortAccess = {};
-    EXPECT_EQ(Calls(), (std::vector<QString>{"open", "request running=0", "activate", "close"}));
+    NT40().Reset();
+    SetPortBackend(nullptr);
 }
 
 TEST(HardwareInterface, DriverMissingWarningInEachLanguage) {

@@ -13,15 +13,10 @@
 #include "components/analog/Integrator.h"
 #include "components/analog/TransferElements.h"
 #include "components/digital/Gates.h"
-#include "core/app/AppFixture.h"
-#include "core/app/EditorSettings.h"
-#include "frontpanel/Design.h"
-#include "frontpanel/Frontplatte.h"
-#include "frontpanel/PanelLink.h"
 #include "instruments/XyRecorder.h"
 #include "instruments/YtComponent.h"
 #include "instruments/YtRecorder.h"
-#include "support/Examples.h"
+#include "support/PanelExamples.h"
 
 namespace {
 
@@ -122,64 +117,24 @@ void DressPanel(MainWindow& w) {
     xy.Graf->SetYLabelText(xy.yRangeUnit);
     xy.Graf->SetZoom(xy.xRangeLow, xy.xRangeHigh, xy.yRangeLow, xy.yRangeHigh);
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kPanelTitle;
-    window.MainDesign()->ElementName = kPanelTitle;
-    window.setWindowTitle(kPanelTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelSize));
+    PlacePanelWindow(w, kPanelTitle, kPanelSize);
 }
 
 }  // namespace
 
-class RecorderExample : public AppTest {
-protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-};
+class RecorderExample : public PanelExampleTest {};
 
 TEST_F(RecorderExample, ShippedFileIsWhatTheGeneratorWritesAndSavesUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildRecorders(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
     const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-    ExpectShippedExample(kRecorderExample, bytes);
-
-    // Opened and saved again: the same bytes.
-    ASSERT_TRUE(w.OpenProject(written));
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile second(again);
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    QByteArray saved = second.readAll();
-    ASSERT_EQ(saved.size(), bytes.size());
-    // Without a window system the panel window does not go back where the file put it: its
-    // left, top, width and height (raw 16-bit each, before the title) are left out.
-    const qsizetype title = bytes.lastIndexOf(QByteArray("\x09Schreiber"));
-    ASSERT_GT(title, 8);
-    saved.replace(title - 8, 8, bytes.mid(title - 8, 8));
-    for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
+    const QByteArray bytes = ExpectShippedAsGenerated(w, kRecorderExample, BuildRecorders, DressPanel, written);
+    ExpectSavesBackUnchanged(w, written, bytes, kPanelTitle);
 }
 
 TEST_F(RecorderExample, TheRampStartsTheRecordingAndStoppingExportsIt) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kRecorderExample));
-    ASSERT_TRUE(
-        QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kRecorderExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kRecorderExample));
     TPlatine& sheet = w.MainSheet();
     auto& yt = ElementOf<TFPGraf>(Only<TBTGraf>(sheet));
     auto& xy = ElementOf<TFPXY>(Only<TBTXY>(sheet));

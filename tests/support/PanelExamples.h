@@ -1,67 +1,32 @@
 #pragma once
-// Example projects with a front panel: built in a main window with the real panel, their
-// elements placed and dressed, saved by the program and checked against the shipped file, and
-// opened again from a copy so that a run writes its side file beside it.
+// Example projects with a front panel, built in a main window with the real panel: the sheet
+// from a builder, the panel dressed by the test, saved by the program and checked against the
+// shipped file; then opened and saved again.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <functional>
-#include <stdexcept>
 
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
-#include "frontpanel/DecorElements.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
 #include "support/Examples.h"
 
-// Gives the panel window of an example its title, and places it below the editor's default
-// window area, in line with its sheet, so that it covers neither the menu bar nor the toolbar
-// and fits a 1280 x 1024 screen as it is (a window moved onto the screen would be saved back
-// elsewhere). With `autoSave` the elements are where they were left when the example is opened
-// again.
-inline void NamePanelWindow(MainWindow& w, const QString& title, QSize size, bool autoSave) {
+// Gives the panel window its title and places it below the editor's default window area, in
+// line with its sheet, clear of the menu bar and the toolbar on a 1280 x 1024 screen.
+inline void PlacePanelWindow(MainWindow& w, const QString& title, QSize size) {
     TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
     window.Title = title;
     window.MainDesign()->ElementName = title;
     window.setWindowTitle(title);
     window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
-    window.Options.AutoSave = autoSave;
 }
 
-template <class T>
-T& Only(TPlatine& sheet) {
-    std::vector<T*> found = All<T>(sheet);
-    if (found.empty()) throw std::runtime_error("component missing");
-    return *found.front();
-}
-
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
-inline void PanelLabel(TDesign& design, const QRect& where, const char* text) {
-    auto* label = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
-    label->LabelString = QString::fromUtf8(text);
-    label->setGeometry(where);
-}
-
-// A wire from an output to an input: straight when they are level, else with its vertical
-// piece at `cornerX`.
-inline void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
-    const QPoint a = At(from), b = At(to);
-    if (a.y() == b.y())
-        Route(sheet, {a, b});
-    else
-        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
-}
-
-class PanelExampleFixture : public AppTest {
+class PanelExampleTest : public AppTest {
 protected:
     MainWindow& StartWithPanel() {
         AppLinks links;
@@ -69,20 +34,12 @@ protected:
         return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
     }
 
-    // Opens a copy of the shipped example `file`: stopping writes the side file beside the
-    // project, and the shipped file must stay as it is.
-    void OpenShippedCopy(MainWindow& w, const char* file) {
-        const QString copy = Path(QString::fromUtf8(file));
-        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
-        ASSERT_TRUE(w.OpenProject(copy));
-    }
-
-    // Builds the example `file` in a main window with the real front panel, dresses its panel,
-    // saves it and checks the bytes against the shipped file.
-    void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
-                                  const std::function<void(MainWindow&)>& dress) {
-        LanguageScope german(0);
-        MainWindow& w = StartWithPanel();
+    // The project the program saves after `build` filled its sheet and `dress` its panel, in
+    // `written`; checked against the shipped file `file`.
+    QByteArray ExpectShippedAsGenerated(MainWindow& w, const char* file,
+                                        const std::function<void(TPlatine&)>& build,
+                                        const std::function<void(MainWindow&)>& dress,
+                                        const QString& written) {
         TPlatine part;
         build(part);
         ValueWriter sheetPart(StreamKind::Memory);
@@ -91,10 +48,37 @@ protected:
         w.MainSheet().ReadSheet(reader);
         w.MainSheet().NormalizeAllWires();
         dress(w);
-        const QString written = Path(QStringLiteral("example.prj"));
-        ASSERT_TRUE(w.SaveProject(written, true));
+        EXPECT_TRUE(w.SaveProject(written, true));
         QFile fresh(written);
-        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-        ExpectShippedExample(file, fresh.readAll());
+        EXPECT_TRUE(fresh.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fresh.readAll();
+        ExpectShippedExample(file, bytes);
+        return bytes;
+    }
+
+    // `written` opened and saved again gives `bytes`. Without a window system the panel window
+    // does not go back where the file put it: its left, top, width and height (raw 16-bit each,
+    // just before the title) are left out.
+    void ExpectSavesBackUnchanged(MainWindow& w, const QString& written, const QByteArray& bytes,
+                                  const QString& title) {
+        ASSERT_TRUE(w.OpenProject(written));
+        const QString again = Path(QStringLiteral("again.prj"));
+        ASSERT_TRUE(w.SaveProject(again, true));
+        QFile second(again);
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        QByteArray saved = second.readAll();
+        ASSERT_EQ(saved.size(), bytes.size());
+        const QByteArray latin = title.toLatin1();
+        const qsizetype at = bytes.lastIndexOf(char(latin.size()) + latin);
+        ASSERT_GT(at, 8);
+        saved.replace(at - 8, 8, bytes.mid(at - 8, 8));
+        for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
+    }
+
+    // A copy of the shipped example `file` in the test's folder, opened.
+    void OpenShippedCopy(MainWindow& w, const char* file) {
+        const QString copy = Path(QString::fromUtf8(file));
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
+        ASSERT_TRUE(w.OpenProject(copy));
     }
 };

@@ -1,7 +1,7 @@
 // "Zeichenketten": the text typed into the panel's text input ED1 is held by $HLD1 and shown on
 // $DSP1; the receive hotkey HKR1 (Ctrl+B) lights LED1 while held, and on its release the buffer
 // $BUF1 appends the text, "Puffer: " + the buffer is shown on $DSP2. Built in a main window with
-// the real front panel, checked against the shipped file, then opened and run.
+// the real front panel, checked against the shipped file, saved back, then opened and run.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 #include "components/analog/StringComponents.h"
 #include "components/analog/StringPanel.h"
 #include "core/app/ProjectFiles.h"
+#include "frontpanel/DecorElements.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/StrEdit.h"
@@ -18,6 +19,29 @@
 #include "support/PanelExamples.h"
 
 namespace {
+
+template <class T>
+T& Only(TPlatine& sheet) {
+    std::vector<T*> found = All<T>(sheet);
+    if (found.empty()) throw std::runtime_error("component missing");
+    return *found.front();
+}
+
+template <class E>
+E& ElementOf(TIOBauteil& component) {
+    auto* e = qobject_cast<E*>(component.FrontElement);
+    if (!e) throw std::runtime_error("element missing");
+    return *e;
+}
+
+// A wire from an output to an input, with its vertical piece at `cornerX` when they are not level.
+void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
+    const QPoint a = At(from), b = At(to);
+    if (a.y() == b.y())
+        Route(sheet, {a, b});
+    else
+        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
+}
 
 const char* const kExample = "Zeichenketten.prj";
 const QString kTitle = QStringLiteral("Zeichenketten");
@@ -65,17 +89,26 @@ void DressStrings(MainWindow& w) {
     ElementOf<TNumDisplay>(*displays.at(1)).setGeometry(24, 112, 300, 32);
     ElementOf<TPLED>(Only<TBTLed>(sheet)).setGeometry(260, 28, 18, 18);
     TDesign& design = *w.FrontPanel().MainDesign();
-    PanelLabel(design, QRect(286, 30, 120, 16), "Strg+B");
-    PanelLabel(design, QRect(24, 160, 300, 16), "Text eingeben, Return; Strg+B: in den Puffer");
-    NamePanelWindow(w, kTitle, QSize(600, 300), /*autoSave=*/true);
+    auto label = [&](const QRect& where, const char* text) {
+        auto* l = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
+        l->LabelString = QString::fromUtf8(text);
+        l->setGeometry(where);
+    };
+    label(QRect(286, 30, 120, 16), "Strg+B");
+    label(QRect(24, 160, 300, 16), "Text eingeben, Return; Strg+B: in den Puffer");
+    PlacePanelWindow(w, kTitle, QSize(600, 300));
 }
 
 }  // namespace
 
-using StringExample = PanelExampleFixture;
+using StringExample = PanelExampleTest;
 
-TEST_F(StringExample, ShippedFileIsWhatTheGeneratorWrites) {
-    ExpectShippedAsGenerated(kExample, BuildStrings, DressStrings);
+TEST_F(StringExample, ShippedFileIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    const QString written = Path(QStringLiteral("example.prj"));
+    const QByteArray bytes = ExpectShippedAsGenerated(w, kExample, BuildStrings, DressStrings, written);
+    ExpectSavesBackUnchanged(w, written, bytes, kTitle);
 }
 
 TEST_F(StringExample, TypedTextIsHeldShownAndBufferedByTheHotkey) {
@@ -89,17 +122,6 @@ TEST_F(StringExample, TypedTextIsHeldShownAndBufferedByTheHotkey) {
     auto& buffered = ElementOf<TNumDisplay>(*displays[1]);
     auto& led = ElementOf<TPLED>(Only<TBTLed>(sheet));
 
-    // Opened and saved again, the example keeps its bytes but the panel window's place.
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromLatin1(kExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        const qsizetype title = bytes.lastIndexOf(kTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
 
     TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
     w.FrontPanel().Show();
@@ -132,7 +154,7 @@ TEST_F(StringExample, TypedTextIsHeldShownAndBufferedByTheHotkey) {
 
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
-    const IniFile side(ComponentStateFileName(again, AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kExample)), AppFolder));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$HLD1"), QStringLiteral("Hold"), QString()),
               QStringLiteral("Hallo Welt"));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$BUF1"), QStringLiteral("Buffer"), QString()),

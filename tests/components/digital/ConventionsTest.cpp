@@ -136,6 +136,17 @@ const ClassRow kClasses[] = {
     {"TBTJump", "-", "", {"JMP", "JMP", "JMP"}, 18532, true, {"Sprung", "Jump", "Report"}},
     {"TBTFPActivate", "|CLK", "", {"FPA", "FPA", "FPA"}, 18580, true,
      {"Frontplatte\raktivieren", "Front Panel\rActivate", "Activation\rPanneau de contr."}},
+    {"TBTStop", "|Stp", "", {"Stp", "Stp", "Stp"}, 18570, false,
+     {"Simulation\rStop", "Simulation\rStop", "Simulation\rStop"}},
+    {"TBTTestpunkt", "-", "", {"TP", "TP", "TP"}, 18531, false, {"Test", "Test", "Test"}},
+    {"TBTRangeCheck", "XH X XL", "OL OK OH", {"RGC", "RGC", "RGC"}, 18416, false,
+     {"Bereichsprüfung", "Range check", "Testeur de limites"}},
+    {"TBTRAM", "A0 A1 A2 A3 A4 A5 A6 A7 Di0 Di1 Di2 Di3 Di4 Di5 Di6 Di7 |R/W", "D7 D6 D5 D4 D3 D2 D1 D0",
+     {"RAM", "RAM", "RAM"}, 18385, true, {"RAM", "RAM", "RAM"}},
+    {"TBTROM", "A0 A1 A2 A3 A4 A5 A6 A7 A8 A9", "D7 D6 D5 D4 D3 D2 D1 D0", {"ROM", "ROM", "ROM"}, 18390, true,
+     {"ROM", "ROM", "ROM"}},
+    {"TBT_I2C_Master", "SDA SCL ADR $WR CLK |NOW", "ERR BSY $RD /SCL /SDA", {"I2CM", "I2CM", "I2CM"}, 18757, true,
+     {"I²C Master", "I²C Master", "I²C Master"}},
 };
 // clang-format on
 

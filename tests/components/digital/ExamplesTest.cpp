@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
@@ -16,8 +17,13 @@
 #include "components/digital/DigitalClasses.h"
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
+#include "components/digital/Jumps.h"
+#include "components/digital/Memories.h"
 #include "components/digital/WordComponents.h"
 #include "components/digital/Multiplexers.h"
+#include "components/digital/Registers.h"
+#include "components/digital/RunHelpers.h"
+#include "components/digital/ShiftRegisters.h"
 #include "components/digital/Decoders.h"
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
@@ -56,7 +62,6 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
-#include "support/PanelExamples.h"
 
 namespace {
 
@@ -146,6 +151,20 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
         }
     }
     return changes;
+}
+
+// Gives the panel window of an example its title, and places it below the editor's default
+// window area, in line with its sheet, so that it covers neither the menu bar nor the toolbar
+// and fits a 1280 x 1024 screen as it is (a window moved onto the screen would be saved back
+// elsewhere). With `autoSave` the elements are where they were left when the example is opened
+// again.
+void NamePanelWindow(MainWindow& w, const QString& title, QSize size, bool autoSave) {
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    window.Title = title;
+    window.MainDesign()->ElementName = title;
+    window.setWindowTitle(title);
+    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
+    window.Options.AutoSave = autoSave;
 }
 
 }  // namespace
@@ -243,6 +262,26 @@ void BuildSwitchAndLamp(TPlatine& sheet) {
     Route(sheet, {At(rs.Outputs[1]), At(lamp.Inputs[0])});
 }
 
+template <class T>
+T& Only(TPlatine& sheet) {
+    std::vector<T*> found = All<T>(sheet);
+    if (found.empty()) throw std::runtime_error("component missing");
+    return *found.front();
+}
+
+template <class E>
+E& ElementOf(TIOBauteil& component) {
+    auto* e = qobject_cast<E*>(component.FrontElement);
+    if (!e) throw std::runtime_error("element missing");
+    return *e;
+}
+
+void PanelLabel(TDesign& design, const QRect& where, const char* text) {
+    auto* label = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
+    label->LabelString = QString::fromUtf8(text);
+    label->setGeometry(where);
+}
+
 // Places and dresses the elements the components got when they were read in.
 void DressPanel(MainWindow& w) {
     TPlatine& sheet = w.MainSheet();
@@ -276,7 +315,43 @@ void DressPanel(MainWindow& w) {
 
 }  // namespace
 
-using PanelExample = PanelExampleFixture;
+class PanelExample : public AppTest {
+protected:
+    MainWindow& StartWithPanel() {
+        AppLinks links;
+        links.FrontPanel = CreateFrontPanelLink();
+        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    }
+
+    // Opens a copy of the shipped example `file`: stopping writes the side file beside the
+    // project, and the shipped file must stay as it is.
+    void OpenShippedCopy(MainWindow& w, const char* file) {
+        const QString copy = Path(QString::fromUtf8(file));
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
+        ASSERT_TRUE(w.OpenProject(copy));
+    }
+
+    // Builds the example `file` in a main window with the real front panel, dresses its panel,
+    // saves it and checks the bytes against the shipped file.
+    void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
+                                  const std::function<void(MainWindow&)>& dress) {
+        LanguageScope german(0);
+        MainWindow& w = StartWithPanel();
+        TPlatine part;
+        build(part);
+        ValueWriter sheetPart(StreamKind::Memory);
+        part.WriteSheet(sheetPart, false);
+        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
+        w.MainSheet().ReadSheet(reader);
+        w.MainSheet().NormalizeAllWires();
+        dress(w);
+        const QString written = Path(QStringLiteral("example.prj"));
+        ASSERT_TRUE(w.SaveProject(written, true));
+        QFile fresh(written);
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+        ExpectShippedExample(file, fresh.readAll());
+    }
+};
 
 TEST_F(PanelExample, ShippedFileIsWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kPanelExample, BuildSwitchAndLamp, DressPanel);
@@ -344,6 +419,14 @@ const QSize kOperatorExampleSize(520, 300);
 // at `cornerX`. A bank of wires to a column of components keeps clear of itself when the wires
 // going up have their corners further right the lower they start, and those going down the
 // higher they start.
+void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
+    const QPoint a = At(from), b = At(to);
+    if (a.y() == b.y())
+        Route(sheet, {a, b});
+    else
+        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
+}
+
 void BuildOperatorExample(TPlatine& sheet) {
     Label(sheet, 160, 20, "Einsteller: Poti, Schieber, Einstellrad und Joystick");
     TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
@@ -1142,4 +1225,316 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
     const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
     if (!shot.isEmpty()) window.grab().save(shot);
     w.SB_StopClick();
+}
+
+// ---- "Register" ----
+
+// The oscillator clocks a 4-bit shift register whose single lit bit runs from Q0 to Q3 and
+// round again (a NOR of Q0 .. Q2 feeds "DL" while they are all dark); four LEDs show it. A
+// 4-bit counter on the same clock is sampled by a register and a latch, both clocked by its Q3:
+// the register takes 8 at the rise and shows it from the fall on, the latch follows 8 .. 15
+// and holds 15 through 0 .. 7; two hex displays show them. The panel counter CO1 counts the
+// clock and a jump "N" carries its count across the sheet to a numeric display on the panel's
+// second page. The switch S1 (hotkey "S") drives a front-panel activation: switched off, it
+// shows page 2. The example keeps its states.
+namespace {
+
+const char* const kRegisterExample = "Register.prj";
+const QString kRegisterTitle = QStringLiteral("Register");
+constexpr uint16_t kPageSwitchKey = 'S';
+// The switch's hotkey action "= TOG".
+constexpr int kToggleAction = 1;
+const QString kJumpName = QStringLiteral("N");
+
+void BuildRegisters(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Lauflicht: Schieberegister mit NOR-Rückführung");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+
+    // The running light. The clock branches at x = 600 towards the counters below.
+    TBTSREG& shift = CircuitBuilder::Add<TBTSREG>(sheet, QPoint(800, 200));
+    const QPoint branch(600, clock.y());
+    Route(sheet, {clock, branch, At(shift.Inputs[TShiftRegister::kClock])});
+    // LED k shows Qk (output 3 - k), 100 apart from the top down; the wires going down have
+    // their corners further right the higher they start. Q0's wire bends at x = 1160, where the
+    // NOR's first input branches off.
+    std::vector<QPoint> corners;
+    for (int k = 0; k < 4; ++k) {
+        const QPoint out = At(shift.Outputs[size_t(3 - k)]);
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1600, 200 + 100 * k));
+        const QPoint in = At(led.Inputs[0]);
+        const int x = k == 0 ? 1160 : 1160 - 40 * k;
+        if (k == 0)
+            Route(sheet, {out, QPoint(x, out.y()), in});
+        else
+            Route(sheet, {out, QPoint(x, out.y()), QPoint(x, in.y()), in});
+        corners.push_back(QPoint(x, in.y()));
+    }
+    TBTNor& nor = CircuitBuilder::Add<TBTNor>(sheet, QPoint(1300, 700), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QPoint in = At(nor.Inputs[size_t(k)]);
+        Route(sheet, {corners[size_t(k)], QPoint(corners[size_t(k)].x(), in.y()), in});
+    }
+    const QPoint norOut = At(nor.Outputs[0]), dl = At(shift.Inputs[TShiftRegister::kLeftIn]);
+    Route(sheet, {norOut, QPoint(1480, norOut.y()), QPoint(1480, 900), QPoint(700, 900), QPoint(700, dl.y()), dl});
+
+    // The counter, sampled by the register and the latch. Count bit k runs down a line of its
+    // own, bit 0 furthest right, and branches to "Dk" of both.
+    Label(sheet, 160, 1000, "Register und Latch am Zähler, Takt Q3");
+    TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(800, 1100));
+    TBTREG4& reg = CircuitBuilder::Add<TBTREG4>(sheet, QPoint(1600, 1100));
+    TBTREG4_T& latch = CircuitBuilder::Add<TBTREG4_T>(sheet, QPoint(1600, 1600));
+    const QPoint ck = At(counter.Inputs[TCounter::kClock]), down(600, ck.y());
+    Route(sheet, {branch, down, ck});
+    QPoint bottomOfQ3;
+    for (int k = 0; k < 4; ++k) {
+        const QPoint q = At(counter.Outputs[size_t(4 - k)]);
+        const int x = 1400 - 40 * k;
+        const QPoint toReg(x, reg.Inputs[size_t(TRegisterBase::kData0 + k)].Y);
+        const QPoint toLatch(x, latch.Inputs[size_t(TRegisterBase::kData0 + k)].Y);
+        Route(sheet, {q, QPoint(x, q.y()), toReg, At(reg.Inputs[size_t(TRegisterBase::kData0 + k)])});
+        Route(sheet, {toReg, toLatch, At(latch.Inputs[size_t(TRegisterBase::kData0 + k)])});
+        bottomOfQ3 = toLatch;
+    }
+    // Q3 clocks both: from the foot of its line round below the latch and up at x = 1500.
+    const QPoint latchCk = At(latch.Inputs[TRegisterBase::kClock]), regCk = At(reg.Inputs[TRegisterBase::kClock]);
+    const QPoint fork(1500, latchCk.y());
+    Route(sheet, {bottomOfQ3, QPoint(bottomOfQ3.x(), 1900), QPoint(1500, 1900), fork, latchCk});
+    Route(sheet, {fork, QPoint(1500, regCk.y()), regCk});
+    // The hex displays' inputs lie level with the outputs: E0 .. E3 with Q0 .. Q3.
+    TBTHexDisplay& shownReg = CircuitBuilder::Add<TBTHexDisplay>(sheet, QPoint(2100, 1120));
+    TBTHexDisplay& shownLatch = CircuitBuilder::Add<TBTHexDisplay>(sheet, QPoint(2100, 1620));
+    for (int k = 0; k < 4; ++k) {
+        Route(sheet, {At(reg.Outputs[size_t(3 - k)]), At(shownReg.Inputs[size_t(k)])});
+        Route(sheet, {At(latch.Outputs[size_t(3 - k)]), At(shownLatch.Inputs[size_t(k)])});
+    }
+
+    // The jump: the panel counter's count leaves at the left and arrives at the right.
+    Label(sheet, 160, 2000, "Sprung N: CO1 zur Anzeige auf Seite 2");
+    TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(800, 2100));
+    const QPoint up = At(co.Inputs[0]);
+    Route(sheet, {down, QPoint(600, up.y()), up});
+    TBTJump& source = CircuitBuilder::Add<TBTJump>(sheet, QPoint(1200, 2140));
+    source.SetUserName(kJumpName);
+    Route(sheet, {At(co.Outputs[0]), At(source.Inputs[0])});
+    TBTJumpTarget& target = CircuitBuilder::Add<TBTJumpTarget>(sheet, QPoint(2200, 2100));
+    target.SetUserName(kJumpName);
+    TBTNumDisplay& number = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(2600, 2100));
+    Route(sheet, {At(target.Outputs[0]), At(number.Inputs[0])});
+
+    // The page switch: S1 falling shows page 2.
+    Label(sheet, 160, 2400, "S1 (Hotkey S) aus: Frontplatte Seite 2");
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 2500));
+    TBTFPActivate& fpa = CircuitBuilder::Add<TBTFPActivate>(sheet, QPoint(800, 2500));
+    fpa.Page = 2;
+    Route(sheet, {At(s1.Outputs[0]), At(fpa.Inputs[0])});
+}
+
+void DressRegisters(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    const std::vector<TBTHexDisplay*> hex = All<TBTHexDisplay>(sheet);
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    s1.SetTyp(Wippe1);
+    s1.setGeometry(24, 24, 62, 88);
+    SetHotkey(s1, 0, char(kPageSwitchKey), kToggleAction);
+    // The running light from Q0 on the left.
+    for (size_t k = 0; k < leds.size(); ++k) ElementOf<TPLED>(*leds[k]).setGeometry(120 + 30 * int(k), 40, 20, 20);
+    ElementOf<THexDisplay>(*hex.at(0)).move(120, 100);
+    ElementOf<THexDisplay>(*hex.at(1)).move(200, 100);
+    ElementOf<TFPCounter>(Only<TBTCounter>(sheet)).move(300, 40);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 116, 90, 16), "S1 (S)");
+    PanelLabel(design, QRect(120, 70, 150, 16), "Lauflicht Q0 - Q3");
+    PanelLabel(design, QRect(120, 134, 80, 16), "Register");
+    PanelLabel(design, QRect(200, 134, 80, 16), "Latch");
+    PanelLabel(design, QRect(300, 90, 120, 16), "CO1");
+    // The second page, added as the designer adds one: the count that the jump carries. The
+    // example opens on the first.
+    design.AddPage();
+    auto& number = ElementOf<TNumDisplay>(Only<TBTNumDisplay>(sheet));
+    // A count has no unit.
+    number.SetNDEinheit(QString());
+    number.move(24, 40);
+    number.SetFrontplattenNR(1);
+    PanelLabel(design, QRect(24, 20, 240, 16), "Seite 2: CO1 über Sprung N");
+    static_cast<PanelLink&>(w.FrontPanel()).Window().wm_FPActivate(0);
+
+    NamePanelWindow(w, kRegisterTitle, kPanelExampleSize, /*autoSave=*/true);
+}
+
+}  // namespace
+
+TEST_F(PanelExample, RegisterExampleIsWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kRegisterExample, BuildRegisters, DressRegisters);
+}
+
+TEST_F(PanelExample, RegisterExampleRunsTheLightSamplesTheCountAndShowsPageTwo) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kRegisterExample));
+    TPlatine& sheet = w.MainSheet();
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    const std::vector<TBTHexDisplay*> hex = All<TBTHexDisplay>(sheet);
+    ASSERT_EQ(leds.size(), 4u);
+    ASSERT_EQ(hex.size(), 2u);
+    auto& registerShown = ElementOf<THexDisplay>(*hex[0]);
+    auto& latchShown = ElementOf<THexDisplay>(*hex[1]);
+    auto& co = ElementOf<TFPCounter>(Only<TBTCounter>(sheet));
+    auto& number = ElementOf<TNumDisplay>(Only<TBTNumDisplay>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    TBTCNT4& counter = Only<TBTCNT4>(sheet);
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    EXPECT_EQ(window.Tabs()->count(), 2);
+    EXPECT_EQ(number.FrontplattenNR, 1);
+    EXPECT_EQ(s1.HotkeyList.at(0)->KeyCode, kPageSwitchKey);
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&](int steps) {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + steps; });
+    };
+    // Past the counter's first wrap: the register has shown its first sample.
+    ASSERT_TRUE(settle(40));
+    EXPECT_EQ(window.Tabs()->currentIndex(), 0);
+    // Step by step: one LED lit, moving up one place per shift; the register shows 8, the
+    // latch the count while Q3 is high and 15 while it is low; the jump brings CO1's count.
+    auto litLed = [&] {
+        int lit = -1, litCount = 0;
+        for (int k = 0; k < 4; ++k)
+            if (ElementOf<TPLED>(*leds[size_t(k)]).Eingeschaltet()) lit = k, ++litCount;
+        return litCount == 1 ? lit : -1;
+    };
+    int lastLit = litLed(), moves = 0;
+    for (int step = 0; step < 40; ++step) {
+        sheet.SimStep();
+        SCOPED_TRACE(step);
+        const int lit = litLed();
+        ASSERT_GE(lit, 0) << "not exactly one LED lit";
+        if (lit != lastLit) {
+            EXPECT_EQ(lit, (lastLit + 1) % 4);
+            ++moves;
+        }
+        lastLit = lit;
+        const int count = counter.Count;
+        EXPECT_EQ(registerShown.Stand(), 8);
+        EXPECT_EQ(latchShown.Stand(), count >= 8 ? count : 15) << "count " << count;
+        EXPECT_EQ(number.NDValue(), double(co.CZaehlerstand()));
+    }
+    EXPECT_EQ(moves, 20);
+
+    // S1 on and off by its hotkey: the fall shows page 2.
+    for (int press = 0; press < 2; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_S);
+        ASSERT_TRUE(settle(5));
+        EXPECT_EQ(s1.Eingeschaltet(), press == 0);
+        EXPECT_EQ(window.Tabs()->currentIndex(), press == 0 ? 0 : 1);
+    }
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
+}
+
+// ---- "Speicher" ----
+
+// The oscillator clocks an 8-bit counter whose count addresses a 256-byte ROM; its data lines
+// light eight LEDs. The ROM reads its bytes from the memory file "Speicher.hex" beside the
+// project at every start: a light running to and fro. The counter's Q6 falls at the count
+// 128, and the stop component ends the run there.
+namespace {
+
+const char* const kMemoryExample = "Speicher.prj";
+const char* const kMemoryFile = "Speicher.hex";
+const QString kMemoryTitle = QStringLiteral("Speicher");
+constexpr int kStopCount = 128;
+
+// The light runs from D0 to D7 and back in 14 addresses.
+std::vector<uint8_t> RunningLightBytes() {
+    std::vector<uint8_t> bytes(256);
+    for (int a = 0; a < 256; ++a) {
+        const int p = a % 14;
+        bytes[size_t(a)] = uint8_t(1 << (p < 8 ? p : 14 - p));
+    }
+    return bytes;
+}
+
+void BuildMemory(TPlatine& sheet) {
+    Label(sheet, 160, 20, "Zähler adressiert ROM, Stopp bei Zählerstand 128");
+    const QPoint clock = At(Oscillator(sheet).Outputs[0]);
+    TBTCNT8& counter = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(800, 200));
+    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1400, 200), 8);
+    rom.LoadAtStart = true;
+    rom.FileName = QString::fromLatin1(kMemoryFile);
+    Route(sheet, {clock, At(counter.Inputs[TCounter::kClock])});
+    // Qk (output 8 - k) lies level with Ak; Q6's wire bends where the stop's branch leaves.
+    TBTStop& stop = CircuitBuilder::Add<TBTStop>(sheet, QPoint(1400, 720));
+    for (int k = 0; k < 8; ++k) {
+        const QPoint q = At(counter.Outputs[size_t(8 - k)]), a = At(rom.Inputs[size_t(k)]);
+        if (k != 6) {
+            Route(sheet, {q, a});
+            continue;
+        }
+        const QPoint branch(1100, q.y()), in = At(stop.Inputs[0]);
+        Route(sheet, {q, branch, a});
+        Route(sheet, {branch, QPoint(1100, in.y()), in});
+    }
+    // LED k shows Dk (output 7 - k), 100 apart from the top down; the wires going down have
+    // their corners further right the higher they start.
+    for (int k = 0; k < 8; ++k) {
+        const QPoint out = At(rom.Outputs[size_t(7 - k)]);
+        TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(2000, 200 + 100 * k));
+        const QPoint in = At(led.Inputs[0]);
+        if (out.y() == in.y()) {
+            Route(sheet, {out, in});
+        } else {
+            const int x = 1920 - 40 * k;
+            Route(sheet, {out, QPoint(x, out.y()), QPoint(x, in.y()), in});
+        }
+    }
+}
+
+void DressMemory(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    // D7 on the left.
+    for (size_t k = 0; k < leds.size(); ++k)
+        ElementOf<TPLED>(*leds[k]).setGeometry(24 + 30 * (7 - int(k)), 40, 20, 20);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(24, 70, 240, 16), "ROM D7 - D0 aus Speicher.hex");
+    NamePanelWindow(w, kMemoryTitle, kPanelExampleSize, /*autoSave=*/false);
+}
+
+}  // namespace
+
+TEST_F(PanelExample, MemoryExampleAndItsMemoryFileAreWhatTheGeneratorWrites) {
+    ExpectShippedAsGenerated(kMemoryExample, BuildMemory, DressMemory);
+    const std::vector<uint8_t> bytes = RunningLightBytes();
+    ExpectShippedExample(kMemoryFile, MemoryFileText(bytes.data(), int(bytes.size())));
+}
+
+TEST_F(PanelExample, MemoryExampleShowsTheFileOnTheLedsAndStopsAtTheCount) {
+    MainWindow& w = StartWithPanel();
+    // Shown, the main window wires the panel's requests: closing the panel stops the run.
+    w.FirstShow();
+    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromLatin1(kMemoryFile)),
+                            Path(QString::fromLatin1(kMemoryFile))));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kMemoryExample));
+    TPlatine& sheet = w.MainSheet();
+    TBTCNT8& counter = Only<TBTCNT8>(sheet);
+    TBTROM& rom = Only<TBTROM>(sheet);
+    const std::vector<TBTLed*> leds = All<TBTLed>(sheet);
+    ASSERT_EQ(leds.size(), 8u);
+    EXPECT_EQ(rom.Size(), 256);
+    EXPECT_EQ(rom.Memory[1], 0) << "the project holds no bytes: they come from the file";
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    const std::vector<uint8_t> bytes = RunningLightBytes();
+    EXPECT_EQ(rom.Memory[1], bytes[1]);
+    // The run loop goes on until the count reaches 128; the stop follows that step and
+    // writes the side file (the stop then starts the components afresh).
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !SimRunning; }, 20000)) << counter.Count;
+    EXPECT_EQ(IniFile(Path(QStringLiteral("SPEICHER_Default.set"))).ReadString(QStringLiteral("MAIN.Z8BIN1"), QStringLiteral("Z"), QString()),
+              QString::number(kStopCount));
 }
