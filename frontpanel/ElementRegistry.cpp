@@ -17,6 +17,10 @@
 #include "frontpanel/SevenSegment.h"
 #include "frontpanel/Slider.h"
 #include "frontpanel/Switches.h"
+#include "frontpanel/Clocks.h"
+#include "frontpanel/SwitchTimers.h"
+#include "frontpanel/Projektor.h"
+#include "frontpanel/MediaPlayer.h"
 #include "frontpanel/StrEdit.h"
 #include "frontpanel/AsciiElements.h"
 #include "frontpanel/Lists.h"
@@ -85,6 +89,10 @@ void registerPanelElementClasses(ElementRegistry& registry) {
     registerHexClasses(registry);
     registerNumEingabeClasses(registry);
     registerTextLedDisplayClasses(registry);
+    registerClockClasses(registry);
+    registerSwitchTimerClasses(registry);
+    registerProjektorClasses(registry);
+    registerMediaPlayerClasses(registry);
     registerStrEditClasses(registry);
     registerAsciiClasses(registry);
     registerListClasses(registry);

@@ -594,6 +594,38 @@ example_texts)
     fi
     ;;
 
+example_projector)
+    # The projector example started from the command line with its slides and tone beside it:
+    # the hotkey "M" turns the knob to its maximum, which shows slide 5; at SIGTERM the side
+    # file holds the knob's value. With ZEN_E2E_SHOT set, the panel window is saved there (xwd).
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Projektor.prj" "$program_dir"/Beispiele/Dia?.bmp "$program_dir/Beispiele/Ton.wav" "$work/"
+    side="$work/PROJEKTOR_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Projektor$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        xdotool key --window "$panel" m
+        xdotool key m
+        sleep 2
+        [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" "MainModul.Projektor.PT1" Value)
+        [ "$value" = 5 ] || fail "the knob's value in the side file is '$value', not 5"
+    else
+        fail "no side file"
+    fi
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can

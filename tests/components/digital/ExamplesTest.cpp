@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -51,6 +54,8 @@
 #include "frontpanel/NumEingabe.h"
 #include "frontpanel/PanelCounter.h"
 #include "frontpanel/TextLedDisplays.h"
+#include "frontpanel/MediaPlayer.h"
+#include "frontpanel/Projektor.h"
 #include "components/analog/Generators.h"
 #include "components/analog/MathFunctions.h"
 #include "frontpanel/AsciiElements.h"
@@ -62,6 +67,7 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "support/ToneWav.h"
 
 namespace {
 
@@ -1507,6 +1513,81 @@ void DressMemory(MainWindow& w) {
 
 }  // namespace
 
+namespace {
+
+// ---- "Projektor" ----
+
+// PT1 (0 ... 5) chooses one of five slides on the projector; S1 through an inverter starts the
+// media player on the tone that ships with the example (its "|RUN" falls when S1 goes on).
+const char* const kProjectorExample = "Projektor.prj";
+const QString kProjectorTitle = QStringLiteral("Projektor");
+const char* const kToneFile = "Ton.wav";
+
+QString SlideName(int k) {
+    return QStringLiteral("Dia%1.bmp").arg(k);
+}
+
+// Slide k: its own colour with k white squares, drawn without text or smoothing, so that every
+// machine writes the same bytes.
+QByteArray SlideBytes(int k) {
+    const QColor colours[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkCyan, Qt::darkMagenta};
+    QImage slide(160, 120, QImage::Format_RGB32);
+    slide.fill(colours[(k - 1) % 5]);
+    QPainter p(&slide);
+    for (int i = 0; i < k; ++i) p.fillRect(QRect(12 + 28 * i, 48, 20, 20), Qt::white);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    slide.save(&buffer, "BMP");
+    return bytes;
+}
+
+void BuildProjector(TPlatine& sheet) {
+    Label(sheet, 160, 20, "PT1 (0 ... 5, M = Maximum) wählt das Dia; S1 startet die Medienwiedergabe");
+    TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
+    TBTProjektor& projector = CircuitBuilder::Add<TBTProjektor>(sheet, QPoint(700, 200));
+    Connect(sheet, poti.Outputs[0], projector.Inputs[0], 500);
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 700));
+    TBTInverter& inverter = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(500, 700));
+    TBTMediaPlayer& player = CircuitBuilder::Add<TBTMediaPlayer>(sheet, QPoint(900, 700));
+    Connect(sheet, s1.Outputs[0], inverter.Inputs[0], 400);
+    Connect(sheet, inverter.Outputs[0], player.Inputs[0], 780);
+}
+
+void DressProjector(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& player = ElementOf<TMediPlayer>(Only<TBTMediaPlayer>(sheet));
+    poti.SetMaximum(5);
+    poti.DefaultValue = 2.5;
+    poti.SetKnobLook(2);
+    poti.setGeometry(20, 20, 64, 64);
+    poti.Reset();
+    SetHotkey(poti, 0, 'M', TPoti::actMax);
+    for (int k = 1; k <= 5; ++k) projector.PictureFiles << SlideName(k);
+    projector.setGeometry(110, 20, 128, 96);
+    s1.move(24, 140);
+    player.FileName = QString::fromLatin1(kToneFile);
+    player.setGeometry(110, 140, 128, 64);
+    TDesign& design = *w.FrontPanel().MainDesign();
+    PanelLabel(design, QRect(20, 90, 90, 16), "PT1 (M = Max)");
+    PanelLabel(design, QRect(110, 210, 160, 16), "S1 ein: Ton abspielen");
+    NamePanelWindow(w, kProjectorTitle, kPanelExampleSize, /*autoSave=*/true);
+}
+
+// What the example ships beside its project: the slides and the tone.
+std::vector<std::pair<QString, QByteArray>> ProjectorFiles() {
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int k = 1; k <= 5; ++k) files.emplace_back(SlideName(k), SlideBytes(k));
+    files.emplace_back(QString::fromLatin1(kToneFile), ToneWav(1.0, 440));
+    return files;
+}
+
+}  // namespace
+
 TEST_F(PanelExample, MemoryExampleAndItsMemoryFileAreWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kMemoryExample, BuildMemory, DressMemory);
     const std::vector<uint8_t> bytes = RunningLightBytes();
@@ -1537,4 +1618,88 @@ TEST_F(PanelExample, MemoryExampleShowsTheFileOnTheLedsAndStopsAtTheCount) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !SimRunning; }, 20000)) << counter.Count;
     EXPECT_EQ(IniFile(Path(QStringLiteral("SPEICHER_Default.set"))).ReadString(QStringLiteral("MAIN.Z8BIN1"), QStringLiteral("Z"), QString()),
               QString::number(kStopCount));
+}
+
+TEST_F(PanelExample, ProjectorExampleAndItsFilesAreWhatTheGeneratorWrites) {
+    for (const auto& [name, bytes] : ProjectorFiles()) {
+        SCOPED_TRACE(name.toStdString());
+        ExpectShippedExample(name.toUtf8().constData(), bytes);
+    }
+    ExpectShippedAsGenerated(kProjectorExample, BuildProjector, DressProjector);
+}
+
+TEST_F(PanelExample, ProjectorShowsTheKnobsSlideAndTheSwitchStartsThePlayer) {
+    QStringList asked;
+    class Recorder final : public MediaBackend {
+    public:
+        explicit Recorder(QStringList& log) : log_(log) {}
+        void Open(const QString& file) override {
+            log_ << QStringLiteral("open ") + QFileInfo(file).fileName();
+        }
+        void SetDisplay(QWidget*, const QRect&) override {}
+        void Play() override { log_ << QStringLiteral("play"); }
+        void Stop() override { log_ << QStringLiteral("stop"); }
+        void Seek(double) override {}
+        int64_t Length() const override { return 1000; }
+        int64_t Position() const override { return 500; }
+        QString Problem() const override { return {}; }
+
+    private:
+        QStringList& log_;
+    };
+    SetMediaBackendFactory([&] { return std::make_unique<Recorder>(asked); });
+    struct PlayerBack {
+        ~PlayerBack() { SetMediaBackendFactory({}); }
+    } playerBack;
+    MainWindow& w = StartWithPanel();
+    for (const auto& [name, bytes] : ProjectorFiles())
+        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(name), Path(name)));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kProjectorExample));
+    TPlatine& sheet = w.MainSheet();
+    auto& poti = ElementOf<TPoti>(Only<TBTPoti>(sheet));
+    auto& projector = ElementOf<TProjektor>(Only<TBTProjektor>(sheet));
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    EXPECT_EQ(projector.PictureFiles.size(), 5);
+    EXPECT_TRUE(asked.contains(QStringLiteral("open Ton.wav")))
+        << asked.join(QStringLiteral(", ")).toStdString();
+
+    // Opened and saved again, the example keeps its bytes but the window's place (see the
+    // display example).
+    const QString again = Path(QStringLiteral("again.prj"));
+    ASSERT_TRUE(w.SaveProject(again, true));
+    QFile original(Path(QString::fromUtf8(kProjectorExample))), saved(again);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    auto withoutPlace = [](QByteArray bytes) {
+        const qsizetype title = bytes.lastIndexOf(kProjectorTitle.toLatin1()) - 1;
+        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
+        return bytes.toHex(' ').toStdString();
+    };
+    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+
+    w.FrontPanel().Show();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    auto settle = [&] {
+        const int32_t now = sheet.StepCounter;
+        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(projector.PictureIndex(), 2) << "the knob starts at 2.5";
+    EXPECT_TRUE(projector.Image().isVisibleTo(&projector));
+    EXPECT_EQ(projector.width(), 128) << "4:3 at 96 pixels";
+    asked.clear();
+    s1.SetEingeschaltet(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(asked.count(QStringLiteral("play")), 1);
+
+    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(poti.GetValue(), 5.0);
+    EXPECT_EQ(projector.PictureIndex(), 5);
+    EXPECT_EQ(projector.Image().Picture().pixelColor(12 + 28 * 4 + 10, 58), QColor(Qt::white)) << "slide 5";
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    w.SB_StopClick();
 }
