@@ -43,6 +43,12 @@ void ElementRegistry::Register(ElementKind kind) {
     byKey_.insert(key, kinds_.back().get());
 }
 
+ElementKind& ElementRegistry::KindToExtend(const QString& name) {
+    for (const std::unique_ptr<ElementKind>& kind : kinds_)
+        if (Key(kind->StreamName()) == Key(name)) return *kind;
+    throw std::logic_error("no element class to extend: " + name.toStdString());
+}
+
 TFP_Element* ElementRegistry::Create(const QString& name, QWidget* owner) const {
     const ElementKind* kind = Find(name);
     return kind ? kind->Create(owner) : nullptr;

@@ -71,6 +71,13 @@ public:
         Register(ElementKind::Of<T>(name));
     }
 
+    // Names a component class of a library built on the panel as a further owner of a kind
+    // registered before; an unknown kind is a programming error and throws std::logic_error.
+    template <class C>
+    void AddOwner(const QString& kindName, const QString& componentClass) {
+        KindToExtend(kindName).OwnedBy<C>(componentClass);
+    }
+
     // Letter case is ignored, as stored names may differ in case from the registered ones.
     bool Knows(const QString& name) const { return byKey_.contains(Key(name)); }
     const ElementKind* Find(const QString& name) const { return byKey_.value(Key(name)); }
@@ -81,6 +88,7 @@ public:
 
 private:
     static QString Key(const QString& name) { return name.toUpper(); }
+    ElementKind& KindToExtend(const QString& name);
 
     // Owned one by one, so that the kinds elements point to never move.
     std::vector<std::unique_ptr<ElementKind>> kinds_;

@@ -11,6 +11,7 @@
 #include "components/analog/Email.h"
 #include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
+#include "components/analog/HotkeyComponents.h"
 #include "components/analog/Integrator.h"
 #include "components/analog/MathFunctions.h"
 #include "components/analog/MeanValue.h"
@@ -18,6 +19,8 @@
 #include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
 #include "components/analog/Sound.h"
+#include "components/analog/StringComponents.h"
+#include "components/analog/StringInfo.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
 #include "components/analog/UserLibrary.h"
@@ -51,4 +54,7 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerDataRecorderClasses(registry);
     registerByteFileClasses(registry);
     registerSoundClasses(registry);
+    registerStringClasses(registry);
+    registerStringInfoClasses(registry);
+    registerHotkeyClasses(registry);
 }

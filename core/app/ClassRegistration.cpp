@@ -1,6 +1,7 @@
 #include "core/app/ClassRegistration.h"
 
 #include "components/analog/AnalogClasses.h"
+#include "components/analog/StringPanel.h"
 #include "components/digital/DigitalClasses.h"
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
@@ -78,6 +79,7 @@ void registerProgramClasses(ClassRegistry& registry) {
     registerCoreClasses(registry);
     registerInstrumentElements();
     registerDigitalElements();
+    registerStringElements();
     registerFrontPanelClasses(registry);
     registerDigitalClasses(registry);
     registerAnalogClasses(registry);

@@ -1235,6 +1235,43 @@ runtime_memory_stops)
         fail "the side file lacks the count 128: $(tr '\r\n' '  ' <"$work/prog/COMP_Default.set" 2>&1)"
     ;;
 
+example_strings)
+    # The text example started from the command line: "Hallo Welt" typed into the text input
+    # and accepted with Return, then Ctrl+B held and released, which writes the text into the
+    # buffer. At SIGTERM the side file holds the text in the hold's "Hold" and the buffer's
+    # "Buffer".
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Zeichenketten.prj" "$work/"
+    side="$work/ZEICHENKETTEN_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zeichenketten.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    panel=""
+    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zeichenketten$" | head -1); [ -n "$panel" ]' 30 ||
+        fail "the front panel is not shown"
+    if [ -n "$panel" ]; then
+        sleep 1
+        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        # The text input covers 24..224 x 24..48 of the page, below the 25-pixel tool strip.
+        xdotool mousemove --window "$panel" 100 61 click 1
+        sleep 0.3
+        xdotool type --delay 50 "Hallo Welt"
+        xdotool key Return
+        sleep 0.5
+        xdotool keydown ctrl+b
+        sleep 0.3
+        xdotool keyup ctrl+b
+        sleep 1
+    fi
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
+    [ "$value" = "Hallo Welt" ] || fail "the hold keeps \"$value\", not \"Hallo Welt\""
+    value=$(ini_value "$side" 'MAIN.$BUF1' Buffer)
+    [ "$value" = "Hallo Welt" ] || fail "the buffer keeps \"$value\", not \"Hallo Welt\""
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2

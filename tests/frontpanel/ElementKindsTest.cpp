@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "components/digital/DigitalClasses.h"
+#include "components/analog/StringPanel.h"
 #include "core/app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
@@ -74,7 +75,10 @@ TEST_F(ElementKinds, ComponentClassesAndTheirKindsNameEachOther) {
     registerInstrumentElementClasses(program);
     registerDigitalElementClasses(program);
     QSet<QString> owners;
-    for (const ElementKind* kind : ProgramKinds(program)) {
+    const std::vector<const ElementKind*> kinds = ProgramKinds(program);
+    // The text components own panel kinds from a library built on the panel.
+    registerStringElementOwners(program);
+    for (const ElementKind* kind : kinds) {
         if (kind->Decor()) {
             EXPECT_TRUE(kind->Components().empty()) << kind->StreamName().toStdString();
         }
