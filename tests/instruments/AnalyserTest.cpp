@@ -455,17 +455,7 @@ TEST(AnalyserRecord, OlderRecordsGetTheirDefaults) {
 }
 
 TEST(AnalyserRecord, TheElementRecordHoldsItsSizeFromFormatThreeOn) {
-    TFP_Analyser e;
-    e.resize(333, 222);
-    ValueWriter w(StreamKind::File);
-    e.SaveToStream(w);
-    ValueWriter common(StreamKind::File);
-    e.TFP_Element::SaveToStream(common);
-    EXPECT_EQ(w.Data().mid(common.Data().size()).toHex(' ').toStdString(), "4d 01 de 00");
-    TFP_Analyser back;
-    ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
-    back.LoadFromStream(r, kFormatVersion);
-    EXPECT_EQ(back.size(), QSize(333, 222));
+    ExpectElementRecordHoldsItsSize<TFP_Analyser>();
 }
 
 TEST(AnalyserSheet, RenumberingRenamesTheWindows) {

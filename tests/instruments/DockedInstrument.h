@@ -8,6 +8,7 @@
 
 #include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/FP_Element.h"
 #include "frontpanel/Hotkey.h"
 #include "support/ComponentBench.h"
 
@@ -63,3 +64,19 @@ private:
     QString elementName_;
     QSize size_;
 };
+
+// An element `E` of 333 x 222 writes its size after the common fields and reads it back.
+template <class E>
+void ExpectElementRecordHoldsItsSize() {
+    E e;
+    e.resize(333, 222);
+    ValueWriter w(StreamKind::File);
+    e.SaveToStream(w);
+    ValueWriter common(StreamKind::File);
+    e.TFP_Element::SaveToStream(common);
+    EXPECT_EQ(w.Data().mid(common.Data().size()).toHex(' ').toStdString(), "4d 01 de 00");
+    E back;
+    ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+    back.LoadFromStream(r, kFormatVersion);
+    EXPECT_EQ(back.size(), QSize(333, 222));
+}
