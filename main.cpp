@@ -7,6 +7,7 @@
 #include "core/app/SignalClose.h"
 #include "core/app/UpdateCheck.h"
 #include "core/dialogs/DefaultDialog.h"
+#include "frontpanel/MediaBackend.h"
 #include "frontpanel/PanelLink.h"
 #include "hardware/framework/HardwareDialog.h"
 #include "hardware/framework/HardwareProgramLink.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Signals that arrive while the window is being built are kept until it can close.
     InstallCloseSignals();
+    // Sound, audio input and the media player share one media framework, chosen once per
+    // process before any of them is made.
+    ChooseMediaFramework();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
     // The main window stays hidden in run-time mode; the process ends when it has closed.

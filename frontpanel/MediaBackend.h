@@ -47,5 +47,5 @@ std::unique_ptr<MediaBackend> CreateQtMediaBackend();
 // Qt Multimedia on Debian brings two frameworks. The FFmpeg one comes with its libraries; the
 // GStreamer one needs plugin packages the system may lack and then crashes while opening a file.
 // Selects FFmpeg unless QT_MEDIA_BACKEND names one; call before the first Qt Multimedia object
-// of the process is made (the media player's backend does).
+// of the process is made (the program does at its start, the media player's backend again).
 void ChooseMediaFramework();

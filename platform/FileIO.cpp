@@ -80,6 +80,14 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     return error;
 }
 
+int AppendFileBytes(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int error = WriteAll(fd, bytes.constData(), bytes.size());
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
 int ReadFileBytes(const QString& path, QByteArray& bytes) {
     bytes.clear();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

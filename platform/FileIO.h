@@ -13,6 +13,11 @@
 // the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
+// Appends `bytes` to the end of `path`, creating the file when it is missing, checking every
+// write and the close. Returns 0 or the errno of the first step that failed. For data files
+// that grow a record at a time, each record on the disk at once.
+int AppendFileBytes(const QString& path, const QByteArray& bytes);
+
 // Reads the whole file. Returns 0 or the errno of the step that failed.
 int ReadFileBytes(const QString& path, QByteArray& bytes);
 

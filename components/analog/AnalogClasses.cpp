@@ -2,10 +2,12 @@
 
 #include "components/analog/AnalogMux.h"
 #include "components/analog/Arithmetic.h"
+#include "components/analog/ByteFiles.h"
 #include "components/analog/Clocked.h"
 #include "components/analog/Controllers.h"
 #include "components/analog/Converters.h"
 #include "components/analog/CorrectionTable.h"
+#include "components/analog/DataRecorders.h"
 #include "components/analog/Email.h"
 #include "components/analog/Formula.h"
 #include "components/analog/Generators.h"
@@ -15,6 +17,7 @@
 #include "components/analog/NonLinear.h"
 #include "components/analog/RunProgram.h"
 #include "components/analog/SignalSources.h"
+#include "components/analog/Sound.h"
 #include "components/analog/Switches.h"
 #include "components/analog/TransferElements.h"
 #include "components/analog/UserLibrary.h"
@@ -45,4 +48,7 @@ void registerAnalogClasses(ClassRegistry& registry) {
     registerRunProgramClasses(registry);
     registerUserLibraryClasses(registry);
     registerFormulaClasses(registry);
+    registerDataRecorderClasses(registry);
+    registerByteFileClasses(registry);
+    registerSoundClasses(registry);
 }

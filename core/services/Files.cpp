@@ -1,6 +1,7 @@
 #include "core/services/Files.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 #include "core/services/Globals.h"
@@ -22,6 +23,14 @@ QString FindDataFile(const QString& name) {
     if (!file.isEmpty() && FileExists(inData)) result = inData;
     if (!FileExists(result) && !name.isEmpty()) result = inData;
     return result;
+}
+
+QString DataFileToWrite(const QString& name) {
+    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
+    QString folder = cut < 0 ? QString() : name.left(cut);
+    folder.replace(u'\\', u'/');
+    if (cut >= 0 && folder.isEmpty()) folder = QStringLiteral("/");
+    return QFileInfo(folder).isDir() ? name : FindDataFile(name);
 }
 
 QString MakeValidFileName(const QString& text) {

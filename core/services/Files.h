@@ -8,6 +8,11 @@
 // part of `name` is looked for in the two folders.
 QString FindDataFile(const QString& name);
 
+// Where a file a component writes under the stored `name` goes: the name itself when its
+// folder exists; otherwise (a name from another machine, a bare "DATA\x", a relative name from
+// a library part) FindDataFile(name), in the program's "Data" folder.
+QString DataFileToWrite(const QString& name);
+
 // `text` with each of  " * / : < > ? \ |  replaced by "_".
 QString MakeValidFileName(const QString& text);
 

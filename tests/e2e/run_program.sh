@@ -1027,6 +1027,33 @@ example_joystick)
     cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
     ;;
 
+example_measurements)
+    # The measurement example started from the command line, without any sound device: the
+    # recorder creates the missing "Data" folder and writes a line per falling clock edge (sine,
+    # constant, time, date), and the byte writer appends a byte per rising edge.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Messwerte.prj" "$work/Messwerte.prj"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Messwerte.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    sleep 3
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    text="$work/prog/Data/Messwerte.TXT"
+    if [ ! -f "$text" ]; then
+        fail "no Data/Messwerte.TXT"
+    else
+        lines=$(grep -c $'\r$' "$text")
+        [ "$lines" -ge 2 ] || fail "only $lines CR LF lines in Messwerte.TXT"
+        bad=$(awk -F';' 'NF != 4 || $1 !~ /^[ -][0-9][0-9][0-9][0-9],[0-9][0-9]$/ || $2 != " 0002,50" || $4 !~ /\r$/' "$text")
+        [ -z "$bad" ] || fail "lines with wrong fields: $bad"
+    fi
+    size=$(stat -c %s "$work/prog/Data/BYTES.TXT" 2>/dev/null || echo 0)
+    [ "$size" -ge 2 ] || fail "the byte file holds $size bytes"
+    ;;
+
 example_registers)
     # The register example started from the command line: the backup written at the start has
     # the example's own bytes; the hotkey "S" switches S1 on and off, and its fall shows the

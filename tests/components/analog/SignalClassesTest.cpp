@@ -55,6 +55,12 @@ const Identity kClasses[] = {
     {"TBtSendMessage", {"Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage", "Vardoline 2.0\rmessage"}, {"VR", "VR", "VR"}, 18565, "E", "", true},
     {"TBTEmailSenden", {"@mail", "@mail", "@mail"}, {"@mail", "@mail", "@mail"}, 18567, "|SND $TO $SUB $P1", "", true},
     {"TBTFormel", {"Formel\runiversell", "Formula", "Formule"}, {"FRM", "FRM", "FRM"}, 18500, "E0", "A", true},
+    {"TBTMesswertRecorder", {"Messwert-\rRekorder", "Data recorder", "Enregistreur\rde données"}, {"REC", "REC", "REC"}, 18560, "E1 |Add /RST", "", true},
+    {"TBTSampler", {"Sampler", "Sampler", "Sampleur"}, {"SMP", "SMP", "SMP"}, 18575, "RUN P/R E1 E2 E3 E4", "A4 A3 A2 A1 PLY REC", true},
+    {"TBTFileRead", {"Datei\rBytes lesen", "File\rRead bytes", "Fichier\rLecture octets"}, {"FileRead", "FileRead", "FileRead"}, 18585, "|CLK /RST", "/EOF D7 D6 D5 D4 D3 D2 D1 D0", true},
+    {"TBTFileWrite", {"Datei\rBytes schreiben", "File\rWrite bytes", "Ecriture octets\rdans fichier"}, {"FileWrite", "FileWrite", "FileWrite"}, 18590, "D0 D1 D2 D3 D4 D5 D6 D7 |CLK /RST", "", true},
+    {"TBTSound", {"Soundmodul", "Sound module", "Module sonore"}, {"SND", "SND", "SND"}, 18550, "|E", "", true},
+    {"TBTAudioTrigger", {"Audioeingang", "Audio input", "Entrée Audio"}, {"AUD", "AUD", "AUD"}, 18566, "", "R L", true},
 };
 // clang-format on
 
