@@ -3,40 +3,17 @@
 // two of the gates at its fastest time base (free running), and with a logic analyser capturing
 // eight gates in every step; the oscilloscope's sample rate on the real clock; a full repaint of
 // each instrument's display; and how many repaints a hundred requests in one turn give.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <memory>
 
-#include "components/digital/Gates.h"
-#include "core/model/Segment.h"
+#include "bench/GateSheet.h"
 #include "core/services/Globals.h"
-#include "core/sheet/Platine.h"
 #include "instruments/Analyser.h"
 #include "instruments/Scope.h"
 #include "platform/Clock.h"
 
 namespace {
-
-constexpr int kGates = 2000;
-constexpr int kBatch = 100;
-constexpr int kBatchesPerIteration = 20;
-
-void AddComponent(TPlatine& top, std::unique_ptr<TIOBauteil> c, QPoint at) {
-    c->MoveBy(at - QPoint(c->X, c->Y));
-    TIOBauteil& p = *c;
-    top.AppendObject(std::move(c));
-    top.AddPinStubs(p);
-    top.HookComponent(p);
-}
-
-void Wire(TPlatine& top, const TBauteilPin& from, const TBauteilPin& to) {
-    auto w = MakeObject<TSegment>();
-    w->StartPoint = QPoint(from.X, from.Y);
-    w->EndPoint = QPoint(to.X, to.Y);
-    top.AppendObject(std::move(w));
-}
 
 // The sheet goes first: its instrument components let go of their elements.
 struct Sheet {
@@ -70,24 +47,7 @@ C& AddInstrument(Sheet& s, const std::vector<TBTNand*>& gates, int inputs) {
 Sheet BuildSheet(Instrument instrument) {
     Sheet s;
     TPlatine& top = *s.top;
-    top.UpdateLocked = true;
-    auto clock = MakeObject<TBTInverter>();
-    TBTInverter& inv = *clock;
-    AddComponent(top, std::move(clock), QPoint(-400, 0));
-    Wire(top, inv.Outputs[0], inv.Inputs[0]);
-    std::vector<TBTNand*> gates;
-    for (int g = 0; g < kGates; ++g) {
-        auto gate = MakeObject<TBTNand>();
-        gate->SetInputCount(2);
-        gates.push_back(gate.get());
-        AddComponent(top, std::move(gate), QPoint((g % 100) * 240, (g / 100) * 200));
-    }
-    for (int g = 0; g < kGates; ++g) {
-        const TBauteilPin& a = g == 0 ? inv.Outputs[0] : gates[size_t(g - 1)]->Outputs[0];
-        const TBauteilPin& b = gates[size_t((g + kGates - 7) % kGates)]->Outputs[0];
-        Wire(top, a, gates[size_t(g)]->Inputs[0]);
-        Wire(top, b, gates[size_t(g)]->Inputs[1]);
-    }
+    const std::vector<TBTNand*> gates = AddGates(top);
     if (instrument == kScope) {
         s.scope = &AddInstrument<TBT_Scope, TFP_Scope>(s, gates, 2);
         s.scope->Window->CB_TimeBase->setCurrentIndex(0);
@@ -106,11 +66,7 @@ void RunLoop(benchmark::State& state) {
     s.top->PrepareSimulation();
     int64_t steps = 0;
     for (auto _ : state) {
-        for (int b = 0; b < kBatchesPerIteration; ++b) {
-            for (int i = 0; i < kBatch; ++i) s.top->SimStep();
-            QCoreApplication::processEvents();
-        }
-        steps += kBatch * kBatchesPerIteration;
+        steps += StepBatches(*s.top);
     }
     state.SetItemsProcessed(steps);
     s.top->StopComponents();
@@ -209,11 +165,5 @@ BENCHMARK(ScopeRepaintsCoalesced)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

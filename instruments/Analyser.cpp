@@ -153,18 +153,13 @@ void TFP_Analyser::HotkeyUp(const THotkey& hotkey) {
 
 void TFP_Analyser::SaveToStream(ValueWriter& w) {
     TFP_Element::SaveToStream(w);
-    w.WriteRawInt16(int16_t(std::clamp(width(), 0, 32767)));
-    w.WriteRawInt16(int16_t(std::clamp(height(), 0, 32767)));
+    WriteElementSize(w, *this);
 }
 
 void TFP_Analyser::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
-    int w = 400, h = 300;
-    if (version >= kVersionSizes) {
-        w = r.ReadRawInt16();
-        h = r.ReadRawInt16();
-    }
-    setGeometry(x(), y(), std::max(0, w), std::max(0, h));
+    const QSize size = version >= kVersionSizes ? ReadElementSize(r) : QSize(400, 300);
+    setGeometry(QRect(pos(), size));
 }
 
 int TFP_Analyser::ShowProperties() {

@@ -109,15 +109,12 @@ void TFP_Scope::HotkeyUp(const THotkey& hotkey) {
 
 void TFP_Scope::SaveToStream(ValueWriter& w) {
     TFP_Element::SaveToStream(w);
-    w.WriteRawInt16(int16_t(std::clamp(width(), 0, 32767)));
-    w.WriteRawInt16(int16_t(std::clamp(height(), 0, 32767)));
+    WriteElementSize(w, *this);
 }
 
 void TFP_Scope::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
-    const int w = r.ReadRawInt16();
-    const int h = r.ReadRawInt16();
-    setGeometry(x(), y(), std::max(0, w), std::max(0, h));
+    setGeometry(QRect(pos(), ReadElementSize(r)));
 }
 
 int TFP_Scope::ShowProperties() {

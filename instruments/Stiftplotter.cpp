@@ -488,8 +488,7 @@ bool TStiftplotter::PrintPlot() {
 
 void TStiftplotter::SaveToStream(ValueWriter& w) {
     TFP_Element::SaveToStream(w);
-    w.WriteRawInt16(int16_t(std::clamp(width(), 0, 32767)));
-    w.WriteRawInt16(int16_t(std::clamp(height(), 0, 32767)));
+    WriteElementSize(w, *this);
     w.WriteBoolean(GridInFront);
     w.WriteBoolean(CenterLineX);
     w.WriteBoolean(CenterLineY);
@@ -510,8 +509,7 @@ void TStiftplotter::SaveToStream(ValueWriter& w) {
 
 void TStiftplotter::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
-    const int w = r.ReadRawInt16();
-    const int h = r.ReadRawInt16();
+    const QSize size = ReadElementSize(r);
     GridInFront = r.ReadBoolean();
     CenterLineX = r.ReadBoolean();
     CenterLineY = r.ReadBoolean();
@@ -529,7 +527,7 @@ void TStiftplotter::LoadFromStream(ValueReader& r, int version) {
     LabelRight = r.ReadBoolean();
     LabelLeft = r.ReadBoolean();
     ReadPrintSettings(r, Print);
-    setGeometry(x(), y(), std::max(0, w), std::max(0, h));
+    setGeometry(QRect(pos(), size));
     // The labels stay as stored until the pen moves in another range.
     labelsMade_ = false;
     ClearPlot();

@@ -235,8 +235,7 @@ void TFPXY::SetHintergrundFarbe(TColor colour) {
 
 void TFPXY::SaveToStream(ValueWriter& w) {
     TFP_Element::SaveToStream(w);
-    w.WriteRawInt16(int16_t(std::clamp(width(), 0, 32767)));
-    w.WriteRawInt16(int16_t(std::clamp(height(), 0, 32767)));
+    WriteElementSize(w, *this);
     WriteReal6(w, yRangeLow);
     WriteReal6(w, yRangeHigh);
     w.WriteRawShortString(yRangeUnit, kUnitLength);
@@ -251,8 +250,7 @@ void TFPXY::SaveToStream(ValueWriter& w) {
 
 void TFPXY::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
-    const int w = r.ReadRawInt16();
-    const int h = r.ReadRawInt16();
+    const QSize size = ReadElementSize(r);
     yRangeLow = ReadReal6(r);
     yRangeHigh = ReadReal6(r);
     yRangeUnit = r.ReadRawShortString(kUnitLength);
@@ -260,7 +258,7 @@ void TFPXY::LoadFromStream(ValueReader& r, int version) {
     xRangeHigh = ReadReal6(r);
     xRangeUnit = r.ReadRawShortString(kUnitLength);
     ApplyRanges();
-    setGeometry(x(), y(), std::max(0, w), std::max(0, h));
+    setGeometry(QRect(pos(), size));
     if (version >= kVersionTaggedFields) {
         Graf->PlotArea->GridLineColor = TColor(r.ReadInteger());
         Graf->PlotArea->ZeroLineColor = TColor(r.ReadInteger());

@@ -18,43 +18,14 @@
 #include "instruments/InstrumentPrint.h"
 #include "platform/IniFile.h"
 #include "support/ComponentBench.h"
+#include "DockedInstrument.h"
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray RecordOf(const TIOBauteil& c) {
-    ValueWriter w(StreamKind::File);
-    c.SaveToStream(w);
-    return w.Data();
-}
-
-QByteArray CommonPartOf(const TIOBauteil& c) {
-    ValueWriter w(StreamKind::File);
-    c.TIOBauteil::SaveToStream(w);
-    return w.Data();
-}
-
-class Analyser : public ::testing::Test {
+class Analyser : public DockedInstrumentTest<TBT_Analyser, TFP_Analyser> {
 protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        e = std::make_unique<TFP_Analyser>();
-        e->ElementName = QStringLiteral("AN1");
-        c().SetFrontElement(e.get());
-        c().BindFrontElement(*e);
-        e->resize(320, 192);
-        e->show();
-    }
-    void TearDown() override {
-        c().SetFrontElement(nullptr);
-        e.reset();
-    }
+    Analyser() : DockedInstrumentTest("TBT_Analyser", "AN1", QSize(320, 192)) {}
 
-    TBT_Analyser& c() { return bench.As<TBT_Analyser>(); }
     TMyAnalyser& w() { return *c().Window; }
     // The data inputs as the bits of `pattern`.
     void Drive(uint8_t pattern) {
@@ -67,14 +38,6 @@ protected:
             if (w().Channels[size_t(k)]->Samples[size_t(i)]) v = uint8_t(v | (1 << k));
         return v;
     }
-    void Hotkey(int action) {
-        THotkey h;
-        h.ActionIndex = action;
-        e->HotkeyAction(h);
-    }
-
-    ComponentBench bench{QStringLiteral("TBT_Analyser")};
-    std::unique_ptr<TFP_Analyser> e;
 };
 
 }  // namespace
@@ -492,17 +455,7 @@ TEST(AnalyserRecord, OlderRecordsGetTheirDefaults) {
 }
 
 TEST(AnalyserRecord, TheElementRecordHoldsItsSizeFromFormatThreeOn) {
-    TFP_Analyser e;
-    e.resize(333, 222);
-    ValueWriter w(StreamKind::File);
-    e.SaveToStream(w);
-    ValueWriter common(StreamKind::File);
-    e.TFP_Element::SaveToStream(common);
-    EXPECT_EQ(w.Data().mid(common.Data().size()).toHex(' ').toStdString(), "4d 01 de 00");
-    TFP_Analyser back;
-    ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
-    back.LoadFromStream(r, kFormatVersion);
-    EXPECT_EQ(back.size(), QSize(333, 222));
+    ExpectElementRecordHoldsItsSize<TFP_Analyser>();
 }
 
 TEST(AnalyserSheet, RenumberingRenamesTheWindows) {

@@ -10,7 +10,6 @@
 
 #include "components/analog/AnalogExamples.h"
 #include "components/analog/Generators.h"
-#include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
@@ -18,6 +17,7 @@
 #include "frontpanel/JpegDecoder.h"
 #include "frontpanel/PanelLink.h"
 #include "instruments/Stiftplotter.h"
+#include "support/PanelExamples.h"
 
 namespace {
 
@@ -69,63 +69,24 @@ void DressPanel(MainWindow& w) {
     plotter.HotkeyList[0]->ActionIndex = 2;  // "= SAV"
     plotter.ClearPlot();
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kPanelTitle;
-    window.MainDesign()->ElementName = kPanelTitle;
-    window.setWindowTitle(kPanelTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelSize));
+    PlacePanelWindow(w, kPanelTitle, kPanelSize);
 }
 
 }  // namespace
 
-class PlotterExample : public AppTest {
-protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-};
+class PlotterExample : public PanelExampleTest {};
 
 TEST_F(PlotterExample, ShippedFileIsWhatTheGeneratorWritesAndSavesUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildPlotter(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
     const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-    ExpectShippedExample(kPlotterExample, bytes);
-
-    // Opened and saved again: the same bytes, apart from the panel window's left, top, width
-    // and height (raw 16-bit each, before the title), which offscreen has no window system to
-    // put back.
-    ASSERT_TRUE(w.OpenProject(written));
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile second(again);
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    QByteArray saved = second.readAll();
-    ASSERT_EQ(saved.size(), bytes.size());
-    const qsizetype title = bytes.lastIndexOf(QByteArray("\x0CStiftplotter"));
-    ASSERT_GT(title, 8);
-    saved.replace(title - 8, 8, bytes.mid(title - 8, 8));
-    for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
+    const QByteArray bytes = ExpectShippedAsGenerated(w, kPlotterExample, BuildPlotter, DressPanel, written);
+    ExpectSavesBackUnchanged(w, written, bytes, kPanelTitle);
 }
 
 TEST_F(PlotterExample, TheGeneratorsDrawAFadingFigureAndTheHotkeySavesIt) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kPlotterExample));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kPlotterExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kPlotterExample));
     TStiftplotter& plotter = PlotterOf(w.MainSheet());
     EXPECT_EQ(plotter.HotkeyList[0]->KeyCode, 'S');
     w.FrontPanel().Show();

@@ -15,14 +15,13 @@
 #include "components/analog/Generators.h"
 #include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
-#include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
 #include "instruments/Analyser.h"
 #include "instruments/Scope.h"
-#include "support/Examples.h"
+#include "support/PanelExamples.h"
 
 namespace {
 
@@ -87,65 +86,26 @@ void DressPanel(MainWindow& w) {
     l.SetTriggerIndex(1);  // loop
     l.cb_Fill->setChecked(true);
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = kPanelTitle;
     // The settings of the instruments are kept from run to run.
-    window.Options.AutoSave = true;
-    window.MainDesign()->ElementName = kPanelTitle;
-    window.setWindowTitle(kPanelTitle);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), kPanelSize));
+    static_cast<PanelLink&>(w.FrontPanel()).Window().Options.AutoSave = true;
+    PlacePanelWindow(w, kPanelTitle, kPanelSize);
 }
 
 }  // namespace
 
-class ScopeExample : public AppTest {
-protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-};
+class ScopeExample : public PanelExampleTest {};
 
 TEST_F(ScopeExample, ShippedFileIsWhatTheGeneratorWritesAndSavesUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
-    TPlatine part;
-    BuildInstruments(part);
-    ValueWriter sheetPart(StreamKind::Memory);
-    part.WriteSheet(sheetPart, false);
-    ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-    w.MainSheet().ReadSheet(reader);
-    w.MainSheet().NormalizeAllWires();
-    DressPanel(w);
     const QString written = Path(QStringLiteral("example.prj"));
-    ASSERT_TRUE(w.SaveProject(written, true));
-    QFile fresh(written);
-    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-    const QByteArray bytes = fresh.readAll();
-    ExpectShippedExample(kScopeExample, bytes);
-
-    // Opened and saved again: the same bytes.
-    ASSERT_TRUE(w.OpenProject(written));
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile second(again);
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    QByteArray saved = second.readAll();
-    ASSERT_EQ(saved.size(), bytes.size());
-    // Without a window system the panel window does not go back where the file put it: its
-    // left, top, width and height (raw 16-bit each, before the title) are left out.
-    const qsizetype title = bytes.lastIndexOf(QByteArray("\x0BOszilloskop"));
-    ASSERT_GT(title, 8);
-    saved.replace(title - 8, 8, bytes.mid(title - 8, 8));
-    for (qsizetype i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], bytes[i]) << "offset " << i;
+    const QByteArray bytes = ExpectShippedAsGenerated(w, kScopeExample, BuildInstruments, DressPanel, written);
+    ExpectSavesBackUnchanged(w, written, bytes, kPanelTitle);
 }
 
 TEST_F(ScopeExample, TheSineTriggersSweepsAndTheAnalyserShowsTheCount) {
     MainWindow& w = StartWithPanel();
-    const QString copy = Path(QString::fromUtf8(kScopeExample));
-    ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(kScopeExample)), copy));
-    ASSERT_TRUE(w.OpenProject(copy));
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kScopeExample));
     TPlatine& sheet = w.MainSheet();
     TOscillograph& o = *Only<TBT_Scope>(sheet).Window;
     TMyAnalyser& l = *Only<TBT_Analyser>(sheet).Window;

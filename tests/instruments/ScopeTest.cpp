@@ -21,31 +21,18 @@
 #include "platform/IniFile.h"
 #include "support/ComponentBench.h"
 #include "support/PdfInfo.h"
+#include "DockedInstrument.h"
 
 namespace {
 
 // 100 us: the period of the fastest time base, in counter ticks.
 constexpr int64_t kPeriod100us = Clock::kPerfFrequency / 10000;
 
-class Scope : public ::testing::Test {
+class Scope : public DockedInstrumentTest<TBT_Scope, TFP_Scope> {
 protected:
-    void SetUp() override {
-        LanguageIndex = 0;
-        BuildTranslationTable();
-        e = std::make_unique<TFP_Scope>();
-        e->ElementName = QStringLiteral("SCP1");
-        c().SetFrontElement(e.get());
-        c().BindFrontElement(*e);
-        // A display of 400 x 300.
-        e->resize(512 + 2, 300 + 2);
-        e->show();
-    }
-    void TearDown() override {
-        c().SetFrontElement(nullptr);
-        e.reset();
-    }
+    // A display of 400 x 300.
+    Scope() : DockedInstrumentTest("TBT_Scope", "SCP1", QSize(512 + 2, 300 + 2)) {}
 
-    TBT_Scope& c() { return bench.As<TBT_Scope>(); }
     TOscillograph& w() { return *c().Window; }
     // Input i driven with a value and wired.
     void Wire(int i, Extended value) {
@@ -57,14 +44,6 @@ protected:
         bench.Time().AdvanceTicks(ticks);
         bench.Step();
     }
-    void Hotkey(int action) {
-        THotkey h;
-        h.ActionIndex = action;
-        e->HotkeyAction(h);
-    }
-
-    ComponentBench bench{QStringLiteral("TBT_Scope")};
-    std::unique_ptr<TFP_Scope> e;
 };
 
 }  // namespace
@@ -505,22 +484,6 @@ TEST_F(Scope, TheWindowIsNamedAfterTheComponentAndTakesTheElementsDoubleClick) {
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray RecordOf(const TIOBauteil& c) {
-    ValueWriter w(StreamKind::File);
-    c.SaveToStream(w);
-    return w.Data();
-}
-
-QByteArray CommonPartOf(const TIOBauteil& c) {
-    ValueWriter w(StreamKind::File);
-    c.TIOBauteil::SaveToStream(w);
-    return w.Data();
-}
-
 // The common part as format 39 wrote it: without the run-time flag and the name.
 QByteArray CommonPart39(const TIOBauteil& c) {
     ValueWriter tail(StreamKind::File);
@@ -604,15 +567,5 @@ TEST_F(Scope, TheRecordCarriesTheWindowsSettingsAndOlderOnesGetDefaultPrintSetti
 }
 
 TEST(ScopeRecord, TheElementRecordHoldsItsSize) {
-    TFP_Scope e;
-    e.resize(333, 222);
-    ValueWriter w(StreamKind::File);
-    e.SaveToStream(w);
-    ValueWriter common(StreamKind::File);
-    e.TFP_Element::SaveToStream(common);
-    EXPECT_EQ(w.Data().mid(common.Data().size()).toHex(' ').toStdString(), "4d 01 de 00");
-    TFP_Scope back;
-    ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
-    back.LoadFromStream(r, kFormatVersion);
-    EXPECT_EQ(back.size(), QSize(333, 222));
+    ExpectElementRecordHoldsItsSize<TFP_Scope>();
 }
