@@ -190,6 +190,11 @@ QString TBTMediaPlayer::GetMediaFile() const {
     return player ? player->MediaFile() : QString();
 }
 
+QStringList TBTMediaPlayer::BundledFiles() const {
+    const QString file = GetMediaFile();
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
 void TBTMediaPlayer::SimStart() {
     if (TMediPlayer* player = PlayerOf(*this)) {
         player->OnReset = [this, player, alive = std::weak_ptr<int>(alive_)](TFP_Element&) {

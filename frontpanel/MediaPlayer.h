@@ -10,6 +10,7 @@
 #include "frontpanel/ElementEvent.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/MediaBackend.h"
+#include "core/sheet/NeighbourServices.h"
 
 class ElementRegistry;
 
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<MediaBackend> backend_;
 };
 
-class TBTMediaPlayer : public TBTFront {
+class TBTMediaPlayer : public TBTFront, public IBundledFiles {
 public:
     TBTMediaPlayer();
     const char* ClassName() const override { return "TBTMediaPlayer"; }
@@ -71,6 +72,7 @@ public:
     void Reset();
     // The file the stand-alone build copies.
     QString GetMediaFile() const;
+    QStringList BundledFiles() const override;
 
     // Levels of "|RUN", "|STP", "|RST" in the previous step, and the position used last.
     bool LastRun = false;

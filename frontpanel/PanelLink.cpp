@@ -1,5 +1,7 @@
 #include "frontpanel/PanelLink.h"
 
+#include "frontpanel/Tabelle.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -234,6 +236,9 @@ namespace {
 void CollectElementFiles(const TDesign& design, QStringList& files) {
     for (const TFP_Element* e : design.Elements) {
         if (const auto* logo = dynamic_cast<const TLogo*>(e)) files << logo->PictureFile.str();
+        if (const auto* table = dynamic_cast<const TTabelle*>(e))
+            for (const QString& name : {table->WordTemplate, table->ExcelTemplate})
+                if (!name.isEmpty()) files << name;
         if (const auto* nested = dynamic_cast<const TDesign*>(e)) CollectElementFiles(*nested, files);
     }
 }

@@ -365,6 +365,11 @@ TProjektor* ProjektorOf(const TIOBauteil& component) {
 
 TBTProjektor::TBTProjektor() : TBTValueDisplay("PJ", "TProjektor", kHelpContext) {}
 
+QStringList TBTProjektor::BundledFiles() const {
+    const TProjektor* p = ProjektorOf(*this);
+    return p ? p->PictureFiles : QStringList();
+}
+
 QString TBTProjektor::GetDefaultCaption() const {
     return tr3("Diaprojektor", "Slide projector", "Projecteur\rSlide-Show");
 }

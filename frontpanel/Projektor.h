@@ -10,6 +10,7 @@
 #include "core/model/GrundBT.h"
 #include "frontpanel/DisplayComponent.h"
 #include "frontpanel/FP_Element.h"
+#include "core/sheet/NeighbourServices.h"
 
 class ElementRegistry;
 class QCheckBox;
@@ -118,10 +119,12 @@ private:
 
 // Chooses the picture from its input: open shows picture 5, beyond 1000 counts as 1000,
 // negative or not a number as 0; a value used already loads nothing.
-class TBTProjektor : public TBTValueDisplay {
+class TBTProjektor : public TBTValueDisplay, public IBundledFiles {
 public:
     TBTProjektor();
     const char* ClassName() const override { return "TBTProjektor"; }
+    // Every picture of the element's list, for the stand-alone build.
+    QStringList BundledFiles() const override;
     void SimStart() override;
     void Calculate() override;
     void Paint(QPainter& canvas) override;
