@@ -10,7 +10,10 @@
 #include "frontpanel/Design.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/MediaPlayer.h"
 #include "frontpanel/PanelLink.h"
+#include "frontpanel/Projektor.h"
+#include "frontpanel/Tabelle.h"
 
 TEST(PanelLink, KeptOnScreenMovesEachEdgeBackAsFarAsNeeded) {
     const QRect screen(0, 0, 1280, 1024);
@@ -79,6 +82,26 @@ TEST(PanelLink, StandAloneBuildGetsThePictureFilesOfAllDesignsAndTheWindowFiles)
     auto& inner = dynamic_cast<TLogo&>(*nested.AddElement(QStringLiteral("TLogo")));
     inner.PictureFile = QStringLiteral("inner.bmp");
     EXPECT_EQ(link.ElementDataFiles(), QStringList({"C:\\Bilder\\firma.bmp", "inner.bmp"}));
+    // A table's templates when they are set.
+    auto& table = dynamic_cast<TTabelle&>(*nested.AddElement(QStringLiteral("TTabelle")));
+    table.ExcelTemplate = QStringLiteral("liste.xlt");
+    EXPECT_EQ(link.ElementDataFiles(), QStringList({"C:\\Bilder\\firma.bmp", "inner.bmp", "liste.xlt"}));
+
+    // The projector's pictures and the media player's file come through their components.
+    auto& projector = dynamic_cast<TProjektor&>(*main.AddElement(QStringLiteral("TProjektor")));
+    projector.PictureFiles = QStringList({"a.jpg", "b.png"});
+    TBTProjektor slides;
+    EXPECT_EQ(slides.BundledFiles(), QStringList());
+    slides.FrontElement = &projector;
+    EXPECT_EQ(slides.BundledFiles(), QStringList({"a.jpg", "b.png"}));
+    auto& player = dynamic_cast<TMediPlayer&>(*main.AddElement(QStringLiteral("TMediPlayer")));
+    TBTMediaPlayer media;
+    media.FrontElement = &player;
+    EXPECT_EQ(media.BundledFiles(), QStringList());
+    player.FileName = QStringLiteral("/nowhere/ton.wav");
+    EXPECT_EQ(media.BundledFiles().size(), 1);
+    slides.FrontElement = nullptr;
+    media.FrontElement = nullptr;
 
     EXPECT_EQ(link.WindowFiles(), QStringList());
     link.Window().Options.HelpFile = QStringLiteral("hilfe.chm");
