@@ -1,8 +1,8 @@
 // The simulation step on two sheets, each beside hand-written loops over the same netlist:
 //
-// - random: 10,000 two-input NAND gates, each input wired to the output of a gate up to 200
-//   places before or after it in the list (a drawn circuit wires neighbours), one input in fifty
-//   left open;
+// - random: 10,000 of the program's two-input NAND gates, each input wired to the output of a
+//   gate up to 200 places before or after it in the list (a drawn circuit wires neighbours), one
+//   input in fifty left open;
 // - layered: a circuit shaped like a real one, a 16-bit counter clocked by an inverter that feeds
 //   its own input, and 1,000 two-input gates (AND, NAND, OR, NOR, EXOR) in 40 layers of 25, each
 //   gate reading two gates of the layer before, the first layer two of the counter's outputs.
@@ -63,17 +63,6 @@ void Wire(TPlatine& top, const TBauteilPin& from, const TBauteilPin& to) {
 constexpr int kGates = 10'000;
 constexpr int kColumns = 100;
 
-class NandGate : public TIOBauteil {
-public:
-    NandGate() {
-        DesignatorPrefix = "G";
-        SetInputCount(2);
-        SetOutputCount(1);
-    }
-    const char* ClassName() const override { return "TBenchNand"; }
-    void Calculate() override { SetOutputBit(0, !(GetInputBit(0) && GetInputBit(1))); }
-};
-
 // Which gate drives each input (-1: open), the same for every loop.
 struct Netlist {
     std::vector<int32_t> source0, source1;
@@ -101,7 +90,7 @@ const Netlist& TheNetlist() {
 
 struct Sheet {
     std::unique_ptr<TPlatine> top = std::make_unique<TPlatine>();
-    std::vector<NandGate*> gates;
+    std::vector<TBTNand*> gates;
 };
 
 Sheet BuildSheet() {
@@ -109,7 +98,7 @@ Sheet BuildSheet() {
     TPlatine& top = *s.top;
     top.UpdateLocked = true;
     for (int g = 0; g < kGates; ++g) {
-        auto gate = MakeObject<NandGate>();
+        auto gate = MakeObject<TBTNand>();
         s.gates.push_back(gate.get());
         AddComponent(top, std::move(gate), QPoint((g % kColumns) * 240, (g / kColumns) * 200));
     }

@@ -82,10 +82,28 @@ int TBTGate::ShowProperties() {
 // Every input is read, without stopping at the first that decides: a read costs less than a
 // wrongly guessed branch.
 void TBTGate::Calculate() {
-    int high = 0;
-    for (int i = 0; i < InputCount; ++i) high += GetInputBit(i) ? 1 : 0;
-    const unsigned answers = unsigned(high == InputCount) | unsigned(high != 0) << 1 | unsigned(high & 1) << 2;
-    SetOutputBit(0, ((answers >> CalcData[0]) & 1u) != unsigned(CalcData[1]));
+    SetOutputBit(0, (CalcData >> CountHighInputs()) & 1u);
+}
+
+void TBTGate::SetInputCount(int32_t n) {
+    TGrundBT::SetInputCount(n);
+    MakeAnswers();
+}
+
+void TBTGate::SetRule(Rule rule, bool inverted) {
+    rule_ = rule;
+    inverted_ = inverted;
+    MakeAnswers();
+}
+
+void TBTGate::MakeAnswers() {
+    static_assert(kMaxInputs < 32, "one bit for each count of high inputs, none included");
+    uint32_t answers = 0;
+    for (int high = 0; high <= InputCount; ++high) {
+        const bool out = rule_ == kAll ? high == InputCount : rule_ == kAny ? high != 0 : (high & 1) != 0;
+        if (out != inverted_) answers |= 1u << high;
+    }
+    CalcData = answers;
 }
 
 void TBTGate::DrawAndMark(QPainter& canvas) const {

@@ -32,18 +32,22 @@ public:
     // Every gate class shares this one: a sheet of mixed gates calls the same function for each,
     // a call the processor always predicts, and it decides without a branch.
     void Calculate() override;
+    void SetInputCount(int32_t n) override;
 
 protected:
     // What a gate computes over its inputs: all high, any high, or an odd number high; NAND
     // and NOR invert it.
     enum Rule : uint8_t { kAll, kAny, kOdd };
-    // Kept in the component's CalcData: byte 0 the rule, byte 1 the inversion.
-    void SetRule(Rule rule, bool inverted) {
-        CalcData[0] = rule;
-        CalcData[1] = inverted;
-    }
+    void SetRule(Rule rule, bool inverted);
     void DrawAndMark(QPainter& canvas) const;
     void DrawOrMark(QPainter& canvas) const;
+
+private:
+    // Kept in CalcData, for the rule and the input count: bit h is the output when h inputs
+    // are high.
+    void MakeAnswers();
+    Rule rule_ = kAll;
+    bool inverted_ = false;
 };
 
 class TBTAnd : public TBTGate {

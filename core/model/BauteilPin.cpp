@@ -12,9 +12,11 @@ void TBauteilPin::SetName(const QString& name) {
     SetLevelByte(byte);
 }
 
-void TBauteilPin::SetLevelByte(uint8_t* byte) {
-    Value.SetMirrorByte(IsText ? nullptr : byte);
-    textValue_.SetMirrorByte(IsText ? byte : nullptr);
+uint64_t PinSource::changes_ = 0;
+
+void TBauteilPin::SetLevelByte(uint8_t* pair) {
+    Value.SetMirrorByte(IsText ? nullptr : pair);
+    textValue_.SetMirrorByte(IsText ? pair : nullptr);
 }
 
 void TBauteilPin::SetPinText(const QString& text) {

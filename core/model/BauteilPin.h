@@ -21,9 +21,10 @@ using DriverList = std::vector<TBauteilPin*>;
 // assignment, which sets the level in the same call: no writer can leave the two disagreeing,
 // and a digital read tests one byte instead of comparing 80-bit numbers.
 //
-// While a circuit runs, the value a reader reads may also keep its level in a byte of the
-// sheet's level array (see PinSource), which every assignment keeps up to date as well. A copy
-// is a value of its own and keeps no such byte.
+// While a circuit runs, the value a reader reads also keeps its level in a pair of bytes of
+// the sheet's level array: the level, then its inverse, so that an inverted input reads its
+// byte as it stands. Every assignment keeps the pair up to date. A copy is a value of its own
+// and keeps no such bytes.
 class PinValue {
 public:
     PinValue() = default;
@@ -63,10 +64,11 @@ public:
     // The value is above 2.5: what the wired OR of several drivers counts as high.
     bool Above() const { return bits_.Level & kAbove; }
 
-    // The byte that keeps High() for the readers of a running circuit, or null.
+    // The pair of bytes that keeps High() and its inverse for the readers of a running
+    // circuit, or null.
     uint8_t* MirrorByte() const { return mirror_; }
-    void SetMirrorByte(uint8_t* byte) {
-        mirror_ = byte;
+    void SetMirrorByte(uint8_t* pair) {
+        mirror_ = pair;
         Mirror();
     }
 
@@ -87,17 +89,21 @@ private:
     static constexpr uint16_t kFiveSignExponent = 16383 + 2;
 
     void Mirror() {
-        if (mirror_) *mirror_ = bits_.Level & kAtLeast;
+        // Through a local: a byte store could alias the member, which would be read again.
+        uint8_t* const pair = mirror_;
+        if (!pair) return;
+        const uint8_t high = bits_.Level & kAtLeast;
+        pair[0] = high;
+        pair[1] = high ^ 1;
     }
 
     Bits bits_{};
     uint8_t* mirror_ = nullptr;
 };
 
-// An input's source: the output pin that drives its net. While a circuit runs the sheet also
-// gives it the byte of the sheet's level array that keeps the source's level, so that a digital
-// read touches a small array instead of the source pin; assigning a source drops that byte
-// again, so a reader never follows a byte that belongs to another pin.
+// An input's source: the output pin that drives its net. Every assignment counts in
+// `Changes()`, so that what a running sheet derived from the sources (the level bytes each
+// input reads) is known stale once any source was given anew, also by hand.
 class PinSource {
 public:
     PinSource() = default;
@@ -106,19 +112,27 @@ public:
     PinSource& operator=(const PinSource& other) { return *this = other.pin_; }
     PinSource& operator=(TBauteilPin* pin) {
         pin_ = pin;
-        level_ = nullptr;
+        ++changes_;
         return *this;
     }
     operator TBauteilPin*() const { return pin_; }  // NOLINT
     TBauteilPin* operator->() const { return pin_; }
 
-    // The level byte of the source (1 high, 0 low), or null when the source is to be read.
-    const uint8_t* Level() const { return level_; }
-    void SetLevel(const uint8_t* level) { level_ = level; }
+    // How many source assignments this process has made.
+    static uint64_t Changes() { return changes_; }
 
 private:
     TBauteilPin* pin_ = nullptr;
-    const uint8_t* level_ = nullptr;
+    static uint64_t changes_;
+};
+
+// One slot of a running sheet's table of what the digital inputs of its components read. A
+// component's first slot holds `PinSource::Changes()` of the moment the table was made; each
+// further slot the byte one input reads: its source's level, or its inverse on an inverted
+// input. A component with an input whose source keeps no such byte gets no slots.
+union InputLevelSlot {
+    uint64_t Changes;
+    const uint8_t* Level;
 };
 
 // Aligned to a cache line: the fields a step reads or writes lie in the pin's first line.
@@ -142,9 +156,9 @@ public:
     Extended ReadValue() const { return IsText ? Extended(textValue_) : Extended(Value); }
     bool ReadsHigh() const { return IsText ? textValue_.High() : Value.High(); }
 
-    // While a circuit runs: the byte that keeps ReadsHigh() for the readers of this output,
-    // or null to keep none.
-    void SetLevelByte(uint8_t* byte);
+    // While a circuit runs: the pair of bytes that keeps ReadsHigh() and its inverse for the
+    // readers of this output, or null to keep none.
+    void SetLevelByte(uint8_t* pair);
     const uint8_t* LevelByte() const { return IsText ? textValue_.MirrorByte() : Value.MirrorByte(); }
 
 private:

@@ -141,6 +141,8 @@ void MakePins(std::vector<TBauteilPin>& pins, int32_t n, char prefix) {
 void TIOBauteil::SetInputCount(int32_t n) {
     if (OnBeforePinChange) OnBeforePinChange(this);
     if (n == InputCount) return;
+    // The slots were taken for the pins being replaced.
+    boundLevels_ = nullptr;
     InputCount = n;
     MakePins(Inputs, n, 'E');
     NameInputs();
@@ -156,6 +158,19 @@ void TIOBauteil::SetOutputCount(int32_t n) {
     NameOutputs();
     LayoutPins();
     if (OnAfterPinChange) OnAfterPinChange(this);
+}
+
+CalculateFn CalculateFunction(TIOBauteil& c) {
+#if defined(__GNUC__) && !defined(__clang__)
+    // The compiler resolves the bound member to the override the object's class calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    return (CalculateFn)(c.*(&TIOBauteil::Calculate));
+#pragma GCC diagnostic pop
+#else
+    (void)c;
+    return [](TIOBauteil* component) { component->Calculate(); };
+#endif
 }
 
 void TIOBauteil::NameInputs() {}

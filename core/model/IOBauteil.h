@@ -35,8 +35,9 @@ struct PinCountRange {
     int32_t Max = 0;
 };
 
-// Aligned to a cache line, so that the lines a step reads of a component are exactly two: the
-// one with the class's table, and the one with the pin lists and CalcData.
+// Aligned to a cache line, so that a step reads one line of a component: the one with the pin
+// lists and CalcData (the step calls Calculate without reading the class table, see
+// CalculateFunction).
 class alignas(64) TIOBauteil : public TBauteil {
 public:
     TIOBauteil();
@@ -110,12 +111,35 @@ public:
     // First, beside the base's fields, so that a step reads one more cache line of the
     // component. Pin addresses change only when a count changes.
     std::vector<TBauteilPin> Inputs, Outputs;
-    int32_t InputCount = 0, OutputCount = 0;
+    int32_t InputCount = 0;
 
 protected:
     // What a class's Calculate decides by in every step, kept in the cache line of the pin
-    // lists, which every step loads anyway; the class gives the bytes their meaning.
-    uint8_t CalcData[8] = {};
+    // lists, which every step loads anyway; the class gives the bits their meaning.
+    uint32_t CalcData = 0;
+
+private:
+    // While a sheet runs the component: where its digital reads find their levels, so that a
+    // read touches neither the input pin nor its source (see InputLevelSlot). Null otherwise.
+    const InputLevelSlot* boundLevels_ = nullptr;
+
+public:
+    // After the hot line: a step reads it only in classes that loop over their outputs.
+    int32_t OutputCount = 0;
+
+    // The running sheet gives the component its slots: own[0] holds the count of source
+    // assignments at the time they were taken, own[1 + i] input i's byte; null takes them
+    // away. Changing the input count takes them away as well.
+    void BindInputLevels(const InputLevelSlot* own) { boundLevels_ = own; }
+
+protected:
+    // The slots, while they hold what the inputs read (no source given anew since); else null.
+    const InputLevelSlot* BoundLevels() const {
+        const InputLevelSlot* own = boundLevels_;
+        return own && own[0].Changes == PinSource::Changes() ? own : nullptr;
+    }
+    // How many inputs GetInputBit reads high.
+    int CountHighInputs() const;
 
 public:
     // Owned by the front-panel designer; null for most components.
@@ -151,6 +175,11 @@ private:
     }
 };
 
+// A component's Calculate as a plain function of the component, looked up from its class once,
+// so that a caller that calls it over and over reads no class table.
+using CalculateFn = void (*)(TIOBauteil*);
+CalculateFn CalculateFunction(TIOBauteil& c);
+
 // Draws `text` at x, y turned by `angle` degrees (counter-clockwise; 90 reads upwards) in
 // Arial of the canvas's current font size; (x, y) is the top-left corner of the unturned text.
 void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, int y);
@@ -160,12 +189,24 @@ void DrawRotatedText(QPainter& canvas, int x, const QString& text, int angle, in
 // the sheet's level array); only the analogue reads load the 80-bit number.
 
 inline bool TIOBauteil::GetInputBit(int i) const {
+    // A running circuit: the byte of the sheet's level array that keeps what this input reads,
+    // inversion included, as long as no source was given anew since the sheet took it.
+    if (const InputLevelSlot* own = BoundLevels()) [[likely]]
+        return *own[1 + i].Level;
     const TBauteilPin& p = In(i);
-    // A running circuit keeps the level in the sheet's small level array.
-    if (const uint8_t* level = p.Source.Level()) [[likely]]
-        return (*level != 0) != p.Inverted;
     const TBauteilPin* s = p.Source;
     return (s ? s->ReadsHigh() : true) != p.Inverted;
+}
+
+inline int TIOBauteil::CountHighInputs() const {
+    int high = 0;
+    // The slots' bytes are 0 or 1: they add up as they stand.
+    if (const InputLevelSlot* own = BoundLevels()) [[likely]] {
+        for (int i = 0; i < InputCount; ++i) high += *own[1 + i].Level;
+        return high;
+    }
+    for (int i = 0; i < InputCount; ++i) high += GetInputBit(i) ? 1 : 0;
+    return high;
 }
 
 inline Extended TIOBauteil::GetInputValue(int i) const {

@@ -362,8 +362,9 @@ private:
     void HookMacroObject(TBauteil& object);
     // Run after the components of a sheet's subtree in a step: the throttled state redraw.
     void RedrawAfterStep();
-    // Top sheet, once the inputs are bound: every scheduled output keeps its level in a byte of
-    // levels_ and every scheduled input reads its source's byte.
+    // Top sheet, once the inputs are bound: every scheduled output keeps its level in a pair of
+    // bytes of levels_ and every scheduled input reads its source's byte through its
+    // component's slots in inputLevels_.
     void BindLevels();
 
     // Components [Begin, End) of the top sheet's schedule, then the redraw test of `Done`.
@@ -373,21 +374,32 @@ private:
     };
     friend class SimulationBuilder;
 
-    // Top sheet, while prepared: the level of every scheduled output, in schedule order, so that
-    // the digital reads of a step touch one small array. Declared before the objects, whose pins
-    // point into it, so that it outlives them.
+    // Top sheet, while prepared: the level of every scheduled output and its inverse, in
+    // schedule order, and for every scheduled component the slots of its inputs pointing into
+    // it, so that the digital reads of a step touch two small arrays. Declared before the
+    // objects, whose pins and components point into them, so that they outlive them.
     std::unique_ptr<uint8_t[]> levels_;
+    std::unique_ptr<InputLevelSlot[]> inputLevels_;
     std::vector<std::unique_ptr<TBauteil>> objects_;
     std::unique_ptr<SheetEditor> editor_;
     double zoom_ = 5.0;
     // Top sheet: every component that calculates, in the order of one step, and the spans
     // that cut it into sheets.
     std::vector<TIOBauteil*> schedule_;
+    // Top sheet, while prepared: for each scheduled component, in schedule order, its
+    // Calculate and what the step asks for ahead of calling it.
+    struct StepEntry {
+        CalculateFn Calculate = nullptr;
+        const void* Line = nullptr;
+        const void* Output = nullptr;
+    };
+    std::unique_ptr<StepEntry[]> steps_;
     std::vector<StepSpan> spans_;
     // This sheet's subtree in the top sheet's spans.
     uint32_t spanBegin_ = 0, spanEnd_ = 0;
     // Top sheet: a preparation left references between objects.
     bool linked_ = false;
+
     // Top sheet: the highest net number handed out.
     int32_t netCount_ = 0;
     // While a component's pins are replaced on this sheet with the links kept: the nets its

@@ -360,6 +360,7 @@ void TPlatine::ClearSimulationLinks() {
         if (auto* s = dynamic_cast<TSegment*>(&o)) {
             s->DriverPin = nullptr;
         } else if (auto* c = dynamic_cast<TIOBauteil*>(&o)) {
+            c->BindInputLevels(nullptr);
             for (TBauteilPin& p : c->Inputs) p.Source = nullptr;
             for (TBauteilPin& p : c->Outputs) {
                 p.Drivers.reset();
@@ -373,6 +374,8 @@ void TPlatine::ClearSimulationLinks() {
     };
     sheetwalk::Walk(top, Blocks::OnSheet, clearLists, clearLinks);
     top.levels_.reset();
+    top.inputLevels_.reset();
+    top.steps_.reset();
 }
 
 void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
@@ -557,26 +560,53 @@ void TPlatine::RebindNets() {
 
 namespace {
 
-// What an input without a source reads: high (before its inversion).
-constexpr uint8_t kOpenLevel = 1;
+// What an input without a source reads: high, and low when inverted.
+constexpr uint8_t kOpenLevels[2] = {1, 0};
 
 }  // namespace
 
 void TPlatine::BindLevels() {
-    size_t outputs = 0;
-    for (const TIOBauteil* c : schedule_) outputs += c->Outputs.size();
-    auto levels = std::make_unique<uint8_t[]>(std::max<size_t>(outputs, 1));
+    size_t outputs = 0, count = 0;
+    for (const TIOBauteil* c : schedule_) {
+        outputs += c->Outputs.size();
+        count += 1 + c->Inputs.size();
+    }
+    auto levels = std::make_unique<uint8_t[]>(2 * std::max<size_t>(outputs, 1));
     size_t k = 0;
     for (TIOBauteil* c : schedule_)
-        for (TBauteilPin& p : c->Outputs) p.SetLevelByte(&levels[k++]);
-    // A source outside the schedule keeps no byte: its reader reads the pin.
-    for (TIOBauteil* c : schedule_)
-        for (TBauteilPin& p : c->Inputs) {
-            const TBauteilPin* s = p.Source;
-            p.Source.SetLevel(s ? s->LevelByte() : &kOpenLevel);
+        for (TBauteilPin& p : c->Outputs) {
+            p.SetLevelByte(&levels[k]);
+            k += 2;
         }
-    // Only now: the pins bound before pointed into the array being replaced.
+    // Each component's slots in schedule order, so that a step walks them front to back. A
+    // source outside the schedule keeps no byte: its reader reads the pins.
+    auto table = std::make_unique<InputLevelSlot[]>(std::max<size_t>(count, 1));
+    size_t n = 0;
+    for (TIOBauteil* c : schedule_) {
+        InputLevelSlot* own = &table[n];
+        own[0].Changes = PinSource::Changes();
+        bool all = true;
+        for (const TBauteilPin& p : c->Inputs) {
+            const TBauteilPin* s = p.Source;
+            const uint8_t* pair = s ? s->LevelByte() : kOpenLevels;
+            all = all && pair;
+            table[++n].Level = pair ? pair + (p.Inverted ? 1 : 0) : nullptr;
+        }
+        ++n;
+        c->BindInputLevels(all ? own : nullptr);
+    }
+    // Only now: the pins bound before pointed into the arrays being replaced.
     levels_ = std::move(levels);
+    inputLevels_ = std::move(table);
+    // Each component's Calculate, looked up once: the step then calls it without reading the
+    // component's class table, which lies in a line of the component the step needs for
+    // nothing else. Beside it the addresses the step asks for ahead.
+    steps_ = std::make_unique<StepEntry[]>(std::max<size_t>(schedule_.size(), 1));
+    for (size_t i = 0; i < schedule_.size(); ++i) {
+        TIOBauteil& c = *schedule_[i];
+        steps_[i] = {CalculateFunction(c), reinterpret_cast<const char*>(&c) + 64,
+                     c.Outputs.empty() ? nullptr : c.Outputs.data()};
+    }
 }
 
 void TPlatine::StartComponents() {
@@ -587,27 +617,10 @@ void TPlatine::StartComponents() {
 
 namespace {
 
-// The step asks for the memory of the components ahead in two stages, the second reading only
-// what the first asked for: a component's own two lines, then its first pins. The pins those
-// read from are not asked for: a digital read finds their levels in the sheet's level array.
-// A stale or missing address is only a wasted hint.
-constexpr uint32_t kStageDistance = 4;
-
-inline void Prefetch(const void* p) {
-    __builtin_prefetch(p);
-}
-
-inline void PrefetchComponent(const TIOBauteil* c) {
-    Prefetch(c);
-    Prefetch(reinterpret_cast<const char*>(c) + 64);
-}
-
-inline void PrefetchPins(const TIOBauteil* c) {
-    const auto* in = reinterpret_cast<const char*>(c->Inputs.data());
-    Prefetch(in);
-    Prefetch(in + sizeof(TBauteilPin));
-    Prefetch(c->Outputs.data());
-}
+// The step asks for the memory of the component a few places ahead: the line of it that a step
+// reads and its first output. The addresses lie in the step's own table, so that asking waits
+// for no load. A stale address is only a wasted hint.
+constexpr uint32_t kAhead = 8;
 
 }  // namespace
 
@@ -624,13 +637,12 @@ void TPlatine::SimStep() {
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
         for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
-            TIOBauteil* const* schedule = top.schedule_.data();
-            const size_t n = top.schedule_.size();
-            if (i + 2 * kStageDistance < n) [[likely]] {
-                PrefetchComponent(schedule[i + 2 * kStageDistance]);
-                PrefetchPins(schedule[i + kStageDistance]);
+            const StepEntry* steps = top.steps_.get();
+            if (i + kAhead < top.schedule_.size()) [[likely]] {
+                __builtin_prefetch(steps[i + kAhead].Line);
+                __builtin_prefetch(steps[i + kAhead].Output);
             }
-            schedule[i]->Calculate();
+            steps[i].Calculate(top.schedule_[i]);
             if (running && !SimRunning) [[unlikely]]
                 return;
         }

@@ -7,6 +7,8 @@
 #include "support/ComponentBench.h"
 #include "components/digital/Gates.h"
 #include "core/services/props/ScriptedHost.h"
+#include "core/sheet/ProbeComponent.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 
@@ -74,6 +76,79 @@ TEST(Gates, TruthTables) {
         b.Step();
         EXPECT_EQ(b.Out(0), row.Out ? 0.0L : 5.0L);
         EXPECT_EQ(b.Writes(0), 2);
+    }
+}
+
+// The same table on a prepared sheet, where the gate's reads take the sheet's level bytes: probes
+// drive the levels, texts and volts, an open input has no wire, and the inversions are set
+// before the run starts.
+TEST(Gates, TruthTablesOnARunningSheet) {
+    using CB = CircuitBuilder;
+    for (const GateRow& row : kTruth) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.Class, row.Inputs).toStdString());
+        TPlatine top;
+        std::unique_ptr<TIOBauteil> made = CreateComponent(QString::fromLatin1(row.Class));
+        TIOBauteil& gate = *made;
+        const QStringList tokens = QString::fromLatin1(row.Inputs).split(u' ');
+        gate.SetInputCount(int(tokens.size()));
+        gate.MoveBy(QPoint(2000, 0) - QPoint(gate.X, gate.Y));
+        top.AppendObject(std::move(made));
+        top.AddPinStubs(gate);
+        top.HookComponent(gate);
+        for (int i = 0; i < tokens.size(); ++i) {
+            QString token = tokens[i];
+            gate.Inputs[size_t(i)].Inverted = token.startsWith(u'!');
+            if (gate.Inputs[size_t(i)].Inverted) token.remove(0, 1);
+            if (token == u"-") continue;
+            Probe& p = CB::AddProbe(top, QStringLiteral("P%1").arg(i), QPoint(0, 1000 * i), 0, 1);
+            if (token.startsWith(u'$')) {
+                p.Drive = Probe::Mode::Nothing;
+                p.Outputs[0].SetName(QStringLiteral("$A0"));
+                p.Outputs[0].SetPinText(token.mid(1));
+            } else {
+                p.Drive = Probe::Mode::Value;
+                p.DriveValue = token == u"H" ? 5.0L : token == u"L" ? 0.0L : Extended(token.toDouble());
+            }
+            CB::Wire(top, p.Outputs[0], gate.Inputs[size_t(i)]);
+        }
+        top.SelectAll(false);
+        top.PrepareSimulation();
+        // The probes come after the gate in the list: it reads their values one step late.
+        top.SimStep();
+        top.SimStep();
+        EXPECT_EQ(gate.Outputs[0].Value, row.Out ? 5.0L : 0.0L);
+    }
+}
+
+// A gate read from its record with another input count than the class's own decides over the
+// count it was read with.
+TEST(Gates, ReadInputCountDecides) {
+    const struct {
+        const char* Class;
+        int Inputs;
+        bool AllHigh, OneHigh;
+    } cases[] = {
+        {"TBTAnd", 3, true, false},  {"TBTNand", 16, false, true}, {"TBTOr", 5, true, true},
+        {"TBTNor", 4, false, false}, {"TBTExor", 3, true, true},   {"TBTExor", 4, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Class << " " << c.Inputs);
+        auto stored = CreateComponent(QString::fromLatin1(c.Class));
+        stored->SetInputCount(c.Inputs);
+        ValueWriter w(StreamKind::Memory, kCopyPropertiesVersion);
+        stored->SaveToStream(w);
+        ComponentBench b(QString::fromLatin1(c.Class));
+        ValueReader r(w.Data(), StreamKind::Memory, kCopyPropertiesVersion);
+        b.C().ReadRecord(r);
+        ASSERT_EQ(b.C().InputCount, c.Inputs);
+        b.Rewire();
+        for (int i = 0; i < c.Inputs; ++i) b.Level(i, ComponentBench::H);
+        b.Start();
+        b.Step();
+        EXPECT_EQ(b.Out(0), c.AllHigh ? 5.0L : 0.0L);
+        for (int i = 1; i < c.Inputs; ++i) b.Level(i, ComponentBench::L);
+        b.Step();
+        EXPECT_EQ(b.Out(0), c.OneHigh ? 5.0L : 0.0L);
     }
 }
 

@@ -295,3 +295,33 @@ TEST(ComponentUserName, ADefaultCaptionWithALineBreakBecomesOneLine) {
     auto c = MakeObject<TwoLineCaption>();
     EXPECT_EQ(c->UserName, "RS- Flipflop");
 }
+
+namespace {
+
+// Each class adds its own mark to the log its Calculate is given.
+class CalcBase : public TIOBauteil {
+public:
+    void Calculate() override { Log += 'b'; }
+    std::string Log;
+};
+class CalcDerived : public CalcBase {
+public:
+    void Calculate() override { Log += 'd'; }
+};
+class CalcInherits : public CalcDerived {};
+
+}  // namespace
+
+// The looked-up Calculate is the one the object's own class calls, also when the class inherits
+// it.
+TEST(ComponentCalculate, TheLookedUpFunctionIsTheObjectsOwn) {
+    CalcBase base;
+    CalcDerived derived;
+    CalcInherits inherits;
+    for (auto [object, mark] :
+         {std::pair<CalcBase*, const char*>{&base, "b"}, {&derived, "d"}, {&inherits, "d"}}) {
+        TIOBauteil& c = *object;
+        CalculateFunction(c)(&c);
+        EXPECT_EQ(object->Log, mark);
+    }
+}
