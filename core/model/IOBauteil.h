@@ -108,8 +108,8 @@ public:
     // cannot fit.
     void DrawCaption(QPainter& canvas, const QString& text, const QColor& colour) const;
 
-    // First, beside the base's fields, so that a step reads one more cache line of the
-    // component. Pin addresses change only when a count changes.
+    // First, right after the base's fields: with CalcData and the level slots they fill the one
+    // line of the component a step reads. Pin addresses change only when a count changes.
     std::vector<TBauteilPin> Inputs, Outputs;
     int32_t InputCount = 0;
 
