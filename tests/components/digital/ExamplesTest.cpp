@@ -67,6 +67,7 @@
 #include <QTemporaryDir>
 #include "support/ComponentBench.h"
 #include "support/Examples.h"
+#include "support/PanelExamples.h"
 #include "components/digital/ClockGenerators.h"
 #include "components/digital/PanelClocks.h"
 #include "components/digital/Pulses.h"
@@ -165,18 +166,34 @@ std::vector<int> Changes(TPlatine& sheet, const std::vector<const TBauteilPin*>&
     return changes;
 }
 
-// Gives the panel window of an example its title, and places it below the editor's default
-// window area, in line with its sheet, so that it covers neither the menu bar nor the toolbar
-// and fits a 1280 x 1024 screen as it is (a window moved onto the screen would be saved back
-// elsewhere). With `autoSave` the elements are where they were left when the example is opened
-// again.
+TFrontplatte& PanelWindow(MainWindow& w) {
+    return static_cast<PanelLink&>(w.FrontPanel()).Window();
+}
+
+// Names and places the panel window of an example (see PlacePanelWindow; a window moved onto
+// the screen would be saved back elsewhere). With `autoSave` the elements are where they were
+// left when the example is opened again.
 void NamePanelWindow(MainWindow& w, const QString& title, QSize size, bool autoSave) {
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    window.Title = title;
-    window.MainDesign()->ElementName = title;
-    window.setWindowTitle(title);
-    window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
-    window.Options.AutoSave = autoSave;
+    PlacePanelWindow(w, title, size);
+    PanelWindow(w).Options.AutoSave = autoSave;
+}
+
+// Waits until `sheet` has taken more than `steps` steps from now.
+bool Settle(TPlatine& sheet, int steps = 20) {
+    const int32_t now = sheet.StepCounter;
+    return ProcessEventsUntil([&] { return sheet.StepCounter > now + steps; });
+}
+
+// The key goes where the operator's would: to the panel's focus widget, else the panel.
+void PanelKeyClick(TFrontplatte& window, Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, key);
+}
+
+// With ZEN_EXAMPLE_SCREENSHOT set, a picture of the panel window goes to that file.
+void SaveScreenshot(TFrontplatte& window) {
+    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
 }
 
 }  // namespace
@@ -327,41 +344,42 @@ void DressPanel(MainWindow& w) {
 
 }  // namespace
 
-class PanelExample : public AppTest {
+// The tests open copies of the shipped examples (OpenShippedCopy): stopping writes the side
+// file beside the project, and the shipped file must stay as it is.
+class PanelExample : public PanelExampleTest {
 protected:
-    MainWindow& StartWithPanel() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
-
-    // Opens a copy of the shipped example `file`: stopping writes the side file beside the
-    // project, and the shipped file must stay as it is.
-    void OpenShippedCopy(MainWindow& w, const char* file) {
-        const QString copy = Path(QString::fromUtf8(file));
-        ASSERT_TRUE(QFile::copy(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)), copy));
-        ASSERT_TRUE(w.OpenProject(copy));
-    }
-
     // Builds the example `file` in a main window with the real front panel, dresses its panel,
     // saves it and checks the bytes against the shipped file.
     void ExpectShippedAsGenerated(const char* file, const std::function<void(TPlatine&)>& build,
                                   const std::function<void(MainWindow&)>& dress) {
         LanguageScope german(0);
         MainWindow& w = StartWithPanel();
-        TPlatine part;
-        build(part);
-        ValueWriter sheetPart(StreamKind::Memory);
-        part.WriteSheet(sheetPart, false);
-        ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
-        w.MainSheet().ReadSheet(reader);
-        w.MainSheet().NormalizeAllWires();
-        dress(w);
-        const QString written = Path(QStringLiteral("example.prj"));
-        ASSERT_TRUE(w.SaveProject(written, true));
-        QFile fresh(written);
-        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
-        ExpectShippedExample(file, fresh.readAll());
+        PanelExampleTest::ExpectShippedAsGenerated(w, file, build, dress, Path(QStringLiteral("example.prj")));
+    }
+
+    // The opened copy of the example `file`, saved again, keeps its bytes, all but the panel
+    // window's place on the screen: the offscreen platform moves a window that is shown (the
+    // whole-program case of saving an example checks that on a real display).
+    void ExpectSavedAgainButThePlace(MainWindow& w, const char* file, const QString& title) {
+        const QString again = Path(QStringLiteral("again.prj"));
+        ASSERT_TRUE(w.SaveProject(again, true));
+        QFile original(Path(QString::fromUtf8(file))), saved(again);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+        auto withoutPlace = [&](QByteArray bytes) {
+            // The window record ends the file: raw left, top, width, height, the title's length
+            // byte. Left and top are left out.
+            const qsizetype at = bytes.lastIndexOf(title.toLatin1()) - 1;
+            if (at >= 8) bytes.replace(at - 8, 4, QByteArray(4, 0));
+            return bytes.toHex(' ').toStdString();
+        };
+        EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+    }
+
+    // Shows the panel and starts the run.
+    static void ShowAndStart(MainWindow& w) {
+        w.FrontPanel().Show();
+        w.StartSimulation();
+        ASSERT_TRUE(SimRunning);
     }
 };
 
@@ -383,13 +401,7 @@ TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
     EXPECT_TRUE(t1.Taster());
     EXPECT_EQ(s1.Typ(), Wippe1);
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     const struct {
         const char* action;
         std::function<void()> act;
@@ -406,7 +418,7 @@ TEST_F(PanelExample, SwitchLightsTheLedsAndLatchesTheLampUntilReset) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.action);
         step.act();
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(Settle(sheet));
         EXPECT_EQ(red.Eingeschaltet(), step.red);
         EXPECT_EQ(green.Eingeschaltet(), step.green);
         EXPECT_EQ(lamp.IstSpannung(), step.lampVolts);
@@ -554,20 +566,14 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     EXPECT_EQ(poti.Maximum(), 5.0);
     EXPECT_EQ(poti.HotkeyList[0]->KeyCode, 'M');
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 30; });
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     // The LEDs of a bank from the highest bit down.
     auto lit = [&](size_t from, size_t count) {
         QString s;
         for (size_t i = from + count; i-- > from;) s += ElementOf<TPLED>(*leds[i]).Eingeschaltet() ? u'1' : u'0';
         return s;
     };
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(sheet, 30));
     EXPECT_EQ(lamp.IstSpannung(), 2.5L) << "the potentiometer starts at its default";
 
     poti.PanelKeyDown('M', 0);
@@ -576,7 +582,7 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     wheel.StepUp();
     joystick.PanelKeyDown('9', 0);
     joystick.PanelKeyUp('9', 0);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(sheet, 30));
     EXPECT_EQ(lamp.IstSpannung(), 5.0L);
     EXPECT_EQ(lit(0, 8), QString::number(int(slider.Wert()), 2).rightJustified(8, u'0'));
     EXPECT_EQ(counter.Count, 1);
@@ -585,7 +591,7 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     // Held with the mouse: blue joins.
     QWidget* knob = joystick.Knob();
     QTest::mousePress(knob, Qt::LeftButton, {}, knob->rect().center());
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(sheet, 30));
     EXPECT_EQ(rgb.RGBFarbe(), TColor(0xFFFFFF));
     QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->rect().center());
     w.SB_StopClick();
@@ -675,47 +681,27 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
     EXPECT_EQ(poti.HotkeyList.at(0)->KeyCode, kMaxKey);
     EXPECT_EQ(meter.Caption(), QStringLiteral("PT1"));
 
-    // Opened and saved again, the example keeps its bytes, all but the panel window's place
-    // on the screen: the offscreen platform moves a window that is shown (the whole-program case
-    // of saving an example checks that on a real display).
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromUtf8(kDisplayExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        // The window record ends the file: raw left, top, width, height, the title's length byte.
-        const qsizetype title = bytes.lastIndexOf(kDisplayTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+    // Opened and saved again, the example keeps its bytes but the panel window's place.
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAgainButThePlace(w, kDisplayExample, kDisplayTitle));
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
+    ASSERT_TRUE(Settle(sheet));
     // The knob starts at its minimum: every display at its low end.
     EXPECT_EQ(meter.MWert(), 0.0);
     EXPECT_EQ(ledBar.LEDProzent(), 0);
     EXPECT_EQ(lightBar.LEDProzent(), 0);
     // The digit shows the counter's bits on a .. d; e .. g are grounded.
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(Settle(sheet));
         const TLcdDisplay& d = *digit.Display();
         const int32_t count = counter.Count;
         for (int bit = 0; bit < 4; ++bit) EXPECT_EQ(d.Seg(bit), ((count >> bit) & 1) != 0) << count;
         for (int seg = 4; seg < 7; ++seg) EXPECT_FALSE(d.Seg(seg));
     }
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    // The key goes where the operator's would: to the panel's focus widget, else the panel.
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
-    ASSERT_TRUE(settle());
+    TFrontplatte& window = PanelWindow(w);
+    PanelKeyClick(window, Qt::Key_M);
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(poti.GetValue(), 100.0);
     EXPECT_EQ(meter.MWert(), 100.0);
     EXPECT_EQ(ledBar.LEDProzent(), 100);
@@ -726,8 +712,7 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
         10000));
     EXPECT_EQ(ledBar.ShownLevel, 1);
     EXPECT_EQ(lightBar.ShownPos, lightBar.TargetPos);
-    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
+    SaveScreenshot(window);
     w.SB_StopClick();
 }
 
@@ -859,9 +844,7 @@ TEST_F(PanelExample, CombinationalShowsTheCount) {
     // The lit segments of each digit, a to g.
     const char* const kDigits[10] = {"abcdef-", "-bc----", "ab-de-g", "abcd--g", "-bc--fg",
                                      "a-cd-fg", "a-cdefg", "abc----", "abcdefg", "abcd-fg"};
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     // Between two batches of steps every step is complete: what the panel shows belongs to the
     // count of the last one. The digit shows the count; the LEDs: digit 0 to 9, parity of Q0 and
     // Q1, 2 x count from S0 up to the carry.
@@ -996,44 +979,27 @@ TEST_F(PanelExample, NumberExampleDrivesEveryNumberElement) {
     EXPECT_EQ(hex.HotkeyList.at(0)->KeyCode, kHexMaxKey);
 
     // Opened and saved again, the example keeps its bytes but the panel window's place.
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromUtf8(kNumberExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        const qsizetype title = bytes.lastIndexOf(kNumberTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAgainButThePlace(w, kNumberExample, kNumberTitle));
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_GT(counter.CZaehlerstand(), 0) << "the counter counts the oscillator";
     EXPECT_EQ(text.NDUserText(), Only<TBTTextDisplay>(sheet).Texts[size_t(bits.Count & 15)]);
     EXPECT_EQ(numbers[0]->NDValue(), poti.GetValue());
     EXPECT_EQ(led.NDValue(), poti.GetValue());
     EXPECT_EQ(hd.Stand(), 0);
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_X);
-    ASSERT_TRUE(settle());
+    TFrontplatte& window = PanelWindow(w);
+    PanelKeyClick(window, Qt::Key_X);
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(hex.Stand(), 15);
     EXPECT_EQ(hd.Stand(), 15);
 
     QTest::keyClicks(&entry.Edit(), QStringLiteral("12,5"));
     QTest::keyClick(&entry.Edit(), Qt::Key_Return);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(numbers[1]->NDValue(), 12.5);
-    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
+    SaveScreenshot(window);
     w.SB_StopClick();
 }
 
@@ -1138,7 +1104,7 @@ QByteArray TextSettingsFile(MainWindow& w, bool maximum) {
     {
         IniFile ini(file);
         ini.WriteString(kPanelSection, QStringLiteral("Project"), QStringLiteral("TEXTE"));
-        static_cast<PanelLink&>(w.FrontPanel()).Window().SaveDefaultSettings(ini);
+        PanelWindow(w).SaveDefaultSettings(ini);
         ini.UpdateFile();
     }
     QFile f(file);
@@ -1176,26 +1142,11 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
     EXPECT_EQ(table.Kanal(), 2);
 
     // Opened and saved again, the example keeps its bytes but the panel window's place.
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromUtf8(kTextExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        const qsizetype title = bytes.lastIndexOf(kTextTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAgainButThePlace(w, kTextExample, kTextTitle));
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
-    ASSERT_TRUE(settle());
+    TFrontplatte& window = PanelWindow(w);
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
+    ASSERT_TRUE(Settle(sheet));
     QStringList names;
     for (int i = 0; i < settings.List().count(); ++i) names << settings.List().item(i)->text();
     names.sort();
@@ -1207,18 +1158,17 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
         const Qt::KeyboardModifiers mods = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         QKeyEvent press(QEvent::KeyPress, key, mods, QString(ch));
         QCoreApplication::sendEvent(&kb.Box(), &press);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(Settle(sheet));
         QKeyEvent release(QEvent::KeyRelease, key, mods, QString(ch));
         QCoreApplication::sendEvent(&kb.Box(), &release);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(Settle(sheet));
     }
     EXPECT_EQ(ascii.Lines(), QStringList({"Hallo"}));
     EXPECT_EQ(kb.LastCode, 'o');
 
     // The panel sees the key before the element that has the focus.
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
-    ASSERT_TRUE(settle());
+    PanelKeyClick(window, Qt::Key_M);
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(list.CurrentIndex, 3);
     EXPECT_TRUE(ElementOf<TPLED>(*leds.at(0)).Eingeschaltet());
     EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
@@ -1234,8 +1184,7 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
     settings.List().setCurrentItem(maximum);
     settings.LoadSelected();
     EXPECT_EQ(poti.GetValue(), poti.Maximum());
-    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
+    SaveScreenshot(window);
     w.SB_StopClick();
 }
 
@@ -1369,7 +1318,7 @@ void DressRegisters(MainWindow& w) {
     number.move(24, 40);
     number.SetFrontplattenNR(1);
     PanelLabel(design, QRect(24, 20, 240, 16), "Seite 2: CO1 über Sprung N");
-    static_cast<PanelLink&>(w.FrontPanel()).Window().wm_FPActivate(0);
+    PanelWindow(w).wm_FPActivate(0);
 
     NamePanelWindow(w, kRegisterTitle, kPanelExampleSize, /*autoSave=*/true);
 }
@@ -1394,20 +1343,14 @@ TEST_F(PanelExample, RegisterExampleRunsTheLightSamplesTheCountAndShowsPageTwo) 
     auto& number = ElementOf<TNumDisplay>(Only<TBTNumDisplay>(sheet));
     auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
     TBTCNT4& counter = Only<TBTCNT4>(sheet);
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    TFrontplatte& window = PanelWindow(w);
     EXPECT_EQ(window.Tabs()->count(), 2);
     EXPECT_EQ(number.FrontplattenNR, 1);
     EXPECT_EQ(s1.HotkeyList.at(0)->KeyCode, kPageSwitchKey);
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&](int steps) {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + steps; });
-    };
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     // Past the counter's first wrap: the register has shown its first sample.
-    ASSERT_TRUE(settle(40));
+    ASSERT_TRUE(Settle(sheet, 40));
     EXPECT_EQ(window.Tabs()->currentIndex(), 0);
     // Step by step: one LED lit, moving up one place per shift; the register shows 8, the
     // latch the count while Q3 is high and 15 while it is low; the jump brings CO1's count.
@@ -1437,14 +1380,12 @@ TEST_F(PanelExample, RegisterExampleRunsTheLightSamplesTheCountAndShowsPageTwo) 
 
     // S1 on and off by its hotkey: the fall shows page 2.
     for (int press = 0; press < 2; ++press) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_S);
-        ASSERT_TRUE(settle(5));
+        PanelKeyClick(window, Qt::Key_S);
+        ASSERT_TRUE(Settle(sheet, 5));
         EXPECT_EQ(s1.Eingeschaltet(), press == 0);
         EXPECT_EQ(window.Tabs()->currentIndex(), press == 0 ? 0 : 1);
     }
-    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
+    SaveScreenshot(window);
     w.SB_StopClick();
 }
 
@@ -1614,9 +1555,7 @@ TEST_F(PanelExample, MemoryExampleShowsTheFileOnTheLedsAndStopsAtTheCount) {
     ASSERT_EQ(leds.size(), 8u);
     EXPECT_EQ(rom.Size(), 256);
     EXPECT_EQ(rom.Memory[1], 0) << "the project holds no bytes: they come from the file";
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     const std::vector<uint8_t> bytes = RunningLightBytes();
     EXPECT_EQ(rom.Memory[1], bytes[1]);
     // The run loop goes on until the count reaches 128; the stop follows that step and
@@ -1669,44 +1608,26 @@ TEST_F(PanelExample, ProjectorShowsTheKnobsSlideAndTheSwitchStartsThePlayer) {
     EXPECT_TRUE(asked.contains(QStringLiteral("open Ton.wav")))
         << asked.join(QStringLiteral(", ")).toStdString();
 
-    // Opened and saved again, the example keeps its bytes but the window's place (see the
-    // display example).
-    const QString again = Path(QStringLiteral("again.prj"));
-    ASSERT_TRUE(w.SaveProject(again, true));
-    QFile original(Path(QString::fromUtf8(kProjectorExample))), saved(again);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    auto withoutPlace = [](QByteArray bytes) {
-        const qsizetype title = bytes.lastIndexOf(kProjectorTitle.toLatin1()) - 1;
-        if (title >= 8) bytes.replace(title - 8, 4, QByteArray(4, 0));
-        return bytes.toHex(' ').toStdString();
-    };
-    EXPECT_EQ(withoutPlace(saved.readAll()), withoutPlace(original.readAll()));
+    // Opened and saved again, the example keeps its bytes but the panel window's place.
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAgainButThePlace(w, kProjectorExample, kProjectorTitle));
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
-    auto settle = [&] {
-        const int32_t now = sheet.StepCounter;
-        return ProcessEventsUntil([&] { return sheet.StepCounter > now + 20; });
-    };
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(projector.PictureIndex(), 2) << "the knob starts at 2.5";
     EXPECT_TRUE(projector.Image().isVisibleTo(&projector));
     EXPECT_EQ(projector.width(), 128) << "4:3 at 96 pixels";
     asked.clear();
     s1.SetEingeschaltet(true);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(asked.count(QStringLiteral("play")), 1);
 
-    TFrontplatte& window = static_cast<PanelLink&>(w.FrontPanel()).Window();
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_M);
-    ASSERT_TRUE(settle());
+    TFrontplatte& window = PanelWindow(w);
+    PanelKeyClick(window, Qt::Key_M);
+    ASSERT_TRUE(Settle(sheet));
     EXPECT_EQ(poti.GetValue(), 5.0);
     EXPECT_EQ(projector.PictureIndex(), 5);
     EXPECT_EQ(projector.Image().Picture().pixelColor(12 + 28 * 4 + 10, 58), QColor(Qt::white)) << "slide 5";
-    const QString shot = qEnvironmentVariable("ZEN_EXAMPLE_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
+    SaveScreenshot(window);
     w.SB_StopClick();
 }
 
@@ -1824,9 +1745,7 @@ TEST_F(PanelExample, TimerExampleRunsItsClocks) {
     EXPECT_EQ(Only<TBTTaktgeber>(sheet).N, 10);
     EXPECT_EQ(Only<TBTMonoFlop>(sheet).Duration, 0.2L);
 
-    w.FrontPanel().Show();
-    w.StartSimulation();
-    ASSERT_TRUE(SimRunning);
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
     // The clock toggles on the display ticks: the LED changes within a second.
     TPLED& blink = ElementOf<TPLED>(*All<TBTLed>(sheet).at(0));
     const bool first = blink.Eingeschaltet();
