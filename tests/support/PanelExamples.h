@@ -48,9 +48,13 @@ protected:
         w.MainSheet().ReadSheet(reader);
         w.MainSheet().NormalizeAllWires();
         dress(w);
-        EXPECT_TRUE(w.SaveProject(written, true));
+        // A save or read that failed compares nothing: written out for a new shipped file, the
+        // empty bytes would replace it.
         QFile fresh(written);
-        EXPECT_TRUE(fresh.open(QIODevice::ReadOnly));
+        if (!w.SaveProject(written, true) || !fresh.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "the example was not saved: " << written.toStdString();
+            return {};
+        }
         const QByteArray bytes = fresh.readAll();
         ExpectShippedExample(file, bytes);
         return bytes;
