@@ -84,13 +84,6 @@ T& Only(TPlatine& sheet) {
     return *found.front();
 }
 
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
 void DressPanel(MainWindow& w) {
     TPlatine& sheet = w.MainSheet();
     auto& yt = ElementOf<TFPGraf>(Only<TBTGraf>(sheet));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <stdexcept>
 
 #include "core/app/AppFixture.h"
 #include "core/app/EditorSettings.h"
@@ -15,6 +16,14 @@
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
 #include "support/Examples.h"
+
+// The front-panel element of `component`, of class E.
+template <class E>
+E& ElementOf(TIOBauteil& component) {
+    auto* e = qobject_cast<E*>(component.FrontElement);
+    if (!e) throw std::runtime_error("element missing");
+    return *e;
+}
 
 // Gives the panel window its title and places it below the editor's default window area, in
 // line with its sheet, clear of the menu bar and the toolbar on a 1280 x 1024 screen.

@@ -27,13 +27,6 @@ T& Only(TPlatine& sheet) {
     return *found.front();
 }
 
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
 // A wire from an output to an input, with its vertical piece at `cornerX` when they are not level.
 void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
     const QPoint a = At(from), b = At(to);

@@ -298,13 +298,6 @@ T& Only(TPlatine& sheet) {
     return *found.front();
 }
 
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
 void PanelLabel(TDesign& design, const QRect& where, const char* text) {
     auto* label = static_cast<TBeschriftung*>(design.AddElement(QStringLiteral("TBeschriftung")));
     label->LabelString = QString::fromUtf8(text);

@@ -68,13 +68,6 @@ void BuildJoystickExample(TPlatine& sheet) {
     }
 }
 
-template <class E>
-E& ElementOf(TIOBauteil& component) {
-    auto* e = qobject_cast<E*>(component.FrontElement);
-    if (!e) throw std::runtime_error("element missing");
-    return *e;
-}
-
 void DressPanel(MainWindow& w) {
     std::vector<TBTLed*> leds = All<TBTLed>(w.MainSheet());
     TDesign& design = *w.FrontPanel().MainDesign();
