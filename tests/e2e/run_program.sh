@@ -136,15 +136,65 @@ ini_value() {
         f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
 }
 
+# Starts the example project $1, copied into $work beforehand, in the editor with /RUN; pid is
+# the program's. The backup the editor writes as the run starts tells that it started; without
+# it within 60 s fails with $2.
+start_example() {
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "${2:-the simulation did not start}"
+}
+
+# Ends the program $1 with SIGTERM; fails with $2 and the code unless it exits with code 0.
+end_program() {
+    local code
+    terminate "$1"
+    code=$?
+    [ "$code" -eq 0 ] || fail "${2:-exit code} $code"
+}
+
+# Starts the example project $1 with /RUN, lets it run $2 seconds and ends it; ran is the
+# seconds from the start of the run to its end, the time SIGTERM took included.
+run_example() {
+    local started
+    start_example "$1"
+    started=$(date +%s)
+    sleep "$2"
+    end_program "$pid"
+    ran=$(($(date +%s) - started))
+}
+
+# Waits up to $2 seconds for a shown window whose title matches $1 and prints its id; fails
+# when there is none.
+window_shown() {
+    local pattern=$1 id=""
+    wait_for 'id=$(xdotool search --onlyvisible --name "$pattern" | head -1); [ -n "$id" ]' "$2"
+    echo "$id"
+    [ -n "$id" ]
+}
+
+# Gives the window $1 the keyboard: activated where the window manager lets it, else focused.
+focus_window() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+}
+
+# Waits up to 30 s for the front panel titled $1 (panel is its id) and, a second later, gives
+# it the keyboard; fails only when it is not shown: the case's keys are sent even where the
+# focus could not be given.
+focused_panel() {
+    panel=$(window_shown "^$1\$" 30) || { fail "the front panel is not shown"; return 1; }
+    sleep 1
+    focus_window "$panel" || true
+}
+
 case "$case_name" in
 editor_start_and_close)
     make_program_folder zenvarit40
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     wait_for '[ -n "$(shown_windows)" ]' 60 || fail "the editor showed no window"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     ini="$work/prog/Settings/VELQAR.INI"
     if [ -f "$ini" ]; then
         # The panel window keeps its default width, narrower than the tools of its strips.
@@ -170,9 +220,7 @@ runtime_runs_comp_mod)
     kill -0 "$pid" 2>/dev/null || fail "the application closed by itself"
     shown=$(shown_windows)
     [ -z "$shown" ] || fail "windows shown: $shown"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     # At closing the hardware settings of the project replace the old file; the editor's
     # settings and the backup copy belong to the editor.
     [ ! -f "$work/prog/Settings/HARDWARE.INI" ] || ! grep -q stale "$work/prog/Settings/HARDWARE.INI" ||
@@ -198,9 +246,7 @@ runtime_not_a_runtime_project)
     cp "$here/fixtures/Two labels.prj" "$work/prog/comp.mod"
     (cd "$work" && exec "$work/prog/motor") &
     pid=$!
-    box=""
-    wait_for 'box=$(xdotool search --onlyvisible --name "^Zenvarit$" | head -1); [ -n "$box" ]' 30 ||
-        fail "no message was shown"
+    box=$(window_shown '^Zenvarit$' 30) || fail "no message was shown"
     if [ -n "$box" ]; then
         # The box lies on the screen, where it can be answered.
         eval "$(xdotool getwindowgeometry --shell "$box")"
@@ -221,9 +267,7 @@ command_line_run)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/My" "Dir/My" "Project.prj" /run) &
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "no Backup.prj: the simulation did not start"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$work/prog/Backup.prj" ]; then
         [ "$(od -An -tx1 -j3 -N2 "$work/prog/Backup.prj" | tr -d ' ')" = "2a00" ] ||
             fail "Backup.prj does not carry version 42"
@@ -249,14 +293,9 @@ example_counter_chain)
     run=0
     for seconds in 3 1; do
         run=$((run + 1))
-        rm -f "$work/prog/Backup.prj"
-        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj" /RUN) &
-        pid=$!
-        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "run $run: the simulation did not start"
+        start_example "Zaehlerkette.prj" "run $run: the simulation did not start"
         sleep "$seconds"
-        terminate "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "run $run: exit code $code"
+        end_program "$pid" "run $run: exit code"
         low=$(count_of MAIN.Z16BIN1)
         high=$(count_of MAIN.Z16BIN2)
         if [ -z "$low" ] || [ -z "$high" ]; then
@@ -279,9 +318,7 @@ build_application)
     target="$work/compilation_zaehlerkette"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj") &
     pid=$!
-    main=""
-    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
-        fail "the editor did not show the project"
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     if [ -n "$main" ]; then
         dialog=""
         file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
@@ -295,9 +332,7 @@ build_application)
             xdotool key Escape
         fi
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "editor exit code $code"
+    end_program "$pid" "editor exit code"
     [ -x "$target/zaehlerkette" ] || fail "no executable program in the built folder"
     [ -f "$target/comp.mod" ] || fail "no comp.mod in the built folder"
     [ -d "$target/Data" ] || fail "no Data folder in the built folder"
@@ -309,9 +344,7 @@ build_application)
         kill -0 "$pid" 2>/dev/null || fail "the built program closed by itself"
         shown=$(shown_windows)
         [ -z "$shown" ] || fail "the built program showed: $shown"
-        terminate "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "built program exit code $code"
+        end_program "$pid" "built program exit code"
         side="$target/COMP_Default.set"
         low=$(ini_value "$side" MAIN.Z16BIN1 Z)
         high=$(ini_value "$side" MAIN.Z16BIN2 Z)
@@ -330,16 +363,7 @@ example_signals)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Signale.prj" "$work/Signale.prj"
     side="$work/SIGNALE_Default.set"
-    rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Signale.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    started=$(date +%s)
-    sleep 6
-    terminate "$pid"
-    code=$?
-    ran=$(( $(date +%s) - started ))
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    run_example "Signale.prj" 6
     count=$(ini_value "$side" MAIN.INC1 Z)
     status=$(ini_value "$side" MAIN.2HYS-1 Status)
     [ -n "$status" ] || fail "the side file lacks the two-position controller's Status"
@@ -361,14 +385,7 @@ example_compute)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Rechnen.prj" "$work/Rechnen.prj"
     side="$work/RECHNEN_Default.set"
-    rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Rechnen.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    sleep 3
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    run_example "Rechnen.prj" 3
     held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
     if [ -z "$held" ]; then
         fail "the side file lacks the sample-and-hold's Hold"
@@ -386,14 +403,7 @@ example_user_library)
     cp "$program_dir/Data/Summe.so" "$work/prog/Data/"
     cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/Benutzerbibliothek.prj"
     side="$work/BENUTZERBIBLIOTHEK_Default.set"
-    rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Benutzerbibliothek.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    sleep 2
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    run_example "Benutzerbibliothek.prj" 2
     held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
     [ "$held" = "3.5" ] || fail "the side file's Hold is '$held', not the library's sum 3.5"
     ;;
@@ -405,14 +415,7 @@ example_control_loop)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Regelkreis.prj" "$work/Regelkreis.prj"
     side="$work/REGELKREIS_Default.set"
-    rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Regelkreis.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    sleep 8
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    run_example "Regelkreis.prj" 8
     plant=$(ini_value "$side" MAIN.PT1-1 Value)
     integral=$(ini_value "$side" MAIN.PI-1 Value)
     [ -n "$integral" ] || fail "the side file lacks the PI controller's integral"
@@ -430,12 +433,8 @@ example_switch_and_lamp)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$work/"
     side="$work/SCHALTER UND LAMPE_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schalter und Lampe.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Schalter und Lampe$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
+    start_example "Schalter und Lampe.prj"
+    panel=$(window_shown '^Schalter und Lampe$' 30) || fail "the front panel is not shown"
     if [ -n "$panel" ]; then
         # The panel opens below the editor's default window area, clear of its menu bar and
         # toolbar, where the example put it.
@@ -447,9 +446,7 @@ example_switch_and_lamp)
         xdotool mousemove --window "$panel" 59 96 click 1
         sleep 1
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         [ "$(ini_value "$side" "MainModul.Schalter und Lampe.S1" Status)" = 1 ] || fail "S1 is not on in the side file"
         [ "$(ini_value "$side" MAIN.RS1 Q)" = 1 ] || fail "the flip-flop was not set"
@@ -466,12 +463,8 @@ example_operator_elements)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
     side="$work/EINSTELLER_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Einsteller.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Einsteller$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
+    start_example "Einsteller.prj"
+    panel=$(window_shown '^Einsteller$' 30) || fail "the front panel is not shown"
     if [ -n "$panel" ]; then
         sleep 1
         # A drag on the potentiometer (20..84 x 20..84 of the page) turns it and puts the
@@ -491,13 +484,11 @@ example_operator_elements)
         # strip; the pointer rests on it while the mouse wheel turns one notch up.
         xdotool mousemove --window "$panel" 288 65 click 4
         sleep 0.5
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        focus_window "$panel"
         xdotool key --window "$panel" --delay 100 m 9
         sleep 1
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         value=$(ini_value "$side" "MainModul.Einsteller.PT1" Value)
         [ "$value" = 5 ] || fail "the potentiometer holds \"$value\", not its maximum 5"
@@ -516,15 +507,8 @@ example_numbers)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zahlen.prj" "$work/"
     side="$work/ZAHLEN_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zahlen.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zahlen$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Zahlen.prj"
+    if focused_panel "Zahlen"; then
         xdotool key --window "$panel" x
         sleep 0.5
         # The numeric input covers 300..396 x 220..241 of the page, below the 25-pixel tool strip.
@@ -534,9 +518,7 @@ example_numbers)
         xdotool key Return
         sleep 1
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         value=$(ini_value "$side" "MainModul.Zahlen.NE1" Value)
         [ "$value" = 12.5 ] || fail "the numeric input holds \"$value\", not 12.5"
@@ -556,22 +538,13 @@ example_displays)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Anzeigen.prj" "$work/"
     side="$work/ANZEIGEN_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Anzeigen.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Anzeigen$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Anzeigen.prj"
+    if focused_panel "Anzeigen"; then
         xdotool key --window "$panel" m
         xdotool key m
         sleep 2
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         value=$(ini_value "$side" "MainModul.Anzeigen.PT1" Value)
         [ "$value" = 100 ] || fail "the knob's value in the side file is '$value', not 100"
@@ -588,15 +561,10 @@ example_combinational)
     # (opened and saved back unchanged), and SIGTERM ends it cleanly. It keeps no state.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Kombinatorik.prj" "$work/"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Kombinatorik.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for '[ -n "$(xdotool search --onlyvisible --name "^Kombinatorik$" | head -1)" ]' 30 ||
-        fail "the front panel is not shown"
+    start_example "Kombinatorik.prj"
+    window_shown '^Kombinatorik$' 30 >/dev/null || fail "the front panel is not shown"
     sleep 1
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     cmp -s "$work/Kombinatorik.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
     ;;
@@ -610,15 +578,8 @@ example_texts)
     cp "$program_dir/Beispiele/Texte.prj" "$program_dir/Beispiele/Minimum.EST" \
         "$program_dir/Beispiele/Maximum.EST" "$work/"
     side="$work/TEXTE_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Texte.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Texte$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Texte.prj"
+    if focused_panel "Texte"; then
         xdotool key --window "$panel" m
         sleep 0.5
         # The keyboard covers 24..204 x 24..56 of the page, below the 25-pixel tool strip.
@@ -635,9 +596,7 @@ example_texts)
             xwd -silent -id "$panel" -out "$ZEN_E2E_SCREENSHOT" || fail "no screenshot"
         fi
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         value=$(ini_value "$side" "MainModul.Texte.KB1" Value)
         [ "$value" = 111 ] || fail "the keyboard holds \"$value\", not 111"
@@ -655,23 +614,14 @@ example_projector)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Projektor.prj" "$program_dir"/Beispiele/Dia?.bmp "$program_dir/Beispiele/Ton.wav" "$work/"
     side="$work/PROJEKTOR_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Projektor$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Projektor.prj"
+    if focused_panel "Projektor"; then
         xdotool key --window "$panel" m
         xdotool key m
         sleep 2
         [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         value=$(ini_value "$side" "MainModul.Projektor.PT1" Value)
         [ "$value" = 5 ] || fail "the knob's value in the side file is '$value', not 5"
@@ -687,23 +637,14 @@ example_timers)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zeitgeber.prj" "$work/"
     side="$work/ZEITGEBER_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zeitgeber.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zeitgeber$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Zeitgeber.prj"
+    if focused_panel "Zeitgeber"; then
         xdotool key --window "$panel" s
         xdotool key s
         sleep 2
         [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$side" ]; then
         running=$(ini_value "$side" MAIN.Stp1 Running)
         [ "$running" = 1 ] || fail "the stop watch is not saved as running ('$running')"
@@ -730,11 +671,8 @@ panel_language)
         printf '[Sprache]\r\nSprache=%s\r\n' "$language" >"$work/prog/SPRACHE.INI"
         (cd "$work" && exec "$work/prog/zenvarit40") &
         pid=$!
-        wait_for '[ -n "$(xdotool search --onlyvisible --name "^$title\$" | head -1)" ]' 60 ||
-            fail "language $language: no panel window titled \"$title\""
-        terminate "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "language $language: exit code $code"
+        window_shown "^$title\$" 60 >/dev/null || fail "language $language: no panel window titled \"$title\""
+        end_program "$pid" "language $language: exit code"
     done
     ;;
 
@@ -754,9 +692,7 @@ save_as_unchanged | save_as_narrow_panel)
     fi
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Original.prj") &
     pid=$!
-    main=""
-    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
-        fail "the editor did not show the project"
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     if [ -n "$main" ]; then
         # The menu is opened by its key as a user would.
         dialog=""
@@ -770,9 +706,7 @@ save_as_unchanged | save_as_narrow_panel)
             wait_for '[ -f "$work/Copy.prj" ]' 20 || fail "nothing was saved"
         fi
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     if [ -f "$work/Copy.prj" ]; then
         cmp -s "$work/Original.prj" "$work/Copy.prj" || fail "the saved copy differs: $(cmp "$work/Original.prj" "$work/Copy.prj")"
     fi
@@ -798,21 +732,16 @@ full_disk_keeps_files)
     pid=$!
     # The recent list is written at the start and when the project enters it: two boxes.
     boxes=$(answer_boxes 5)
-    main=""
-    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
-        fail "the editor did not show the project"
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     boxes=$((boxes + $(answer_boxes 2)))
     [ "$boxes" -ge 2 ] || fail "$boxes boxes about the settings"
     if [ -n "$main" ]; then
         xdotool windowfocus --sync "$main"
         xdotool key --clearmodifiers ctrl+s
-        wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
-            fail "no box after saving"
+        window_shown '^Zenvarit$' 20 >/dev/null || fail "no box after saving"
         answer_boxes 2 >/dev/null
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     cmp -s "$work/Original.prj" "$work/original.copy" || fail "the project was changed"
     cmp -s "$work/prog/Settings/VELQAR.INI" "$work/velqar.copy" || fail "VELQAR.INI was changed"
     left=$(find "$work" -name '*.tmp')
@@ -831,20 +760,15 @@ full_disk_keeps_files)
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/disk/Original.prj" 2>"$work/errors") &
         pid=$!
         answer_boxes 3 >/dev/null
-        main=""
-        wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0 - " | head -1); [ -n "$main" ]' 60 ||
-            fail "the editor did not show the project on the small disk"
+        main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project on the small disk"
         answer_boxes 2 >/dev/null
         if [ -n "$main" ]; then
             xdotool windowfocus --sync "$main"
             xdotool key --clearmodifiers ctrl+s
-            wait_for '[ -n "$(xdotool search --onlyvisible --name "^Zenvarit\$" | head -1)" ]' 20 ||
-                fail "no box after saving on the small disk"
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "no box after saving on the small disk"
             answer_boxes 2 >/dev/null
         fi
-        terminate "$pid"
-        code=$?
-        [ "$code" -eq 0 ] || fail "small disk: exit code $code"
+        end_program "$pid" "small disk: exit code"
         cmp -s "$work/disk/Original.prj" "$work/original.copy" || fail "the project on the small disk was changed"
         [ "$(ls -A "$work/disk")" = "Original.prj" ] || fail "left on the small disk: $(ls -A "$work/disk")"
         grep -qF "Die Datei \"$work/disk/Original.prj\" kann nicht geschrieben werden:" "$work/errors" &&
@@ -868,22 +792,16 @@ recent_non_ascii_path)
     # The caption shows the name in lower case.
     shown='[ -n "$(xdotool search --onlyvisible --name "проект 工程/схема.prj" | head -1)" ]'
     wait_for "$shown" 60 || fail "the project was not opened from the command line"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "first run: exit code $code"
+    end_program "$pid" "first run: exit code"
     grep -qaF "D1=$(printf '\xEF\xBB\xBF')$dir/Схема.prj"$'\r' "$work/prog/Settings/VELQAR.INI" ||
         fail "the recent list does not hold the path in UTF-8: $(grep -a '^D1=' "$work/prog/Settings/VELQAR.INI" | od -c | head -3)"
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    main=""
-    wait_for 'main=$(xdotool search --onlyvisible --name "^Zenvarit 4.0$" | head -1); [ -n "$main" ]' 60 ||
-        fail "the editor did not start"
+    main=$(window_shown '^Zenvarit 4.0$' 60) || fail "the editor did not start"
     if [ -n "$main" ]; then
         file_menu_key "$main" 1 "$shown" || fail "the first recent project did not open"
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "second run: exit code $code"
+    end_program "$pid" "second run: exit code"
     ;;
 
 example_recorders)
@@ -893,15 +811,11 @@ example_recorders)
     # channel 2, the two unwired channels empty.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Schreiber.prj" "$work/"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schreiber.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    start_example "Schreiber.prj"
     sleep 6
     panel=$(xdotool search --onlyvisible --name "^Schreiber$" | head -1)
     [ -n "$panel" ] || fail "the front panel is not shown"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     grf="$work/prog/Data/Schreiber.GRF"
     if [ -f "$grf" ]; then
         # Sample counts of the channels, read along the file's lines.
@@ -956,9 +870,7 @@ example_serial_relays)
     wait_for 'grep -q "^break-on" "$work/com6.modem" 2>/dev/null' 20 || fail "no line changes on COM 6"
     echo CTS >"$work/com6.lines"
     sleep 1
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
     terminate "$dev6" || fail "the COM 6 device did not end cleanly"
     bytes=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ')
@@ -996,21 +908,15 @@ example_plotter)
     # With ZEN_SCREENSHOTS set that picture is copied there.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Stiftplotter.prj" "$work/"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Stiftplotter.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Stiftplotter$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
+    start_example "Stiftplotter.prj"
+    panel=$(window_shown '^Stiftplotter$' 30) || fail "the front panel is not shown"
     sleep 3
     if [ -n "$panel" ]; then
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+        focus_window "$panel"
         xdotool key --clearmodifiers s
         wait_for 'ls "$work/prog/Data/"Stiftplotter\ *.JPG >/dev/null 2>&1' 10 || fail "no picture after S"
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     set -- "$work/prog/Data/"Stiftplotter\ *.JPG
     if [ -f "$1" ]; then
         # A JPEG file (FF D8 at the start), named by date and time with "_" for ":".
@@ -1034,20 +940,14 @@ example_oscilloscope)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Oszilloskop.prj" "$work/"
     side="$work/OSZILLOSKOP_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Oszilloskop.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Oszilloskop$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
+    start_example "Oszilloskop.prj"
+    panel=$(window_shown '^Oszilloskop$' 30) || fail "the front panel is not shown"
     sleep 3
     if [ -n "${ZEN_SCREENSHOTS:-}" ] && [ -n "$panel" ] && command -v xwd >/dev/null; then
         mkdir -p "$ZEN_SCREENSHOTS"
         xwd -silent -id "$panel" -out "$ZEN_SCREENSHOTS/scope_example.xwd" || fail "no screenshot"
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     # The keys of a section in file order.
     section_keys() {
         tr -d '\r' <"$side" | awk -v s="[$1]" -F= '$0 == s { f = 1; next } /^\[/ { f = 0 } f && NF > 1 { printf "%s ", $1 }'
@@ -1091,9 +991,7 @@ runtime_hardware_ini)
     (cd "$work" && exec "$work/prog/relais") &
     pid=$!
     wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 8 ]' 30 || fail "nothing reached COM 5"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
     start=$(tr '\n' ' ' <"$work/com5.log" | tr -s ' ' | cut -d' ' -f1-4)
     [ "$start" = "01 01 00 00" ] || fail "COM 5 began with '$start'"
@@ -1108,15 +1006,11 @@ example_joystick)
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Joystick.prj" "$work/"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Joystick.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for 'xdotool search --onlyvisible --name "^Joystick$" >/dev/null' 30 || fail "the front panel is not shown"
+    start_example "Joystick.prj"
+    window_shown '^Joystick$' 30 >/dev/null || fail "the front panel is not shown"
     sleep 1
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
     ;;
 
@@ -1126,14 +1020,7 @@ example_measurements)
     # constant, time, date), and the byte writer appends a byte per rising edge.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Messwerte.prj" "$work/Messwerte.prj"
-    rm -f "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Messwerte.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    sleep 3
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    run_example "Messwerte.prj" 3
     text="$work/prog/Data/Messwerte.TXT"
     if [ ! -f "$text" ]; then
         fail "no Data/Messwerte.TXT"
@@ -1156,15 +1043,8 @@ example_registers)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Register.prj" "$work/"
     side="$work/REGISTER_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Register.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Register$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Register.prj"
+    if focused_panel "Register"; then
         xdotool key --window "$panel" s
         sleep 1
         xdotool key --window "$panel" s
@@ -1175,9 +1055,7 @@ example_registers)
                 fail "no picture of the panel"
         fi
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     cmp -s "$work/Register.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Register.prj" "$work/prog/Backup.prj")"
     if [ -f "$side" ]; then
@@ -1201,15 +1079,11 @@ example_memory)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Speicher.prj" "$program_dir/Beispiele/Speicher.hex" "$work/"
     side="$work/SPEICHER_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    start_example "Speicher.prj"
     wait_for '[ -f "$side" ]' 30 || fail "the run did not stop by itself: no side file"
     kill -0 "$pid" 2>/dev/null || fail "the editor closed"
     [ "$(ini_value "$side" MAIN.Z8BIN1 Z)" = 128 ] || fail "the counter's Z is \"$(ini_value "$side" MAIN.Z8BIN1 Z)\", not 128"
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     cmp -s "$work/Speicher.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Speicher.prj" "$work/prog/Backup.prj")"
     ;;
@@ -1243,15 +1117,8 @@ example_strings)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zeichenketten.prj" "$work/"
     side="$work/ZEICHENKETTEN_Default.set"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zeichenketten.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    panel=""
-    wait_for 'panel=$(xdotool search --onlyvisible --name "^Zeichenketten$" | head -1); [ -n "$panel" ]' 30 ||
-        fail "the front panel is not shown"
-    if [ -n "$panel" ]; then
-        sleep 1
-        xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus --sync "$panel"
+    start_example "Zeichenketten.prj"
+    if focused_panel "Zeichenketten"; then
         # The text input covers 24..224 x 24..48 of the page, below the 25-pixel tool strip.
         xdotool mousemove --window "$panel" 100 61 click 1
         sleep 0.3
@@ -1263,9 +1130,7 @@ example_strings)
         xdotool keyup ctrl+b
         sleep 1
     fi
-    terminate "$pid"
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code"
+    end_program "$pid"
     value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
     [ "$value" = "Hallo Welt" ] || fail "the hold keeps \"$value\", not \"Hallo Welt\""
     value=$(ini_value "$side" 'MAIN.$BUF1' Buffer)
