@@ -399,7 +399,6 @@ private:
     uint32_t spanBegin_ = 0, spanEnd_ = 0;
     // Top sheet: a preparation left references between objects.
     bool linked_ = false;
-
     // Top sheet: the highest net number handed out.
     int32_t netCount_ = 0;
     // While a component's pins are replaced on this sheet with the links kept: the nets its

@@ -604,8 +604,8 @@ void TPlatine::BindLevels() {
     steps_ = std::make_unique<StepEntry[]>(std::max<size_t>(schedule_.size(), 1));
     for (size_t i = 0; i < schedule_.size(); ++i) {
         TIOBauteil& c = *schedule_[i];
-        steps_[i] = {CalculateFunction(c), reinterpret_cast<const char*>(&c) + 64,
-                     c.Outputs.empty() ? nullptr : c.Outputs.data()};
+        // The component's hot line begins with its pin lists.
+        steps_[i] = {CalculateFunction(c), &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
     }
 }
 
