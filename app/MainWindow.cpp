@@ -715,7 +715,9 @@ bool MainWindow::QuerySaveChanges() {
     const bool panelEmpty = !design || design->Elements.empty();
     if (mainSheet_->ObjectCount() == 0 && panelEmpty) return true;
     const int answer = AskSaveChanges();
-    if (answer == QMessageBox::Yes) Speichern1Click();
+    // A save that fails or is cancelled is a Cancel: whatever asked (closing, New, Open) must
+    // not go on and drop the edits that could not be saved.
+    if (answer == QMessageBox::Yes) return SaveUnderCurrentName();
     return answer != QMessageBox::Cancel;
 }
 
@@ -937,20 +939,25 @@ void MainWindow::LoadBibo1Click() {
 }
 
 void MainWindow::Speichern1Click() {
-    if (currentFile_.isEmpty())
-        Speichernals1Click();
-    else
-        SaveProject(currentFile_);
+    SaveUnderCurrentName();
+}
+
+bool MainWindow::SaveUnderCurrentName() {
+    return currentFile_.isEmpty() ? SaveUnderNewName() : SaveProject(currentFile_);
 }
 
 void MainWindow::Speichernals1Click() {
+    SaveUnderNewName();
+}
+
+bool MainWindow::SaveUnderNewName() {
     QFileDialog dialog(this, MainCaption("SaveDialog", CaptionProperty::Title), ProjectFolder,
                        MainCaption("SaveDialog", CaptionProperty::Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("prj"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString name = dialog.selectedFiles().first();
-    if (!SaveProject(name)) return;
+    if (!SaveProject(name)) return false;
     ProjectFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
     {
         IniFile side(ComponentStateFileName(name, AppFolder));
@@ -958,4 +965,5 @@ void MainWindow::Speichernals1Click() {
         SaveIni(side);
     }
     SaveComponentStates(name);
+    return true;
 }

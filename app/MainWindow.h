@@ -71,13 +71,17 @@ public:
     FrontPanelLink& FrontPanel() { return *links_.FrontPanel; }
 
     // ---- project files ----
-    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel.
+    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel,
+    // and for Yes when the save failed or its file dialog was cancelled.
     bool QuerySaveChanges();
     void ResetProject();
     void SetProjectCaption(const QString& name);
     // Writes the project (a ".mak" name: the current sheet as a macro). False when the file
     // could not be written; the message is shown unless `quiet`.
     bool SaveProject(const QString& name, bool quiet = false);
+    // "Speichern" and "Speichern unter": false when nothing was written.
+    bool SaveUnderCurrentName();
+    bool SaveUnderNewName();
     // Reads a project. A file that cannot be read leaves an empty, unnamed project and shows
     // why (nothing is shown in run-time mode). False when nothing was opened.
     bool OpenProject(const QString& name);

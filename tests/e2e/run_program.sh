@@ -780,6 +780,62 @@ full_disk_keeps_files)
     fi
     ;;
 
+close_save_fails_keeps_edits)
+    # A project on a file system that holds it but not a second copy: an edit, then the close
+    # answered "Ja". The save fails on the full disk; the program stays open with the edit and
+    # the old file keeps its bytes. Given room, the same close saves the edit and ends.
+    make_program_folder zenvarit40
+    mkdir -p "$work/disk"
+    if ! mount -t tmpfs -o size=4k tmpfs "$work/disk" 2>/dev/null; then
+        echo "no small file system could be mounted: the case needs the right to mount one"
+    else
+        project="$work/disk/Lampe.prj"
+        cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$project"
+        cp "$project" "$work/original.copy"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$project" 2>"$work/errors") &
+        pid=$!
+        main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+        if [ -n "$main" ]; then
+            sleep 1
+            # The edit: every object sent to the back, which turns their order round.
+            xdotool windowfocus --sync "$main"
+            xdotool key --clearmodifiers ctrl+a
+            sleep 0.3
+            xdotool key --clearmodifiers shift+Next
+            sleep 0.5
+            # "Beenden", the last item of the file menu; Return answers "Ja" and then the error.
+            quit_by_menu() {
+                xdotool windowfocus --sync "$main"
+                xdotool key --clearmodifiers alt+d
+                sleep 1
+                xdotool key Up Return
+            }
+            quit_by_menu
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "no question before closing"
+            boxes=$(answer_boxes 3)
+            [ "$boxes" -eq 2 ] || fail "$boxes boxes, not the question and the message"
+            kill -0 "$pid" 2>/dev/null || fail "the program closed although the save failed"
+            [ -n "$(xdotool search --onlyvisible --name '^Zenvarit 4.0 - ' | head -1)" ] ||
+                fail "the editor window is gone"
+            cmp -s "$project" "$work/original.copy" || fail "the project on the full disk was changed"
+            [ "$(ls -A "$work/disk")" = "Lampe.prj" ] || fail "left on the full disk: $(ls -A "$work/disk")"
+            grep -qF "Der Datenträger ist voll." "$work/errors" || fail "the full disk was not told: $(cat "$work/errors")"
+            # Room on the disk: the same answer saves the kept edit and the program ends.
+            mount -o remount,size=64k "$work/disk"
+            quit_by_menu
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "no question at the second close"
+            answer_boxes 2 >/dev/null
+            expect_exit "$pid" "the program did not close once the save could be written"
+            cmp -s "$project" "$work/original.copy" && fail "the edit was not saved"
+            [ "$(stat -c %s "$project")" -eq "$(stat -c %s "$work/original.copy")" ] ||
+                fail "the saved project is not the reordered original"
+        else
+            end_program "$pid"
+        fi
+        umount "$work/disk"
+    fi
+    ;;
+
 recent_non_ascii_path)
     # A project in a folder whose name Windows-1252 cannot hold enters the recent list; the
     # next start opens it from there.
