@@ -2,6 +2,7 @@
 // configuration tree, the printout of a sheet and the stand-alone build.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -180,6 +181,27 @@ TEST_F(ToolsTest, PartsListCountsGatesByInputsAndMacrosByName) {
     window->Stckliste1Click();
     EXPECT_EQ(list->Lines(),
               QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge"})) << Text(list->Lines());
+}
+
+TEST_F(ToolsTest, PartsListBoxesListTheSheetShownAfterItsMacroWentWithNew) {
+    WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
+    std::vector<TMakro*> timers = ImportTimers(1);
+    window->OpenMacroSheet(*timers[0]);
+    window->Stckliste1Click();
+    TSList* list = window->findChild<TSList*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "1x Inverter"})) << Text(list->Lines());
+    // New frees the macro and its sheet; the list, still open, is refreshed by its boxes and
+    // shows what is on the sheet now.
+    answer = QMessageBox::No;
+    window->findChild<QAction*>("DateiNeu")->trigger();
+    ASSERT_EQ(Sheet().ObjectCount(), 0);
+    Add(Sheet(), "TBTAnd");
+    for (QCheckBox* box : {list->CB_Gruppen, list->CB_Makros}) {
+        box->click();
+        EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- Gatter ---", "1x AND, 2 Eingänge"}))
+            << Text(list->Lines());
+    }
 }
 
 TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
