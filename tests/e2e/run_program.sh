@@ -188,6 +188,48 @@ focused_panel() {
     focus_window "$panel" || true
 }
 
+# The byte at offset $2 of the file $1, as a number.
+byte_at() {
+    od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '
+}
+
+# $3 bytes of the file $1 from offset $2.
+bytes_of() {
+    tail -c +$(($2 + 1)) "$1" | head -c "$3"
+}
+
+# A tagged string of at most 255 bytes: tag 6, the length, the bytes.
+tagged_string() {
+    printf '\x06'
+    printf "\\x$(printf %02x "${#1}")"
+    printf '%s' "$1"
+}
+
+# Writes the project $1 with the help file $3, the icon file $4 and the help button of its
+# panel (window record after the panel title $2, stored with empty help and icon names).
+with_help_and_icon() {
+    local file=$1 title=$2 p n i
+    p=$(grep -obUa "$title" "$file" | tail -1 | cut -d: -f1)
+    # The title field: a length byte and 50 bytes; then the pages, each a tagged string.
+    p=$((p - 1 + 51))
+    [ "$(byte_at "$file" "$p")" -eq 2 ] || return 1
+    n=$(byte_at "$file" $((p + 1)))
+    p=$((p + 2))
+    for ((i = 0; i < n; i++)); do p=$((p + 2 + $(byte_at "$file" $((p + 1))))); done
+    # The selected page, then DlgBtn, OpenBtn, SaveBtn, HelpBtn, ToolTitel, Skalierbar, AutoSave.
+    p=$((p + 2))
+    [ "$(bytes_of "$file" $((p + 7)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
+    [ "$(bytes_of "$file" $((p + 13)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
+    bytes_of "$file" 0 $((p + 3))
+    printf '\x09'
+    bytes_of "$file" $((p + 4)) 3
+    tagged_string "$3"
+    # Show hints, HintBtn, PrintBtn, CopyBtn; then the icon file.
+    bytes_of "$file" $((p + 9)) 4
+    tagged_string "$4"
+    tail -c +$((p + 16)) "$file"
+}
+
 case "$case_name" in
 editor_start_and_close)
     make_program_folder zenvarit40
@@ -353,6 +395,72 @@ build_application)
         elif [ $((high * 65536 + low)) -le 0 ]; then
             fail "the built program did not count"
         fi
+    fi
+    ;;
+
+build_application_panel)
+    # An example whose 600 x 300 panel lies low on a 1024-pixel screen, given a help file, an
+    # icon and the help button, is built into a stand-alone application; then the originals of
+    # the help file and the icon are moved away. The application opens its panel at 600 x 300
+    # on the screen with the icon of its own folder, F1 hands the help file of its own folder
+    # to the desktop, and at SIGTERM its side file keeps the panel's size.
+    make_program_folder zenvarit40
+    mkdir -p "$work/files" "$work/bin"
+    printf 'Hilfe\r\n' >"$work/files/Hilfe.txt"
+    ppmmake red 24 24 | ppmtowinicon >"$work/files/Lampe.ico" 2>/dev/null
+    with_help_and_icon "$program_dir/Beispiele/Schalter und Lampe.prj" "Schalter und Lampe" \
+        "$work/files/Hilfe.txt" "$work/files/Lampe.ico" >"$work/Lampe.prj" || fail "the example's panel record was not found"
+    target="$work/compilation_lampe"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Lampe.prj") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+    if [ -n "$main" ]; then
+        dialog=""
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+        if [ -n "$dialog" ]; then
+            xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            xdotool key Return
+            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
+            xdotool key Escape
+        fi
+    fi
+    end_program "$pid" "editor exit code"
+    [ -f "$target/Hilfe.txt" ] || fail "the help file was not copied"
+    [ -f "$target/Lampe.ico" ] || fail "the icon was not copied"
+    mv "$work/files" "$work/moved"
+    # The desktop's opener, as the application calls it, writes down what it was given.
+    printf '#!/bin/sh\necho "$1" >>"%s"\n' "$work/opened" >"$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+    if [ -x "$target/lampe" ]; then
+        (cd "$target" && PATH="$work/bin:$PATH" exec ./lampe) &
+        pid=$!
+        if focused_panel "Schalter und Lampe"; then
+            info=$(xwininfo -id "$panel")
+            x=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+            y=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+            width=$(echo "$info" | sed -n 's/^ *Width: *//p')
+            height=$(echo "$info" | sed -n 's/^ *Height: *//p')
+            [ "$width x $height" = "600 x 300" ] || fail "the panel opened at $width x $height"
+            screen=$(xwininfo -root | sed -n 's/^ *Height: *//p')
+            [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((y + height)) -le "$screen" ] ||
+                fail "the panel at $x,$y with height $height leaves the screen of height $screen"
+            xprop -id "$panel" _NET_WM_ICON | grep -q 'Icon (24 x 24)' || fail "the panel does not show the icon of its folder"
+            xdotool key F1
+            if wait_for '[ -s "$work/opened" ]' 10; then
+                grep -qF "$target/Hilfe.txt" "$work/opened" ||
+                    fail "F1 opened $(cat "$work/opened"), not the help file of the application's folder"
+            else
+                fail "F1 opened nothing"
+            fi
+        fi
+        end_program "$pid" "application exit code"
+        side="$target/COMP_Default.set"
+        [ "$(ini_value "$side" Zenvarit Height)" = "300" ] || fail "the side file keeps Height=$(ini_value "$side" Zenvarit Height)"
+        [ "$(ini_value "$side" Zenvarit Width)" = "600" ] || fail "the side file keeps Width=$(ini_value "$side" Zenvarit Width)"
+    else
+        fail "no executable program in the built folder"
     fi
     ;;
 
