@@ -283,11 +283,14 @@ void TFrontplatte::BuildWidgets() {
     statusBar_ = new QWidget(this);
     statusBar_->setFixedHeight(kStatusOpen);
     statusBar_->setMinimumWidth(1);
-    auto* sb = new QHBoxLayout(statusBar_);
+    // The buttons keep their sizes from the left edge on: a window narrower than the row cuts
+    // it at the right, never the first button.
+    auto* statusRow = new QWidget(statusBar_);
+    auto* sb = new QHBoxLayout(statusRow);
     sb->setContentsMargins(2, 0, 2, 0);
     sb->setSpacing(1);
-    auto tool = [this, sb](const QString& name, const QString& text) {
-        auto* b = new QToolButton(statusBar_);
+    auto tool = [statusRow, sb](const QString& name, const QString& text) {
+        auto* b = new QToolButton(statusRow);
         b->setObjectName(name);
         b->setText(text);
         b->setAutoRaise(true);
@@ -350,7 +353,8 @@ void TFrontplatte::BuildWidgets() {
             if (current_) current_->AlignSelection(tag);
         });
     }
-    sb->addStretch(1);
+    // The row takes the size its buttons ask for, also when their texts change.
+    sb->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(statusBar_);
 
     fpopup_ = new QMenu(this);

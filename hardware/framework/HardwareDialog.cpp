@@ -126,6 +126,8 @@ void THardware_Dlg::RefreshList() {
         if (devices && ok && n >= 0 && n < devices->size()) value = devices->at(n);
         NewGrid->addTopLevelItem(new QTreeWidgetItem(QStringList{row.Section, row.Name, row.Type, value}));
     }
+    // Every text whole: a column as wide as its widest entry.
+    for (int column = 0; column < NewGrid->columnCount(); ++column) NewGrid->resizeColumnToContents(column);
 }
 
 std::vector<int> THardware_Dlg::SelectedRows() const {

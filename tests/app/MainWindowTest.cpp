@@ -327,6 +327,16 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
                            "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
 }
 
+TEST_F(AppTest, TheRecentListIsWrittenOnlyWhenItChanges) {
+    WriteFile(Path("p.prj"), ProjectBytes(0, false));
+    MainWindow& w = Start();
+    w.FirstShow();
+    // Reading the list at start changes nothing, so nothing is written (nor a failure told).
+    EXPECT_FALSE(QFile::exists(Path("Settings/VELQAR.INI")));
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadString("History", "D1", {}), Path("p.prj"));
+}
+
 TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {
     WriteFile(Path("p.prj"), ProjectBytes(1, false));
     WriteFile(Path("other.prj"), ProjectBytes(3, false));

@@ -838,11 +838,11 @@ full_disk_keeps_files)
     [ "$(stat -c %s "$work/Original.prj")" -gt "$limit" ] || fail "the project is not larger than the limit"
     (cd "$work" && exec prlimit --fsize=$limit -- "$work/prog/zenvarit40" "$work/Original.prj" 2>"$work/errors") &
     pid=$!
-    # The recent list is written at the start and when the project enters it: two boxes.
+    # The recent list is written when the project enters it: one box about the settings.
     boxes=$(answer_boxes 5)
     main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     boxes=$((boxes + $(answer_boxes 2)))
-    [ "$boxes" -ge 2 ] || fail "$boxes boxes about the settings"
+    [ "$boxes" -eq 1 ] || fail "$boxes boxes about the settings"
     if [ -n "$main" ]; then
         xdotool windowfocus --sync "$main"
         xdotool key --clearmodifiers ctrl+s

@@ -430,6 +430,12 @@ TEST_F(FrontplatteTest, ANarrowPanelWindowIsWrittenBackAsItWasRead) {
         panel->SetRunMode(run);
         QCoreApplication::processEvents();
         EXPECT_EQ(panel->width(), 300) << run;
+        // The status bar is cut at the right: its first button shows whole.
+        if (!run) {
+            const auto* raster = panel->findChild<QToolButton*>(QStringLiteral("SB_Raster"));
+            EXPECT_GE(raster->mapTo(panel.get(), QPoint(0, 0)).x(), 0);
+            EXPECT_GE(raster->width(), raster->sizeHint().width());
+        }
         ValueWriter w(StreamKind::File);
         panel->WritePanelToProject(w);
         EXPECT_EQ(w.Data().toHex(' '), e.Data().toHex(' ')) << run;
