@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/Palette.h"
 #include "app/PartsList.h"
 #include "app/ProjectFiles.h"
+#include "app/SheetPrint.h"
 #include "components/analog/UserLibrary.h"
 #include "components/digital/Memories.h"
 #include "core/model/IOBauteil.h"
@@ -259,6 +261,28 @@ TEST_F(ToolsTest, ConfigurationTreeListsAdjustableComponentsAndHighlightsRuntime
 TEST(SheetPrintTest, SizeFactorOfTheSlider) {
     for (auto [position, factor] : {std::pair{0, 10.0}, {100, 1.0}, {200, 0.1}})
         EXPECT_NEAR(ZoomFactorOf(position), factor, 1e-12) << position;
+}
+
+TEST_F(ToolsTest, CentringPutsTheMiddleOfTheObjectsInTheMiddleOfThePage) {
+    // Objects far from the sheet's origin, in both directions from where they would be drawn.
+    for (const QPoint at : {QPoint(6000, 4000), QPoint(200, 200)}) {
+        Sheet().Clear();
+        Add(Sheet(), "TBTAnd", at);
+        PrintSettings settings = Sheet().Print;
+        settings.CenterOnPage = true;
+        settings.ZoomFactor = 4;  // the gate some 40 pixels wide
+        QImage page(600, 400, QImage::Format_RGB32);
+        QPainter p(&page);
+        PaintSheetPage(p, page.size(), false, settings, Sheet());
+        p.end();
+        QRect drawn;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(drawn.isEmpty()) << at.x();
+        EXPECT_NEAR(drawn.center().x(), 300, 3) << at.x();
+        EXPECT_NEAR(drawn.center().y(), 200, 3) << at.x();
+    }
 }
 
 TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) {
