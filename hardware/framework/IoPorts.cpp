@@ -177,15 +177,15 @@ int32_t TIOPort::getPinCount() const {
 }
 
 void TIOPort::setValue(int n, Extended x) {
-    pins[size_t(n)]->setPinValue(x);
+    if (n >= 0 && size_t(n) < pins.size()) pins[size_t(n)]->setPinValue(x);
 }
 
 void TIOPort::setText(int n, const QString& s) {
-    pins[size_t(n)]->text = s;
+    if (n >= 0 && size_t(n) < pins.size()) pins[size_t(n)]->text = s;
 }
 
 Extended TIOPort::getValue(int n) const {
-    return pins[size_t(n)]->value;
+    return n >= 0 && size_t(n) < pins.size() ? pins[size_t(n)]->value : 0.0L;
 }
 
 Extended TIOPort::getOutputValue(int n) const {
@@ -201,7 +201,7 @@ int64_t TIOPort::getOutputTimeStamp(int n) const {
 }
 
 void TIOPort::resetPins() {
-    for (int i = 0; i < getPinCount() && size_t(i) < pins.size(); ++i) setValue(i, 0.0L);
+    for (int i = 0; i < getPinCount(); ++i) setValue(i, 0.0L);
 }
 
 void TIOPort::applyKonfig() {
@@ -256,10 +256,12 @@ void TIOPort::clearPins() {
 
 void TIOPort::SimStart() {
     running = true;
+    CountStartOrStop();
 }
 
 void TIOPort::SimStop() {
     running = false;
+    CountStartOrStop();
 }
 
 QString Hex4(uint16_t address) {
@@ -289,25 +291,37 @@ void TIOPort::setInputFlag(bool flag) {
     for (auto& pin : pins) pin->direction = flag ? 0 : 1;
 }
 
-void TIOPort::delayMs(double ms) {
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busyWhileWaiting(busy);
+bool TIOPort::delayMs(double ms) {
+    // The steps and window events run meanwhile may stop the simulation, start it again,
+    // close the program or reconfigure the interface (freeing this port): each ends the wait,
+    // and a port that went away is not touched again.
+    const std::weak_ptr<char> alive = alive_;
+    const uint32_t serial = runSerial_;
+    const bool inRun = SimRunning;
+    const bool wasBusy = busy;
+    busy = true;
     // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
     const int64_t start = clock.PerfCounter();
     const double limit = std::fabs(ms);
+    bool elapsedAll = true;
     for (;;) {
         const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
-        if (elapsed >= limit || !running) break;
+        if (elapsed >= limit) break;
+        if (!running || runSerial_ != serial || (inRun && !SimRunning)) {
+            elapsedAll = false;
+            break;
+        }
         if (ms > 0) {
             if (OnWait) OnWait();
+            if (alive.expired()) return false;
             if (ProcessHardwareEvents) ProcessHardwareEvents();
+            if (alive.expired()) return false;
         }
     }
+    busy = wasBusy;
+    return elapsedAll;
 }
 
 void TIOPort::pinsFromWord16(uint16_t word) {
@@ -376,6 +390,7 @@ TAInPort::TAInPort() {
 TIOInterface::TIOInterface() = default;
 
 TIOInterface::~TIOInterface() {
+    if (running) NT40().InterfaceStopped();
     TIOInterface::clearPorts();
 }
 
@@ -387,20 +402,26 @@ int32_t TIOInterface::getPinCount() const {
 
 void TIOInterface::MachEsJetzt() {
     // A port waiting inside its own step is not entered again from the steps it runs meanwhile.
-    for (const auto& port : ports)
-        if (!port->busy) port->MachEsJetzt();
+    // The list is read afresh after each port: a configuration made while a port waited may
+    // have changed it.
+    for (size_t i = 0; i < ports.size(); ++i) {
+        TIOPort& port = *ports[i];
+        if (!port.busy) port.MachEsJetzt();
+    }
 }
 
-const TPin* TIOInterface::flatPin(int index) const {
+const TPin* TIOInterface::flatPin(int64_t index) const {
     return index >= 0 && size_t(index) < pins.size() ? pins[size_t(index)].get() : nullptr;
 }
 
-TIOPort* TIOInterface::routeOf(int index, int& pin) const {
+TIOPort* TIOInterface::routeOf(int64_t index, int& pin) const {
     if (index < 0 || size_t(index) >= routes_.size()) return nullptr;
     const Route r = routes_[size_t(index)];
-    if (size_t(r.port) >= ports.size()) return nullptr;
+    if (r.port < 0 || size_t(r.port) >= ports.size()) return nullptr;
+    TIOPort* port = ports[size_t(r.port)].get();
+    if (r.pin < 0 || size_t(r.pin) >= port->pins.size()) return nullptr;
     pin = r.pin;
-    return ports[size_t(r.port)].get();
+    return port;
 }
 
 void TIOInterface::setValue(int n, Extended x) {
@@ -421,19 +442,19 @@ Extended TIOInterface::getValue(int n) const {
 
 Extended TIOInterface::getOutputValue(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
     return port ? port->getOutputValue(pin) : 0.0L;
 }
 
 QString TIOInterface::getOutputText(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
     return port ? port->getOutputText(pin) : QString();
 }
 
 int64_t TIOInterface::getOutputTimeStamp(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
     return port ? port->getOutputTimeStamp(pin) : 0;
 }
 
@@ -472,17 +493,22 @@ void TIOInterface::readFromStream(ValueReader& reader) {
 }
 
 void TIOInterface::SimStart() {
+    if (!running) NT40().InterfaceStarted();
     NT40().OpenDevice();
     requestPortAccess();
     NT40().ActivateIOPM();
     running = true;
+    CountStartOrStop();
     for (const auto& port : ports) port->SimStart();
 }
 
 void TIOInterface::SimStop() {
+    const bool wasRunning = running;
     NT40().CloseDevice();
     running = false;
+    CountStartOrStop();
     for (const auto& port : ports) port->SimStop();
+    if (wasRunning) NT40().InterfaceStopped();
 }
 
 void TIOInterface::buildInfoLines() {
@@ -498,7 +524,7 @@ void TIOInterface::clockEdge() {
 }
 
 QString TIOInterface::getOutputPinName(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
+    const TPin* p = flatPin(int64_t(componentInputCount) + k);
     return p ? p->description : QString::fromLatin1(kNoSuchPin);
 }
 
@@ -508,7 +534,7 @@ QString TIOInterface::getInputPinName(int i) const {
 }
 
 QString TIOInterface::getOutputPinId(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
+    const TPin* p = flatPin(int64_t(componentInputCount) + k);
     return p ? p->id : QString::fromLatin1(kNoSuchPin);
 }
 
