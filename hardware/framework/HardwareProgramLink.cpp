@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "core/model/Makro.h"
 #include "core/services/props/PageHost.h"
@@ -34,6 +35,14 @@ void ShowDriverMissingBox(const QString& caption, const QString& text) {
     QMessageBox::warning(QApplication::activeWindow(), caption, text);
 }
 
+// Shown once the start that met the refusals has run through, with every range it refused.
+void ShowPortAccessRefusedBox() {
+    QTimer::singleShot(0, qApp, [] {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Zenvarit"),
+                             PortAccessRefusedText(NT40().Refusals()));
+    });
+}
+
 }  // namespace
 
 void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter) {
@@ -47,11 +56,13 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    NT40().OnRefused = ShowPortAccessRefusedBox;
     InstallPinPortDialog();
 }
 
 ProgramHardwareLink::~ProgramHardwareLink() {
     SetDriverMissingPresenter(nullptr);
+    NT40().OnRefused = nullptr;
     SetPinPortDialogOpener(nullptr);
 }
 

@@ -299,6 +299,8 @@ bool TIOPort::delayMs(double ms) {
     const uint32_t serial = runSerial_;
     const bool inRun = SimRunning;
     const bool wasBusy = busy;
+    // A copy: the port's own may go with the port while it runs.
+    const std::function<void()> onWait = OnWait;
     busy = true;
     // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
     const Clock& clock = CurrentClock();
@@ -314,7 +316,7 @@ bool TIOPort::delayMs(double ms) {
             break;
         }
         if (ms > 0) {
-            if (OnWait) OnWait();
+            if (onWait) onWait();
             if (alive.expired()) return false;
             if (ProcessHardwareEvents) ProcessHardwareEvents();
             if (alive.expired()) return false;
@@ -410,6 +412,11 @@ void TIOInterface::MachEsJetzt() {
     }
 }
 
+int64_t TIOInterface::OutputIndex(int k) const {
+    // A negative output would name an input pin.
+    return k < 0 ? -1 : int64_t(componentInputCount) + k;
+}
+
 const TPin* TIOInterface::flatPin(int64_t index) const {
     return index >= 0 && size_t(index) < pins.size() ? pins[size_t(index)].get() : nullptr;
 }
@@ -442,19 +449,19 @@ Extended TIOInterface::getValue(int n) const {
 
 Extended TIOInterface::getOutputValue(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputValue(pin) : 0.0L;
 }
 
 QString TIOInterface::getOutputText(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputText(pin) : QString();
 }
 
 int64_t TIOInterface::getOutputTimeStamp(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(int64_t(componentInputCount) + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputTimeStamp(pin) : 0;
 }
 
@@ -524,7 +531,7 @@ void TIOInterface::clockEdge() {
 }
 
 QString TIOInterface::getOutputPinName(int k) const {
-    const TPin* p = flatPin(int64_t(componentInputCount) + k);
+    const TPin* p = flatPin(OutputIndex(k));
     return p ? p->description : QString::fromLatin1(kNoSuchPin);
 }
 
@@ -534,7 +541,7 @@ QString TIOInterface::getInputPinName(int i) const {
 }
 
 QString TIOInterface::getOutputPinId(int k) const {
-    const TPin* p = flatPin(int64_t(componentInputCount) + k);
+    const TPin* p = flatPin(OutputIndex(k));
     return p ? p->id : QString::fromLatin1(kNoSuchPin);
 }
 
@@ -635,4 +642,58 @@ void showDriverMissing(const QString& caption) {
 
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
     Presenter() = std::move(presenter);
+}
+
+// ---------------------------------------------------------------- refused port access
+
+QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals) {
+    QString text = tr3("Kein Zugriff auf I/O-Ports:", "No access to I/O ports:", "Pas d'accès aux ports E/S :");
+    for (const RefusedGrant& r : refusals) {
+        const QString first = Hex4(r.range.first);
+        const QString last = Hex4(r.range.last);
+        QString line = r.range.first == r.range.last
+                           ? tr3("Port %1h: ", "Port %1h: ", "Port %1h : ").arg(first)
+                           : tr3("Ports %1h bis %2h: ", "Ports %1h to %2h: ", "Ports %1h à %2h : ").arg(first, last);
+        const QString& device = r.result.device;
+        switch (r.result.refusal) {
+            case PortRefusal::SystemPorts:
+                line += tr3("Ports unter 0100h gehören dem Rechner selbst.",
+                            "ports below 0100h belong to the computer itself.",
+                            "les ports en dessous de 0100h appartiennent à l'ordinateur.");
+                break;
+            case PortRefusal::NotAllowed:
+                line += tr3("keine Parallelschnittstelle, und Settings/PORTS.INI erlaubt den Bereich nicht.",
+                            "no parallel port, and Settings/PORTS.INI does not allow the range.",
+                            "aucun port parallèle, et Settings/PORTS.INI n'autorise pas la plage.");
+                break;
+            case PortRefusal::NoParportDevice:
+                line += tr3("%1 fehlt (Kernel-Modul ppdev).", "%1 does not exist (kernel module ppdev).",
+                            "%1 n'existe pas (module du noyau ppdev).")
+                            .arg(device);
+                break;
+            case PortRefusal::NoParportRights:
+                line += tr3("keine Rechte für %1 (den Benutzer in die Gruppe lp aufnehmen).",
+                            "no rights on %1 (add the user to the group lp).",
+                            "pas de droits sur %1 (ajoutez l'utilisateur au groupe lp).")
+                            .arg(device);
+                break;
+            case PortRefusal::ParportBusy:
+                line += tr3("%1 wird von einem anderen Programm benutzt.", "%1 is in use by another program.",
+                            "%1 est utilisé par un autre programme.")
+                            .arg(device);
+                break;
+            case PortRefusal::NoPermission:
+                line += tr3("das System erlaubt diesem Programm keinen Portzugriff (siehe README).",
+                            "the system does not allow this program port access (see README).",
+                            "le système n'autorise pas l'accès aux ports à ce programme (voir README).");
+                break;
+            case PortRefusal::NotAvailable:
+            case PortRefusal::None:
+                line += tr3("dieser Rechner bietet keinen Portzugriff.", "this computer offers no port access.",
+                            "cet ordinateur n'offre pas d'accès aux ports.");
+                break;
+        }
+        text += QLatin1Char('\n') + line;
+    }
+    return text;
 }

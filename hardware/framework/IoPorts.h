@@ -252,6 +252,8 @@ private:
     };
     // The flat pin at `index`, or null outside the list.
     const TPin* flatPin(int64_t index) const;
+    // The flat index of component output k; -1 for a k that is no output.
+    int64_t OutputIndex(int k) const;
     // The port of flat pin `index`, or null outside the list.
     TIOPort* routeOf(int64_t index, int& pin) const;
 
@@ -274,3 +276,8 @@ void SetDriverMissingPresenter(DriverMissingPresenter presenter);
 
 // The address as four upper-case hexadecimal digits.
 QString Hex4(uint16_t address);
+
+struct RefusedGrant;
+// The message for port ranges refused at a start (NT40().Refusals()): a line per range with its
+// reason, in the language in use. The program shows it once per start (NT40().OnRefused).
+QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals);
