@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 #include "support/FakePorts.h"
 
@@ -192,6 +193,11 @@ TEST(PortRanges, EntriesOfTheAllowedList) {
             EXPECT_EQ(r, c.range) << c.text;
         }
     }
+
+    // The shipped file allows nothing.
+    const IniFile shipped(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/PORTS.INI")));
+    EXPECT_TRUE(shipped.SectionExists(QStringLiteral("Allowed")));
+    EXPECT_TRUE(shipped.ReadSection(QStringLiteral("Allowed")).isEmpty());
 
     QTemporaryDir dir;
     const QString saved = AppFolder;
