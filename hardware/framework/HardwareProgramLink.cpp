@@ -45,6 +45,11 @@ void ShowPortAccessRefusedBox() {
 
 }  // namespace
 
+void VisitHardwareInterfaces(TPlatine& sheet, int& counter,
+                             const std::function<void(TIOInterface& in, const QString& section)>& visit) {
+    WalkHardware(sheet, counter, visit);
+}
+
 void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter) {
     WalkHardware(sheet, counter,
                  [&ini](const TIOInterface& in, const QString& section) { in.saveSettings(ini, section); });

@@ -632,7 +632,10 @@ QString DriverMissingText() {
 }
 
 void showDriverMissing(const QString& caption) {
-    const QString text = DriverMissingText();
+    showHardwareWarning(caption, DriverMissingText());
+}
+
+void showHardwareWarning(const QString& caption, const QString& text) {
     if (Presenter()) {
         Presenter()(caption, text);
     } else {
@@ -696,4 +699,32 @@ QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals) {
         text += QLatin1Char('\n') + line;
     }
     return text;
+}
+
+// ---------------------------------------------------------------- COM settings
+
+bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterface& in, int& com) {
+    const QString key = QStringLiteral("COM");
+    if (!ini.ValueExists(section, key)) {
+        com = 0;
+        return true;
+    }
+    const QString text = ini.ReadString(section, key, QString()).trimmed();
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (ok && n >= 0 && n <= in.HighestComNumber()) {
+        com = n;
+        return true;
+    }
+    // Taken as it stands, the number would be lost at the next save (no such port) or leave
+    // the interface on no port at all.
+    showHardwareWarning(QString(in.name).replace(QLatin1Char('\r'), QLatin1Char(' ')),
+                        tr3("%1: Die Einstellung COM=%2 ist hier nicht möglich (COM 1 bis COM %3, 0 für keinen). "
+                            "Die bisherige Verbindung bleibt.",
+                            "%1: the setting COM=%2 is not possible here (COM 1 to COM %3, 0 for none). "
+                            "The connection stays as it was.",
+                            "%1 : le réglage COM=%2 n'est pas possible ici (COM 1 à COM %3, 0 pour aucun). "
+                            "La connexion reste inchangée.")
+                            .arg(section, text, QString::number(in.HighestComNumber())));
+    return false;
 }

@@ -221,6 +221,10 @@ public:
     virtual void clearPorts();
     virtual void saveSettings(IniFile& ini, const QString& section) const;
     virtual void loadSettings(const IniFile& ini, const QString& section);
+    // The highest COM number the interface's connection takes; its COM row in the
+    // hardware-connection dialog offers COM 1 up to it, and a settings file naming a higher
+    // one is refused.
+    virtual int HighestComNumber() const { return 19; }
     virtual QString Praefix() const { return QStringLiteral("HW"); }
     // A carriage return breaks the palette caption into two lines.
     virtual QString BiboName() const { return QStringLiteral("Hardware"); }
@@ -270,9 +274,16 @@ extern void (*ProcessHardwareEvents)();
 // The warning for a device whose maker's driver is missing, titled with the device name.
 QString DriverMissingText();
 void showDriverMissing(const QString& caption);
-// How the warning is shown; the program installs a message box owned by the main window.
+// A warning of the hardware layer, titled `caption`.
+void showHardwareWarning(const QString& caption, const QString& text);
+// How the warnings are shown; the program installs a message box owned by the main window.
 using DriverMissingPresenter = std::function<void(const QString& caption, const QString& text)>;
 void SetDriverMissingPresenter(DriverMissingPresenter presenter);
+
+// The key "COM" of `section` for `in`: true with the number when it is missing (0, no port) or
+// a number from 0 to in.HighestComNumber(); otherwise the user is told that the setting is
+// refused, and the caller keeps the connection it has.
+bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterface& in, int& com);
 
 // The address as four upper-case hexadecimal digits.
 QString Hex4(uint16_t address);
