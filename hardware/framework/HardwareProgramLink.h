@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/app/AppLinks.h"
+#include "core/sheet/AppLinks.h"
 
 class InterfaceRegistry;
 class TIOInterface;
