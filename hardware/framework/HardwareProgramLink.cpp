@@ -89,6 +89,11 @@ void ProgramHardwareLink::ClearSerialPorts() {
     ClearSerialPortTable();
 }
 
+bool ProgramHardwareLink::HasManufacturerInfo(const TBauteil& component) const {
+    const auto* hw = dynamic_cast<const TBTHardware*>(&component);
+    return hw && hw->Interface();
+}
+
 void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {
     if (auto* hw = dynamic_cast<TBTHardware*>(&component); hw && hw->Interface())
         showManufacturerInfo(*hw->Interface(), HardwareLinks);

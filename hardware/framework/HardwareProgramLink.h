@@ -21,6 +21,7 @@ public:
     std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
     void ClearSerialPorts() override;
     void ShowManufacturerInfo(TIOBauteil& component) override;
+    bool HasManufacturerInfo(const TBauteil& component) const override;
     bool Provides(LinkedTool tool) const override { return tool == LinkedTool::ManufacturerInfo; }
     void ResetPortAccess() override;
     void ReleasePortAccess() override;
