@@ -84,3 +84,17 @@ TEST(ComSettings, TheHighestComNumberOfTheComLinesSurvivesSaveAndReload) {
     loaded.saveSettings(ini, QStringLiteral("2.COMD1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("2.COMD1"), QStringLiteral("COM"), {}), QStringLiteral("19"));
 }
+
+TEST(ComSettings, AComRowLeftWithoutAChoiceKeepsThePort) {
+    TCOM_D in;
+    in.address = 7;
+    in.applyAddress();
+    for (const int choice : {-1, 20, 65535}) {
+        in.addressValue = choice;
+        in.applyKonfig();
+        EXPECT_EQ(in.address, 7) << choice;
+    }
+    in.addressValue = 19;
+    in.applyKonfig();
+    EXPECT_EQ(in.address, 19);
+}
