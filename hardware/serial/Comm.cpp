@@ -152,7 +152,9 @@ void TCustomComm::OnReadable() {
     uint16_t mask = 0;
     {
         std::lock_guard guard(lock_);
-        present = Drain() && !(rxBuffer_.isEmpty() && device_.HungUp());
+        // A device that hung up is closed once what it sent is handed on: its notifier would
+        // otherwise wake without end.
+        present = Drain() && !device_.HungUp();
         mask = pendingEvents_ & events_;
         pendingEvents_ = 0;
         // Full: the device keeps the rest until a read makes room, and the notifier rests
