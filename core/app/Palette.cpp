@@ -455,7 +455,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
                        "TBTOnOffDelay", "TBTPulse", "TBTVerzoegerung", "TBTPowerOnReset"}},
         {"diverses.bib", {"TBTPin", "TBTRandom", "TBTSound", "TBtSendMessage", "TBTStop", "TBTFPActivate",
                           "TBTJump", "TBTJumpTarget", "TBTEmailSenden", "TBTDLL", "TBTEXE", "TBTAudioTrigger"}},
-        {"hardware.bib", {"TBT_I2C_Master", "TJoystick", "TGamePad"}},
+        {"hardware.bib", {"TBT_I2C_Master", "TTCP", "TPureTCP", "TqvTCP", "TJoystick", "TGamePad"}},
         {"com.bib", {"TCOM_D"}},
         {"relais.bib", {"TSerRelais"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",

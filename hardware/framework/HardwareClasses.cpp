@@ -3,6 +3,8 @@
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/links/PureTcp.h"
+#include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
@@ -14,6 +16,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
     interfaces.Register<TJoystick>(QStringLiteral("TJoystick"));
     interfaces.Register<TGamePad>(QStringLiteral("TGamePad"));
+    interfaces.Register<TTCP>(QStringLiteral("TTCP"));
+    interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
+    interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
 }
 }  // namespace
 
