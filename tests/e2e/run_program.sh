@@ -23,6 +23,14 @@ if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+# A case whose program serves fixed TCP ports gets a network of its own where the system allows
+# one, so that runs side by side on one machine never meet on those ports.
+if [ "$case_name" = example_tcp ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
+    unshare -n true 2>/dev/null; then
+    export ZEN_E2E_OWN_NETWORK=1
+    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+
 work=$(mktemp -d)
 trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
@@ -1135,6 +1143,40 @@ example_strings)
     [ "$value" = "Hallo Welt" ] || fail "the hold keeps \"$value\", not \"Hallo Welt\""
     value=$(ini_value "$side" 'MAIN.$BUF1' Buffer)
     [ "$value" = "Hallo Welt" ] || fail "the buffer keeps \"$value\", not \"Hallo Welt\""
+    ;;
+
+example_tcp)
+    # The TCP example against a scripted peer: 12.5 on channel 3 to the value-link server and
+    # "AB" with a CR to the raw server, whose clock takes one line per falling edge; then random
+    # bytes at both (no zero byte at the value link, so no value packet; no CR at the raw server,
+    # so no line), half packets and connections opened and dropped at once. The program keeps
+    # running, and after SIGTERM the side file keeps 12.5 and "AB".
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/TCP.prj" "$work/"
+    side="$work/TCP_Default.set"
+    # Without a network of its own the case waits until no other run serves the ports.
+    listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    wait_for '! listening 30000 && ! listening 31000' 120 || fail "the ports 30000 and 31000 stay in use"
+    start_example "TCP.prj"
+    wait_for 'listening 30000 && listening 31000' 30 || fail "the servers do not listen"
+    exec 3<>/dev/tcp/127.0.0.1/30000 4<>/dev/tcp/127.0.0.1/31000 || fail "the peer cannot connect"
+    printf '\x00\x00\x00\x00\x00\x00\x00\xc8\x02\x40\x00\x03\x00\x00\x00\x00' >&3
+    printf 'AB\r' >&4
+    sleep 2
+    head -c 200000 /dev/urandom | tr '\000' '\001' >&3
+    head -c 200000 /dev/urandom | tr -d '\r' >&4
+    for i in $(seq 40); do
+        { exec 5<>/dev/tcp/127.0.0.1/$((i % 2 ? 30000 : 31000)) && printf 'half' >&5; exec 5>&-; } 2>/dev/null
+    done
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    exec 3>&- 4>&-
+    end_program "$pid"
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "12.5" ] || fail "the sample-and-hold keeps \"$value\", not 12.5"
+    value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
+    [ "$value" = "AB" ] || fail "the text hold keeps \"$value\", not \"AB\""
+    cmp -s "$program_dir/Beispiele/TCP.prj" "$work/TCP.prj" || fail "the project was changed"
     ;;
 
 *)
