@@ -82,7 +82,7 @@ bool ReadFrame(QTcpSocket& socket, ReceiveBuffer& buffer, const FrameSettings& s
 namespace {
 
 // A peer that does not read what it is sent is dropped before our buffer for it grows further.
-bool WriteToPeer(QTcpSocket& socket, const QByteArray& bytes) {
+bool WriteToTcpPeer(QTcpSocket& socket, const QByteArray& bytes) {
     if (socket.bytesToWrite() > kMaxUnsentBytes) return false;
     socket.write(bytes);
     socket.flush();
@@ -174,7 +174,7 @@ bool LinkListener::ForEachPeer(const std::function<bool(Peer&)>& visit) {
 
 void LinkListener::SendToAll(const QByteArray& bytes) {
     ForEachPeer([this, &bytes](Peer& peer) {
-        if (!WriteToPeer(*peer.socket, bytes)) Drop(peer.socket);
+        if (!WriteToTcpPeer(*peer.socket, bytes)) Drop(peer.socket);
         return false;
     });
 }
@@ -218,7 +218,7 @@ void LinkConnection::EnsureConnecting() {
 void LinkConnection::Send(const QByteArray& bytes) {
     if (!Connected()) return;
     // A server that reads nothing is given up; the link connects again.
-    if (!WriteToPeer(*socket_, bytes)) socket_->abort();
+    if (!WriteToTcpPeer(*socket_, bytes)) socket_->abort();
 }
 
 qint64 LinkConnection::HeldBytes() const {
@@ -362,7 +362,7 @@ struct TcpLinkLists {
     TPureServers pureServers;
 };
 
-TcpLinkLists& Lists() {
+TcpLinkLists& ProgramTcpLists() {
     static TcpLinkLists lists;
     return lists;
 }
@@ -370,19 +370,19 @@ TcpLinkLists& Lists() {
 }  // namespace
 
 TServers& TCPServers() {
-    return Lists().tcpServers;
+    return ProgramTcpLists().tcpServers;
 }
 
 TClients& TCPClients() {
-    return Lists().tcpClients;
+    return ProgramTcpLists().tcpClients;
 }
 
 TPureServers& PureServers() {
-    return Lists().pureServers;
+    return ProgramTcpLists().pureServers;
 }
 
 TPureClients& PureClients() {
-    return Lists().pureClients;
+    return ProgramTcpLists().pureClients;
 }
 
 void CreateTcpLists() {

@@ -3,6 +3,11 @@
 // and the page.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
@@ -381,4 +386,42 @@ TEST(TcpValueLinkPage, TypeAndSignalApplyAtOnceAndAWrongPortIsReported) {
         mrOk);
     SetSharedPropertyDialog(nullptr);
     ShowLinkInputError = shown;
+}
+
+// A connect that hangs is left alone for 20 s before it is begun again. A listener that never
+// accepts, its queue full, leaves a new connect unanswered.
+TEST_F(TcpValueLink, HangingConnectIsBegunAgainOnlyAfterTwentySeconds) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const uint16_t port = ntohs(address.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(std::make_unique<QTcpSocket>());
+        queued.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    PumpEvents(50);
+
+    TTCP client;
+    client.tcpPort = port;
+    client.SimStart();
+    TZVClient& entry = TCPClients().ClientFor(port, client.host);
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            client.MachEsJetzt();
+            PumpEvents();
+            clock.AdvanceMs(100);
+        }
+    };
+    steps(195);
+    EXPECT_FALSE(entry.Connected());
+    EXPECT_EQ(entry.ConnectAttempts(), 1);
+    steps(20);
+    EXPECT_EQ(entry.ConnectAttempts(), 2);
+    ::close(listener);
 }
