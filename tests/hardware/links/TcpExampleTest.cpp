@@ -10,7 +10,7 @@
 #include "components/analog/StringPanel.h"
 #include "components/analog/Switches.h"
 #include "components/digital/ClockGenerators.h"
-#include "core/app/ProjectFiles.h"
+#include "app/ProjectFiles.h"
 #include "core/services/Language.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Leds.h"
