@@ -33,20 +33,33 @@ bool PureFallingEdge(const TPin& pin, bool& last) {
 
 // ---------------------------------------------------------------- ports
 
+namespace {
+
+struct TextLinkPin {
+    const char* description;
+    const char* id;
+};
+
+constexpr TextLinkPin kTextLinkTransmit[] = {{"Transmit Data", "$TX"}, {"Send clock", "|SND"}, {"Receive clock", "|REC"}};
+constexpr TextLinkPin kTextLinkReceive[] = {{"Receive Data", "$RX"}, {"Connected", "CN"}, {"Busy", "BSY"}};
+
+// The first `count` pins of `pins`; `componentOutputs` for a receive port.
+void AddTextLinkPins(TIOPort& port, const TextLinkPin* pins, int count, bool componentOutputs) {
+    for (int i = 0; i < count; ++i)
+        port.addPin(QString::fromLatin1(pins[i].description), QString::fromLatin1(pins[i].id), 0.0L, 5.0L, false);
+    port.setInputFlag(componentOutputs);
+}
+
+}  // namespace
+
 TPureTCPOutPort::TPureTCPOutPort() {
     name = QStringLiteral("Transmit");
-    addPin(QStringLiteral("Transmit Data"), QStringLiteral("$TX"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Send clock"), QStringLiteral("|SND"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Receive clock"), QStringLiteral("|REC"), 0.0L, 5.0L, false);
-    setInputFlag(false);
+    AddTextLinkPins(*this, kTextLinkTransmit, 3, false);
 }
 
 TPureTCPInPort::TPureTCPInPort() {
     name = QStringLiteral("Receive");
-    addPin(QStringLiteral("Receive Data"), QStringLiteral("$RX"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Connected"), QStringLiteral("CN"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Busy"), QStringLiteral("BSY"), 0.0L, 5.0L, false);
-    setInputFlag(true);
+    AddTextLinkPins(*this, kTextLinkReceive, 3, true);
 }
 
 // ---------------------------------------------------------------- TPureTCP
@@ -225,18 +238,15 @@ void TPureTCP::readFromStream(ValueReader& reader) {
 
 // ---------------------------------------------------------------- TqvTCP
 
+// The remote-control link has the raw link's data, send clock and connected pins.
 TqvTCPOutPort::TqvTCPOutPort() {
     name = QStringLiteral("Transmit");
-    addPin(QStringLiteral("Transmit Data"), QStringLiteral("$TX"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Send clock"), QStringLiteral("|SND"), 0.0L, 5.0L, false);
-    setInputFlag(false);
+    AddTextLinkPins(*this, kTextLinkTransmit, 2, false);
 }
 
 TqvTCPInPort::TqvTCPInPort() {
     name = QStringLiteral("Receive");
-    addPin(QStringLiteral("Receive Data"), QStringLiteral("$RX"), 0.0L, 5.0L, false);
-    addPin(QStringLiteral("Connected"), QStringLiteral("CN"), 0.0L, 5.0L, false);
-    setInputFlag(true);
+    AddTextLinkPins(*this, kTextLinkReceive, 2, true);
 }
 
 TqvTCP::TqvTCP() {

@@ -68,20 +68,32 @@ bool SameTcpValue(Extended a, Extended b) {
 
 // ---------------------------------------------------------------- ports
 
+namespace {
+
+// The data pins of signal mode `mode` ("Transmit" / "TX", or "Transmit 0" / "TX0" .. 15), then
+// the one pin that comes last in both modes.
+void BuildTcpLinkPins(TIOPort& port, int mode, const QString& text, const QString& id, const QString& lastText,
+                      const QString& lastId, bool componentOutputs) {
+    port.clearPins();
+    if (mode == 0) {
+        port.addPin(text, id, 0.0L, 5.0L, false);
+    } else {
+        for (int k = 0; k < 16; ++k)
+            port.addPin(text + QStringLiteral(" %1").arg(k), id + QString::number(k), 0.0L, 5.0L, false);
+    }
+    port.addPin(lastText, lastId, 0.0L, 5.0L, false);
+    port.setInputFlag(componentOutputs);
+}
+
+}  // namespace
+
 TTCPOutPort::TTCPOutPort() {
     name = QStringLiteral("Tranmit");
 }
 
 void TTCPOutPort::buildPins(int mode) {
-    clearPins();
-    if (mode == 0) {
-        addPin(QStringLiteral("Transmit"), QStringLiteral("TX"), 0.0L, 5.0L, false);
-    } else {
-        for (int k = 0; k < 16; ++k)
-            addPin(QStringLiteral("Transmit %1").arg(k), QStringLiteral("TX%1").arg(k), 0.0L, 5.0L, false);
-    }
-    addPin(QStringLiteral("Transmit Enable"), QStringLiteral("EN"), 0.0L, 5.0L, false);
-    setInputFlag(false);
+    BuildTcpLinkPins(*this, mode, QStringLiteral("Transmit"), QStringLiteral("TX"), QStringLiteral("Transmit Enable"),
+                     QStringLiteral("EN"), false);
 }
 
 TTCPInPort::TTCPInPort() {
@@ -89,15 +101,8 @@ TTCPInPort::TTCPInPort() {
 }
 
 void TTCPInPort::buildPins(int mode) {
-    clearPins();
-    if (mode == 0) {
-        addPin(QStringLiteral("Receive"), QStringLiteral("RX"), 0.0L, 5.0L, false);
-    } else {
-        for (int k = 0; k < 16; ++k)
-            addPin(QStringLiteral("Receive %1").arg(k), QStringLiteral("RX%1").arg(k), 0.0L, 5.0L, false);
-    }
-    addPin(QStringLiteral("Connected"), QStringLiteral("CN"), 0.0L, 5.0L, false);
-    setInputFlag(true);
+    BuildTcpLinkPins(*this, mode, QStringLiteral("Receive"), QStringLiteral("RX"), QStringLiteral("Connected"),
+                     QStringLiteral("CN"), true);
 }
 
 // ---------------------------------------------------------------- TTCP

@@ -6,16 +6,17 @@
 
 #include <stdexcept>
 
+#include "app/ProjectFiles.h"
 #include "components/analog/StringComponents.h"
 #include "components/analog/StringPanel.h"
 #include "components/analog/Switches.h"
 #include "components/digital/ClockGenerators.h"
-#include "app/ProjectFiles.h"
 #include "core/services/Language.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/NumDisplay.h"
 #include "frontpanel/Poti.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/links/PureTcp.h"
@@ -36,33 +37,6 @@ T& Only(TPlatine& sheet) {
     return *found.front();
 }
 
-const TBauteilPin& PinNamed(const std::vector<TBauteilPin>& pins, const char* name) {
-    for (const TBauteilPin& pin : pins)
-        if (pin.Name() == QLatin1String(name)) return pin;
-    throw std::runtime_error("no such pin");
-}
-
-void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
-    const QPoint a = At(from), b = At(to);
-    if (a.y() == b.y())
-        Route(sheet, {a, b});
-    else
-        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
-}
-
-TBTHardware& AddHardware(TPlatine& sheet, std::unique_ptr<TIOInterface> in, QPoint at) {
-    auto object = MakeObject<TBTHardware>();
-    object->SetInterface(std::move(in));
-    object->MoveBy(at - QPoint(object->X, object->Y));
-    TBTHardware& c = *object;
-    sheet.AppendObject(std::move(object));
-    sheet.AddPinStubs(c);
-    sheet.HookComponent(c);
-    sheet.RenumberClass(typeid(TBTHardware));
-    c.SetSelected(false);
-    return c;
-}
-
 void BuildTcpExample(TPlatine& sheet) {
     Label(sheet, 160, 40, "Zenvarit-TCP-Server Kanal 3 (Port 30000) sendet das Poti; $TCP-Server (Port 31000): je Takt eine Zeile");
     TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
@@ -73,11 +47,11 @@ void BuildTcpExample(TPlatine& sheet) {
     TBTSample& hold = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1300, 200));
     TBTNumDisplay& shown = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(1800, 200));
     TBTLed& linked = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 500));
-    Connect(sheet, poti.Outputs[0], PinNamed(link.Inputs, "TX"), 500);
+    ConnectVia(sheet, poti.Outputs[0], PinNamed(link.Inputs, "TX"), 500);
     // The hold's open "/Hld" reads high: it takes every value and keeps the last one.
-    Connect(sheet, PinNamed(link.Outputs, "RX"), hold.Inputs[TBTSample::kIn], 1000);
-    Connect(sheet, hold.Outputs[0], shown.Inputs[0], 1600);
-    Connect(sheet, PinNamed(link.Outputs, "CN"), linked.Inputs[0], 1000);
+    ConnectVia(sheet, PinNamed(link.Outputs, "RX"), hold.Inputs[TBTSample::kIn], 1000);
+    ConnectVia(sheet, hold.Outputs[0], shown.Inputs[0], 1600);
+    ConnectVia(sheet, PinNamed(link.Outputs, "CN"), linked.Inputs[0], 1000);
 
     TBTTaktgeber& clock = CircuitBuilder::Add<TBTTaktgeber>(sheet, QPoint(200, 900));
     auto text = std::make_unique<TPureTCP>();
@@ -86,10 +60,10 @@ void BuildTcpExample(TPlatine& sheet) {
     TBTStrHold& held = CircuitBuilder::Add<TBTStrHold>(sheet, QPoint(1300, 900));
     TBTStrDisplay& textShown = CircuitBuilder::Add<TBTStrDisplay>(sheet, QPoint(1800, 900));
     TBTLed& rawLinked = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 1200));
-    Connect(sheet, clock.Outputs[0], PinNamed(raw.Inputs, "|REC"), 500);
-    Connect(sheet, PinNamed(raw.Outputs, "$RX"), held.Inputs[TBTStrHold::kText], 1000);
-    Connect(sheet, held.Outputs[0], textShown.Inputs[0], 1600);
-    Connect(sheet, PinNamed(raw.Outputs, "CN"), rawLinked.Inputs[0], 1000);
+    ConnectVia(sheet, clock.Outputs[0], PinNamed(raw.Inputs, "|REC"), 500);
+    ConnectVia(sheet, PinNamed(raw.Outputs, "$RX"), held.Inputs[TBTStrHold::kText], 1000);
+    ConnectVia(sheet, held.Outputs[0], textShown.Inputs[0], 1600);
+    ConnectVia(sheet, PinNamed(raw.Outputs, "CN"), rawLinked.Inputs[0], 1000);
 }
 
 void DressTcpPanel(MainWindow& w) {

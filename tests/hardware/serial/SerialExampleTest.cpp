@@ -7,6 +7,7 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/services/Language.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/SerialRelays.h"
@@ -16,21 +17,6 @@
 namespace {
 
 const char* const kFile = "Serielle Relaiskarte.prj";
-
-// A hardware component carrying `in` on `sheet` at `at`, placed the way the editor places a
-// component.
-TBTHardware& AddHardware(TPlatine& sheet, std::unique_ptr<TIOInterface> in, QPoint at) {
-    auto object = MakeObject<TBTHardware>();
-    object->SetInterface(std::move(in));
-    object->MoveBy(at - QPoint(object->X, object->Y));
-    TBTHardware& c = *object;
-    sheet.AppendObject(std::move(object));
-    sheet.AddPinStubs(c);
-    sheet.HookComponent(c);
-    sheet.RenumberClass(typeid(TBTHardware));
-    c.SetSelected(false);
-    return c;
-}
 
 int OutputNamed(const TIOBauteil& c, const char* name) {
     for (size_t i = 0; i < c.Outputs.size(); ++i)
