@@ -223,6 +223,29 @@ TEST_F(TcpValueLink, DigitalPinsTravelAsAWordAndEachServerOnAPortIsEvaluated) {
     EXPECT_EQ(TCPClients().Count(), 1);
 }
 
+// Requests that come together are each answered: every channel keeps its own.
+TEST_F(TcpValueLink, RequestsForTwoChannelsInOneWriteAreBothAnswered) {
+    const uint16_t port = FreeTcpPort();
+    TTCP three, five;
+    Configure(three, {1, port, 3, 0});
+    Configure(five, {1, port, 5, 0});
+    for (TTCP* in : {&three, &five}) {
+        En(*in).value = 5.0L;
+        in->SimStart();
+    }
+    Tx(three).value = 3.0L;
+    Tx(five).value = 5.0L;
+    StartTcpServers();
+    Step({&three, &five}, 3);
+    ConnectingPeer peer(port);
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(StepUntil({&three, &five}, [&] { return Cn(three) == 5.0L; }));
+    peer.Send(Packet(0.0L, kTcpKindRequest, 3) + Packet(0.0L, kTcpKindRequest, 5));
+    ASSERT_TRUE(StepUntil({&three, &five}, [&] { return peer.received.size() >= 32; }));
+    Step({&three, &five}, 10);
+    EXPECT_EQ(peer.received, Packet(3.0L, 0, 3) + Packet(5.0L, 0, 5));
+}
+
 // The received value is rounded half to even into a word; what is no number gives 0.
 TEST_F(TcpValueLink, DigitalReceptionRoundsHalvesToEvenAndTakesNoNumberAsZero) {
     const uint16_t port = FreeTcpPort();
