@@ -84,6 +84,40 @@ private:
 
 }  // namespace
 
+// ---------------------------------------------------------------- shared
+
+TKernelDriverUsb::TKernelDriverUsb() = default;
+TKernelDriverUsb::~TKernelDriverUsb() = default;
+
+bool TKernelDriverUsb::driverMissing() const {
+    return !deviceChannelsAvailable();
+}
+
+void TKernelDriverUsb::saveSettings(IniFile& ini, const QString& section) const {
+    saveDeviceSetting(*this, ini, section);
+}
+
+void TKernelDriverUsb::loadSettings(const IniFile& ini, const QString& section) {
+    loadDeviceSetting(*this, ini, section);
+}
+
+void TKernelDriverUsb::addDeviceRow(PropertyPage& page, const char* box) {
+    if (driverMissing()) AddDriverMissingCaption(page);
+    addressValue = UsbDeviceIndex(address);
+    page.AddCombo(Translate(QStringLiteral("Gerät")), addressValue, UsbDeviceItems(box), 130);
+}
+
+void TKernelDriverUsb::applyDeviceRow() {
+    if (addressValue >= 0) address = uint16_t(addressValue);
+    applyAddress();
+}
+
+void TKernelDriverUsb::readInterfaceRecord(ValueReader& reader) {
+    const std::vector<size_t> counts = portPinCounts(*this);
+    TIOInterface::readFromStream(reader);
+    expectPortPinCounts(reader, *this, counts);
+}
+
 // ---------------------------------------------------------------- CompuLAB USB
 
 TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
@@ -103,14 +137,8 @@ TCompulab_USB::TCompulab_USB() {
     rebuildPinList();
 }
 
-TCompulab_USB::~TCompulab_USB() = default;
-
 QString TCompulab_USB::deviceName(int deviceNumber) {
     return QStringLiteral("\\\\.\\CompuLABusb_") + QString::number(deviceNumber - 1);
-}
-
-bool TCompulab_USB::driverMissing() const {
-    return !deviceChannelsAvailable();
 }
 
 void TCompulab_USB::requestGroup(uint8_t group) {
@@ -187,9 +215,7 @@ void TCompulab_USB::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     PropertyPage& page = *konfigDialog;
-    if (driverMissing()) AddDriverMissingCaption(page);
-    addressValue = UsbDeviceIndex(address);
-    page.AddCombo(Translate(QStringLiteral("Gerät")), addressValue, UsbDeviceItems("CompuLAB USB"), 130);
+    addDeviceRow(page, "CompuLAB USB");
     page.AddCaption(Translate(QStringLiteral("Modus")));
     const QStringList modes{Translate(QStringLiteral("Digital")), Translate(QStringLiteral("Analog"))};
     lowEdit_ = analogLow ? 1 : 0;
@@ -200,9 +226,7 @@ void TCompulab_USB::getKonfigData() {
 
 void TCompulab_USB::applyKonfig() {
     TIOInterface::applyKonfig();
-    // A row left without a choice keeps the device number it had.
-    if (addressValue >= 0) address = uint16_t(addressValue);
-    applyAddress();
+    applyDeviceRow();
     analogLow = lowEdit_ == 1;
     analogHigh = highEdit_ == 1;
 }
@@ -214,19 +238,9 @@ void TCompulab_USB::writeToStream(ValueWriter& writer) const {
 }
 
 void TCompulab_USB::readFromStream(ValueReader& reader) {
-    const std::vector<size_t> counts = portPinCounts(*this);
-    TIOInterface::readFromStream(reader);
-    expectPortPinCounts(reader, *this, counts);
+    readInterfaceRecord(reader);
     analogLow = reader.ReadBoolean();
     analogHigh = reader.ReadBoolean();
-}
-
-void TCompulab_USB::saveSettings(IniFile& ini, const QString& section) const {
-    saveDeviceSetting(*this, ini, section);
-}
-
-void TCompulab_USB::loadSettings(const IniFile& ini, const QString& section) {
-    loadDeviceSetting(*this, ini, section);
 }
 
 // ---------------------------------------------------------------- SERAI 8/12 USB
@@ -303,14 +317,8 @@ TSerai812_USB::TSerai812_USB() {
     SelectPortCFirmware(false);
 }
 
-TSerai812_USB::~TSerai812_USB() = default;
-
 QString TSerai812_USB::deviceName(int deviceNumber) {
     return QStringLiteral("\\\\.\\ezusb-") + QString::number(deviceNumber - 1);
-}
-
-bool TSerai812_USB::driverMissing() const {
-    return !deviceChannelsAvailable();
 }
 
 void TSerai812_USB::SelectPortCFirmware(bool output) {
@@ -387,9 +395,7 @@ void TSerai812_USB::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     PropertyPage& page = *konfigDialog;
-    if (driverMissing()) AddDriverMissingCaption(page);
-    addressValue = UsbDeviceIndex(address);
-    page.AddCombo(Translate(QStringLiteral("Gerät")), addressValue, UsbDeviceItems("SERAI USB"), 130);
+    addDeviceRow(page, "SERAI USB");
     portCEdit_ = portCOutput_ ? 1 : 0;
     page.AddCombo(QStringLiteral("Port C"), portCEdit_,
                   {Translate(QStringLiteral("Eingang")), Translate(QStringLiteral("Ausgang"))}, 130);
@@ -397,8 +403,7 @@ void TSerai812_USB::getKonfigData() {
 
 void TSerai812_USB::applyKonfig() {
     TIOInterface::applyKonfig();
-    if (addressValue >= 0) address = uint16_t(addressValue);
-    applyAddress();
+    applyDeviceRow();
     SelectPortCFirmware(portCEdit_ == 1);
     rebuildPinList();
 }
@@ -409,17 +414,8 @@ void TSerai812_USB::writeToStream(ValueWriter& writer) const {
 }
 
 void TSerai812_USB::readFromStream(ValueReader& reader) {
-    const std::vector<size_t> counts = portPinCounts(*this);
-    TIOInterface::readFromStream(reader);
-    expectPortPinCounts(reader, *this, counts);
+    readInterfaceRecord(reader);
     // The program matching the stored direction is downloaded at the next start.
     SelectPortCFirmware(reader.ReadBoolean());
 }
 
-void TSerai812_USB::saveSettings(IniFile& ini, const QString& section) const {
-    saveDeviceSetting(*this, ini, section);
-}
-
-void TSerai812_USB::loadSettings(const IniFile& ini, const QString& section) {
-    loadDeviceSetting(*this, ini, section);
-}

@@ -14,6 +14,29 @@
 #include "hardware/framework/IoPorts.h"
 
 class DeviceChannel;
+class PropertyPage;
+
+// What both boxes share: the device number in the address, the device opened at the start and
+// closed at the stop, the "Device" key and the device row of the configuration.
+class TKernelDriverUsb : public TIOInterface {
+public:
+    TKernelDriverUsb();
+    ~TKernelDriverUsb() override;
+    bool driverMissing() const override;
+    void saveSettings(IniFile& ini, const QString& section) const override;
+    void loadSettings(const IniFile& ini, const QString& section) override;
+
+protected:
+    // Without a kernel driver a caption row says so; then the row "Gerät" with "Kein" and
+    // `box` + " #1" .. " #9".
+    void addDeviceRow(PropertyPage& page, const char* box);
+    // The device chosen in that row; a row left without a choice keeps the number.
+    void applyDeviceRow();
+    // The interface record; its ports must come back with the pins they were made with.
+    void readInterfaceRecord(ValueReader& reader);
+
+    std::unique_ptr<DeviceChannel> device_;
+};
 
 class TCompulabUSBAnalogInPort : public TAInPort {
 public:
@@ -21,15 +44,13 @@ public:
     const char* ClassName() const override { return "TCompulabUSBAnalogInPort"; }
 };
 
-class TCompulab_USB : public TIOInterface {
+class TCompulab_USB : public TKernelDriverUsb {
 public:
     TCompulab_USB();
-    ~TCompulab_USB() override;
     const char* ClassName() const override { return "TCompulab_USB"; }
     QString Praefix() const override { return QStringLiteral("CLAB"); }
     QString BiboName() const override { return QStringLiteral("CompuLAB USB"); }
     QString Beschriftung() const override { return QStringLiteral("CompuLAB USB"); }
-    bool driverMissing() const override;
 
     void SimStart() override;
     void SimStop() override;
@@ -40,8 +61,6 @@ public:
     void applyKonfig() override;
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
-    void saveSettings(IniFile& ini, const QString& section) const override;
-    void loadSettings(const IniFile& ini, const QString& section) override;
 
     // The device's name for the device number.
     static QString deviceName(int deviceNumber);
@@ -55,7 +74,6 @@ public:
 private:
     void requestGroup(uint8_t group);
 
-    std::unique_ptr<DeviceChannel> device_;
     int lowEdit_ = 0;
     int highEdit_ = 0;
 };
@@ -66,15 +84,13 @@ public:
     const char* ClassName() const override { return "TSerai812USBAnalogInPort"; }
 };
 
-class TSerai812_USB : public TIOInterface {
+class TSerai812_USB : public TKernelDriverUsb {
 public:
     TSerai812_USB();
-    ~TSerai812_USB() override;
     const char* ClassName() const override { return "TSerai812_USB"; }
     QString Praefix() const override { return QStringLiteral("SER"); }
     QString BiboName() const override { return QStringLiteral("SERAI 8/12 USB"); }
     QString Beschriftung() const override { return QStringLiteral("SERAI 8/12 USB"); }
-    bool driverMissing() const override;
 
     // Core in reset, the program downloaded, core running, then the ports start.
     void SimStart() override;
@@ -86,8 +102,6 @@ public:
     void applyKonfig() override;
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
-    void saveSettings(IniFile& ini, const QString& section) const override;
-    void loadSettings(const IniFile& ini, const QString& section) override;
 
     // Port C as outputs (component inputs) or inputs, with the matching program.
     void SelectPortCFirmware(bool output);
@@ -101,7 +115,6 @@ private:
     void writeMemory(uint16_t address, uint8_t value);
     void downloadFirmware();
 
-    std::unique_ptr<DeviceChannel> device_;
     bool portCOutput_ = false;
     QStringList records_;
     int32_t lastPortC_ = -1;

@@ -344,6 +344,9 @@ void TPMDModule::setupPins() {
 
 void TPMDModule::applyModuleConfig() {
     setupPins();
+    if (!libraryReady()) return;
+    if (switchable_) ul::cbSetConfig(ul::kBoardInfo, address, 0, ul::kAdChannels, differential_ ? 4 : 8);
+    for (TPMDDigitalPort* port : digitalPorts_) port->applyDirection();
 }
 
 bool TPMDModule::configurePin(TPin& pin) {
@@ -486,13 +489,6 @@ void TPMD1008::MachEsJetzt() {
     TPMDModule::MachEsJetzt();
 }
 
-void TPMD1008::applyModuleConfig() {
-    setupPins();
-    if (!libraryReady()) return;
-    ul::cbSetConfig(ul::kBoardInfo, address, 0, ul::kAdChannels, differential() ? 4 : 8);
-    for (TPMDDigitalPort* port : digitalPorts_) port->applyDirection();
-}
-
 // ---------------------------------------------------------------- PMD-1208 family
 
 TPMD1208LS::TPMD1208LS() : TPMD1208LS("PMD-1208LS", TPMDAOutPort::Kind::Volts1208LS) {}
@@ -513,13 +509,6 @@ TPMD1208LS::TPMD1208LS(const char* modelName, TPMDAOutPort::Kind outputs)
     digitalPorts_ = {&a, &b};
     address = 0;
     setDifferential(false);
-}
-
-void TPMD1208LS::applyModuleConfig() {
-    setupPins();
-    if (!libraryReady()) return;
-    ul::cbSetConfig(ul::kBoardInfo, address, 0, ul::kAdChannels, differential() ? 4 : 8);
-    for (TPMDDigitalPort* port : digitalPorts_) port->applyDirection();
 }
 
 TPMD1208FS::TPMD1208FS() : TPMD1208FS("PMD-1208FS") {}
@@ -560,22 +549,27 @@ void TPMD1608_AInPort::MachEsJetzt() {
     }
 }
 
-TPMD1608_DPort::TPMD1608_DPort() {
-    name = QStringLiteral("Digital I/O");
+TPMDLinePort::TPMDLinePort(const char* className, const QString& portName, const QString& pinPrefix,
+                           const QString& idPrefix)
+    : className_(className) {
+    name = portName;
     for (int n = 0; n < 8; ++n) {
-        TPin& pin = addPin(QStringLiteral("DIO %1").arg(n), QStringLiteral("DIO%1").arg(n), 0.0L, 5.0L, true);
+        TPin& pin = addPin(pinPrefix + QString::number(n), idPrefix + QString::number(n), 0.0L, 5.0L, true);
         pin.userBytes[2] = 1;
     }
     setInputFlag(true);
 }
 
-void TPMD1608_DPort::SetConfig() {
+void TPMDLinePort::sendDirections() {
     for (size_t bit = 0; bit < pins.size(); ++bit) {
         const uint8_t direction = pins[bit]->direction;
         if (direction > 1) continue;
         ul::cbDConfigBit(address, ul::kAuxPort, int(bit), direction == 0 ? ul::kDirectionIn : ul::kDirectionOut);
     }
 }
+
+TPMD1608_DPort::TPMD1608_DPort()
+    : TPMDLinePort("TPMD1608_DPort", QStringLiteral("Digital I/O"), QStringLiteral("DIO "), QStringLiteral("DIO")) {}
 
 void TPMD1608_DPort::MachEsJetzt() {
     for (size_t bit = 0; bit < pins.size(); ++bit) {
@@ -610,7 +604,7 @@ void TPMD1608::applyModuleConfig() {
     if (!libraryReady()) return;
     // Always single-ended.
     ul::cbSetConfig(ul::kBoardInfo, address, 0, ul::kAdChannels, 8);
-    digital_->SetConfig();
+    digital_->sendDirections();
 }
 
 bool TPMD1608::configurePin(TPin& pin) {
@@ -651,8 +645,3 @@ TPMD1024::TPMD1024() : TPMDModule({ul::DConfigPort, ul::DIn, ul::DOut, ul::CLoad
     setupPins();
 }
 
-void TPMD1024::applyModuleConfig() {
-    setupPins();
-    if (!libraryReady()) return;
-    for (TPMDDigitalPort* port : digitalPorts_) port->applyDirection();
-}

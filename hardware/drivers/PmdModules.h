@@ -118,7 +118,7 @@ public:
     void loadSettings(const IniFile& ini, const QString& section) override;
 
     // The module configuration sent to the board (when the library is there), with the pins
-    // and the flat list set up for it.
+    // and the flat list set up for it: the analogue input mode and the port directions.
     virtual void applyModuleConfig();
     // The pin dialog of the pin editor for `pin`; false when the module has none for it.
     virtual bool configurePin(TPin& pin);
@@ -163,7 +163,6 @@ public:
     QString Beschriftung() const override { return QStringLiteral("PMD-1008"); }
     // One PMD-1008 exchange at a time in the whole program, also from the steps a wait runs.
     void MachEsJetzt() override;
-    void applyModuleConfig() override;
 };
 
 class TPMD1208LS : public TPMDModule {
@@ -173,7 +172,6 @@ public:
     QString Praefix() const override { return QStringLiteral("1208LS-"); }
     QString BiboName() const override { return QStringLiteral("Meilhaus\r") + name; }
     QString Beschriftung() const override { return name; }
-    void applyModuleConfig() override;
 
 protected:
     TPMD1208LS(const char* modelName, TPMDAOutPort::Kind outputs);
@@ -196,14 +194,24 @@ public:
     QString Praefix() const override { return QStringLiteral("1408FS-"); }
 };
 
-// Digital lines of the PMD-1608FS, each an input or an output by its pin's direction.
-class TPMD1608_DPort : public TIOPort {
+// Eight digital lines, each an input or an output by its pin's direction (inputs at first); a
+// pin dialog sets the direction, which reaches the board with the next module configuration.
+class TPMDLinePort : public TIOPort {
+public:
+    TPMDLinePort(const char* className, const QString& portName, const QString& pinPrefix, const QString& idPrefix);
+    const char* ClassName() const override { return className_; }
+    // Every line's direction to the board.
+    void sendDirections();
+
+private:
+    const char* className_;
+};
+
+// The PMD-1608FS writes its output lines every step.
+class TPMD1608_DPort : public TPMDLinePort {
 public:
     TPMD1608_DPort();
-    const char* ClassName() const override { return "TPMD1608_DPort"; }
     void MachEsJetzt() override;
-    // Every line's direction to the board.
-    void SetConfig();
 };
 
 class TPMD1608_AInPort : public TIOPort {
@@ -234,5 +242,4 @@ public:
     QString Praefix() const override { return QStringLiteral("1024-"); }
     QString BiboName() const override { return QStringLiteral("Meilhaus\r") + name; }
     QString Beschriftung() const override { return name; }
-    void applyModuleConfig() override;
 };

@@ -50,22 +50,8 @@ void TPMD_Temp_Temp::MachEsJetzt() {
     }
 }
 
-TPMD_Temp_PortA::TPMD_Temp_PortA() {
-    name = QStringLiteral("Digital IO");
-    for (int n = 0; n < 8; ++n) {
-        TPin& pin = addPin(QStringLiteral("Digital IO%1").arg(n), QStringLiteral("IO%1").arg(n), 0.0L, 5.0L, true);
-        pin.userBytes[2] = 1;
-    }
-    setInputFlag(true);
-}
-
-void TPMD_Temp_PortA::applyDirections() {
-    for (size_t bit = 0; bit < pins.size(); ++bit) {
-        const uint8_t direction = pins[bit]->direction;
-        if (direction > 1) continue;
-        ul::cbDConfigBit(address, ul::kAuxPort, int(bit), direction == 0 ? ul::kDirectionIn : ul::kDirectionOut);
-    }
-}
+TPMD_Temp_PortA::TPMD_Temp_PortA()
+    : TPMDLinePort("TPMD_Temp_PortA", QStringLiteral("Digital IO"), QStringLiteral("Digital IO"), QStringLiteral("IO")) {}
 
 void TPMD_Temp_PortA::MachEsJetzt() {
     for (size_t bit = 0; bit < pins.size(); ++bit) {
@@ -100,7 +86,7 @@ void TPMD_Temp::MachEsJetzt() {
 
 void TPMD_Temp::applyModuleConfig() {
     setupPins();
-    if (libraryReady()) digital_->applyDirections();
+    if (libraryReady()) digital_->sendDirections();
 }
 
 bool TPMD_Temp::configurePin(TPin& pin) {

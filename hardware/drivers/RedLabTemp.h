@@ -16,14 +16,12 @@ private:
     uint32_t stamp_ = 0;
 };
 
-class TPMD_Temp_PortA : public TIOPort {
+class TPMD_Temp_PortA : public TPMDLinePort {
 public:
     TPMD_Temp_PortA();
-    const char* ClassName() const override { return "TPMD_Temp_PortA"; }
     // An output line is written only when its level differs from the one last written through
     // it (the pin's lastState, kept from run to run).
     void MachEsJetzt() override;
-    void applyDirections();
 };
 
 class TPMD_Temp : public TPMDModule {

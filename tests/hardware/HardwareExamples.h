@@ -3,6 +3,8 @@
 // examples and whole-program fixtures).
 #include <memory>
 
+#include "components/digital/Counters.h"
+#include "components/digital/Gates.h"
 #include "hardware/framework/BTHardware.h"
 #include "support/Examples.h"
 
@@ -26,4 +28,19 @@ inline int OutputNamed(const TIOBauteil& c, const char* name) {
     for (size_t i = 0; i < c.Outputs.size(); ++i)
         if (c.Outputs[i].Name() == QLatin1String(name)) return int(i);
     return -1;
+}
+
+// A free-running clock at (200, 200), an inverter fed back on itself, on the clock input of a
+// counter of class T at (600, 200).
+template <class T>
+T& AddClockedCounter(TPlatine& sheet) {
+    TBTInverter& clockGen = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
+    {
+        const QPoint out = At(clockGen.Outputs[0]), in = At(clockGen.Inputs[0]);
+        Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
+    }
+    T& counter = CircuitBuilder::Add<T>(sheet, QPoint(600, 200));
+    const QPoint clock = At(clockGen.Outputs[0]), counterClock = At(counter.Inputs[TCounter::kClock]);
+    Route(sheet, {clock, QPoint(500, clock.y()), QPoint(500, counterClock.y()), counterClock});
+    return counter;
 }

@@ -9,16 +9,6 @@
 #include "platform/PortAccess.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-QByteArray Record(const TIOPort& port) {
-    ValueWriter w(StreamKind::Memory);
-    port.writeToStream(w);
-    return w.Data();
-}
-
-}  // namespace
-
 TEST(HardwareInterface, ListsComponentInputsFirstAndRoutesEveryPinToItsPort) {
     TTestInterface in;
     EXPECT_EQ(in.componentInputCount, 8);

@@ -2,6 +2,8 @@
 // A hardware interface for tests, standing for the drivers: digital output ports (component
 // inputs) and digital input ports (component outputs) of eight pins each, or an input port of
 // any size. Each port counts its steps, and a step may run a wait.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/ScriptedHost.h"
+#include "core/stream/ValueStream.h"
 #include "hardware/framework/PinEdit.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
@@ -93,6 +96,18 @@ public:
 private:
     mutable int64_t reads_ = 0;
 };
+
+// The record of a port or an interface, and reading one back, to its end.
+inline QByteArray Record(const TIOPort& port) {
+    ValueWriter w(StreamKind::Memory);
+    port.writeToStream(w);
+    return w.Data();
+}
+inline void Read(TIOPort& port, const QByteArray& bytes) {
+    ValueReader r(bytes, StreamKind::Memory, kFormatVersion);
+    port.readFromStream(r);
+    EXPECT_TRUE(r.AtEnd());
+}
 
 // Installs a scripted property dialog for one scope.
 struct ScriptedDialog {

@@ -72,12 +72,6 @@ QByteArray ReadRequest(uint16_t address, uint16_t length) {
     return Bytes({0xA0, 0, address & 0xFF, address >> 8, 0, 0, length, 0, 1, 0});
 }
 
-QByteArray Record(const TIOInterface& in) {
-    ValueWriter w(StreamKind::Memory);
-    in.writeToStream(w);
-    return w.Data();
-}
-
 }  // namespace
 
 TEST(CompulabUsb, BothGroupsAnalogueAreConvertedInTurnOneGroupPerStep) {
@@ -314,19 +308,13 @@ TEST(KernelDriverUsb, DeviceZeroOpensNothingAndTheRecordsKeepTheModes) {
 
     compulab.analogHigh = true;
     TCompulab_USB compulabBack;
-    {
-        ValueReader r(Record(compulab), StreamKind::Memory, kFormatVersion);
-        compulabBack.readFromStream(r);
-        EXPECT_TRUE(r.AtEnd());
-    }
+    Read(compulabBack, Record(compulab));
     EXPECT_FALSE(compulabBack.analogLow);
     EXPECT_TRUE(compulabBack.analogHigh);
 
     serai.SelectPortCFirmware(true);
     TSerai812_USB seraiBack;
-    ValueReader r(Record(serai), StreamKind::Memory, kFormatVersion);
-    seraiBack.readFromStream(r);
-    EXPECT_TRUE(r.AtEnd());
+    Read(seraiBack, Record(serai));
     EXPECT_TRUE(seraiBack.portCOutput());
     EXPECT_EQ(seraiBack.componentInputCount, 8);
     EXPECT_EQ(seraiBack.firmwareRecords(), Serai812UsbFirmware(true));

@@ -4,8 +4,6 @@
 // the fixture file and run here against the stand-in.
 #include <gtest/gtest.h>
 
-#include "components/digital/Counters.h"
-#include "components/digital/Gates.h"
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/PmdModules.h"
@@ -17,14 +15,7 @@ const char* const kFixture = "PMD.prj";
 
 void BuildPmdLoopback(TPlatine& sheet) {
     Label(sheet, 160, 40, "Q0 an Port A; Port B liest Port A zurück und taktet den zweiten Zähler");
-    TBTInverter& clockGen = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
-    {
-        const QPoint out = At(clockGen.Outputs[0]), in = At(clockGen.Inputs[0]);
-        Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
-    }
-    TBTCNT8& first = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(600, 200));
-    const QPoint clock = At(clockGen.Outputs[0]), firstClock = At(first.Inputs[TCounter::kClock]);
-    Route(sheet, {clock, QPoint(500, clock.y()), QPoint(500, firstClock.y()), firstClock});
+    TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
 
     auto pmd = std::make_unique<TPMD1024>();
     pmd->ports[0]->setInputFlag(false);  // port A writes

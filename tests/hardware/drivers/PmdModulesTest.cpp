@@ -25,18 +25,6 @@ std::unique_ptr<TIOInterface> Make(const QString& className) {
     return in;
 }
 
-QByteArray Record(const TIOInterface& in) {
-    ValueWriter w(StreamKind::Memory);
-    in.writeToStream(w);
-    return w.Data();
-}
-
-void Read(TIOInterface& in, const QByteArray& record) {
-    ValueReader r(record, StreamKind::Memory, kFormatVersion);
-    in.readFromStream(r);
-    EXPECT_TRUE(r.AtEnd());
-}
-
 // "name(b,first,...)" for each value of `values`.
 QStringList Lines(const char* format, std::initializer_list<int> values) {
     QStringList lines;
