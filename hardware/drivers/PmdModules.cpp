@@ -568,19 +568,22 @@ void TPMDLinePort::sendDirections() {
     }
 }
 
+void TPMDLinePort::readLine(size_t bit) {
+    uint16_t v = 0;
+    ul::cbDBitIn(address, ul::kAuxPort, int(bit), v);
+    pins[bit]->setPinLogic(v != 0);
+}
+
 TPMD1608_DPort::TPMD1608_DPort()
     : TPMDLinePort("TPMD1608_DPort", QStringLiteral("Digital I/O"), QStringLiteral("DIO "), QStringLiteral("DIO")) {}
 
 void TPMD1608_DPort::MachEsJetzt() {
     for (size_t bit = 0; bit < pins.size(); ++bit) {
-        TPin& pin = *pins[bit];
-        if (pin.direction == 0) {
-            uint16_t v = 0;
-            ul::cbDBitIn(address, ul::kAuxPort, int(bit), v);
-            pin.setPinLogic(v != 0);
-        } else if (pin.direction == 1) {
+        const TPin& pin = *pins[bit];
+        if (pin.direction == 0)
+            readLine(bit);
+        else if (pin.direction == 1)
             ul::cbDBitOut(address, ul::kAuxPort, int(bit), isPinHigh(pin) ? 1 : 0);
-        }
         delayMs(kPmdWaitMs);
     }
 }

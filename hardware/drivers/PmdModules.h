@@ -203,6 +203,10 @@ public:
     // Every line's direction to the board.
     void sendDirections();
 
+protected:
+    // An input line's level from the board into its pin.
+    void readLine(size_t bit);
+
 private:
     const char* className_;
 };

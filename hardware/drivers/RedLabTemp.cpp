@@ -57,9 +57,7 @@ void TPMD_Temp_PortA::MachEsJetzt() {
     for (size_t bit = 0; bit < pins.size(); ++bit) {
         TPin& pin = *pins[bit];
         if (pin.direction == 0) {
-            uint16_t v = 0;
-            ul::cbDBitIn(address, ul::kAuxPort, int(bit), v);
-            pin.setPinLogic(v != 0);
+            readLine(bit);
         } else if (pin.direction == 1) {
             const bool high = isPinHigh(pin);
             if (high == pin.lastState) continue;

@@ -159,7 +159,12 @@ TEST(CompulabUsb, TheExchangeSendsTheOutputsAndDecodesInputsAndConversions) {
     EXPECT_EQ(di.pins[4]->value, analog.pins[0]->value);
     EXPECT_EQ(di.pins[7]->value, Extended(4 * 0x20 + 0xF2 / 15) / 1023.0L * 5.0L);
     EXPECT_EQ(di.pins[2]->value, 5.0L);
-    in.SimStop();
+
+    // A stop that comes while the box is waited for closes the device: no exchange follows.
+    driver.Take();
+    in.ports[0]->OnWait = [&] { in.SimStop(); };
+    in.MachEsJetzt();
+    EXPECT_TRUE(driver.Take().empty());
 }
 
 TEST(Serai812Usb, AStartHoldsTheCoreDownloadsTheProgramOnceAndReleasesIt) {

@@ -235,8 +235,10 @@ TEST_F(PmdTest, TheModeRowSwitchesTheChannelsAtOnceAndTheRangesOfDifferentialCha
     const auto mode = [&](int index) {
         return [&, index](PropertyPage& page) {
             page.Get<TComboProp>(QStringLiteral("Modus")).SetItemIndex(index);
-            // The pin editor has the new channels while the dialog is open.
+            // The pin editor has the new channels while the dialog is open; the board hears of
+            // the mode only on OK.
             EXPECT_EQ(analogue.pins.size(), index == 1 ? 4u : 8u);
+            EXPECT_EQ(stub.TakeLog(), QStringList());
         };
     };
     ASSERT_EQ(Configure(in, dialog, mode(1), mrOk), mrOk);
@@ -261,6 +263,8 @@ TEST_F(PmdTest, TheModeRowSwitchesTheChannelsAtOnceAndTheRangesOfDifferentialCha
     EXPECT_EQ(analogue.pins[0]->minValue, -5.0L);
     EXPECT_FALSE(in.configurePin(*in.ports[2]->pins[0]));  // a digital line has no dialog
 
+    // A range index from a file outside the list reads +/- 10 V.
+    analogue.pins[3]->userInts[1] = 99;
     EXPECT_EQ(CallsOf(Start(in), "cbSetConfig"), QStringList{"cbSetConfig(2,0,0,7,4)"});
     EXPECT_EQ(CallsOf(Step(in), "cbAIn"), QStringList({"cbAIn(0,0,0,&)", "cbAIn(0,1,1,&)", "cbAIn(0,2,1,&)", "cbAIn(0,3,1,&)"}));
     in.SimStop();
