@@ -1012,6 +1012,40 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+pmd_loopback)
+    # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
+    # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
+    # run with /RUN, the board is configured at the start, port A carries the first counter's Q0,
+    # and port B, read back by the stand-in, clocks the second counter, whose count the side
+    # file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/PMD.prj" "$work/PMD.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj") &
+    pid=$!
+    window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "the editor did not show the project"
+    end_program "$pid" "editor exit code"
+    [ ! -s "$log" ] || fail "opening the project reached the library: $(head -3 "$log" | tr '\n' ' ')"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
+    sleep 1
+    end_program "$pid"
+    [ "$(head -1 "$log")" = "# cbw32 loaded" ] || fail "the log begins with: $(head -1 "$log")"
+    configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
+    [ "$configuration" = "cbDConfigPort(0,10,1) cbDConfigPort(0,11,2) cbDConfigPort(0,12,2) cbDConfigPort(0,13,2) " ] ||
+        fail "the calls begin with: $configuration"
+    [ "$(grep -c '^cbDConfigPort' "$log")" -eq 4 ] || fail "the board was configured more than once"
+    side="$work/PMD_Default.set"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_joystick)
     # The joystick example with no controller attached (as on a build machine): the game pad
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
