@@ -11,6 +11,7 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/links/TcpLists.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -66,6 +67,8 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
 }
 
 ProgramHardwareLink::~ProgramHardwareLink() {
+    // The links' sockets go while the application still exists.
+    ::StopTcpLinks();
     SetDriverMissingPresenter(nullptr);
     NT40().OnRefused = nullptr;
     SetPinPortDialogOpener(nullptr);
@@ -120,6 +123,18 @@ void ProgramHardwareLink::ReleasePortAccess() {
     nt.RemoveDriver();
     nt.CloseSCM();
     nt.Reset();
+}
+
+void ProgramHardwareLink::CreateTcpLists() {
+    ::CreateTcpLists();
+}
+
+void ProgramHardwareLink::StartTcpServers() {
+    ::StartTcpServers();
+}
+
+void ProgramHardwareLink::StopTcpLinks() {
+    ::StopTcpLinks();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

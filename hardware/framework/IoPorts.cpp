@@ -643,6 +643,10 @@ void showHardwareWarning(const QString& caption, const QString& text) {
     }
 }
 
+void AddDriverMissingCaption(PropertyPage& page) {
+    page.AddCaption(DriverMissingText());
+}
+
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
     Presenter() = std::move(presenter);
 }
