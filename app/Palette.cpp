@@ -301,6 +301,10 @@ void TBibo::Paint(QPainter& painter, int pixelWidth, int pixelHeight, bool enabl
         painter.setFont(helpFont);
         painter.drawRect(0, CursorY - kHelpBox, kHelpBox, kHelpBox);
         painter.drawText(14, CursorY - kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("?"));
+        if (HasInfoBox && HasInfoBox(*item)) {
+            painter.drawRect(0, CursorY - 2 * kHelpBox, kHelpBox, kHelpBox);
+            painter.drawText(20, CursorY - 2 * kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("i"));
+        }
     }
     painter.restore();
 }
@@ -317,6 +321,14 @@ bool TBibo::HitHelpBox(QPoint pixel) const {
     const int y = RoundToInt(pixel.y() / PixelsPerUnit());
     for (int bottom : ItemBottoms)
         if (x >= 0 && x <= kHelpBox && y >= bottom - kHelpBox && y <= bottom) return true;
+    return false;
+}
+
+bool TBibo::HitInfoBox(QPoint pixel) const {
+    const int x = RoundToInt(pixel.x() / PixelsPerUnit());
+    const int y = RoundToInt(pixel.y() / PixelsPerUnit());
+    for (int bottom : ItemBottoms)
+        if (x >= 0 && x <= kHelpBox && y >= bottom - 2 * kHelpBox && y < bottom - kHelpBox) return true;
     return false;
 }
 
@@ -455,9 +467,12 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
                        "TBTOnOffDelay", "TBTPulse", "TBTVerzoegerung", "TBTPowerOnReset"}},
         {"diverses.bib", {"TBTPin", "TBTRandom", "TBTSound", "TBtSendMessage", "TBTStop", "TBTFPActivate",
                           "TBTJump", "TBTJumpTarget", "TBTEmailSenden", "TBTDLL", "TBTEXE", "TBTAudioTrigger"}},
-        {"hardware.bib", {"TBT_I2C_Master", "TJoystick", "TGamePad"}},
+        {"hardware.bib", {"TBT_I2C_Master", "TTCP", "TPureTCP", "TqvTCP", "TJoystick", "TGamePad"}},
         {"com.bib", {"TCOM_D"}},
         {"relais.bib", {"TSerRelais"}},
+        {"meilhaus.bib", {"TPMD1008", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1608", "TPMD1024",
+                          "TPMD_Temp"}},
+        {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",
                       "TBTMath", "TBTPolynom", "TBTMittelwert", "TBT_Inkretment"}},
         {"wandler.bib", {"TBTADC", "TBTDAC"}},

@@ -9,38 +9,6 @@
 #include "platform/PortAccess.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-QByteArray Record(const TIOPort& port) {
-    ValueWriter w(StreamKind::Memory);
-    port.writeToStream(w);
-    return w.Data();
-}
-
-// Installs a scripted property dialog for one scope.
-struct ScriptedDialog {
-    ScriptedHost host;
-    ScriptedDialog() { SetSharedPropertyDialog(&host); }
-    ~ScriptedDialog() { SetSharedPropertyDialog(nullptr); }
-};
-
-// One configuration as the hardware component runs it, the pin editor standing in `edit`.
-int Configure(TIOInterface& in, ScriptedDialog& dialog, const std::function<void()>& edit, int answer) {
-    dialog.host.Script = [&](PropertyPage&, ScriptedHost&) {
-        edit();
-        return answer;
-    };
-    std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
-    in.konfigDialog = page.get();
-    in.getKonfigData();
-    const int result = in.showKonfig();
-    if (result == mrOk) in.applyKonfig();
-    in.konfigDialog = nullptr;
-    return result;
-}
-
-}  // namespace
-
 TEST(HardwareInterface, ListsComponentInputsFirstAndRoutesEveryPinToItsPort) {
     TTestInterface in;
     EXPECT_EQ(in.componentInputCount, 8);
@@ -281,4 +249,28 @@ TEST(HardwareInterface, DriverMissingWarningInEachLanguage) {
         EXPECT_EQ(text, QString::fromUtf8(texts[language]));
     }
     SetDriverMissingPresenter(nullptr);
+}
+
+TEST(HardwareInterface, AConfigurationMadeWhileAPortWaitsLeavesTheStepCleanly) {
+    // The steps a wait runs may reconfigure the interface (a run-time adjustable component):
+    // the waiting port goes, and the interface's step carries on over its new ports.
+    SteppingClock clock;
+    TTestInterface in(1, 0, 2);
+    in.SimStart();
+    bool waitCompleted = true;
+    auto& waiting = dynamic_cast<TTestInPort&>(*in.ports[1]);
+    waiting.OnStep = [&](TTestInPort& port) { waitCompleted = port.delayMs(1e9); };
+    waiting.OnWait = [&in] {
+        in.clearPorts();
+        in.addPort(std::make_unique<TDOutPort>());
+        in.addPort(std::make_unique<TTestInPort>(1));
+        in.addPort(std::make_unique<TTestInPort>(1));
+        in.rebuildPinList();
+        in.SimStart();
+    };
+    in.MachEsJetzt();
+    EXPECT_FALSE(waitCompleted);
+    ASSERT_EQ(in.ports.size(), 3u);
+    EXPECT_EQ(dynamic_cast<TTestInPort&>(*in.ports[2]).Steps, 1) << "the ports after it are served";
+    in.SimStop();
 }
