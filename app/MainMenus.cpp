@@ -366,15 +366,14 @@ void MainWindow::ShowRecentProjects() {
     for (int i = 0; i < kRecentCount; ++i)
         Act(QStringLiteral("History%1").arg(i + 1))
             ->setText(QStringLiteral("&%1 ").arg(i + 1) + recent_.value(i).toLower());
+    if (RuntimeMode) return;
+    WriteRecentProjects(*settingsIni_, recent_);
+    SaveSettingsIni();
 }
 
 void MainWindow::AddRecentProject(const QString& name) {
     if (RuntimeMode || !::AddRecentProject(recent_, name)) return;
     ShowRecentProjects();
-    // Written only when the list changed: a settings file that cannot be written is told
-    // once, when there is something to keep.
-    WriteRecentProjects(*settingsIni_, recent_);
-    SaveIni(*settingsIni_);
 }
 
 void MainWindow::HistoryClick(int tag) {

@@ -203,7 +203,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     SetWriteFailureHandler([this](const QString& path, int error) {
         const QString text = CannotWriteText(path, error);
         qWarning().noquote() << text;
-        if (!closeFromSignal_) ShowError(text);
+        if (!closeFromSignal_ && !settingsFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
         QString shown = text;
@@ -609,7 +609,7 @@ void MainWindow::FormClose() {
         settings_.MainWindow = normalGeometry();
         settings_.ProjectFolder = ProjectFolder;
         WriteSettings(*settingsIni_, settings_);
-        SaveIni(*settingsIni_);
+        SaveSettingsIni();
     }
 
     simTimer_.stop();
@@ -743,6 +743,16 @@ void MainWindow::ResetProject() {
     SetProjectCaption(QString());
     QApplication::restoreOverrideCursor();
     UpdateTools();
+}
+
+void MainWindow::SaveSettingsIni() {
+    // The settings are written again and again without the user asking (the recent list at
+    // start and whenever a project enters it, the options at closing): a file that cannot be
+    // written is told once, and again only after a write of it succeeded.
+    const bool toldBefore = settingsWriteFailed_;
+    settingsFailureTold_ = toldBefore;
+    settingsWriteFailed_ = !SaveIni(*settingsIni_);
+    settingsFailureTold_ = false;
 }
 
 bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {

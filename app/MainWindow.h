@@ -287,6 +287,8 @@ private:
     // Removes every tab showing the inner sheet of `macro` or of a macro inside it.
     void CloseMacroTabs(TMakro& macro);
     void RemoveTab(int index);
+    // Writes "Settings\VELQAR.INI"; a failure is told only when the last write succeeded.
+    void SaveSettingsIni();
     // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
     bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
 
@@ -327,6 +329,10 @@ private:
     bool runtimeProjectLoaded_ = false;
     bool fast_ = true;
     bool closeFromSignal_ = false;
+    // The last write of the settings failed (and was told); set while a failure of the settings
+    // write is not told again.
+    bool settingsWriteFailed_ = false;
+    bool settingsFailureTold_ = false;
     bool closed_ = false;
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.

@@ -51,7 +51,7 @@ Extended TiesAway(Extended x, int q) {
     return std::nextafter(x, x > 0 ? Extended(INFINITY) : Extended(-INFINITY));
 }
 
-QString FloatToStrF(Extended x, int precision, int digits) {
+QString FloatToStrF(Extended x, int precision, int digits, int smallestFixedExponent) {
     if (std::isnan(x)) return QStringLiteral("NAN");
     if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (x == 0) return QStringLiteral("0");
@@ -65,8 +65,7 @@ QString FloatToStrF(Extended x, int precision, int digits) {
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
     const QString sep = CurrentSystemFormats().decimalSeparator;
     QString out = x < 0 ? QStringLiteral("-") : QString();
-    // Fixed notation from 0.00001 (after rounding) up to the digits the precision holds.
-    if (exponent >= precision || exponent < -5) {
+    if (exponent >= precision || exponent < smallestFixedExponent) {
         out += QChar(mantissa[0]);
         if (mantissa.size() > 1) out += sep + QString::fromLatin1(mantissa.substr(1));
         out += u'E';

@@ -7,10 +7,11 @@
 
 // `value` rounded to `precision` significant digits (1..18; decimal ties away from zero),
 // trailing zeros and a trailing separator removed. Scientific when the rounded value has more
-// integer digits than `precision` or is below 0.00001 in magnitude, with at least `digits`
-// (0..4) exponent digits and a sign only when negative ("1,5E-07"). The separator is the
-// system's. NaN and infinities read "NAN", "INF" and "-INF".
-QString FloatToStrF(Extended value, int precision, int digits);
+// integer digits than `precision` or is below 10^smallestFixedExponent in magnitude (0.0001
+// unless a caller asks for another), with at least `digits` (0..4) exponent digits and a sign
+// only when negative ("1,5E-07"). The separator is the system's. NaN and infinities read
+// "NAN", "INF" and "-INF".
+QString FloatToStrF(Extended value, int precision, int digits, int smallestFixedExponent = -4);
 // The text of a value with 15 significant digits and the shortest exponent.
 QString FloatToStr(Extended value);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
@@ -327,14 +328,24 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
                            "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
 }
 
-TEST_F(AppTest, TheRecentListIsWrittenOnlyWhenItChanges) {
-    WriteFile(Path("p.prj"), ProjectBytes(0, false));
+TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
+    for (const char* name : {"a.prj", "b.prj", "c.prj", "d.prj"}) WriteFile(Path(name), ProjectBytes(0, false));
     MainWindow& w = Start();
     w.FirstShow();
-    // Reading the list at start changes nothing, so nothing is written (nor a failure told).
-    EXPECT_FALSE(QFile::exists(Path("Settings/VELQAR.INI")));
-    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
-    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadString("History", "D1", {}), Path("p.prj"));
+    // Each project entering the recent list writes the settings; cut short, the first failure
+    // is told and the next one only kept in the error output.
+    const struct {
+        const char* project;
+        bool cut;
+        int told;
+    } opens[] = {{"a.prj", true, 1}, {"b.prj", true, 1}, {"c.prj", false, 1}, {"d.prj", true, 2}};
+    for (const auto& o : opens) {
+        std::optional<FileSizeLimit> limit;
+        if (o.cut) limit.emplace(16);
+        ASSERT_TRUE(w.OpenProject(Path(o.project))) << o.project;
+        EXPECT_EQ(errors.size(), o.told) << o.project;
+    }
+    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadString("History", "D1", {}), Path("c.prj"));
 }
 
 TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {

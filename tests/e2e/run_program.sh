@@ -202,6 +202,28 @@ focused_panel() {
     focus_window "$panel" || true
 }
 
+# Opens the project $1 in the editor and builds it through the file menu and the build dialog
+# as a user does, taking the proposed folder (the expected $2) and name; then closes the editor.
+build_in_editor() {
+    local project=$1 target=$2 main dialog=""
+    (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+    if [ -n "$main" ]; then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+        if [ -n "$dialog" ]; then
+            xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            # Return presses "Compilieren".
+            xdotool key Return
+            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
+            xdotool key Escape
+        fi
+    fi
+    end_program "$pid" "editor exit code"
+}
+
 # The byte at offset $2 of the file $1, as a number.
 byte_at() {
     od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '
@@ -372,23 +394,7 @@ build_application)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zaehlerkette.prj" "$work/Zaehlerkette.prj"
     target="$work/compilation_zaehlerkette"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj") &
-    pid=$!
-    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
-    if [ -n "$main" ]; then
-        dialog=""
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-        if [ -n "$dialog" ]; then
-            xdotool windowfocus --sync "$dialog"
-            sleep 0.5
-            # The proposed folder and name are taken as they are; Return presses "Compilieren".
-            xdotool key Return
-            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
-            xdotool key Escape
-        fi
-    fi
-    end_program "$pid" "editor exit code"
+    build_in_editor "$work/Zaehlerkette.prj" "$target"
     [ -x "$target/zaehlerkette" ] || fail "no executable program in the built folder"
     [ -f "$target/comp.mod" ] || fail "no comp.mod in the built folder"
     [ -d "$target/Data" ] || fail "no Data folder in the built folder"
@@ -425,22 +431,7 @@ build_application_panel)
     with_help_and_icon "$program_dir/Beispiele/Schalter und Lampe.prj" "Schalter und Lampe" \
         "$work/files/Hilfe.txt" "$work/files/Lampe.ico" >"$work/Lampe.prj" || fail "the example's panel record was not found"
     target="$work/compilation_lampe"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Lampe.prj") &
-    pid=$!
-    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
-    if [ -n "$main" ]; then
-        dialog=""
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-        if [ -n "$dialog" ]; then
-            xdotool windowfocus --sync "$dialog"
-            sleep 0.5
-            xdotool key Return
-            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
-            xdotool key Escape
-        fi
-    fi
-    end_program "$pid" "editor exit code"
+    build_in_editor "$work/Lampe.prj" "$target"
     [ -f "$target/Hilfe.txt" ] || fail "the help file was not copied"
     [ -f "$target/Lampe.ico" ] || fail "the icon was not copied"
     mv "$work/files" "$work/moved"
@@ -852,7 +843,8 @@ full_disk_keeps_files)
     [ "$(stat -c %s "$work/Original.prj")" -gt "$limit" ] || fail "the project is not larger than the limit"
     (cd "$work" && exec prlimit --fsize=$limit -- "$work/prog/zenvarit40" "$work/Original.prj" 2>"$work/errors") &
     pid=$!
-    # The recent list is written when the project enters it: one box about the settings.
+    # The recent list is written at the start and when the project enters it: the settings
+    # that cannot be written are told in one box.
     boxes=$(answer_boxes 5)
     main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     boxes=$((boxes + $(answer_boxes 2)))

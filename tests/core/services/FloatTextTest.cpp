@@ -29,8 +29,7 @@ TEST_F(FloatText, GeneralFormatWithPrecisionAndExponentDigits) {
         {12345, 4, 2, "1.235E04"},  // more integer digits than the precision
         {9999.7L, 4, 2, "1E04"},    // rounding makes a fifth digit
         {0.0001L, 4, 4, "0.0001"},
-        {0.00001L, 4, 4, "0.00001"},
-        {0.0000099L, 4, 4, "9.9E-0006"},  // below 0.00001: scientific
+        {0.00001L, 4, 4, "1E-0005"},  // below 0.0001: scientific
         {-2.7755575615628914e-17L, 4, 4, "-2.776E-0017"},
         {0.30000000000000004L, 4, 4, "0.3"},
         {1e15L, 15, 0, "1E15"},
