@@ -458,6 +458,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"hardware.bib", {"TBT_I2C_Master", "TJoystick", "TGamePad"}},
         {"com.bib", {"TCOM_D"}},
         {"relais.bib", {"TSerRelais"}},
+        {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",
                       "TBTMath", "TBTPolynom", "TBTMittelwert", "TBT_Inkretment"}},
         {"wandler.bib", {"TBTADC", "TBTDAC"}},

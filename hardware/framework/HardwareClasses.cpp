@@ -4,6 +4,7 @@
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
@@ -14,6 +15,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
     interfaces.Register<TJoystick>(QStringLiteral("TJoystick"));
     interfaces.Register<TGamePad>(QStringLiteral("TGamePad"));
+    interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
+    interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
+    interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
 }
 }  // namespace
 
