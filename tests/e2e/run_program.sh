@@ -1004,6 +1004,32 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+example_multimeter)
+    # The meter example against the scripted meter on COM 5, which answers each "D" with the
+    # line "DC -1.234  mV": after SIGTERM the side file holds the reading in the first
+    # sample-and-hold and a low "Error" in the second, and the project is unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/Multimeter.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" \
+        --answer 44=$(printf 'DC -1.234  mV\r' | od -An -tx1 | tr -d ' \n') &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    start_example "Multimeter.prj"
+    wait_for 'grep -q "44" "$work/com5.log"' 20 || fail "the meter was never asked"
+    # Asked and answered over and over: a few cycles of 200 ms.
+    wait_for '[ "$(grep -c 44 "$work/com5.log")" -ge 4 ]' 20 || fail "the meter was not asked again"
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    side="$work/MULTIMETER_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.001234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
+    ;;
+
 example_joystick)
     # The joystick example with no controller attached (as on a build machine): the game pad
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.

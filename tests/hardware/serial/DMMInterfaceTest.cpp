@@ -378,34 +378,6 @@ TEST_F(DMMRunTest, AConfigurationWhileRunningKeepsTheMeterReading) {
     SetSharedPropertyDialog(nullptr);
 }
 
-namespace {
-
-// The scripted device program on COM `com` of `folder`, answering each "D" with the Metex line.
-class ScriptedMetex {
-public:
-    ScriptedMetex(const ComMapFolder& folder, int com) {
-        const QString log = folder.Folder() + QStringLiteral("/com%1.log").arg(com);
-        device_.start(QStringLiteral(ZEN_FAKE_SERIAL_DEVICE),
-                      {QStringLiteral("--folder"), folder.Folder(), QStringLiteral("--com"), QString::number(com),
-                       QStringLiteral("--log"), log, QStringLiteral("--answer"),
-                       QStringLiteral("44=") + QString::fromLatin1(kMetexAnswer.toHex())});
-        EXPECT_TRUE(device_.waitForStarted());
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(log) && timer.elapsed() < 5000) QThread::msleep(5);
-        EXPECT_TRUE(QFile::exists(log));
-    }
-    ~ScriptedMetex() {
-        device_.terminate();
-        device_.waitForFinished(5000);
-    }
-
-private:
-    QProcess device_;
-};
-
-}  // namespace
-
 TEST_F(DMMInterfaceTest, ScriptedMetexOnAPtyIsReadWithinHalfASecond) {
     ComMapFolder folder;
     ScriptedMetex device(folder, 5);

@@ -8,6 +8,7 @@
 #include "components/digital/Gates.h"
 #include "core/services/Language.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/HardwareExample.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/SerialTestTools.h"
@@ -16,27 +17,6 @@
 namespace {
 
 const char* const kFile = "Serielle Relaiskarte.prj";
-
-// A hardware component carrying `in` on `sheet` at `at`, placed the way the editor places a
-// component.
-TBTHardware& AddHardware(TPlatine& sheet, std::unique_ptr<TIOInterface> in, QPoint at) {
-    auto object = MakeObject<TBTHardware>();
-    object->SetInterface(std::move(in));
-    object->MoveBy(at - QPoint(object->X, object->Y));
-    TBTHardware& c = *object;
-    sheet.AppendObject(std::move(object));
-    sheet.AddPinStubs(c);
-    sheet.HookComponent(c);
-    sheet.RenumberClass(typeid(TBTHardware));
-    c.SetSelected(false);
-    return c;
-}
-
-int OutputNamed(const TIOBauteil& c, const char* name) {
-    for (size_t i = 0; i < c.Outputs.size(); ++i)
-        if (c.Outputs[i].Name() == QLatin1String(name)) return int(i);
-    return -1;
-}
 
 // A 16-bit counter on a free-running clock switches the 16 relays of two cards on COM 5 (Q0 on
 // relay 1 of card 1, Q15 on relay 8 of card 2); CTS of the COM lines on COM 6 sets an RS
