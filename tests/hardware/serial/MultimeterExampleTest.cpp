@@ -7,10 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cmath>
-#include <tuple>
 
 #include "components/analog/Switches.h"
-#include "hardware/HardwareExample.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/MeterTestTools.h"
 #include "support/Examples.h"
@@ -28,14 +27,8 @@ void BuildMultimeter(TPlatine& sheet) {
     TBTHardware& meter = AddHardware(sheet, std::move(dmm), QPoint(400, 200));
     TBTSample& value = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 200));
     TBTSample& error = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 600));
-    for (const auto& [id, hold, cornerX] : {std::tuple{"K1", &value, 800}, std::tuple{"ERR", &error, 760}}) {
-        const QPoint from = At(meter.Outputs[size_t(OutputNamed(meter, id))]);
-        const QPoint to = At(hold->Inputs[TBTSample::kIn]);
-        if (from.y() == to.y())
-            Route(sheet, {from, to});
-        else
-            Route(sheet, {from, QPoint(cornerX, from.y()), QPoint(cornerX, to.y()), to});
-    }
+    ConnectVia(sheet, PinNamed(meter.Outputs, "K1"), value.Inputs[TBTSample::kIn], 800);
+    ConnectVia(sheet, PinNamed(meter.Outputs, "ERR"), error.Inputs[TBTSample::kIn], 760);
 }
 
 }  // namespace

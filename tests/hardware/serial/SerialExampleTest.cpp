@@ -7,12 +7,11 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/services/Language.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/HardwareExample.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/SerialTestTools.h"
-#include "support/Examples.h"
 
 namespace {
 
@@ -23,14 +22,7 @@ const char* const kFile = "Serielle Relaiskarte.prj";
 // flip-flop whose reset lies on ground.
 void BuildSerialRelays(TPlatine& sheet) {
     Label(sheet, 160, 40, "Zähler schaltet 2 Relaiskarten an COM 5; CTS an COM 6 setzt das Flipflop");
-    TBTInverter& clockGen = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
-    {
-        const QPoint out = At(clockGen.Outputs[0]), in = At(clockGen.Inputs[0]);
-        Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
-    }
-    TBTCNT16& counter = CircuitBuilder::Add<TBTCNT16>(sheet, QPoint(600, 200));
-    const QPoint clock = At(clockGen.Outputs[0]), counterClock = At(counter.Inputs[TCounter::kClock]);
-    Route(sheet, {clock, QPoint(500, clock.y()), QPoint(500, counterClock.y()), counterClock});
+    TBTCNT16& counter = AddClockedCounter<TBTCNT16>(sheet);
 
     auto relays = std::make_unique<TSerRelais>();
     relays->SetKartenAnz(2);
