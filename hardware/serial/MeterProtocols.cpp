@@ -5,10 +5,10 @@
 namespace {
 
 // Port indices of the line settings the meters use.
-constexpr int kBaud600 = 2, kBaud1200 = 3, kBaud2400 = 4, kBaud4800 = 5, kBaud9600 = 6;
-constexpr int kSevenBits = 3, kEightBits = 4;
-constexpr int kNoParity = 0, kOddParity = 1;
-constexpr int kOneStop = 0, kTwoStops = 2;
+constexpr int kMeterBaud600 = 2, kMeterBaud1200 = 3, kMeterBaud2400 = 4, kMeterBaud4800 = 5, kMeterBaud9600 = 6;
+constexpr int kMeterSevenBits = 3, kMeterEightBits = 4;
+constexpr int kMeterNoParity = 0, kMeterOddParity = 1;
+constexpr int kMeterOneStop = 0, kMeterTwoStops = 2;
 
 // Characters `first` to `last` (from 1, both included) of `text`; what lies beyond its end is
 // left out.
@@ -23,7 +23,7 @@ bool ShowsOverrange(QByteArrayView text) {
     return text.contains(QByteArrayView("OL")) || text.contains(QByteArrayView("O.L"));
 }
 
-constexpr double kHigh = 5.0;
+constexpr double kMeterHigh = 5.0;
 
 }  // namespace
 
@@ -31,10 +31,10 @@ constexpr double kHigh = 5.0;
 
 TMetex::TMetex(uint8_t code) {
     if (code == 1) {
-        setLine(kBaud9600, kSevenBits, kNoParity, kTwoStops);
+        setLine(kMeterBaud9600, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
         SetKanalAnz(5);
     } else {
-        setLine(kBaud1200, kSevenBits, kNoParity, kTwoStops);
+        setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
         SetKanalAnz(2);
     }
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
@@ -61,7 +61,7 @@ void TMetex::decodeLines(int lines, bool vcUnits) {
 void TMetex::decodeTelegram() {
     const int lines = KanalAnz() - 1;
     if (lines < 1 || telegram.size() != qsizetype(lines) * 14) return;
-    setChannelValue(KanalAnz(), ShowsOverrange(TelegramField(telegram, 1, 14)) ? kHigh : 0.0);
+    setChannelValue(KanalAnz(), ShowsOverrange(TelegramField(telegram, 1, 14)) ? kMeterHigh : 0.0);
     if (getChannelValue(KanalAnz()) >= 2.5) return;
     decodeLines(lines, false);
 }
@@ -70,9 +70,9 @@ void TMetex::decodeTelegram() {
 
 TME32::TME32(uint8_t code) : TMetex(0) {
     if (code == 4) {
-        setLine(kBaud2400, kSevenBits, kNoParity, kTwoStops);
+        setLine(kMeterBaud2400, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
     } else {
-        setLine(kBaud600, kSevenBits, kNoParity, kTwoStops);
+        setLine(kMeterBaud600, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
         collectTimer.SetInterval(400);
     }
     delayTimer.SetInterval(400);
@@ -89,7 +89,7 @@ void TME32::sendRequest() {
 // ---------------------------------------------------------------- TVC6x0
 
 TVC6x0::TVC6x0(uint8_t) : TMetex(0) {
-    setLine(kBaud4800, kSevenBits, kNoParity, kTwoStops);
+    setLine(kMeterBaud4800, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
     SetKanalAnz(1);
 }
 
@@ -102,7 +102,7 @@ void TVC6x0::decodeTelegram() {
 // ---------------------------------------------------------------- TPR506
 
 TPR506::TPR506(uint8_t) {
-    setLine(kBaud1200, kSevenBits, kNoParity, kTwoStops);
+    setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
     SetKanalAnz(2);
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
     sendRequest();
@@ -132,7 +132,7 @@ void TPR506::decodeTelegram() {
     if (i >= 0) unit = TelegramField(rest, i + 1, rest.size() - 1);
     const QByteArray shown = value + ' ' + unit.toByteArray();
     if (ShowsOverrange(shown)) {
-        setChannelValue(2, kHigh);
+        setChannelValue(2, kMeterHigh);
         return;
     }
     setChannelValue(2, 0.0);
@@ -144,7 +144,7 @@ void TPR506::decodeTelegram() {
 TGDM70x::TGDM70x(uint8_t c) : code(c) {
     listenToPort(false);
     setBufferSizes(2048);
-    setLine(kBaud9600, kEightBits, kNoParity, kOneStop, code == 3);
+    setLine(kMeterBaud9600, kMeterEightBits, kMeterNoParity, kMeterOneStop, code == 3);
     SetKanalAnz(2);
     watchdog.SetInterval(10);
 }
@@ -189,7 +189,7 @@ void TGDM70x::decodeTelegram() {
 // ---------------------------------------------------------------- TVC350
 
 TVC350::TVC350(uint8_t c) : code(c) {
-    setLine(kBaud1200, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud1200, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(2);
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
 }
@@ -215,7 +215,7 @@ bool TVC350::isUnitText(QByteArrayView text) {
 
 void TVC350::decodeTelegram() {
     if (ShowsOverrange(telegram)) {
-        setChannelValue(2, kHigh);
+        setChannelValue(2, kMeterHigh);
         return;
     }
     setChannelValue(2, 0.0);
@@ -229,7 +229,7 @@ void TVC350::decodeTelegram() {
 // ---------------------------------------------------------------- TAnemometer8903
 
 TAnemometer8903::TAnemometer8903(uint8_t) {
-    setLine(kBaud2400, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(2);
     watchdog.SetInterval(3000);
 }
@@ -244,7 +244,7 @@ void TAnemometer8903::decodeTelegram() {
 // ---------------------------------------------------------------- THygrometer8711
 
 THygrometer8711::THygrometer8711(uint8_t) {
-    setLine(kBaud1200, kSevenBits, kNoParity, kOneStop);
+    setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(2);
     collectTimer.SetInterval(300);
     watchdog.SetInterval(3000);
@@ -265,7 +265,7 @@ void THygrometer8711::decodeTelegram() {
 // ---------------------------------------------------------------- TSartoriusWaage
 
 TSartoriusWaage::TSartoriusWaage(uint8_t) {
-    setLine(kBaud1200, kSevenBits, kOddParity, kOneStop);
+    setLine(kMeterBaud1200, kMeterSevenBits, kMeterOddParity, kMeterOneStop);
     SetKanalAnz(2);
 }
 
@@ -290,13 +290,13 @@ void TSartoriusWaage::decodeTelegram() {
     if (!line.isEmpty() && line[0] == '-') value = -value;
     const QByteArray unit = trimText(TelegramField(line, 12, 14));
     setChannelValue(1, value);
-    setChannelValue(2, unit.isEmpty() ? 0.0 : kHigh);
+    setChannelValue(2, unit.isEmpty() ? 0.0 : kMeterHigh);
 }
 
 // ---------------------------------------------------------------- TVC6x5
 
 TVC6x5::TVC6x5(uint8_t) {
-    setLine(kBaud2400, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(1);
 }
 
@@ -334,7 +334,7 @@ void TVC6x5::decodeTelegram() {
 // ---------------------------------------------------------------- TThermometer8851
 
 TThermometer8851::TThermometer8851(uint8_t code) {
-    setLine(kBaud2400, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(code == 18 ? 2 : 1);
 }
 
@@ -350,7 +350,7 @@ void TThermometer8851::decodeTelegram() {
 // ---------------------------------------------------------------- TManometer82xxx
 
 TManometer82xxx::TManometer82xxx(uint8_t) {
-    setLine(kBaud2400, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(1);
 }
 
@@ -362,7 +362,7 @@ void TManometer82xxx::decodeTelegram() {
 
 TLX1108::TLX1108(uint8_t) {
     setBufferSizes(2048);
-    setLine(kBaud9600, kEightBits, kNoParity, kOneStop);
+    setLine(kMeterBaud9600, kMeterEightBits, kMeterNoParity, kMeterOneStop);
     SetKanalAnz(4);
     nameChannel(2, QStringLiteral("Overrange"), QStringLiteral("O"));
     nameChannel(3, QStringLiteral("Underrange"), QStringLiteral("U"));
@@ -375,9 +375,9 @@ void TLX1108::decodeTelegram() {
     const bool under = count.contains('\x19');
     const bool over = count.contains('\x18');
     if (under || over) count = "0000";
-    setChannelValue(3, under ? kHigh : 0.0);
-    setChannelValue(2, over ? kHigh : 0.0);
-    setChannelValue(4, telegram[4] == '5' ? kHigh : 0.0);
+    setChannelValue(3, under ? kMeterHigh : 0.0);
+    setChannelValue(2, over ? kMeterHigh : 0.0);
+    setChannelValue(4, telegram[4] == '5' ? kMeterHigh : 0.0);
     double range = 0.0;
     switch (telegram[6]) {
         case '0': range = 1.0; break;

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PtyDescriptor.h"
+
 namespace {
 
 const char kClassPrefix[] = "/sys/class/tty/pts/";
@@ -25,15 +27,6 @@ const char kDriverLink[] = "../../devices/platform/serial8250/tty/pts";
 
 bool IsPtyClassEntry(const char* path) {
     return path && std::strncmp(path, kClassPrefix, sizeof kClassPrefix - 1) == 0;
-}
-
-bool IsPtyDescriptor(int fd) {
-    char link[64], target[256];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) return false;
-    target[n] = '\0';
-    return std::strncmp(target, "/dev/pts/", 9) == 0;
 }
 
 template <class Fn>
@@ -98,7 +91,7 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
         case TIOCMSET:
         case TIOCMBIS:
         case TIOCMBIC:
-            if (IsPtyDescriptor(fd)) {
+            if (IsPtySlave(fd)) {
                 if (request == TIOCMGET) *static_cast<int*>(arg) = TIOCM_CTS | TIOCM_DSR;
                 return 0;
             }
@@ -113,7 +106,7 @@ int tcsetattr(int fd, int actions, const struct termios* t) {
     static auto real = Next<int (*)(int, int, const struct termios*)>("tcsetattr");
     const int result = real(fd, actions, t);
     // The terminal keeps 8 bits without parity whatever is asked.
-    if (result != 0 && errno == EINVAL && IsPtyDescriptor(fd)) return 0;
+    if (result != 0 && errno == EINVAL && IsPtySlave(fd)) return 0;
     return result;
 }
 
