@@ -69,13 +69,13 @@ void TDMMInPort::buildPins() {
 }
 
 Extended TDMMInPort::getOutputValue(int n) const {
-    if (!meter) return 0.0L;
+    if (!meter || n < 0 || size_t(n) >= pins.size()) return 0.0L;
     if (n == meter->KanalAnz()) return meter->dataValid ? 0.0L : 5.0L;
     return Extended(meter->getChannelValue(n + 1));
 }
 
-int64_t TDMMInPort::getOutputTimeStamp(int) const {
-    return CurrentClock().PerfCounter();
+int64_t TDMMInPort::getOutputTimeStamp(int n) const {
+    return n >= 0 && size_t(n) < pins.size() ? CurrentClock().PerfCounter() : 0;
 }
 
 // ---------------------------------------------------------------- TDMMInterface

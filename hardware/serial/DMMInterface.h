@@ -22,9 +22,9 @@ public:
     // Pins anew from the meter: description = channel name, id = short name, range 0..5,
     // editable.
     void buildPins();
-    // Channel N + 1; the last pin 5.0 unless data arrives.
+    // Channel N + 1; the last pin 5.0 unless data arrives; 0 outside the pins.
     Extended getOutputValue(int n) const override;
-    // Every value is as fresh as the step that reads it.
+    // Every value is as fresh as the step that reads it; 0 outside the pins.
     int64_t getOutputTimeStamp(int n) const override;
 
     std::unique_ptr<TSerialMultimeter> meter;

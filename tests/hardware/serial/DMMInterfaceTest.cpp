@@ -155,6 +155,8 @@ TEST_F(DMMInterfaceTest, NewInterfacesAndTheirPins) {
     SetCurrentClock(&clock);
     clock.AdvanceMs(1234);
     EXPECT_EQ(in.getOutputTimeStamp(0), clock.PerfCounter());
+    EXPECT_EQ(in.getOutputTimeStamp(2), clock.PerfCounter());
+    EXPECT_EQ(in.channelPort().getOutputTimeStamp(3), 0);
     SetCurrentClock(nullptr);
 
     THygrotecInterface hy;
