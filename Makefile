@@ -31,7 +31,7 @@ bench: build
 	@bench/program_rate.sh $(BUILD)/bench/bench_step $(BUILD)/zenvarit40/zenvarit40
 
 format:
-	find platform core frontpanel components instruments hardware tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
+	find platform core frontpanel components instruments hardware app tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

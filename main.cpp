@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <csignal>
 
-#include "core/app/MainWindow.h"
-#include "core/app/SignalClose.h"
-#include "core/app/UpdateCheck.h"
-#include "core/dialogs/DefaultDialog.h"
+#include "app/MainWindow.h"
+#include "app/SignalClose.h"
+#include "app/UpdateCheck.h"
+#include "app/dialogs/DefaultDialog.h"
 #include "frontpanel/MediaBackend.h"
 #include "frontpanel/PanelLink.h"
 #include "hardware/framework/HardwareDialog.h"

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ProjectFiles.h"
 #include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
-#include "core/app/ProjectFiles.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Segment.h"
 #include "core/sheet/Platine.h"

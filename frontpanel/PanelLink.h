@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <QRect>
 
-#include "core/app/AppLinks.h"
+#include "core/sheet/AppLinks.h"
 
 class ClassRegistry;
 class TFrontplatte;

@@ -9,8 +9,8 @@
 #include <QSet>
 #include <cstdio>
 
-#include "core/app/ClassRegistration.h"
-#include "core/app/Palette.h"
+#include "app/ClassRegistration.h"
+#include "app/Palette.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/HardwareClasses.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/AppLinks.h"
+#include "core/sheet/AppLinks.h"
 
 class IniFile;
 class QPushButton;

@@ -4,7 +4,7 @@
 // hardware components for interface classes, and the warning for a missing device driver.
 #include <memory>
 
-#include "core/app/AppLinks.h"
+#include "core/sheet/AppLinks.h"
 
 class InterfaceRegistry;
 

@@ -4,9 +4,9 @@
 // keep through the design part under their own registered names.
 #include <QSet>
 
-#include "components/digital/DigitalClasses.h"
+#include "app/ClassRegistration.h"
 #include "components/analog/StringPanel.h"
-#include "core/app/ClassRegistration.h"
+#include "components/digital/DigitalClasses.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/app/AppFixture.h"
+#include "app/AppFixture.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"

@@ -5,7 +5,7 @@
 #include <deque>
 #include <random>
 
-#include "core/app/Palette.h"
+#include "app/Palette.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/props/ScriptedHost.h"

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/EditorSettings.h"
 #include "components/analog/AnalogExamples.h"
 #include "components/analog/Generators.h"
-#include "core/app/EditorSettings.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Hotkey.h"

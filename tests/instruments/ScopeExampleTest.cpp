@@ -11,11 +11,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/EditorSettings.h"
 #include "components/analog/AnalogExamples.h"
 #include "components/analog/Generators.h"
 #include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
-#include "core/app/EditorSettings.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/app/ClassRegistration.h"
+#include "app/ClassRegistration.h"
 #include "core/model/IOBauteil.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/app/ProjectFiles.h"
+#include "app/ProjectFiles.h"
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/stream/ValueStream.h"

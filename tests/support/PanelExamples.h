@@ -9,8 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "core/app/AppFixture.h"
-#include "core/app/EditorSettings.h"
+#include "app/AppFixture.h"
+#include "app/EditorSettings.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"

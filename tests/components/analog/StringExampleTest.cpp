@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QtTest/QTest>
 
+#include "app/ProjectFiles.h"
 #include "components/analog/HotkeyComponents.h"
 #include "components/analog/StringComponents.h"
 #include "components/analog/StringPanel.h"
-#include "core/app/ProjectFiles.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/NumDisplay.h"

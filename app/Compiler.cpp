@@ -1,0 +1,291 @@
+#include "app/Compiler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include "app/EditorSettings.h"
+#include "app/ProjectFiles.h"
+#include "core/services/Files.h"
+#include "core/services/Globals.h"
+#include "core/services/Help.h"
+#include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
+#include "platform/AppPaths.h"
+#include "platform/FileIO.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+constexpr int kHelpContext = 45000;
+
+QString ErrorMark() {
+    return tr3("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***");
+}
+
+}  // namespace
+
+QString CompileFolderName(const QString& projectFile) {
+    const QString base = projectFile.isEmpty() ? QString() : ProjectBaseName(projectFile);
+    return (QStringLiteral("Compilation_") + base.toUpper()).toLower();
+}
+
+CompileTarget SuggestCompileTarget(const QString& projectFile, const QString& projectFolder,
+                                   const QString& appFolder) {
+    const QString folder = projectFolder.isEmpty() ? appFolder : projectFolder;
+    CompileTarget target;
+    target.Path = WithTrailingSeparator(folder) + CompileFolderName(projectFile) + u'/';
+    target.FileName = projectFile.isEmpty() ? QStringLiteral("compilation") : ProjectBaseName(projectFile).toLower();
+    return target;
+}
+
+// ---------------------------------------------------------------- the build
+
+RuntimeBuild::RuntimeBuild(QStringList& lines, std::function<void()> changed)
+    : lines_(lines), changed_(std::move(changed)) {}
+
+void RuntimeBuild::Add(const QString& line) {
+    lines_ << line;
+    if (changed_) changed_();
+}
+
+void RuntimeBuild::AppendToLast(const QString& text) {
+    lines_.last() += text;
+    if (changed_) changed_();
+}
+
+bool RuntimeBuild::CopyFileWithStatus(const QString& source, const QString& target, bool executable) {
+    Add(QFileInfo(target).fileName().toLower() + QStringLiteral(" ... "));
+    QByteArray bytes;
+    bool ok = !source.isEmpty() && QFileInfo(source).isFile() && ReadFileBytes(source, bytes) == 0;
+    // A fresh file through the checked writer: its date is now, and a failed copy leaves the
+    // old one in place.
+    ok = ok && WriteFileReplacing(target, bytes) == 0;
+    if (ok && executable)
+        ok = QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+    AppendToLast(ok ? QStringLiteral("OK") : ErrorMark());
+    return ok;
+}
+
+void RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder, const QString& executableName) {
+    CopyFileWithStatus(source.ExecutablePath, folder + executableName, true);
+    // The settings files under the spelling the program finds them by.
+    for (const char* name : {"SPRACHE.INI", "Settings\\Colors.dat", "Settings\\SPEED.INI"}) {
+        const QString from = ResolvePath(source.AppFolder, QString::fromLatin1(name));
+        if (!QFileInfo(from).isFile()) continue;
+        QString relative = QString::fromLatin1(name);
+        relative = relative.left(relative.lastIndexOf(u'\\') + 1) + QFileInfo(from).fileName();
+        CopyFileWithStatus(from, ResolvePath(folder, relative));
+    }
+
+    const QString compMod = folder + QStringLiteral("comp.mod");
+    if (source.WriteCompMod) source.WriteCompMod(compMod);
+
+    // Data files go into the folder itself under their file part. A name stored on another
+    // machine is looked for where the program finds data files.
+    for (const QString& stored : source.DataFiles) {
+        const QString from = QFileInfo(stored).isFile() || stored.isEmpty() ? stored : FindDataFile(stored);
+        CopyFileWithStatus(from, folder + FilePart(stored));
+    }
+    for (const QString& stored : source.WindowFiles) {
+        const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);
+        if (!stored.isEmpty() && QFileInfo(from).isFile()) CopyFileWithStatus(from, folder + FilePart(stored));
+    }
+
+    // The new hardware settings replace the old file only once they are written whole.
+    {
+        IniFile ini(ResolvePath(folder, QStringLiteral("Settings\\HARDWARE.INI")));
+        for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
+        if (source.WriteHardwareSettings) source.WriteHardwareSettings(ini);
+        SaveFileBytes(ini.FileName(), ini.Contents());
+    }
+    if (source.AutoSave && source.WriteDefaultSettings) {
+        IniFile side(ComponentStateFileName(compMod, source.AppFolder));
+        source.WriteDefaultSettings(side);
+        SaveIni(side);
+    }
+    Add(QString());
+    Add(tr3("Fertig.", "Completed.", "Terminé."));
+}
+
+// ---------------------------------------------------------------- the dialog
+
+TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Compiler"));
+    setWindowTitle(QStringLiteral("Compiler"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    resize(520, 460);
+    Label5 = new QLabel(tr3("Der Compiler macht aus Ihrem Projekt ein eigenständiges Programm, das auch ohne "
+                            "Zenvarit lauffähig ist...",
+                            "The compiler creates an executable file from your project, that can be run without "
+                            "having Zenvarit installed.",
+                            "Le compilateur créé un fichier exécutable à partir de votre projet, lequel pourra être "
+                            "lancé sans avoir besoin de disposer de Zenvarit."),
+                        this);
+    Label5->setWordWrap(true);
+    Label1 = new QLabel(tr3("Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
+                            "The project is compiled to this directory. The directory will be created, if necessary.",
+                            "Le projet est compilé dans ce répertoire. Le répertoire sera créé, si nécessaire."),
+                        this);
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(tr3("Name der ausführbaren Datei: (ohne Endung)", "Name of executable file. (without extension)",
+                            "Nom du fichier exécutable. (sans extension)"),
+                        this);
+    // The built program carries no extension here; the label keeps its place empty.
+    Label3 = new QLabel(this);
+    Label4 = new QLabel(QStringLiteral("Status:"), this);
+    CompilePath = new QLineEdit(this);
+    CompilePath->setObjectName(QStringLiteral("CompilePath"));
+    FileEdit = new QLineEdit(this);
+    FileEdit->setObjectName(QStringLiteral("FileEdit"));
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(MakeToolIcon(ToolIcon::Open));
+    StatusLines = new QListWidget(this);
+    StatusLines->setObjectName(QStringLiteral("StatusLines"));
+    CancelBtn = new QPushButton(tr3("&Schliessen", "&Close", "&Fermer"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CompileBtn = new QPushButton(tr3("&Compilieren", "C&ompile", "C&ompiler"), this);
+    CompileBtn->setObjectName(QStringLiteral("CompileBtn"));
+    CompileBtn->setDefault(true);
+    StartBtn = new QPushButton(tr3("Compilieren + &Starten", "Compile + &Run", "Compiler + &Exécuter"), this);
+    StartBtn->setObjectName(QStringLiteral("StartBtn"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label5);
+    layout->addWidget(Label1);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(CompilePath, 1);
+    pathRow->addWidget(SpeedButton1);
+    layout->addLayout(pathRow);
+    layout->addWidget(Label2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(FileEdit, 1);
+    nameRow->addWidget(Label3);
+    layout->addLayout(nameRow);
+    layout->addWidget(Label4);
+    layout->addWidget(StatusLines, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(CompileBtn);
+    buttons->addWidget(StartBtn);
+    layout->addLayout(buttons);
+
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CompileBtn, &QPushButton::clicked, this, [this] { CompileProject(); });
+    connect(StartBtn, &QPushButton::clicked, this, [this] { CompileAndStart(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(CompilePath, &QLineEdit::textEdited, this, [this] { raise(); });
+
+    AskOverwrite = [this](const QString& text) {
+        return QMessageBox::question(this, QStringLiteral("Compiler"), text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    ShowError = [this](const QString& text, const QString& caption) { QMessageBox::critical(this, caption, text); };
+    ChooseFolder = [this](const QString& start) {
+        return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::DontUseNativeDialog);
+    };
+    // Started from its own folder with no arguments, never through a shell.
+    StartProgram = [](const QString& program, const QString& folder) {
+        return QProcess::startDetached(program, {}, folder);
+    };
+}
+
+void TCompiler::Prepare(const QString& projectFile, const QString& projectFolder, const QString& appFolder) {
+    const CompileTarget target = SuggestCompileTarget(projectFile, projectFolder, appFolder);
+    folderName_ = CompileFolderName(projectFile);
+    CompilePath->setText(target.Path);
+    FileEdit->setText(target.FileName);
+    StatusLines->clear();
+    lines_.clear();
+}
+
+void TCompiler::SpeedButton1Click() {
+    const QString chosen = ChooseFolder(CompilePath->text());
+    if (chosen.isEmpty()) return;
+    CompilePath->setText(WithTrailingSeparator(chosen) + folderName_ + u'/');
+}
+
+bool TCompiler::CheckTargetDirectory(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        return AskOverwrite(tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
+                                "Möchten Sie das Projekt trotzdem compilieren?",
+                                "The destination directory already exists! Existing files will be overwritten.\r"
+                                "Continue compilation?",
+                                "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
+                                "Continuer la compilation?"));
+    if (QDir().mkpath(folder)) return true;
+    ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.", "Error in creation of destination directory.",
+                  "Erreur dans la création du dossier de destination."),
+              tr3("Compiler", "Compiler", "Compilateur"));
+    return false;
+}
+
+QStringList TCompiler::StatusTexts() const {
+    return lines_;
+}
+
+QString TCompiler::Compile() {
+    StatusLines->clear();
+    lines_.clear();
+    const auto show = [this] {
+        StatusLines->clear();
+        StatusLines->addItems(lines_);
+        StatusLines->scrollToBottom();
+        StatusLines->repaint();
+    };
+    const QString path = CompilePath->text();
+    if (!CheckTargetDirectory(path)) {
+        lines_ << path + tr3(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***");
+        show();
+        return {};
+    }
+    lines_ << path + QStringLiteral(" ... OK");
+    show();
+    const QString folder = WithTrailingSeparator(path);
+    QDir(folder).mkpath(QStringLiteral("Settings"));
+    QDir(folder).mkpath(QStringLiteral("Data"));
+    // The name is one file inside the folder, whatever was typed.
+    const QString name = MakeValidFileName(FileEdit->text());
+    if (OnBusy) OnBusy(true);
+    const RuntimeBuildSource source = Source ? Source() : RuntimeBuildSource{};
+    RuntimeBuild build(lines_, show);
+    build.Build(source, folder, name);
+    if (OnBusy) OnBusy(false);
+    return folder + name;
+}
+
+void TCompiler::CompileProject() {
+    Compile();
+}
+
+void TCompiler::CompileAndStart() {
+    const QString program = Compile();
+    if (!program.isEmpty()) StartProgram(program, QFileInfo(program).absolutePath());
+}
+
+bool TCompiler::event(QEvent* e) {
+    if (e->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        ShowHelpTopic(kHelpContext);
+        return true;
+    }
+    return QDialog::event(e);
+}

@@ -1,0 +1,970 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+#include <cerrno>
+
+#include "app/ClassRegistration.h"
+#include "app/EditorTools.h"
+#include "app/ErrorTexts.h"
+#include "app/LibraryFiles.h"
+#include "app/LibraryPanel.h"
+#include "app/MacroFiles.h"
+#include "app/MainCaptions.h"
+#include "app/Pairing.h"
+#include "app/ProjectFiles.h"
+#include "app/ProjectTrust.h"
+#include "app/SheetView.h"
+#include "app/TrustDialog.h"
+#include "app/dialogs/DefaultDialog.h"
+#include "core/model/Makro.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/ToolIcons.h"
+#include "core/stream/ValueStream.h"
+#include "frontpanel/Design.h"
+#include "frontpanel/FP_Element.h"
+#include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+// The sheets' events: view events go to the view, tool events to the main window.
+class SheetHost final : public ISheetHost {
+public:
+    SheetHost(SheetView& view, FrontPanelLink& panel, std::function<void()> tools, std::function<void()> mode,
+              std::function<void()> popup)
+        : view_(view),
+          panel_(panel),
+          tools_(std::move(tools)),
+          mode_(std::move(mode)),
+          popup_(std::move(popup)) {}
+
+    // Every macro block that enters a sheet gets its hooks; one about to go takes its tab along.
+    std::function<std::unique_ptr<TPlatine>()> CreateSheet;
+    std::function<void(TMakro&)> MacroAdded;
+    std::function<void(TMakro&)> MacroRemoved;
+    std::function<void(TPlatine&)> ShowMacroDesigns;
+
+    void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
+    void OnPopupRequest(TPlatine&) override { popup_(); }
+    void OnModeChange(TPlatine&) override { mode_(); }
+    void OnAktTools(TPlatine&) override { tools_(); }
+    void OnNeuesBauteil(TPlatine& sheet, TIOBauteil& component, ValueReader& reader,
+                        uint8_t version) override {
+        CreateFrontElement(panel_, sheet, component, reader, version);
+        // An element placed inside a macro shows the macro's design (hidden while it was empty).
+        if (component.FrontElement && ShowMacroDesigns) ShowMacroDesigns(sheet);
+        // A macro pin gives its block a pin, also while a library is imported.
+        if (dynamic_cast<TBTPin*>(&component)) SyncMacroPins(sheet, sheet.MacroPinCount());
+    }
+    void OnEntferneBauteil(TPlatine& sheet, TIOBauteil& component) override {
+        RemoveFrontElement(component);
+        // The pin is still in the list; a sheet freed as a whole leaves its block alone.
+        if (dynamic_cast<TBTPin*>(&component) && !sheet.Clearing)
+            SyncMacroPins(sheet, sheet.MacroPinCount() - 1);
+        if (auto* macro = dynamic_cast<TMakro*>(&component)) {
+            if (MacroRemoved) MacroRemoved(*macro);
+            // Inside out: the blocks inside go with their designs before this design goes.
+            if (TPlatine* inner = macro->InnerSheet()) inner->Clear();
+            RemoveMacroDesign(*macro);
+        }
+    }
+    void OnNeuesMakro(TMakro& macro, ValueReader& reader, TPlatine& sheet) override {
+        TDesign* parent = DesignOfSheet(panel_, sheet);
+        if (!parent || !CreateSheet) {
+            ISheetHost::OnNeuesMakro(macro, reader, sheet);
+        } else {
+            std::unique_ptr<TPlatine> inner = CreateSheet();
+            inner->Palette = sheet.Palette;
+            ReadMacroWithDesign(*parent, macro, reader, sheet, std::move(inner));
+        }
+        if (MacroAdded) MacroAdded(macro);
+    }
+    void OnPlaceMakroDesign(TPlatine& sheet, TMakro& macro, const MacroDesignFrame& frame, bool withOrder,
+                            bool withPage) override {
+        ISheetHost::OnPlaceMakroDesign(sheet, macro, frame, withOrder, withPage);
+        PlaceMacroDesign(macro, frame, withOrder, withPage);
+    }
+    MacroDesignFrame MakroDesignFrameOf(TPlatine& sheet, const TMakro& macro) override {
+        return macro.InnerDesign ? MacroDesignFrameOf(macro) : ISheetHost::MakroDesignFrameOf(sheet, macro);
+    }
+    void OnWriteMakroDesign(TPlatine& sheet, const TMakro& macro, ValueWriter& writer) override {
+        if (macro.InnerDesign)
+            macro.InnerDesign->WriteDesign(writer);
+        else
+            ISheetHost::OnWriteMakroDesign(sheet, macro, writer);
+    }
+    void OnWriteFPDaten(TPlatine&, TIOBauteil& component, ValueWriter& writer) override {
+        WriteFrontElement(component, writer);
+    }
+    void InvalidateArea(TPlatine& sheet, const QRect& area) override { view_.InvalidateArea(sheet, area); }
+    void Repaint(TPlatine& sheet) override { view_.Repaint(sheet); }
+    void MoveCursorTo(TPlatine& sheet, QPoint pixel) override { view_.MoveCursorTo(sheet, pixel); }
+    void OnOverlayChange(TPlatine& sheet) override { view_.OnOverlayChange(sheet); }
+    void SetEditorCursor(TPlatine& sheet, EditorCursor cursor) override {
+        view_.SetEditorCursor(sheet, cursor);
+    }
+    void ConfineCursor(TPlatine& sheet, bool on) override { view_.ConfineCursor(sheet, on); }
+    void ShowHint(TPlatine& sheet, const QString* text) override { view_.ShowHint(sheet, text); }
+    bool AskYesNo(TPlatine& sheet, const QString& text, const QString& caption) override {
+        return view_.AskYesNo(sheet, text, caption);
+    }
+
+private:
+    SheetView& view_;
+    FrontPanelLink& panel_;
+    std::function<void()> tools_;
+    std::function<void()> mode_;
+    std::function<void()> popup_;
+};
+
+template <class T>
+void FillNull(std::unique_ptr<T>& link) {
+    if (!link) link = std::make_unique<T>();
+}
+
+}  // namespace
+
+// Cursor slot 1: a magnifying glass, hot spot in the middle of the lens.
+QCursor MainWindow::ZoomCursor() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.end();
+    return QCursor(pixmap, 12, 12);
+}
+
+StartupOptions StartupOptions::FromApplication() {
+    StartupOptions o;
+    o.ExecutablePath = QCoreApplication::applicationFilePath();
+    o.Parameters = QCoreApplication::arguments().mid(1);
+    return o;
+}
+
+// ---------------------------------------------------------------- start-up
+
+MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), links_(std::move(links)) {
+    FillNull(links_.FrontPanel);
+    if (!links_.Palette) links_.Palette = std::make_unique<LibraryPanelLink>(*this);
+    FillNull(links_.UpdateCheck);
+    FillNull(links_.Hardware);
+    if (!links_.HintBox) links_.HintBox = std::make_unique<MainHintBox>(*this);
+    links_.Tools = std::make_unique<EditorTools>(*this, std::move(links_.Tools));
+    if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
+    AskSaveChanges = [this] {
+        return QMessageBox::question(this, QStringLiteral("Zenvarit"),
+                                     tr3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
+                                         "Sauvegarder modifications ?"),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                     QMessageBox::Yes);
+    };
+    ShowError = [this](const QString& text) {
+        // A stand-alone application keeps this window off the screen: the box goes to the
+        // middle of the screen instead of beside it.
+        QMessageBox::critical(RuntimeMode ? nullptr : this, QStringLiteral("Zenvarit"), text);
+    };
+    // Every file the program fails to write is told here, and kept in the error output; a
+    // close from a signal has nobody to answer a box.
+    SetWriteFailureHandler([this](const QString& path, int error) {
+        const QString text = CannotWriteText(path, error);
+        qWarning().noquote() << text;
+        if (!closeFromSignal_) ShowError(text);
+    });
+    ShowInfo = [this](const QString& caption, const QString& text) {
+        QString shown = text;
+        QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
+    };
+    AskRunActiveContent = [this](const std::vector<ActiveItem>& items) { return AskToRunProject(this, items); };
+
+    BuildWidgets();
+    // The shared property dialog, the front panel's links into the core, and where messages
+    // about unreadable pictures go.
+    InstallPropertyDialogs(this);
+    InitFrontPanelBase();
+    SetPictureMessageHandler(
+        [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Zenvarit"), text); });
+
+    BuildTranslationTable();
+    links_.Hardware->CreateSharedObjects();
+    GradientsOn = true;
+    links_.Hardware->ClearSerialPorts();
+
+    const QFileInfo exe(options_.ExecutablePath);
+    const QString exeFolder = WithTrailingSeparator(exe.absolutePath());
+    LanguageIndex = static_cast<uint8_t>(ReadLanguageSetting(exeFolder));
+    ApplyLanguageCaptions();
+
+    RuntimeMode = !IsEditorExecutable(options_.ExecutablePath);
+    if (RuntimeMode && QFile::exists(QStringLiteral("ICON.ICO")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+    AppFolder = exeFolder;
+    if (!RuntimeMode) ShowSplash();
+
+    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")));
+    links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
+    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
+    trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
+    trust_ = std::make_unique<TrustSession>(*trustStore_);
+
+    registerProgramClasses(registry_);
+
+    copyBuffer_.clear();
+    mainSheet_ = CreateSheet();
+    currentSheet_ = mainSheet_.get();
+    sheets_ = {mainSheet_.get()};
+    view_->SetSheet(mainSheet_.get());
+
+    libraryFolder_ = ProgramPath(QStringLiteral("VLQ_BIBO\\"));
+
+    SetProjectCaption(QString());
+    SimRunning = false;
+    fillerPrefix_ = false;
+
+    links_.Palette->BuildCategories();
+    recent_ = ReadRecentProjects(*settingsIni_);
+    ShowRecentProjects();
+
+    standardBtn_->setChecked(true);
+    sbStop_->setChecked(true);
+
+    ProjectFolder = AppFolder;
+    ImportingFlag = false;
+    startRequested_ = false;
+
+    links_.Hardware->LoadHidSupport();
+    links_.Hardware->ResetPortAccess();
+    UpdateTools();
+    PerfFrequency = CurrentClock().PerfFrequency();
+    links_.Hardware->CreateTcpLists();
+
+    fast_ = ReadFastMode(AppFolder);
+    const QSignalBlocker block(cbSpeed_);
+    cbSpeed_->setCurrentIndex(fast_ ? 0 : 1);
+    // The front-panel window follows the main window, in the language just read.
+    links_.FrontPanel->Create();
+    // The window's keys are looked at before the focused widget gets them.
+    qApp->installEventFilter(this);
+}
+
+void MainWindow::BuildWidgets() {
+    resize(kMainWindowDesignBounds.size());
+
+    toolBar1_ = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar1_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1_->setMovable(false);
+    // The step rate and the speed box sit at the right end of the toolbar panel, outside the
+    // toolbar itself: the speed can change while the editor is locked.
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(4, 0, 4, 0);
+    status_ = new QLabel(QStringLiteral("---"), right);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setMinimumWidth(90);
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setStyleSheet(QStringLiteral("QLabel { color: lime; background: black; padding: 2px; }"));
+    status_->setToolTip(QStringLiteral("Freq."));
+    cbSpeed_ = new QComboBox(right);
+    cbSpeed_->setObjectName(QStringLiteral("cbSpeed"));
+    cbSpeed_->addItems({QStringLiteral("Fast"), QStringLiteral("Slow")});
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(status_);
+    rightLayout->addWidget(cbSpeed_);
+    auto* speedBar = addToolBar(QStringLiteral("Speed"));
+    speedBar->setMovable(false);
+    speedBar->addWidget(right);
+    connect(cbSpeed_, &QComboBox::currentIndexChanged, this, &MainWindow::cbSpeedChange);
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    buttonColumn_ = new QWidget(central);
+    auto* column = new QVBoxLayout(buttonColumn_);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto makeButton = [this, column](const char* name, ToolIcon icon) {
+        auto* b = new QToolButton(buttonColumn_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(MakeToolIcon(icon));
+        b->setIconSize(QSize(20, 20));
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setMinimumWidth(36);
+        column->addWidget(b);
+        return b;
+    };
+    standardBtn_ = makeButton("StandardBtn", ToolIcon::Select);
+    lineBtn_ = makeButton("LineBtn", ToolIcon::Wire);
+    zoomBtn_ = makeButton("ZoomBtn", ToolIcon::Zoom);
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(standardBtn_, 1);
+    modes->addButton(zoomBtn_, 2);
+    modes->addButton(lineBtn_, 3);
+    connect(modes, &QButtonGroup::idClicked, this, &MainWindow::SpeedBtnClick);
+    column->addSpacing(12);
+    sbStart_ = makeButton("SB_Start", ToolIcon::Start);
+    sbStop_ = makeButton("SB_Stop", ToolIcon::Stop);
+    auto* run = new QButtonGroup(this);
+    run->addButton(sbStart_);
+    run->addButton(sbStop_);
+    connect(sbStart_, &QToolButton::clicked, this, &MainWindow::SB_StartClick);
+    connect(sbStop_, &QToolButton::clicked, this, &MainWindow::SB_StopClick);
+    column->addSpacing(12);
+    sbHilo_ = makeButton("SB_HILO", ToolIcon::LineStates);
+    connect(sbHilo_, &QToolButton::toggled, this, &MainWindow::SB_Hilo1Click);
+    sbStatus_ = makeButton("SB_Status", ToolIcon::ComponentStates);
+    connect(sbStatus_, &QToolButton::clicked, this, &MainWindow::SB_StatusClick);
+    sbFront_ = makeButton("SB_Front", ToolIcon::FrontPanel);
+    sbFront_->setCheckable(false);
+    connect(sbFront_, &QToolButton::clicked, this, &MainWindow::FPAnzeigenClick);
+    hintBtn_ = makeButton("HintBtn", ToolIcon::ComponentHints);
+    hintBtn_->setChecked(ComponentHintsOn);
+    connect(hintBtn_, &QToolButton::clicked, this, &MainWindow::HintBtnClick);
+    column->addStretch(1);
+    closeBibo_ = new QToolButton(buttonColumn_);
+    closeBibo_->setObjectName(QStringLiteral("CloseBibo"));
+    closeBibo_->setText(QStringLiteral("<<<"));
+    closeBibo_->setAutoRaise(true);
+    closeBibo_->setMinimumWidth(36);
+    column->addWidget(closeBibo_);
+    connect(closeBibo_, &QToolButton::clicked, this, [this] {
+        CloseBiboClick();
+        closeBibo_->setText(links_.Palette->PanelVisible() ? QStringLiteral("<<<") : QStringLiteral(">>>"));
+    });
+    row->addWidget(buttonColumn_);
+
+    auto* sheetArea = new QWidget(central);
+    auto* sheetColumn = new QVBoxLayout(sheetArea);
+    sheetColumn->setContentsMargins(0, 0, 0, 0);
+    sheetColumn->setSpacing(0);
+    view_ = new SheetView(sheetArea);
+    view_->setObjectName(QStringLiteral("PlatineScrollbox"));
+    tabSet_ = new QTabBar(sheetArea);
+    tabSet_->setObjectName(QStringLiteral("TabSet"));
+    tabSet_->setShape(QTabBar::RoundedSouth);
+    tabSet_->addTab(QString());
+    sheetColumn->addWidget(view_, 1);
+    sheetColumn->addWidget(tabSet_);
+    connect(tabSet_, &QTabBar::currentChanged, this, &MainWindow::TabSetChange);
+    // The library panel left of the sheet; the splitter between them follows the panel.
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+    if (QWidget* library = links_.Palette->PanelWidget()) {
+        splitter->addWidget(library);
+        splitter->setStretchFactor(0, 0);
+    }
+    splitter->addWidget(sheetArea);
+    splitter->setStretchFactor(splitter->count() - 1, 1);
+    splitter->setSizes({190, 800});
+    row->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    auto host = std::make_unique<SheetHost>(
+        *view_, *links_.FrontPanel, [this] { UpdateTools(); }, [this] { FollowSheetMode(); },
+        [this] { BauteilMenuPopup(); });
+    host->CreateSheet = [this] { return CreateSheet(); };
+    host->MacroAdded = [this](TMakro& macro) {
+        macro.OnNameChanged = [this](TMakro* sender) { RenameMacroTab(*sender); };
+    };
+    host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
+    host->ShowMacroDesigns = [this](TPlatine& sheet) { ShowMacroDesigns(sheet); };
+    sheetHost_ = std::move(host);
+    connect(view_, &SheetView::HintRequested, this, &MainWindow::WMShowHint);
+    connect(view_, &SheetView::PinHovered, this, &MainWindow::PlatineScrollboxMouseMove);
+    connect(view_, &SheetView::HoverCleared, this, [this] { HoveredPin = nullptr; });
+
+    simTimer_.setTimerType(Qt::PreciseTimer);
+    simTimer_.setInterval(1);
+    connect(&simTimer_, &QTimer::timeout, this, &MainWindow::SimTimerTimer);
+    displayTimer_.setTimerType(Qt::PreciseTimer);
+    displayTimer_.setInterval(Clock::kDisplayTickMs);
+    connect(&displayTimer_, &QTimer::timeout, this, &MainWindow::LMDHiTimer1Timer);
+    fastPump_.setInterval(0);
+    connect(&fastPump_, &QTimer::timeout, this, &MainWindow::FastBatch);
+    closeTimer_.setInterval(1000);
+    connect(&closeTimer_, &QTimer::timeout, this, [this] { close(); });
+
+    BuildMenus();
+}
+
+void MainWindow::ShowSplash() {
+    // Without a picture there is nothing to show and nothing to wait for.
+    const QPixmap picture(ProgramPath(QStringLiteral("TITEL.BMP")));
+    if (picture.isNull() || options_.SplashMs <= 0) return;
+    splash_ = new QSplashScreen(picture);
+    splash_->show();
+    splash_->repaint();
+    QEventLoop wait;
+    QTimer::singleShot(options_.SplashMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::unique_ptr<TPlatine> MainWindow::CreateSheet() {
+    auto sheet = std::make_unique<TPlatine>(sheetHost_.get());
+    sheet->Registry = &registry_;
+    sheet->CopyBuffer = &copyBuffer_;
+    sheet->EditMode = 1;
+    sheet->TopSheet = mainSheet_ ? mainSheet_.get() : sheet.get();
+    sheet->ViewSize = view_->viewport()->size();
+    sheet->ZoomObjects(false);
+    return sheet;
+}
+
+void MainWindow::FirstShow() {
+    if (!RuntimeMode) {
+        links_.Palette->BuildSearchIndex();
+        if (splash_) {
+            splash_->close();
+            delete splash_;
+            splash_ = nullptr;
+        }
+    }
+
+    FrontPanelLink& panel = *links_.FrontPanel;
+    panel.Hide();
+    mainSheet_->Design = panel.MainDesign();
+    panel.SetCallbacks({[this] { RequestStart(); },
+                        [this] { RequestStop(); },
+                        [this] { Hardware2Click(); },
+                        [this] { Anwendung1Click(); },
+                        [this] {
+                            // The operator closed the stand-alone application. Asked for by a
+                            // component inside a step, the components stop once the step has
+                            // returned (the close waits for that stop) rather than half-way
+                            // through it.
+                            if (!inStep_) mainSheet_->StopComponents();
+                            close();
+                        }});
+
+    ReadDirectories(*settingsIni_, settings_, AppFolder, ProjectFolder);
+    ProjectFolder = settings_.ProjectFolder;
+
+    if (RuntimeMode) {
+        const QString compMod = ProgramPath(QStringLiteral("comp.mod"));
+        bool opened = false;
+        if (QFileInfo(compMod).isFile()) {
+            QFile file(compMod);
+            const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(CompModPrefix().size()) : QByteArray();
+            if (file.isOpen() && !HasCompModPrefix(start)) {
+                // An ordinary project renamed: say so rather than close without a word.
+                ShowError(QStringLiteral("\"%1\"\n").arg(QDir::toNativeSeparators(compMod)) +
+                          NotARuntimeProjectText());
+            } else {
+                fillerPrefix_ = true;
+                opened = OpenProject(compMod);
+                fillerPrefix_ = false;
+            }
+        }
+        if (!opened) {
+            close();
+            return;
+        }
+        runtimeProjectLoaded_ = true;
+        // The front panel is the application's window; this one stays hidden.
+        setWindowState(Qt::WindowNoState);
+        StartSimulation();
+        return;
+    }
+
+    ReadOptions(*settingsIni_, settings_);
+    mainSheet_->SheetGridVisible = settings_.Raster;
+    if (settings_.Raster) view_->viewport()->update();
+    ShowGrid = settings_.FPGridVisible;
+    GridColor = settings_.FPGridColor;
+    panel.SetGridColourButton(settings_.FPGridColor);
+    GridStep = settings_.FPGrid;
+    panel.SetGridButtons(settings_.FPGrid);
+    links_.Palette->SetTextOnly(settings_.TextOnly);
+    ComponentHintsOn = settings_.ComponentHint;
+    links_.Tools->SetPartsListHints(settings_.Hint);
+    SyncViewButtons();
+    panel.SetPlacement(settings_.FPMax, settings_.FrontPanel);
+    setGeometry(settings_.MainWindow);
+    if (settings_.MainMax)
+        showMaximized();
+    else
+        show();
+
+    const CommandLine line = ParseCommandLine(options_.Parameters);
+    bool opened = false;
+    if (!options_.Parameters.isEmpty()) opened = OpenProject(line.FileName);
+    // A start after a failed open would run an empty circuit and overwrite the backup copy
+    // of the last project that ran.
+    runAtStart_ = line.Run && opened;
+
+    panel.Show();
+    panel.RefreshTransparent();
+    if (settings_.UpdateInfo) links_.UpdateCheck->CheckAtStart(UpdateContext());
+    if (runAtStart_) RequestStart();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (FilterKeys(watched, event)) return true;
+    if (event->type() == QEvent::ToolTip && !settings_.Hint) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- closing
+
+void MainWindow::CloseFromSignal() {
+    closeFromSignal_ = true;
+    // A question left open would wait for nobody: it is answered with Cancel, and the close
+    // follows once its handler has returned.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    closed_ = true;
+    event->accept();
+    emit Closed();
+}
+
+bool MainWindow::FormCloseQuery() {
+    if (!closeTimer_.isActive() && !closeFromSignal_ && !QuerySaveChanges()) return false;
+    if (!SimRunning && !stopPending_) return true;
+    // The stop runs first; the close is tried again once it has settled.
+    SB_StopClick();
+    closeTimer_.start();
+    return false;
+}
+
+void MainWindow::FormClose() {
+    closeTimer_.stop();
+    fillerPrefix_ = true;
+    FrontPanelLink& panel = *links_.FrontPanel;
+    // A stand-alone application whose project could not be read has nothing to write back:
+    // writing would replace its files with those of an empty project.
+    if (RuntimeMode && runtimeProjectLoaded_) {
+        if (panel.DlgBtn() && panel.AutoSave()) {
+            RuntimeMode = false;
+            SaveProject(ProgramPath(QStringLiteral("comp.mod")), true);
+            RuntimeMode = true;
+        }
+        // The old settings give way only once the new ones are written.
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")));
+        for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
+        links_.Hardware->WriteHardwareSettings(*mainSheet_, ini);
+        SaveIni(ini);
+    }
+    fillerPrefix_ = false;
+    links_.Hardware->UnloadHidSupport();
+    links_.Hardware->ReleasePortAccess();
+
+    if (!RuntimeMode) {
+        ResetProject();
+        settings_.FPGridColor = GridColor;
+        settings_.FPGridVisible = ShowGrid;
+        settings_.FPGrid = GridStep;
+        settings_.Raster = mainSheet_->SheetGridVisible;
+        settings_.TextOnly = links_.Palette->TextOnly();
+        settings_.ComponentHint = ComponentHintsOn;
+        settings_.FPMax = panel.Maximized();
+        settings_.FrontPanel = panel.NormalGeometry();
+        settings_.MainMax = isMaximized();
+        settings_.MainWindow = normalGeometry();
+        settings_.ProjectFolder = ProjectFolder;
+        WriteSettings(*settingsIni_, settings_);
+        SaveIni(*settingsIni_);
+    }
+
+    simTimer_.stop();
+    displayTimer_.stop();
+    fastPump_.stop();
+    settingsIni_.reset();
+    copyBuffer_.clear();
+    view_->SetSheet(nullptr);
+    sheets_.clear();
+    currentSheet_ = nullptr;
+    mainSheet_.reset();
+    links_.Hardware->ClearSerialPorts();
+}
+
+MainWindow::~MainWindow() {
+    // Files written from here on (settings freed below) have no window to report to.
+    SetWriteFailureHandler({});
+    simTimer_.stop();
+    displayTimer_.stop();
+    fastPump_.stop();
+    closeTimer_.stop();
+    if (!closed_) {
+        // Destroyed without closing (tests): nothing is written, the components are stopped.
+        if (SimRunning && mainSheet_) mainSheet_->StopComponents();
+        SimRunning = false;
+        view_->SetSheet(nullptr);
+        mainSheet_.reset();
+    }
+    delete splash_;
+    links_.Hardware->UnloadVendorLibraries();
+    links_.Hardware->HardwareLinks = nullptr;
+    hardwareLinksIni_.reset();
+    FreeTranslationTable();
+    links_.Hardware->FreeSharedObjects();
+}
+
+// ---------------------------------------------------------------- tools
+
+void MainWindow::SpeedBtnClick(int mode) {
+    static const uint8_t kEditMode[] = {0, 1, 0, 2};
+    const uint8_t editMode = kEditMode[std::clamp(mode, 1, 3)];
+    QAbstractButton* button = mode == 2 ? zoomBtn_ : mode == 3 ? lineBtn_ : standardBtn_;
+    button->setChecked(true);
+    for (TPlatine* sheet : sheets_) sheet->EditMode = editMode;
+    // Wire mode shows no cursor: the sheet draws its own cross-hair.
+    if (mode == 2)
+        view_->viewport()->setCursor(ZoomCursor());
+    else if (mode == 3)
+        view_->viewport()->setCursor(Qt::BlankCursor);
+    else
+        view_->viewport()->unsetCursor();
+}
+
+void MainWindow::FollowSheetMode() {
+    if (!currentSheet_) return;
+    switch (currentSheet_->EditMode) {
+        case 0:
+            SpeedBtnClick(2);
+            break;
+        case 1:
+            SpeedBtnClick(1);
+            break;
+        case 2:
+            SpeedBtnClick(3);
+            break;
+        default:
+            break;  // placing and text labels change no button
+    }
+}
+
+void MainWindow::UpdateTools() {
+    if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+    DisableUnbuiltCommands();
+    if (!currentSheet_) return;
+    const bool selected = currentSheet_->AnySelected();
+    for (const char* name : {"tb_Cut", "tb_Copy", "tb_Delete", "tb_Duplicate", "tb_ZoomMarked"})
+        if (QAction* a = Act(name)) a->setEnabled(selected);
+    if (QAction* a = Act("tb_Paste")) a->setEnabled(currentSheet_->CopyBufferFilled());
+    if (QAction* a = Act("tb_ZoomObjects")) a->setEnabled(currentSheet_->ObjectCount() > 0);
+}
+
+void MainWindow::MoveFormsOntoScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize size = screen->size();
+    int next = 50;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        if (w->x() > size.width() || w->y() > size.height()) {
+            w->move(next, next);
+            next += 20;
+        }
+    }
+    links_.FrontPanel->KeepOnScreen();
+}
+
+// ---------------------------------------------------------------- project files
+
+bool MainWindow::QuerySaveChanges() {
+    if (RuntimeMode) return true;
+    // A panel designed before any component was placed is work too.
+    const TDesign* design = links_.FrontPanel->MainDesign();
+    const bool panelEmpty = !design || design->Elements.empty();
+    if (mainSheet_->ObjectCount() == 0 && panelEmpty) return true;
+    const int answer = AskSaveChanges();
+    if (answer == QMessageBox::Yes) Speichern1Click();
+    return answer != QMessageBox::Cancel;
+}
+
+void MainWindow::SetProjectCaption(const QString& name) {
+    currentFile_ = name;
+    ProjectFileName = name;
+    QString caption = QStringLiteral("Zenvarit 4.0");
+    if (!name.isEmpty()) caption += QStringLiteral(" - [") + name.toLower() + u']';
+    setWindowTitle(caption);
+}
+
+void MainWindow::ResetProject() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The main sheet and design are shown before the macros and their designs go.
+    TabSetChange(0);
+    for (int i = tabSet_->count() - 1; i > 0; --i) RemoveTab(i);
+    mainSheet_->UpdateLocked = true;
+    mainSheet_->ClearSimulationLinks();
+    mainSheet_->Clear();
+    mainSheet_->UpdateLocked = false;
+    view_->viewport()->update();
+    links_.FrontPanel->ResetPanel();
+    trust_->Reset();
+    SetProjectCaption(QString());
+    QApplication::restoreOverrideCursor();
+    UpdateTools();
+}
+
+bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
+    // A failed write keeps the old file. A quiet write (the safety copy) says nothing about a
+    // folder the user may not write to, but a full disk is worth knowing.
+    const int error = WriteFileReplacing(name, bytes);
+    const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+    if (error && !(quiet && folderClosed)) ReportWriteFailure(name, error);
+    return error == 0;
+}
+
+bool MainWindow::SaveProject(const QString& name, bool quiet) {
+    const bool macro = IsMacroFileName(name);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray bytes;
+    // The stored stacking numbers are the elements' places now, whatever a file said before.
+    links_.FrontPanel->NumberZOrder();
+    if (macro) {
+        bytes = MacroFileBytes(*currentSheet_, *links_.FrontPanel);
+    } else {
+        ValueWriter writer(StreamKind::File);
+        WriteProjectHeader(writer, fillerPrefix_);
+        mainSheet_->WriteSheet(writer, false);
+        links_.FrontPanel->WriteProjectParts(writer);
+        bytes = writer.Data();
+    }
+    const bool written = WriteFileSafely(name, bytes, quiet);
+    QApplication::restoreOverrideCursor();
+    if (!written) return false;
+    // The project's own file (not a safety copy or a stand-alone application's project).
+    if (!macro && !quiet && !fillerPrefix_) trust_->Saved(name, bytes, ActiveContentIn(name));
+    // A macro saved from a project leaves the project under its own name: a later Save must
+    // not write the main circuit into the macro file.
+    if (!macro || IsMacroFileName(currentFile_)) SetProjectCaption(name);
+    AddRecentProject(name);
+    if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    return true;
+}
+
+bool MainWindow::SaveLibrary(const QString& name) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = WriteFileSafely(name, LibraryFileBytes(*mainSheet_, *links_.FrontPanel), false);
+    QApplication::restoreOverrideCursor();
+    return written;
+}
+
+bool MainWindow::OpenLibrary(const QString& name) {
+    ImportingFlag = true;
+    const bool opened = OpenProject(name);
+    ImportingFlag = false;
+    return opened;
+}
+
+bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& target) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    try {
+        TMakro& macro = ImportMacroBytes(ReadFileOrThrow(name), name, target);
+        target.SelectAll(false);
+        target.SelectObject(&macro, true);
+        if (place) {
+            target.CopySelection();
+            target.DeleteSelected();
+            target.Paste(copyBuffer_, kFormatVersion);
+        }
+    } catch (const std::exception& e) {
+        error = CannotReadText(name, e);
+    }
+    QApplication::restoreOverrideCursor();
+    view_->viewport()->update();
+    UpdateTools();
+    if (!error.isEmpty()) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::OpenProject(const QString& nameGiven) {
+    if (!QuerySaveChanges()) return false;
+    FrontPanelLink& panel = *links_.FrontPanel;
+    panel.Hide();
+    view_->hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString workingFolder = QDir::currentPath();
+    // A bare name (and any relative one) is taken from the working folder.
+    const QFileInfo info(nameGiven);
+    const QString name = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
+    QDir::setCurrent(folder);
+    ResetProject();
+    if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
+
+    QString error;
+    try {
+        const QByteArray data = ReadFileOrThrow(name);
+        ValueReader header(data, StreamKind::File, kFormatVersion);
+        const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
+        ValueReader reader(data, StreamKind::File, version);
+        reader.Seek(header.Position());
+        SetProjectCaption(name);
+        mainSheet_->ReadSheet(reader);
+        if (!ImportingFlag) {
+            panel.ReadProjectParts(reader);
+            panel.KeepOnScreen();
+            if (RuntimeMode && !panel.Caption().isEmpty())
+                QGuiApplication::setApplicationDisplayName(panel.Caption());
+        }
+        mainSheet_->NormalizeAllWires();
+        mainSheet_->SelectAll(false);
+        mainSheet_->ViewSize = view_->viewport()->size();
+        mainSheet_->ZoomObjects(false);
+        if (!RuntimeMode) trust_->Opened(name, data, ActiveContentToConfirm(*mainSheet_));
+        AddRecentProject(name);
+        MoveFormsOntoScreen();
+    } catch (const std::exception& e) {
+        error = CannotReadText(name, e);
+    }
+    if (!error.isEmpty()) {
+        // Nothing of a file that cannot be read stays, and nothing stays under its name.
+        ResetProject();
+    }
+    if (ImportingFlag)
+        QDir::setCurrent(workingFolder);
+    else if (!RuntimeMode && error.isEmpty()) {
+        panel.Show();
+        panel.RefreshTransparent();
+    }
+    QApplication::restoreOverrideCursor();
+    view_->show();
+    UpdateTools();
+    if (!error.isEmpty()) {
+        if (!RuntimeMode) ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::DateiNeuBtnClick() {
+    unsetCursor();
+    if (QuerySaveChanges()) ResetProject();
+}
+
+void MainWindow::ffnen2Click() {
+    const QString name = QFileDialog::getOpenFileName(this, QString(), ProjectFolder,
+                                                      MainCaption("OpenDialog", CaptionProperty::Filter));
+    if (!name.isEmpty()) OpenProject(name);
+}
+
+bool MainWindow::CheckMacroSave() {
+    const QString caption = MacroSaveCaption(tabSet_->tabText(tabSet_->currentIndex()));
+    if (currentSheet_->MacroPinCount() == 0) {
+        ShowInfo(caption, NoMacroPinsText());
+        return false;
+    }
+    // A macro's elements must fit on its one nested design.
+    FrontPanelLink& panel = *links_.FrontPanel;
+    TDesign* shown = panel.CurrentDesign();
+    const bool nested = shown && shown != panel.MainDesign();
+    if (!nested && panel.PageCount() >= 2) {
+        ShowInfo(caption, MoreThanOnePanelText());
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::MakroSpeichern1Click() {
+    if (!CheckMacroSave()) return;
+    QFileDialog dialog(this, MainCaption("SaveMakroDialog", CaptionProperty::Title), settings_.MacroFolder,
+                       MainCaption("SaveMakroDialog", CaptionProperty::Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("mak"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveProject(dialog.selectedFiles().first());
+}
+
+void MainWindow::Makroimportieren1Click() {
+    const QString filters = MainCaption("OpenDialog", CaptionProperty::Filter);
+    QString selected = filters.section(QStringLiteral(";;"), 1, 1);
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), settings_.MacroFolder, filters, &selected);
+    if (!name.isEmpty()) ImportMacroFile(name, true, *currentSheet_);
+}
+
+void MainWindow::SaveBibo1Click() {
+    QFileDialog dialog(this, QString(), libraryFolder_, QStringLiteral("*.bib"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bib"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SaveLibrary(dialog.selectedFiles().first());
+}
+
+void MainWindow::LoadBibo1Click() {
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), libraryFolder_, QStringLiteral("*.bib"));
+    if (!name.isEmpty()) OpenLibrary(name);
+}
+
+void MainWindow::Speichern1Click() {
+    if (currentFile_.isEmpty())
+        Speichernals1Click();
+    else
+        SaveProject(currentFile_);
+}
+
+void MainWindow::Speichernals1Click() {
+    QFileDialog dialog(this, MainCaption("SaveDialog", CaptionProperty::Title), ProjectFolder,
+                       MainCaption("SaveDialog", CaptionProperty::Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("prj"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString name = dialog.selectedFiles().first();
+    if (!SaveProject(name)) return;
+    ProjectFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    {
+        IniFile side(ComponentStateFileName(name, AppFolder));
+        if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);
+        SaveIni(side);
+    }
+    SaveComponentStates(name);
+}

@@ -1,0 +1,373 @@
+#pragma once
+// The editor's main window: the first window of the process and the owner of everything that
+// lives for the whole run (the sheets, the copy buffer, the timers, the settings files and the
+// links to the front panel, the palette and the hardware layer). It starts and ends the
+// process in both roles (editor, stand-alone application), opens and saves projects and runs
+// the simulation of the project it shows.
+#include <QByteArray>
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/EditorSettings.h"
+#include "core/sheet/ActiveContent.h"
+#include "core/sheet/AppLinks.h"
+#include "core/sheet/ClassRegistry.h"
+#include "core/sheet/Platine.h"
+
+class IniFile;
+class QComboBox;
+class QCursor;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QSplashScreen;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class SheetView;
+class ProjectTrust;
+class TBauteilPin;
+class TMakro;
+class TrustSession;
+
+// How the process was started; tests give their own values.
+struct StartupOptions {
+    // The executable: its name chooses the role, its folder is the program folder.
+    // Empty: the running executable.
+    QString ExecutablePath;
+    // The command-line parameters without the program name.
+    QStringList Parameters;
+    // How long the editor shows its title picture.
+    int SplashMs = 800;
+
+    // The running process's values.
+    static StartupOptions FromApplication();
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds everything in its start-up order; the front-panel window is not touched here.
+    explicit MainWindow(StartupOptions options = StartupOptions::FromApplication(), AppLinks links = {},
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The first showing: settings, then the project of the command line (editor) or "comp.mod"
+    // (stand-alone application, which starts at once and keeps this window hidden).
+    void FirstShow();
+    // A close asked for from outside by a signal: asks nothing, otherwise as any close.
+    void CloseFromSignal();
+
+    // ---- sheets ----
+    // A sheet wired to this window, in select mode, zoomed to its objects.
+    std::unique_ptr<TPlatine> CreateSheet();
+    TPlatine& MainSheet() { return *mainSheet_; }
+    TPlatine* CurrentSheet() { return currentSheet_; }
+    ClassRegistry& Registry() { return registry_; }
+    SheetView* View() { return view_; }
+    QByteArray& CopyBuffer() { return copyBuffer_; }
+    FrontPanelLink& FrontPanel() { return *links_.FrontPanel; }
+
+    // ---- project files ----
+    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel.
+    bool QuerySaveChanges();
+    void ResetProject();
+    void SetProjectCaption(const QString& name);
+    // Writes the project (a ".mak" name: the current sheet as a macro). False when the file
+    // could not be written; the message is shown unless `quiet`.
+    bool SaveProject(const QString& name, bool quiet = false);
+    // Reads a project. A file that cannot be read leaves an empty, unnamed project and shows
+    // why (nothing is shown in run-time mode). False when nothing was opened.
+    bool OpenProject(const QString& name);
+    const QString& CurrentFileName() const { return currentFile_; }
+    // Reads a macro file into a new macro block appended to `target`; with `place` the block
+    // then hangs at the cursor until dropped. A file that cannot be read leaves `target` as it
+    // was and shows why. False when nothing was imported.
+    bool ImportMacroFile(const QString& name, bool place, TPlatine& target);
+    // False, after saying why, when the current sheet cannot be saved as a macro.
+    bool CheckMacroSave();
+    // The main sheet as a library file (no front-panel data); the project keeps its name.
+    bool SaveLibrary(const QString& name);
+    // A library file opened as a project while importing: no front-panel data is read.
+    bool OpenLibrary(const QString& name);
+    const QStringList& RecentProjects() const { return recent_; }
+    // Moves forms that lie beyond the screen back onto it.
+    void MoveFormsOntoScreen();
+    // Macro tabs: close the current one (nothing on the main sheet's tab), step to the next.
+    void Makrofensterschliessen1Click();
+    void naechstes1Click();
+    // Shows a macro's inner sheet in its tab, opening the tab when needed.
+    void OpenMacroSheet(TMakro& macro);
+    // The macro's name changed: its tabs and its nested design follow.
+    void RenameMacroTab(TMakro& macro);
+    // Shows the sheet of tab `index`.
+    void TabSetChange(int index);
+    const std::vector<TPlatine*>& Sheets() const { return sheets_; }
+    QTabBar* TabSet() const { return tabSet_; }
+    // Opens a project chosen in the examples folder of the language in use.
+    void Beispiele1Click();
+    // Hides or shows the library panel; the button then reads "<<<" or ">>>".
+    void CloseBiboClick();
+    // A palette item hangs at the cursor on the current sheet until it is dropped.
+    void PlaceFromPalette(const QByteArray& stream);
+    // A new object of the class `key` (a quick-search key) hangs at the cursor; the copy
+    // buffer keeps it afterwards.
+    void AddComponentOfKey(const QString& key);
+    void SetMacroFolder(const QString& folder);
+    PaletteLink& Palette() { return *links_.Palette; }
+
+    // ---- editor commands: menus, toolbar, component popup and keys ----
+    // Edit commands act on the current sheet and do nothing while a simulation runs.
+    // Delete acts only while this window is the active one.
+    void Lschen1Click();
+    void Ausschneiden1Click();
+    void Kopieren1Click();
+    void Einfgen1Click();
+    void Duplizieren1Click();
+    void Allesauswhlen1Click();
+    void nachvornesetzen1Click();
+    void Nachhintensetzen1Click();
+    void TauschenClick();
+    void EigenschaftenClick();
+    void Bearbeiten2Click();
+    // Tidy up: wires of no length go, dangling wires end up selected.
+    void Aufrumen1Click();
+    void SB_TextClick();
+    void Beenden1Click();
+    // View commands.
+    void tb_ZoomPlusClick();
+    void tb_ZoomMinusClick();
+    void tb_ZoomAllClick();
+    void tb_ZoomObjectsClick();
+    void tb_ZoomMarkedClick();
+    void SB_RasterClick();
+    void SB_StatusClick();
+    void HintBtnClick();
+    void HinweistexteClick();
+    // Front-panel commands.
+    void FPAnzeigenClick();
+    void Eigenschaften1Click();
+    void NeueFrontplatteerzeugen1Click();
+    void Lschen3Click();
+    void Drucken2Click();
+    void Zwischenablage1Click();
+    // Help: the topic of the one selected component, else the help file's contents.
+    void IndexClick();
+    void Hilfe2Click();
+    // Commands carried out by the tool windows, the update check and the hardware layer.
+    void Drucken1Click();
+    void Compilieren1Click();
+    void Anwendung1Click();
+    void Hardware2Click();
+    void Stckliste1Click();
+    void UnterstuetzteHardware1Click();
+    void InternetUpdate1Click();
+    void InternetForum1Click();
+    void InfoClick();
+    void WeitereInformationen1Click();
+    // The nested designs of the macros around `sheet` become visible, up to the top sheet.
+    void ShowMacroDesigns(TPlatine& sheet);
+    // Recent projects: a ".prj" file not yet in the list goes first (editor only).
+    void AddRecentProject(const QString& name);
+    void ShowRecentProjects();
+    // Opens the recent project `tag` (1 to 4).
+    void HistoryClick(int tag);
+    // The hint of the object under the mouse on the sheet; empty hides the box.
+    void WMShowHint(const QString& text);
+    // Set by a Ctrl shortcut of the keys, cleared by the next key release: one press acts once.
+    bool ShortcutLatch = false;
+    // The forum's web address; a configuration value ([OPTIONS] "Forum" of the editor settings).
+    QString ForumAddress() const;
+
+    // ---- run control ----
+    void StartSimulation();
+    // The start button: the start follows once the click has been handled.
+    void SB_StartClick();
+    void SB_StopClick();
+    // The front panel's and the keys' requests.
+    void RequestStart();
+    void RequestStop();
+    // The speed box: index 0 "Fast", 1 "Slow".
+    void cbSpeedChange(int index);
+    bool FastMode() const { return fast_; }
+    // Line-state display on or off.
+    void SB_Hilo1Click(bool on);
+    void LockEditorForRun(bool lock);
+    void SaveComponentStates(const QString& projectFile);
+    void LoadComponentStates(const QString& projectFile);
+    QString StatusText() const;
+    // The pin of the wire under the mouse on the current sheet; null when none.
+    TBauteilPin* HoveredPin = nullptr;
+
+    // ---- settings ----
+    const EditorSettings& Settings() const { return settings_; }
+    IniFile& SettingsIni() { return *settingsIni_; }
+
+    // Answers the save question (QMessageBox::Yes, No or Cancel); replaced in tests.
+    std::function<int()> AskSaveChanges;
+    // Shows an error; replaced in tests.
+    std::function<void(const QString&)> ShowError;
+    // Shows a refusal with its caption; replaced in tests.
+    std::function<void(const QString& caption, const QString& text)> ShowInfo;
+    // Asks whether a project that acts outside its circuit may run, showing what it will do;
+    // true for "Run". Replaced in tests.
+    std::function<bool(const std::vector<ActiveItem>& items)> AskRunActiveContent;
+
+    // ---- stand-alone build ----
+    // The project written as the "comp.mod" of a stand-alone application (with the filler
+    // prefix); the project keeps its name. False when the file could not be written.
+    bool SaveRuntimeProject(const QString& name);
+    const QString& ExecutablePath() const { return options_.ExecutablePath; }
+    HardwareLink& Hardware() { return *links_.Hardware; }
+    // The status label beside the run buttons.
+    void ShowStatus(const QString& text) { SetStatus(text); }
+
+signals:
+    // The window has closed and written everything: the process may end.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Tool-tips of this window are shown only while "HINT" is on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    // The main menu, the component popup and the toolbar.
+    void BuildMenus();
+    void ApplyLanguageCaptions();
+    // Each top menu enables its items before it opens; shortcuts find them up to date too.
+    void Datei1Click();
+    void Bearbeiten1Click();
+    void Fenster1Click();
+    void OptionClick();
+    void Frontplatte1Click();
+    void UpdateMenus();
+    // Whether the link of `tool` carries it out.
+    bool ToolProvided(LinkedTool tool) const;
+    // The commands of tools nobody provides, and the help items without a help file, are shown
+    // disabled; every enabling ends with it.
+    void DisableUnbuiltCommands();
+    // The component popup at the mouse cursor.
+    void BauteilMenuPopup();
+    // Keys of the window, seen before the focused widget sees them.
+    void FormKeyDown(const QKeyEvent& key);
+    void FormKeyUp(const QKeyEvent& key);
+    // True when the event was a key the window takes.
+    bool FilterKeys(QObject* watched, QEvent* event);
+    // The mouse moved around the sheet (or over it while it runs).
+    void PlatineScrollboxMouseMove(TBauteilPin* pin, QPoint pixel);
+    // One of the window's menu or toolbar commands by its object name.
+    QAction* Act(const QString& name) const;
+    // The view buttons show the display settings.
+    void SyncViewButtons();
+    // Sheet-editing commands are refused while a simulation runs.
+    bool CanEdit() const;
+    void ShowSplash();
+    // The main window's part of the update check.
+    UpdateCheckContext UpdateContext();
+    // Close request and closing, in their order.
+    bool FormCloseQuery();
+    void FormClose();
+    // Tool buttons follow the current sheet's edit mode.
+    void FollowSheetMode();
+    void SpeedBtnClick(int mode);
+    void UpdateTools();
+    void Speichern1Click();
+    void Speichernals1Click();
+    void ffnen2Click();
+    void DateiNeuBtnClick();
+    void MakroSpeichern1Click();
+    void Makroimportieren1Click();
+    void SaveBibo1Click();
+    void LoadBibo1Click();
+    // Removes every tab showing the inner sheet of `macro` or of a macro inside it.
+    void CloseMacroTabs(TMakro& macro);
+    void RemoveTab(int index);
+    // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
+    bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
+
+    // Run loop.
+    void RunFastLoop();
+    void FastBatch();
+    void SimTimerTimer();
+    void LMDHiTimer1Timer();
+    // An error raised in a step ends the run and is shown.
+    void StepFailed(const QString& message);
+    // The step is over: a stop asked for inside it runs now.
+    void StepReturned();
+    // The stop sequence: every component stops, the states are kept, the editor unlocks.
+    void StopSimulation();
+    // Before a start in the editor: a project that acts outside its circuit runs only once
+    // the user has confirmed what it will do (or trusts its file). False: it stays stopped.
+    bool ConfirmActiveContent();
+    // What the project now holds that needs confirming, as if it were kept in `projectFile`'s
+    // folder.
+    std::vector<ActiveItem> ActiveContentIn(const QString& projectFile) const;
+    void SetStatus(const QString& text);
+    static QCursor ZoomCursor();
+
+    StartupOptions options_;
+    AppLinks links_;
+    ClassRegistry registry_;
+    EditorSettings settings_;
+    std::unique_ptr<IniFile> settingsIni_;
+    std::unique_ptr<IniFile> hardwareLinksIni_;
+    std::unique_ptr<ProjectTrust> trustStore_;
+    std::unique_ptr<TrustSession> trust_;
+    QByteArray copyBuffer_;
+    std::unique_ptr<TPlatine> mainSheet_;
+    TPlatine* currentSheet_ = nullptr;
+    std::vector<TPlatine*> sheets_;
+    std::unique_ptr<ISheetHost> sheetHost_;
+    QString currentFile_;
+    QStringList recent_;
+    QString libraryFolder_;
+
+    // Set while "comp.mod" is written or read: it carries a prefix no other file has.
+    bool fillerPrefix_ = false;
+    bool startRequested_ = false;
+    bool runAtStart_ = false;
+    // The stand-alone application's project was read; only then is it written back at closing.
+    bool runtimeProjectLoaded_ = false;
+    bool fast_ = true;
+    bool closeFromSignal_ = false;
+    bool closed_ = false;
+    int tickCounter_ = 0;
+    // A step is running: timers that fire inside it (a dialog opened by a component) wait.
+    bool inStep_ = false;
+    // A stop was asked for inside a step; it runs once the step has returned.
+    bool stopPending_ = false;
+
+    QTimer simTimer_;      // SimTimer: slow mode, 1 ms
+    QTimer displayTimer_;  // LMDHiTimer1: 50 ms
+    QTimer fastPump_;      // fast mode: one batch per round of the event loop
+    QTimer closeTimer_;    // retries a close refused while running
+
+    QSplashScreen* splash_ = nullptr;
+    SheetView* view_ = nullptr;
+    QTabBar* tabSet_ = nullptr;
+    QToolBar* toolBar1_ = nullptr;
+    QWidget* buttonColumn_ = nullptr;
+    QToolButton* standardBtn_ = nullptr;
+    QToolButton* lineBtn_ = nullptr;
+    QToolButton* zoomBtn_ = nullptr;
+    QToolButton* sbStart_ = nullptr;
+    QToolButton* sbStop_ = nullptr;
+    QToolButton* sbHilo_ = nullptr;
+    QToolButton* sbStatus_ = nullptr;
+    QToolButton* sbFront_ = nullptr;
+    QToolButton* hintBtn_ = nullptr;
+    QToolButton* closeBibo_ = nullptr;
+    QComboBox* cbSpeed_ = nullptr;
+    QLabel* status_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QMenu* bauteilMenu_ = nullptr;
+    // The window's own commands by object name.
+    QHash<QString, QAction*> actions_;
+};

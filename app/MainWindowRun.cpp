@@ -1,0 +1,328 @@
+// Run control: starting and stopping the simulation of the project shown, the run loop on the
+// event loop, the 50 ms display tick and the component-state file.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/ErrorTexts.h"
+#include "app/MainWindow.h"
+#include "app/ProjectFiles.h"
+#include "app/SheetView.h"
+#include "core/model/BauteilPin.h"
+#include "core/model/Makro.h"
+#include "core/services/Conversions.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/services/TimeTexts.h"
+#include "core/sheet/SheetWalk.h"
+#include "platform/IniFile.h"
+
+namespace {
+// Window messages are let through every 17th step of the fast loop.
+constexpr int32_t kStepsPerBatch = 17;
+// While a modal dialog is open the fast loop waits; it looks again this often.
+constexpr int kModalPollMs = 10;
+}  // namespace
+
+void MainWindow::SB_StartClick() {
+    startRequested_ = true;
+    // The start follows once the click has been handled.
+    QTimer::singleShot(0, this, [this] {
+        if (startRequested_ && !closed_) StartSimulation();
+    });
+}
+
+void MainWindow::RequestStart() {
+    if (SimRunning) return;
+    sbStart_->setChecked(true);
+    StartSimulation();
+}
+
+void MainWindow::RequestStop() {
+    if (!SimRunning) return;
+    sbStop_->setChecked(true);
+    SB_StopClick();
+}
+
+void MainWindow::StartSimulation() {
+    if (!SimRunning && !ConfirmActiveContent()) {
+        // Not confirmed: nothing starts and nothing is written, not even the safety copy.
+        startRequested_ = false;
+        sbStop_->setChecked(true);
+        return;
+    }
+    if (!RuntimeMode) {
+        const QString name = currentFile_;
+        // The safety copy is not worth a refused start: a read-only program folder just has none.
+        SaveProject(AppFolder + QStringLiteral("Backup.prj"), true);
+        SetProjectCaption(name);
+    }
+    if (fast_)
+        simTimer_.stop();
+    else
+        simTimer_.start();
+    if (RuntimeMode) {
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")));
+        links_.Hardware->ReadHardwareSettings(*mainSheet_, ini);
+    }
+    startRequested_ = false;
+    if (SimRunning) return;
+
+    SetStatus(QStringLiteral("Start..."));
+    status_->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        mainSheet_->PrepareSimulation();
+    } catch (const std::exception& e) {
+        // A component that cannot start leaves the circuit stopped.
+        QApplication::restoreOverrideCursor();
+        simTimer_.stop();
+        SetStatus(QStringLiteral("---"));
+        sbStop_->setChecked(true);
+        try {
+            mainSheet_->StopComponents();
+        } catch (const std::exception&) {
+        }
+        ShowError(tr3("Die Simulation kann nicht starten:\n%1", "The simulation cannot start:\n%1",
+                      "La simulation ne peut pas démarrer :\n%1")
+                      .arg(ErrorDetailText(e)));
+        return;
+    }
+    StepsLastSecond = 0;
+    QApplication::restoreOverrideCursor();
+
+    FrontPanelLink& panel = *links_.FrontPanel;
+    panel.DropSelection();
+    panel.SetRunMode(1);
+    LockEditorForRun(true);
+    view_->viewport()->setCursor(ZoomCursor());
+    panel.Show();
+
+    mainSheet_->StepCounter = 0;
+    tickCounter_ = 0;
+
+    displayTimer_.start();
+    SimRunning = true;
+    mainSheet_->SheetRunning = true;
+    view_->viewport()->update();
+
+    panel.Show();
+    if (panel.AutoSave()) {
+        IniFile side(ComponentStateFileName(currentFile_, AppFolder));
+        panel.LoadDefaultSettings(side);
+    } else {
+        panel.ResetMainDesign();
+    }
+    LoadComponentStates(currentFile_);
+    panel.RefreshTransparent();
+    links_.Hardware->StartTcpServers();
+    if (fast_) RunFastLoop();
+}
+
+void MainWindow::RunFastLoop() {
+    if (SimRunning && fast_) fastPump_.start(0);
+}
+
+void MainWindow::FastBatch() {
+    if (!SimRunning || !fast_) {
+        fastPump_.stop();
+        return;
+    }
+    // A dialog opened between two batches (or by a component inside a step) holds the loop,
+    // as it held the loop that let messages through; no step runs until it is closed.
+    if (inStep_ || QApplication::activeModalWidget()) {
+        if (fastPump_.interval() != kModalPollMs) fastPump_.start(kModalPollMs);
+        return;
+    }
+    if (fastPump_.interval() != 0) fastPump_.start(0);
+    inStep_ = true;
+    try {
+        do {
+            mainSheet_->SimStep();
+        } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0);
+    } catch (const std::exception& e) {
+        inStep_ = false;
+        StepFailed(ErrorDetailText(e));
+        return;
+    }
+    StepReturned();
+}
+
+void MainWindow::SimTimerTimer() {
+    if (!SimRunning || fast_ || inStep_) return;
+    inStep_ = true;
+    try {
+        mainSheet_->SimStep();
+    } catch (const std::exception& e) {
+        inStep_ = false;
+        StepFailed(ErrorDetailText(e));
+        return;
+    }
+    StepReturned();
+}
+
+void MainWindow::LMDHiTimer1Timer() {
+    if (!SimRunning) return;
+    if (++tickCounter_ >= 20) {
+        const int32_t n = mainSheet_->StepCounter;
+        StepsLastSecond = n;
+        SetStatus(StepRateText(n, CurrentSystemFormats().decimalSeparator));
+        status_->repaint();
+        tickCounter_ = 0;
+        mainSheet_->StepCounter = 0;
+    }
+    // A tick inside a step (a dialog opened by a component) would run the tick walk half-way
+    // through the step.
+    if (!inStep_) {
+        inStep_ = true;
+        try {
+            mainSheet_->TickStep();
+        } catch (const std::exception& e) {
+            inStep_ = false;
+            StepFailed(ErrorDetailText(e));
+            return;
+        }
+        StepReturned();
+        if (!SimRunning) return;
+    }
+    if (HoveredPin) {
+        const TBauteilPin& pin = *HoveredPin;
+        const QString value = pin.Name().startsWith(u'$') ? pin.GetPinText() : FloatToText(pin.Value);
+        links_.HintBox->ShowText((pin.Name() + QStringLiteral(" = ")).left(13) + value);
+    } else {
+        links_.HintBox->HideText();
+    }
+}
+
+void MainWindow::StepReturned() {
+    inStep_ = false;
+    if (!stopPending_) return;
+    stopPending_ = false;
+    StopSimulation();
+}
+
+void MainWindow::StepFailed(const QString& message) {
+    // A stop asked for inside the failed step has not run yet either.
+    if (SimRunning || stopPending_) {
+        stopPending_ = false;
+        sbStop_->setChecked(true);
+        try {
+            StopSimulation();
+        } catch (const std::exception&) {
+            // The stop went as far as it could; the first error is the one to show.
+            SimRunning = false;
+        }
+    }
+    ShowError(tr3("Die Simulation wurde wegen eines Fehlers angehalten:\n%1",
+                  "The simulation was stopped by an error:\n%1",
+                  "La simulation a été arrêtée par une erreur :\n%1")
+                  .arg(message));
+}
+
+void MainWindow::SB_StopClick() {
+    simTimer_.stop();
+    if (!SimRunning) return;
+    if (inStep_) {
+        // Asked for from inside a step (a component's Calculate, or a dialog it opened): the
+        // step ends its walk once SimRunning is false, and the stop sequence, which restarts
+        // every component, follows when the step has returned rather than in the middle of it.
+        SimRunning = false;
+        stopPending_ = true;
+        sbStop_->setChecked(true);
+        return;
+    }
+    StopSimulation();
+}
+
+void MainWindow::StopSimulation() {
+    simTimer_.stop();
+    displayTimer_.stop();
+    fastPump_.stop();
+    // The circuit may be edited before the next run: no pin is remembered across it.
+    HoveredPin = nullptr;
+    SimRunning = false;
+    sbStop_->setChecked(true);
+
+    FrontPanelLink& panel = *links_.FrontPanel;
+    {
+        IniFile side(ComponentStateFileName(currentFile_, AppFolder));
+        if (panel.AutoSave()) panel.SaveDefaultSettings(side);
+        SaveIni(side);
+    }
+    // The states are written before SimStop, which starts most components afresh.
+    SaveComponentStates(currentFile_);
+
+    panel.SetRunMode(0);
+    if (!RuntimeMode) LockEditorForRun(false);
+    view_->viewport()->unsetCursor();
+    SetStatus(QStringLiteral("---"));
+    FollowSheetMode();
+    if (mainSheet_->ShowLineStates) mainSheet_->SetLineStateDisplay(false);
+
+    mainSheet_->StopComponents();
+
+    mainSheet_->SheetRunning = false;
+    view_->viewport()->update();
+    panel.ShowDesign();
+    links_.Hardware->StopTcpLinks();
+    if (!panel.AutoSave()) panel.ResetMainDesign();
+    panel.BringToFront();
+    UpdateTools();
+}
+
+void MainWindow::cbSpeedChange(int index) {
+    fast_ = index == 0;
+    WriteFastMode(AppFolder, fast_);
+    if (fast_) {
+        // The slow timer has nothing left to do; the fast loop takes over at once.
+        simTimer_.stop();
+        RunFastLoop();
+    } else {
+        fastPump_.stop();
+        if (SimRunning)
+            simTimer_.start();
+        else
+            simTimer_.stop();
+    }
+}
+
+void MainWindow::SB_Hilo1Click(bool on) {
+    mainSheet_->ShowLineStates = on;
+    if (!SimRunning) return;
+    mainSheet_->SetLineStateDisplay(on);
+    view_->viewport()->update();
+    links_.FrontPanel->BringToFront();
+}
+
+void MainWindow::LockEditorForRun(bool lock) {
+    toolBar1_->setEnabled(!lock);
+    for (QAction* a : menuBar()->actions()) a->setEnabled(!lock);
+    // The sheets take no editing input while locked; their scroll bars still move.
+    view_->viewport()->setEnabled(!lock);
+    links_.Palette->SetEnabled(!lock);
+    standardBtn_->setEnabled(!lock);
+    lineBtn_->setEnabled(!lock);
+    zoomBtn_->setEnabled(!lock);
+}
+
+void MainWindow::SaveComponentStates(const QString& projectFile) {
+    IniFile ini(ComponentStateFileName(projectFile, AppFolder));
+    mainSheet_->SaveStates(ini);
+    SaveIni(ini);
+}
+
+void MainWindow::LoadComponentStates(const QString& projectFile) {
+    const IniFile ini(ComponentStateFileName(projectFile, AppFolder));
+    mainSheet_->LoadStates(ini, 0);
+}
+
+QString MainWindow::StatusText() const {
+    return status_->text();
+}
+
+void MainWindow::SetStatus(const QString& text) {
+    status_->setText(text);
+}

@@ -1,0 +1,179 @@
+#include "app/dialogs/ByteSequenceDialogs.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/services/Language.h"
+#include "core/services/props/ByteSequence.h"
+
+namespace {
+
+QLineEdit* SequenceEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(kByteSequenceTextLimit);
+    return edit;
+}
+
+QPlainTextEdit* ReadOnlyMemo(QWidget* parent, const char* name) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return memo;
+}
+
+QGroupBox* MonitorBox(QWidget* parent, const QString& title, QPlainTextEdit*& preview) {
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("Monitor"));
+    preview = ReadOnlyMemo(box, "Preview");
+    preview->setFixedHeight(preview->fontMetrics().height() * 2 + 12);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(preview);
+    return box;
+}
+
+// The explanation memo, line by line in the language in use.
+QString Explanation(const char* de, const char* en, const char* fr) {
+    return tr3(de, en, fr);
+}
+
+void AddButtons(QDialog* dialog, QVBoxLayout* layout, QPushButton*& cancel, QPushButton*& ok) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("Button2"));
+    ok->setDefault(true);
+    cancel = buttons->addButton(tr3("&Abbrechen", "&Cancel", "&Annuler"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Button1"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+}  // namespace
+
+TSync_Dlg::TSync_Dlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TSync_Dlg"));
+    setWindowTitle(tr3("Synchronzeichen definieren", "Define sync. bytes", "Definir octets sync."));
+    Label1 = new QLabel(
+        tr3("Definition der Synchronzeichenkette::", "Sync. bytes definition:", "Définition octets sync.:"),
+        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    SynchronEdit = SequenceEdit(this, "SynchronEdit");
+    Monitor = MonitorBox(
+        this,
+        tr3("Synchronzeichen (HEX):", "Preview sync. bytes [HEX]", "Vue-préliminaire octets sync. [HEX]"),
+        Preview);
+    Memo1 = ReadOnlyMemo(this, "Memo1");
+    Memo1->setPlainText(
+        Explanation("Sobald die Synchronzeichenkette empfangen wird,\n"
+                    "werden die zuvor empfangenen Zeichen interpretiert.\n"
+                    "\n"
+                    "Für die Definition der Synchronzeichenkette \n"
+                    "können Sie verwenden:\n"
+                    "\n"
+                    "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
+                    "  - Bytewerte als Zahl z.B. 127\n"
+                    "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
+                    "\n"
+                    "Trennen Sie Werte mit Leerzeichen.",
+                    "When the sync. bytes are recognised\n"
+                    "previously received data is being\n"
+                    "interpreted immediately.\n"
+                    "\n"
+                    "Enter the sync. bytes in the folling format:\n"
+                    "\n"
+                    "- Text constants in quotation marks: \"Hello\"\n"
+                    "- Byte value in decimal format: 127\n"
+                    "- Byte value in hexadecimal format: $0D $10\n"
+                    "\n"
+                    "Separate values with SPACE.",
+                    "Lorsque les octets de sync. sont reconnus\n"
+                    "les données préalablement reçues\n"
+                    "seront immédiatement interprétées.\n"
+                    "\n"
+                    "Entrez les octets de sync. aux formats suivants:\n"
+                    "\n"
+                    "- Texte entre parenthèses: \"Hello\"\n"
+                    "- Valeur au format décimal: 127\n"
+                    "- Valeur au format héxadécimal: $0D $10\n"
+                    "\n"
+                    "Séparez les valeur avec un ESPACE."));
+    Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 12);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(SynchronEdit);
+    layout->addWidget(Monitor);
+    layout->addWidget(Memo1);
+    AddButtons(this, layout, Button1, Button2);
+    connect(SynchronEdit, &QLineEdit::textChanged, this, &TSync_Dlg::UpdatePreview);
+    UpdatePreview();
+}
+
+void TSync_Dlg::UpdatePreview() {
+    Preview->setPlainText(ByteSequenceHex(SynchronEdit->text()));
+}
+
+TFrame_Dlg::TFrame_Dlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFrame_Dlg"));
+    setWindowTitle(tr3("Übertragung einrahmen", "Frame parameters", "Paramètres trame"));
+    Label1 = new QLabel(tr3("Präfix (wird vor dem Wert gesendet)", "Prefix (send before data)",
+                            "Préfixe (envoyé avant la valeur)"),
+                        this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PrefixEdit = SequenceEdit(this, "PrefixEdit");
+    Label2 = new QLabel(tr3("Suffix (wird nach dem Wert gesendet)", "Suffix (send after data)",
+                            "Suffixe (envoyé après la valeur)"),
+                        this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    SuffixEdit = SequenceEdit(this, "SuffixEdit");
+    Monitor = MonitorBox(this, tr3("Übertragungsvorschau (HEX):", "Preview [HEX]", "Vue-péliminaire [HEX]"),
+                         Preview);
+    Memo1 = ReadOnlyMemo(this, "Memo1");
+    Memo1->setPlainText(
+        Explanation("Für Pre-/Suffix können Sie verwenden:\n"
+                    "\n"
+                    "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
+                    "  - Bytewerte als Zahl z.B. 127\n"
+                    "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
+                    "\n"
+                    "Trennen Sie Werte mit Leerzeichen.",
+                    "Enter Prefix and Suffix in the following format:\n"
+                    "\n"
+                    "- Text constants in quotation marks: \"Hello\"\n"
+                    "- Byte value in decimal format: 127\n"
+                    "- Byte value in hexadecimal format: $0D $10\n"
+                    "\n"
+                    "Separate values with SPACE.",
+                    "Saisissez le Préfixe et le Suffixe aux formats suivants:\n"
+                    "\n"
+                    "- Texte entre parenthèses: \"Hello\"\n"
+                    "- Valeur décimale: 127\n"
+                    "- Valeur héxadécimale: $0D $10\n"
+                    "\n"
+                    "Séparez les valeurs avec un ESPACE."));
+    Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 8);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(PrefixEdit);
+    layout->addWidget(Label2);
+    layout->addWidget(SuffixEdit);
+    layout->addWidget(Monitor);
+    layout->addWidget(Memo1);
+    AddButtons(this, layout, Button1, Button2);
+    connect(PrefixEdit, &QLineEdit::textChanged, this, &TFrame_Dlg::UpdatePreview);
+    connect(SuffixEdit, &QLineEdit::textChanged, this, &TFrame_Dlg::UpdatePreview);
+    UpdatePreview();
+}
+
+void TFrame_Dlg::UpdatePreview() {
+    Preview->setPlainText(ByteSequenceHex(PrefixEdit->text()) + tr3(" <Wert>", " <Data>", " <Donnée>") +
+                          ByteSequenceHex(SuffixEdit->text()));
+}

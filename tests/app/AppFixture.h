@@ -1,0 +1,81 @@
+#pragma once
+// A main window started in a temporary program folder, with the editor's or the stand-alone
+// application's executable name, and helpers to run its event loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "app/MainWindow.h"
+#include "core/services/Globals.h"
+#include "platform/IniFile.h"
+
+inline void ProcessEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        workingFolder = QDir::currentPath();
+        // The category shown at start-up, empty: a program folder without it says so.
+        QDir(folder.path()).mkpath(QStringLiteral("VLQ_BIBO"));
+        QFile(Path("VLQ_BIBO/anzeigen.bib")).open(QIODevice::WriteOnly);
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(workingFolder);
+        ResetGlobals();
+    }
+
+    QString Path(const QString& relative) const { return folder.path() + u'/' + relative; }
+
+    // Starts the program as `exeName` in the temporary folder (not yet shown).
+    MainWindow& Start(const QString& exeName = QStringLiteral("zenvarit40"),
+                      const QStringList& parameters = {}, AppLinks links = {}) {
+        StartupOptions options;
+        options.ExecutablePath = Path(exeName);
+        options.Parameters = parameters;
+        options.SplashMs = 0;
+        window = std::make_unique<MainWindow>(options, std::move(links));
+        window->AskSaveChanges = [this] {
+            ++questions;
+            return answer;
+        };
+        window->ShowError = [this](const QString& text) { errors.append(text); };
+        // No test meets the question before a start unless it answers it.
+        window->AskRunActiveContent = [this](const std::vector<ActiveItem>& items) {
+            asked.push_back(items);
+            return runAnswer;
+        };
+        QObject::connect(window.get(), &MainWindow::Closed, [this] { closed = true; });
+        return *window;
+    }
+
+    QTemporaryDir folder;
+    QString workingFolder;
+    std::unique_ptr<MainWindow> window;
+    int questions = 0;
+    int answer = QMessageBox::No;
+    QStringList errors;
+    bool closed = false;
+    // The questions before starts, and the answer: "Run" when true.
+    std::vector<std::vector<ActiveItem>> asked;
+    bool runAnswer = false;
+};

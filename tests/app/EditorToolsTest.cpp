@@ -1,0 +1,449 @@
+// The editor's tool windows on a real main window: the hint box, the parts list, the
+// configuration tree, the printout of a sheet and the stand-alone build.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <typeinfo>
+
+#include "AppFixture.h"
+#include "FakeLinks.h"
+#include "RunProbe.h"
+#include "app/Compiler.h"
+#include "app/ConfigTreeDialog.h"
+#include "app/EditorTools.h"
+#include "app/Palette.h"
+#include "app/PartsList.h"
+#include "app/ProjectFiles.h"
+#include "components/analog/UserLibrary.h"
+#include "components/digital/Memories.h"
+#include "core/model/IOBauteil.h"
+#include "core/model/Makro.h"
+#include "core/print/PreviewDlg.h"
+#include "core/print/PrinterSelection.h"
+#include "core/widgets/HintBox.h"
+#include "tests/support/PdfInfo.h"
+
+namespace {
+
+// Lines in failure messages as text.
+std::string Text(const QStringList& lines) {
+    return ('"' + lines.join(QStringLiteral("\", \"")) + '"').toStdString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class ToolsTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Start();
+        tools = std::make_unique<EditorTools>(*window);
+    }
+    void TearDown() override {
+        tools.reset();
+        AppTest::TearDown();
+    }
+
+    TPlatine& Sheet() { return window->MainSheet(); }
+
+    TIOBauteil& Add(TPlatine& sheet, const char* className, QPoint at = {1000, 1000}) {
+        std::unique_ptr<TBauteil> object = window->Registry().Create(QString::fromLatin1(className));
+        EXPECT_TRUE(object) << className;
+        object->MoveBy(at - QPoint(object->X, object->Y));
+        auto& c = dynamic_cast<TIOBauteil&>(*sheet.AppendObject(std::move(object)));
+        sheet.AddPinStubs(c);
+        sheet.HookComponent(c);
+        sheet.RenumberClass(typeid(c));
+        c.SetSelected(false);
+        return c;
+    }
+
+    // A macro file "Timer.mak" holding one inverter, imported `count` times into the main sheet.
+    std::vector<TMakro*> ImportTimers(int count) {
+        Add(Sheet(), "TBTInverter");
+        const QString file = Path("Timer.mak");
+        EXPECT_TRUE(window->SaveProject(file));
+        window->ResetProject();
+        std::vector<TMakro*> macros;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(window->ImportMacroFile(file, false, Sheet()));
+            macros.push_back(dynamic_cast<TMakro*>(Sheet().Objects().back().get()));
+        }
+        return macros;
+    }
+
+    std::unique_ptr<EditorTools> tools;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- hint box
+
+TEST(HintBoxTest, LinesSplitAtCarriageReturns) {
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}},
+        {"a\r\r", {"a", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(THintBox::SplitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+}
+
+TEST(HintBoxTest, SizeFollowsTheLinesAndTheSameTextPaintsNothing) {
+    QWidget parent;
+    parent.resize(400, 300);
+    THintBox box(&parent);
+    PaintCounter counter;
+    box.installEventFilter(&counter);
+    parent.show();
+    box.show();
+    box.ShowText(QStringLiteral("a\rbbbb\r"));
+    const QFontMetrics m(box.font());
+    EXPECT_EQ(box.size(), QSize(m.horizontalAdvance(QStringLiteral("bbbb")) + 7, 5 + 2 * m.height()));
+    EXPECT_TRUE(box.testAttribute(Qt::WA_TransparentForMouseEvents));
+    ProcessEventsFor(50);
+    const int paints = counter.paints;
+    EXPECT_GT(paints, 0);
+    box.ShowText(QStringLiteral("a\rbbbb\r"));
+    ProcessEventsFor(50);
+    EXPECT_EQ(counter.paints, paints);
+    box.ShowText(QString());
+    EXPECT_EQ(box.size(), QSize(7, 5));
+}
+
+// ---------------------------------------------------------------- parts list
+
+TEST_F(ToolsTest, PartsListCountsGatesByInputsAndMacrosByName) {
+    WriteFile(Path("VLQ_BIBO/gatter.bib"),
+              GenerateLibraryBytes({"TBTInverter", "TBTAnd", "TBTOr"}, window->Registry()));
+    std::vector<TMakro*> timers = ImportTimers(2);
+    for (int i = 0; i < 3; ++i) Add(Sheet(), "TBTAnd");
+    Add(Sheet(), "TBTAnd").SetInputCount(4);
+    QString gates;
+    for (const PaletteCategory& c : PaletteCategories())
+        if (c.FileName == QStringLiteral("gatter.bib")) gates = c.Name;
+    ASSERT_EQ(gates, QStringLiteral("Gatter"));
+
+    window->Stckliste1Click();
+    TSList* list = window->findChild<TSList*>();
+    ASSERT_TRUE(list);
+    // Neither box checked: no headings, no inner sheets.
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge", "2x Timer"})) << Text(list->Lines());
+
+    list->CB_Gruppen->click();
+    list->CB_Makros->click();
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge",
+                                          "1x AND, 4 Eingänge", "", "--- Makros ---", "2x Timer", "",
+                                          "   --- " + gates + " ---", "   1x Inverter", ""})) << Text(list->Lines());
+
+    // Without macros the macro heading goes again.
+    Sheet().SelectAll(false);
+    for (TMakro* m : timers) Sheet().SelectObject(m, true);
+    Sheet().DeleteSelected();
+    window->Stckliste1Click();
+    EXPECT_EQ(list->Lines(),
+              QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge"})) << Text(list->Lines());
+}
+
+TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
+    TSList list;
+    list.SetLines({"Stückliste", "", "2x Timer"});
+    QStringList shown;
+    list.ShowError = [&](const QString& text) { shown << text; };
+    const QString file = Path("list.txt");
+    ASSERT_TRUE(list.SaveTo(file));
+    EXPECT_EQ(ReadAll(file), QByteArray("St\xc3\xbc" "ckliste\r\n\r\n2x Timer\r\n"));
+    list.SetLines({"other"});
+    ASSERT_TRUE(list.LoadFrom(file));
+    EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
+
+    EXPECT_FALSE(list.LoadFrom(Path("missing.txt")));
+    EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
+    EXPECT_FALSE(list.SaveTo(Path("no/such/folder/list.txt")));
+    EXPECT_EQ(shown.size(), 2);
+}
+
+// ---------------------------------------------------------------- configuration tree
+
+TEST_F(ToolsTest, ConfigurationTreeListsAdjustableComponentsAndHighlightsRuntimeOnesWhileStopped) {
+    TIOBauteil& plain = Add(Sheet(), "TBTAnd", {1000, 1000});
+    TIOBauteil& runtime = Add(Sheet(), "TBTOr", {2000, 1000});
+    runtime.RuntimeAdjustable = true;
+    ASSERT_TRUE(plain.HasProperties);
+    ASSERT_TRUE(runtime.HasProperties);
+    const auto listed = [&] {
+        std::vector<std::pair<TBauteil*, bool>> items;
+        tools->ExecTree = [&](TObjektliste& tree) {
+            for (int i = 0; i < tree.VTree->topLevelItemCount(); ++i) {
+                TBauteil* o = TObjektliste::ObjectOf(tree.VTree->topLevelItem(i));
+                items.emplace_back(o, TObjektliste::Highlighted(o));
+            }
+            return 1;
+        };
+        tools->ShowConfigurationTree(Sheet());
+        return items;
+    };
+    auto stopped = listed();
+    ASSERT_EQ(stopped.size(), 2u);
+    for (auto [object, bold] : stopped) EXPECT_EQ(bold, object == &runtime);
+
+    SimRunning = true;
+    auto running = listed();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0].first, &runtime);
+    EXPECT_FALSE(running[0].second);
+    SimRunning = false;
+}
+
+// ---------------------------------------------------------------- printing
+
+TEST(SheetPrintTest, SizeFactorOfTheSlider) {
+    for (auto [position, factor] : {std::pair{0, 10.0}, {100, 1.0}, {200, 0.1}})
+        EXPECT_NEAR(ZoomFactorOf(position), factor, 1e-12) << position;
+}
+
+TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) {
+    if (!PrinterSelection::Instance().IsPdf()) GTEST_SKIP() << "a printer is installed";
+    Add(Sheet(), "TBTAnd");
+    const PrintSettings before = Sheet().Print;
+    tools->ExecPreview = [](TPreviewDlg& d) {
+        d.ZoomScroller->setValue(150);
+        d.CB_SW->setChecked(!d.CB_SW->isChecked());
+        return TPreviewDlg::kCancel;
+    };
+    tools->PrintSheet(Sheet());
+    EXPECT_EQ(Sheet().Print.SizePosition, before.SizePosition);
+    EXPECT_EQ(Sheet().Print.BlackWhite, before.BlackWhite);
+
+    const QString pdf = Path("sheet.pdf");
+    tools->ExecPreview = [](TPreviewDlg& d) {
+        d.ZoomScroller->setValue(100);
+        d.CB_SW->setChecked(true);
+        return TPreviewDlg::kPrint;
+    };
+    tools->AskPdfFileName = [&] { return pdf; };
+    tools->PrintSheet(Sheet());
+    EXPECT_TRUE(Sheet().Print.BlackWhite);
+    EXPECT_TRUE(GradientsOn);
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                              pdf, Path("page")});
+    ASSERT_TRUE(render.waitForFinished());
+    const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("page*.png")});
+    ASSERT_EQ(pages.size(), 1);
+    const QImage page(Path(pages.first()));
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 0);
+}
+
+// ---------------------------------------------------------------- stand-alone build
+
+TEST(CompilerTest, ProposedFolderAndName) {
+    const struct {
+        const char *project, *projectFolder, *path, *name;
+    } cases[] = {
+        {"/p/Motor.prj", "/P/Work/", "/P/Work/compilation_motor/", "motor"},
+        {"C:\\P\\Motor.prj", "/p/", "/p/compilation_motor/", "motor"},
+        {"", "/p", "/p/compilation_/", "compilation"},
+        {"", "", "/app/compilation_/", "compilation"},
+    };
+    for (const auto& c : cases) {
+        const CompileTarget t = SuggestCompileTarget(QString::fromLatin1(c.project),
+                                                     QString::fromLatin1(c.projectFolder), QStringLiteral("/app/"));
+        EXPECT_EQ(t.Path, QString::fromLatin1(c.path)) << c.project;
+        EXPECT_EQ(t.FileName, QString::fromLatin1(c.name)) << c.project;
+    }
+}
+
+TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile) {
+    LinkLog log;
+    window.reset();
+    FakePanel* panel = nullptr;
+    AppLinks links = FakeLinks(log, &panel);
+    links.Tools.reset();
+    Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    tools = std::make_unique<EditorTools>(*window);
+    panel->autoSave = true;
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f" "ELF program"));
+    WriteFile(Path("SPRACHE.INI"), "[Sprache]\r\nSprache=0\r\n");
+    WriteFile(Path("Data/sample.so"), "library");
+    auto& found = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {1000, 1000}));
+    found.LibraryFileName = QStringLiteral("C:\\Windows\\sample.so");
+    auto& missing = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, 1000}));
+    missing.LibraryFileName = QStringLiteral("missing.so");
+    // A memory's file only while it is loaded at the start.
+    auto& rom = dynamic_cast<TMemory&>(Add(Sheet(), "TBTROM", {5000, 1000}));
+    rom.LoadAtStart = true;
+    rom.FileName = QStringLiteral("/elsewhere/rom.hex");
+    auto& ram = dynamic_cast<TMemory&>(Add(Sheet(), "TBTRAM", {7000, 1000}));
+    ram.FileName = QStringLiteral("ram.hex");
+    WriteFile(Path("Data/rom.hex"), "00 01");
+    const QString target = Path("out/compilation_/");
+    WriteFile(Path("out/compilation_/Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
+
+    QStringList status, started;
+    tools->ExecCompiler = [&](TCompiler& d) {
+        EXPECT_EQ(d.CompilePath->text(), Path("compilation_/"));
+        EXPECT_EQ(d.FileEdit->text(), QStringLiteral("compilation"));
+        d.CompilePath->setText(target);
+        d.FileEdit->setText(QStringLiteral("../Motor"));  // one file inside the folder
+        d.AskOverwrite = [](const QString&) { return true; };
+        d.CompileBtn->click();
+        status = d.StatusTexts();
+        // "Compilieren + Starten" builds again and starts the program from its folder.
+        d.StartProgram = [&](const QString& program, const QString& from) {
+            started << program << from;
+            return true;
+        };
+        d.StartBtn->click();
+        return 1;
+    };
+    tools->BuildApplication(Sheet());
+
+    ASSERT_GE(status.size(), 3);
+    EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
+    EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
+                                          "missing.so ... *** FEHLER ***", "rom.hex ... OK", "", "Fertig."})) << Text(status);
+    const QFileInfo exe(target + QStringLiteral(".._Motor"));
+    ASSERT_TRUE(exe.isFile());
+    EXPECT_TRUE(exe.isExecutable());
+    EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f" "ELF program"));
+    EXPECT_TRUE(ReadAll(target + "comp.mod").startsWith(CompModPrefix()));
+    EXPECT_EQ(ReadAll(target + "sample.so"), QByteArray("library"));
+    EXPECT_EQ(ReadAll(target + "rom.hex"), QByteArray("00 01"));
+    const QByteArray hardware = ReadAll(target + "Settings/HARDWARE.INI");
+    EXPECT_FALSE(hardware.contains("[old]"));
+    EXPECT_TRUE(hardware.contains("Basisadresse=0378"));
+    EXPECT_TRUE(QDir(target + "Data").isEmpty());
+    EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
+    EXPECT_TRUE(log.calls.contains("panel run mode 1"));
+    EXPECT_EQ(started, QStringList({target + ".._Motor", Path("out/compilation_")}));
+    // The project keeps its name.
+    EXPECT_EQ(window->CurrentFileName(), QString());
+}
+
+TEST_F(ToolsTest, BuildStopsWhenTheFolderIsRefusedOrCannotBeMade) {
+    TCompiler dialog;
+    QStringList errors;
+    dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
+    dialog.AskOverwrite = [](const QString&) { return false; };
+    bool built = false;
+    dialog.Source = [&] {
+        built = true;
+        return RuntimeBuildSource{};
+    };
+    dialog.CompilePath->setText(folder.path());
+    dialog.CompileProject();
+    EXPECT_EQ(dialog.StatusTexts(), QStringList({folder.path() + " ... *** NICHT ERSTELLT ***"}));
+    EXPECT_TRUE(errors.isEmpty());
+
+    WriteFile(Path("file"), "x");
+    dialog.CompilePath->setText(Path("file/sub/"));
+    dialog.CompileProject();
+    EXPECT_EQ(dialog.StatusTexts(), QStringList({Path("file/sub/") + " ... *** NICHT ERSTELLT ***"}));
+    EXPECT_EQ(errors, QStringList({"Zielverzeichnis konnte nicht angelegt werden."}));
+    EXPECT_FALSE(built);
+}
+
+// ---------------------------------------------------------------- supported hardware
+
+TEST_F(ToolsTest, HardwareViewerIsLookedForOnlyInTheProgramFolder) {
+    QStringList messages;
+    tools->ShowMessage = [&](const QString& text) { messages << text; };
+    // A library beside the working folder (where an opened project lies) is never loaded.
+    WriteFile(QDir::currentPath() + "/DLL_Norvald.so", "not a library");
+    tools->ShowSupportedHardware();
+    QFile::remove(QDir::currentPath() + "/DLL_Norvald.so");
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(EditorTools::HardwareViewerPath().startsWith(folder.path()));
+}
+
+// ---------------------------------------------------------------- links
+
+TEST_F(ToolsTest, AGivenLinkKeepsItsToolsAndTheEditorFillsInTheRest) {
+    struct HardwareOnly : EditorToolsLink {
+        QStringList* calls = nullptr;
+        void ShowHardwareConnections(TPlatine&) override { *calls << "hardware"; }
+        void PrintSheet(TPlatine&) override { *calls << "given print"; }
+        void SetPartsListHints(bool on) override { *calls << QStringLiteral("hints %1").arg(on); }
+        bool Provides(LinkedTool tool) const override { return tool == LinkedTool::HardwareConnections; }
+    };
+    QStringList calls;
+    auto given = std::make_unique<HardwareOnly>();
+    given->calls = &calls;
+    EditorTools combined(*window, std::move(given));
+    for (LinkedTool tool : {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
+                            LinkedTool::HardwareConnections, LinkedTool::BuildApplication,
+                            LinkedTool::SupportedHardware})
+        EXPECT_TRUE(combined.Provides(tool)) << int(tool);
+    EXPECT_FALSE(combined.Provides(LinkedTool::ManufacturerInfo));
+    EXPECT_FALSE(EditorTools(*window).Provides(LinkedTool::HardwareConnections));
+
+    combined.ShowHardwareConnections(Sheet());
+    int previews = 0;
+    combined.ExecPreview = [&](TPreviewDlg&) {
+        ++previews;
+        return int(TPreviewDlg::kCancel);
+    };
+    Add(Sheet(), "TBTAnd");
+    combined.PrintSheet(Sheet());
+    combined.SetPartsListHints(false);
+    EXPECT_EQ(calls, QStringList({"hardware", "hints 0"}));
+    EXPECT_EQ(previews, 1);
+
+    // The front panel's request while running: the components start again after the dialog.
+    RunProbe& probe = AddRunProbe(Sheet());
+    Sheet().PrepareSimulation();
+    SimRunning = true;
+    probe.Count = 5;
+    combined.ShowHardwareConnections(Sheet());
+    EXPECT_EQ(probe.Count, 0);
+    probe.Count = 5;
+    combined.ExecTree = [](TObjektliste&) { return 1; };
+    combined.ShowConfigurationTree(Sheet());
+    EXPECT_EQ(probe.Count, 0);
+    SimRunning = false;
+    probe.Count = 5;
+    combined.ShowHardwareConnections(Sheet());
+    EXPECT_EQ(probe.Count, 5);
+}

@@ -1,0 +1,412 @@
+// The palette's layout, painting, hit tests and placing stream; stepping through the library
+// menu; the library panel of a main window: categories, placing from the palette, the macro
+// library with its delete command, and adding a searched component.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <set>
+
+#include "AppFixture.h"
+#include "app/ClassRegistration.h"
+#include "app/LibraryPanel.h"
+#include "app/Palette.h"
+#include "core/model/IOBauteil.h"
+#include "core/model/Makro.h"
+#include "core/model/Segment.h"
+#include "core/sheet/ClassRegistry.h"
+#include "core/stream/ValueStream.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+const ClassRegistry& Registry() {
+    static const ClassRegistry registry = [] {
+        ClassRegistry r;
+        registerProgramClasses(r);
+        return r;
+    }();
+    return registry;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A bibo holding one default object of each class, read from generated library bytes.
+void Fill(TBibo& bibo, const QStringList& classes) {
+    bibo.Clear();
+    bibo.ReadLibrary(GenerateLibraryBytes(classes, Registry()));
+}
+
+QStringList ClassNames(const TBibo& bibo) {
+    QStringList names;
+    for (const auto& item : bibo.Items()) names.append(QString::fromLatin1(item->ClassName()));
+    return names;
+}
+
+std::vector<TIOBauteil*> Components(const TPlatine& sheet) {
+    std::vector<TIOBauteil*> list;
+    for (const auto& o : sheet.Objects())
+        if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) list.push_back(c);
+    return list;
+}
+
+// A press and release of `button` at `at`, as the window system delivers them.
+void Click(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
+    const QPointF local(at), global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+}  // namespace
+
+TEST(PaletteLayout, SlotsSymbolsAndTextRows) {
+    TBibo bibo(Registry());
+    // An LED has inputs only, an AND gate inputs and outputs.
+    Fill(bibo, {"TBTLed", "TBTAnd"});
+    ASSERT_EQ(bibo.Items().size(), 2u);
+    bibo.LogicalWidth = 600;
+    bibo.RelayoutItems();
+    ASSERT_EQ(bibo.ItemBottoms.size(), 2u);
+    int y = 20;
+    for (size_t i = 0; i < 2; ++i) {
+        TBauteil& item = *bibo.Items()[i];
+        const QRect b = item.GetBounds();
+        const auto& c = dynamic_cast<TIOBauteil&>(item);
+        const int x = 600 / 2 - b.width() / 2 + 20 + (c.InputCount > 0 && c.OutputCount > 0 ? 30 : 0);
+        EXPECT_EQ(QPoint(item.X, item.Y), QPoint(x, y)) << i;
+        EXPECT_EQ(bibo.ItemBottoms[i], y + b.height() + 75) << i;
+        y = bibo.ItemBottoms[i] + 45;
+        for (const auto& pin : c.Outputs) EXPECT_TRUE(pin.Connected);
+        for (const auto& pin : c.Inputs) EXPECT_TRUE(pin.Connected);
+    }
+    EXPECT_EQ(bibo.CursorY, y);
+
+    // Text only: rows of 99 from the top.
+    bibo.TextOnly = true;
+    bibo.RelayoutItems();
+    EXPECT_EQ(bibo.ItemBottoms, (std::vector<int>{99, 198}));
+    EXPECT_EQ(bibo.CursorY, 198);
+    EXPECT_EQ(bibo.ToPixels(254), 80);
+}
+
+TEST(PaletteLayout, HitTestsFollowTheSlots) {
+    TBibo bibo(Registry());
+    Fill(bibo, {"TBTAnd", "TBTOr"});
+    bibo.TextOnly = true;  // bottoms 99 and 198 units: 31 and 62 pixels
+    bibo.RelayoutItems();
+    const struct {
+        QPoint pixel;
+        int item;
+        bool help;
+    } cases[] = {
+        {{100, 0}, 0, false},  {{100, 30}, 0, false}, {{5, 25}, 0, true},  {{5, 10}, 0, false},
+        {{100, 33}, 1, false}, {{5, 60}, 1, true},    {{20, 60}, 1, false}, {{100, 70}, -1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bibo.ItemAt(c.pixel), c.item) << c.pixel.x() << "," << c.pixel.y();
+        EXPECT_EQ(bibo.HitHelpBox(c.pixel), c.help) << c.pixel.x() << "," << c.pixel.y();
+    }
+}
+
+TEST(PalettePaint, BackgroundSeparatorsAndTextOnlyView) {
+    TBibo bibo(Registry());
+    Fill(bibo, {"TBTAnd"});
+    QImage image(190, 200, QImage::Format_RGB32);
+    auto paint = [&](bool enabled) {
+        image.fill(Qt::black);
+        QPainter p(&image);
+        bibo.Paint(p, image.width(), image.height(), enabled);
+    };
+    paint(true);
+    // Top of the background $FFFAFA (blue, green, red bytes), then the grey separator under the
+    // first item, drawn 4 units below its slot.
+    EXPECT_EQ(image.pixelColor(180, 0), QColor(250, 250, 255));
+    auto grey = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() == c.green() && std::abs(c.red() - 128) < 16 && std::abs(c.blue() - 128) < 16;
+    };
+    const int separator = bibo.ToPixels(bibo.ItemBottoms[0] + 4);
+    EXPECT_TRUE(grey(180, separator)) << separator;
+    // The symbol is drawn: some pixel inside the item's bounds is not background.
+    const QRect b = bibo.Items()[0]->GetBounds();
+    bool symbol = false;
+    for (int y = bibo.ToPixels(b.top()); y < bibo.ToPixels(b.bottom()); ++y)
+        for (int x = bibo.ToPixels(b.left()); x < bibo.ToPixels(b.right()); ++x)
+            symbol = symbol || image.pixelColor(x, y).red() < 100;
+    EXPECT_TRUE(symbol);
+
+    // Text only: no symbols, and the separator moves up to its row.
+    bibo.TextOnly = true;
+    paint(true);
+    EXPECT_EQ(bibo.ItemBottoms[0], 99);
+    EXPECT_TRUE(grey(180, bibo.ToPixels(95 + 4)));
+    // Disabled: silver.
+    paint(false);
+    EXPECT_EQ(image.pixelColor(180, 0), QColor(192, 192, 192));
+    // Locked: nothing is painted at all.
+    image.fill(Qt::black);
+    bibo.PaintLocked = true;
+    {
+        QPainter p(&image);
+        bibo.Paint(p, image.width(), image.height(), true);
+    }
+    EXPECT_EQ(image.pixelColor(180, 0), QColor(Qt::black));
+}
+
+TEST(PalettePlacing, StreamHoldsOneObjectAtTheOriginWithoutPanelData) {
+    TBibo bibo(Registry());
+    Fill(bibo, {"TBTAnd"});
+    bibo.LogicalWidth = 600;
+    bibo.RelayoutItems();
+    TBauteil& item = *bibo.Items()[0];
+    const QPoint at(item.X, item.Y);
+    ASSERT_NE(at, QPoint(0, 0));
+    const QByteArray stream = TBibo::PlacingStream(item);
+    EXPECT_EQ(QPoint(item.X, item.Y), at);
+
+    ValueReader r(stream, StreamKind::Memory, kFormatVersion);
+    EXPECT_EQ(r.ReadInteger(), 1);
+    EXPECT_EQ(r.ReadString(), QStringLiteral("TBTAnd"));
+    std::unique_ptr<TBauteil> copy = Registry().Create(QStringLiteral("TBTAnd"));
+    copy->ReadRecord(r);
+    EXPECT_EQ(QPoint(copy->X, copy->Y), QPoint(0, 0));
+    EXPECT_FALSE(r.ReadBoolean());
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(LibraryMenu, StepsThroughEveryCategoryOnceAndWraps) {
+    const auto menus = LibraryMenuLayout();
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(menus[0], (std::vector<int>{16, 1, 0, 36, 22}));
+    EXPECT_EQ(menus[4].back(), 49);
+    const struct {
+        int from;
+        bool forward;
+        int to;
+    } cases[] = {
+        {49, true, 16},   // last of "Hardware" to the first of "Frontplattenelemente"
+        {16, false, 49},  // and back
+        {22, true, 14},   // end of a submenu: the next one
+        {35, true, 11},   // over a separator
+        {11, false, 35},
+        {41, true, 49},
+        {-1, true, 16},   // the macro library stands before the first item
+        {-1, false, 49},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StepCategory(menus, c.from, c.forward), c.to) << c.from;
+
+    // A full round forward visits every offered category once and never a separator.
+    std::set<int> seen;
+    int current = 16;
+    for (int i = 0; i < 48; ++i) {
+        current = StepCategory(menus, current, true);
+        EXPECT_NE(current, kMenuSeparator);
+        seen.insert(current);
+    }
+    EXPECT_EQ(current, 16);
+    EXPECT_EQ(seen.size(), 48u);
+    EXPECT_FALSE(seen.count(17));
+    EXPECT_FALSE(seen.count(27));
+}
+
+// ---------------------------------------------------------------- the panel in a main window
+
+class LibraryPanelTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        WriteFile(Path("VLQ_BIBO/anzeigen.bib"), GenerateLibraryBytes({"TBTAnd", "TBTOr"}, Registry()));
+        WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTNand", "TBTAnd"}, Registry()));
+        Start();
+        window->resize(1000, 700);
+        window->show();
+        panel = &static_cast<LibraryPanelLink&>(window->Palette()).Panel();
+        panel->AskOkCancel = [this](const QString& text, const QString& title) {
+            questions_ << title << text;
+            return okAnswer;
+        };
+    }
+
+    // Writes a macro file with `pins` macro pins from the main sheet, which is emptied again.
+    QString WriteMacro(const QString& name, int pins) {
+        TPlatine& main = window->MainSheet();
+        for (int i = 0; i < pins; ++i) {
+            auto pin = MakeObject<TBTPin>();
+            pin->MoveBy(QPoint(0, 400 * i));
+            pin->PinName = QStringLiteral("P%1").arg(i + 1);
+            TBTPin& p = *pin;
+            main.AppendObject(std::move(pin));
+            main.AddPinStubs(p);
+            main.HookComponent(p);
+            main.RenumberClass(typeid(TBTPin));
+        }
+        const QString file = Path("macros/" + name);
+        QDir().mkpath(Path("macros"));
+        EXPECT_TRUE(window->SaveProject(file));
+        window->ResetProject();
+        return file;
+    }
+
+    LibraryPanel* panel = nullptr;
+    QStringList questions_;
+    bool okAnswer = true;
+};
+
+TEST_F(LibraryPanelTest, CategoriesLoadStepAndReportAMissingLibrary) {
+    window->FirstShow();
+    EXPECT_EQ(panel->CurrentCategory(), kDefaultPaletteCategory);
+    EXPECT_EQ(ClassNames(panel->Bibo()), (QStringList{"TBTAnd", "TBTOr"}));
+    EXPECT_EQ(panel->CategoryButton().text(), QStringLiteral("Anzeigen"));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The quick search found the components of both libraries once.
+    panel->SearchEdit().setText(QStringLiteral("  n "));
+    ASSERT_EQ(panel->SearchResults().count(), 2);
+    EXPECT_EQ(panel->SearchResults().item(0)->text(), QStringLiteral("AND"));
+    EXPECT_EQ(panel->SearchResults().item(1)->text(), QStringLiteral("NAND"));
+
+    // The next category has no library file: the error names it and the palette is empty.
+    panel->SB_BiboPlusClick();
+    EXPECT_EQ(panel->CurrentCategory(), 1);
+    EXPECT_TRUE(panel->Bibo().Items().empty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("bedien_a.bib"))) << errors[0].toStdString();
+    panel->SelectCategory(2);
+    EXPECT_EQ(ClassNames(panel->Bibo()), (QStringList{"TBTNand", "TBTAnd"}));
+    panel->SB_BiboMinusClick();
+    EXPECT_EQ(panel->CurrentCategory(), 3);
+}
+
+TEST_F(LibraryPanelTest, ClickOnAPaletteItemHangsACopyAtTheCursor) {
+    window->FirstShow();
+    PaletteWidget& palette = panel->Palette();
+    ASSERT_TRUE(palette.isVisible());
+    TBibo& bibo = panel->Bibo();
+    ASSERT_EQ(bibo.ItemBottoms.size(), 2u);
+    // The middle of the second item's slot, right of its help box.
+    const QPoint second(palette.width() / 2, bibo.ToPixels(bibo.ItemBottoms[1] - 100));
+    Click(&palette, Qt::LeftButton, Qt::NoModifier, second);
+    TPlatine& sheet = window->MainSheet();
+    EXPECT_EQ(sheet.EditMode, 3);
+    const auto components = Components(sheet);
+    ASSERT_EQ(components.size(), 1u);
+    EXPECT_STREQ(components[0]->ClassName(), "TBTOr");
+    EXPECT_TRUE(components[0]->GetSelected());
+
+    // A click on the help box places nothing.
+    const int before = sheet.ObjectCount();
+    Click(&palette, Qt::LeftButton, Qt::NoModifier, QPoint(5, bibo.ToPixels(bibo.ItemBottoms[0]) - 3));
+    EXPECT_EQ(sheet.ObjectCount(), before);
+}
+
+TEST_F(LibraryPanelTest, MacroLibraryShowsEachReadableFileWithItsPinsAndDeletesOne) {
+    const QString two = WriteMacro(QStringLiteral("Zweipol.mak"), 2);
+    const QString four = WriteMacro(QStringLiteral("Vierpol_mit_langem_Namen.mak"), 4);
+    WriteFile(Path("macros/Kaputt.mak"), QByteArray("ZV\0*\0\x02", 6));
+    window->FirstShow();
+    window->SetMacroFolder(Path("macros/"));
+    errors.clear();
+
+    panel->MakroClick();
+    EXPECT_EQ(panel->CurrentCategory(), -1);
+    EXPECT_EQ(panel->CategoryButton().text(), QStringLiteral("Makros"));
+    EXPECT_TRUE(panel->MacroFolderEdit().isVisible());
+    // The damaged file is reported and left out; the others follow in name order.
+    EXPECT_EQ(errors.size(), 1);
+    const auto& items = panel->Bibo().Items();
+    ASSERT_EQ(items.size(), 2u);
+    auto& first = dynamic_cast<TMakro&>(*items[0]);
+    auto& second = dynamic_cast<TMakro&>(*items[1]);
+    EXPECT_EQ(second.MacroName.str(), QStringLiteral("Zweipol"));
+    EXPECT_EQ(second.MacroFilePath, two);
+    EXPECT_EQ(second.PinTotal, 2);
+    EXPECT_EQ(first.MacroName.str(), QStringLiteral("Vierpol_mi"));
+    EXPECT_EQ(first.MacroFilePath, four);
+    EXPECT_EQ(first.PinTotal, 4);
+    EXPECT_EQ(first.Inputs[1].Name(), QStringLiteral("P2"));
+
+    // A left click imports the macro file as a block hanging at the cursor.
+    PaletteWidget& palette = panel->Palette();
+    TBibo& bibo = panel->Bibo();
+    const QPoint onSecond(palette.width() / 2, bibo.ToPixels(bibo.ItemBottoms[1] - 100));
+    Click(&palette, Qt::LeftButton, Qt::NoModifier, onSecond);
+    const auto placed = Components(window->MainSheet());
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(dynamic_cast<TMakro*>(placed[0])->MacroName.str(), QStringLiteral("Zweipol"));
+    window->MainSheet().SelectAll(true);
+    window->MainSheet().DeleteSelected();
+    window->MainSheet().EditMode = 1;
+
+    // The delete command is offered after a click on a macro, once.
+    QMenu& menu = panel->LibraryMenu();
+    QAction& del = panel->DeleteMacroAction();
+    Click(&palette, Qt::RightButton, Qt::NoModifier, onSecond);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(del.isVisible());
+    EXPECT_TRUE(del.text().startsWith(QStringLiteral("Makro löschen: "))) << del.text().toStdString();
+    menu.close();
+    panel->PopupBiboPopup();
+    EXPECT_FALSE(del.isVisible());
+
+    // Cancel keeps the file; OK deletes it and rebuilds the library.
+    Click(&palette, Qt::RightButton, Qt::NoModifier, onSecond);
+    menu.close();
+    okAnswer = false;
+    panel->Del1Click();
+    EXPECT_TRUE(QFile::exists(two));
+    ASSERT_EQ(questions_.size(), 2);
+    EXPECT_EQ(questions_[0], QStringLiteral("Makro löschen"));
+    EXPECT_EQ(questions_[1], QStringLiteral("Möchten Sie das Makro \"Zweipol\" wirklich löschen?"));
+    okAnswer = true;
+    panel->Del1Click();
+    EXPECT_FALSE(QFile::exists(two));
+    EXPECT_EQ(panel->Bibo().Items().size(), 1u);
+}
+
+TEST_F(LibraryPanelTest, AddingASearchedComponentReplacesTheCopyBuffer) {
+    window->FirstShow();
+    window->CopyBuffer() = QByteArray("the user's copy");
+    window->AddComponentOfKey(QStringLiteral("TBTNand"));
+    TPlatine& sheet = window->MainSheet();
+    EXPECT_EQ(sheet.EditMode, 3);
+    const auto components = Components(sheet);
+    ASSERT_EQ(components.size(), 1u);
+    EXPECT_STREQ(components[0]->ClassName(), "TBTNand");
+    ValueReader r(window->CopyBuffer(), StreamKind::Memory, kFormatVersion);
+    EXPECT_EQ(r.ReadInteger(), 1);
+    EXPECT_EQ(r.ReadString(), QStringLiteral("TBTNand"));
+
+    // An unknown key adds nothing.
+    const int before = sheet.ObjectCount();
+    window->AddComponentOfKey(QStringLiteral("TNoSuchClass"));
+    EXPECT_EQ(sheet.ObjectCount(), before);
+}
+
+TEST_F(LibraryPanelTest, TextOnlyViewAndPanelVisibilityAreKept) {
+    window->FirstShow();
+    window->Palette().SetTextOnly(true);
+    EXPECT_TRUE(panel->Bibo().TextOnly);
+    EXPECT_EQ(panel->Bibo().ItemBottoms, (std::vector<int>{99, 198}));
+    window->CloseBiboClick();
+    EXPECT_FALSE(panel->isVisible());
+    window->CloseBiboClick();
+    EXPECT_TRUE(panel->isVisible());
+    window->close();
+    IniFile ini(Path("Settings/VELQAR.INI"));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("OPTIONS"), QStringLiteral("TextOnly"), false));
+}

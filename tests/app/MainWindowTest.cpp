@@ -1,0 +1,391 @@
+// Start-up, first showing, shut-down and the project files of the main window, each run in a
+// temporary program folder.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+
+#include "AppFixture.h"
+#include "FakeLinks.h"
+#include "app/ProjectFiles.h"
+#include "core/model/GrundBT.h"
+#include "core/model/Segment.h"
+#include "core/model/Text.h"
+#include "core/stream/ValueStream.h"
+#include "frontpanel/PanelGlobals.h"
+#include "platform/AppPaths.h"
+#include "support/ShortWrites.h"
+
+namespace {
+
+// A project file with `labels` text labels and one standard component stored under
+// `className`.
+QByteArray ProjectBytes(int labels, bool withPrefix, const QString& className = QStringLiteral("TGrundBT")) {
+    TPlatine sheet;
+    for (int i = 0; i < labels; ++i) sheet.AppendObject(MakeObject<TText>());
+    sheet.AppendObject(MakeObject<TGrundBT>());
+    ValueWriter w(StreamKind::File);
+    WriteProjectHeader(w, withPrefix);
+    sheet.WriteSheet(w, false);
+    QByteArray bytes = w.Data();
+    const QByteArray stored("\x06\x08TGrundBT", 10);
+    const QByteArray wanted = QByteArray("\x06") + char(className.size()) + className.toLatin1();
+    bytes.replace(bytes.indexOf(stored), stored.size(), wanted);
+    return bytes;
+}
+
+// Objects other than wire segments and pin stubs.
+int NonWireCount(const TPlatine& sheet) {
+    return int(std::count_if(sheet.Objects().begin(), sheet.Objects().end(),
+                             [](const auto& o) { return !dynamic_cast<const TSegment*>(o.get()); }));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
+    {
+        IniFile ini(Path("Settings/VELQAR.INI"));
+        ini.WriteInteger("OPTIONS", "FPGrid", 10);
+        ini.WriteInteger("OPTIONS", "FPGridColor", 255);
+        ini.WriteBool("OPTIONS", "RASTER", true);
+        ini.WriteBool("HAUPTFENSTER", "MAX", false);
+        ini.WriteString("History", "D1", "/p/old.prj");
+        ASSERT_TRUE(SaveIni(ini));
+    }
+    LinkLog log;
+    MainWindow& w = Start("zenvarit40", {}, FakeLinks(log));
+    EXPECT_FALSE(RuntimeMode);
+    EXPECT_EQ(AppFolder, folder.path() + u'/');
+    EXPECT_EQ(w.RecentProjects().value(0), "/p/old.prj");
+    w.FirstShow();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(GridStep, 10);
+    EXPECT_EQ(log.gridButtons, 10);  // no grid button is pressed for 10
+    EXPECT_EQ(GridColor, 255u);
+    EXPECT_TRUE(w.MainSheet().SheetGridVisible);
+    EXPECT_EQ(log.calls.count("hid load"), 1);
+
+    w.close();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(questions, 0);  // an empty sheet asks nothing
+    EXPECT_EQ(log.calls.count("hid unload"), 1);
+    IniFile back(Path("Settings/VELQAR.INI"));
+    EXPECT_EQ(back.ReadString("OPTIONS", "FPGrid", {}), "10");
+    EXPECT_EQ(back.ReadString("OPTIONS", "FPGridColor", {}), "255");
+    EXPECT_EQ(back.ReadString("OPTIONS", "FPX", {}), "185");
+    EXPECT_EQ(back.ReadString("OPTIONS", "COMPONENTHINT", {}), "1");
+    EXPECT_EQ(back.ReadString("HAUPTFENSTER", "MAX", {}), "0");
+    EXPECT_EQ(back.ReadString("DIRECTORIES", "PROJECTS", {}), folder.path() + u'/');
+    EXPECT_EQ(back.ReadString("History", "D1", {}), "/p/old.prj");
+}
+
+TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
+    QDir(Path("VLQ_BIBO")).removeRecursively();
+    LinkLog log;
+    MainWindow& w = Start("Motor", {}, FakeLinks(log));
+    EXPECT_TRUE(RuntimeMode);
+    w.FirstShow();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(log.calls.contains("hardware write"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(AppTest, RuntimeApplicationRunsCompModAtOnceAndWritesItsFilesAtClosing) {
+    WriteFile(Path("comp.mod"), ProjectBytes(2, true));
+    WriteFile(Path("Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
+    LinkLog log;
+    FakePanel* panel = nullptr;
+    MainWindow& w = Start("MOTOR.EXE", {}, FakeLinks(log, &panel));
+    panel->autoSave = panel->dlgBtn = true;
+    w.FirstShow();
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(SimRunning);
+    EXPECT_EQ(NonWireCount(w.MainSheet()), 3);  // two labels and the component
+    EXPECT_TRUE(log.calls.contains("hardware read"));
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+
+    w.CloseFromSignal();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_FALSE(SimRunning);
+    // The project went back into comp.mod, prefix and all, and the hardware settings were
+    // written into a new file.
+    const QByteArray written = ReadFile(Path("comp.mod"));
+    EXPECT_TRUE(written.startsWith(CompModPrefix()));
+    EXPECT_EQ(uint8_t(written.at(CompModPrefix().size() + 3)), 42);
+    IniFile hardware(Path("Settings/HARDWARE.INI"));
+    EXPECT_FALSE(hardware.SectionExists("old"));
+    EXPECT_EQ(hardware.ReadString("0.LPT1", "Basisadresse", {}), "0378");
+    EXPECT_TRUE(QFile::exists(Path("COMP_Default.set")));  // the panel's settings
+    EXPECT_FALSE(QFile::exists(Path("Settings/VELQAR.INI")));
+}
+
+TEST_F(AppTest, RuntimeApplicationKeepsItsHardwareSettingsWhenTheNewOnesCannotBeWritten) {
+    WriteFile(Path("comp.mod"), ProjectBytes(2, true));
+    const QByteArray old = "[old]\r\nkey=1\r\n";
+    WriteFile(Path("Settings/HARDWARE.INI"), old);
+    LinkLog log;
+    MainWindow& w = Start("motor", {}, FakeLinks(log));
+    w.FirstShow();
+    ASSERT_TRUE(SimRunning);
+    {
+        // The new settings are longer than the limit: their write comes up short.
+        const FileSizeLimit limit(16);
+        w.CloseFromSignal();
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    }
+    EXPECT_TRUE(log.calls.contains("hardware write"));
+    EXPECT_EQ(ReadFile(Path("Settings/HARDWARE.INI")), old);
+    EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"HARDWARE.INI"}));
+}
+
+TEST_F(AppTest, RuntimeApplicationWithADamagedCompModClosesAndKeepsItsFiles) {
+    const QByteArray damaged = ProjectBytes(2, true).left(30);
+    WriteFile(Path("comp.mod"), damaged);
+    WriteFile(Path("Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
+    LinkLog log;
+    FakePanel* panel = nullptr;
+    MainWindow& w = Start("motor", {}, FakeLinks(log, &panel));
+    panel->autoSave = panel->dlgBtn = true;
+    w.FirstShow();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(errors.isEmpty());  // no message in run-time mode
+    EXPECT_EQ(ReadFile(Path("comp.mod")), damaged);
+    EXPECT_TRUE(IniFile(Path("Settings/HARDWARE.INI")).SectionExists("old"));
+}
+
+TEST_F(AppTest, RuntimeApplicationWhoseCompModLacksThePrefixSaysSoAndCloses) {
+    // An ordinary project renamed to comp.mod, and one whose prefix is damaged in its last byte.
+    QByteArray damagedPrefix = ProjectBytes(2, true);
+    damagedPrefix[CompModPrefix().size() - 1] = 'x';
+    for (const QByteArray& bytes : {ProjectBytes(2, false), damagedPrefix}) {
+        WriteFile(Path("comp.mod"), bytes);
+        LinkLog log;
+        FakePanel* panel = nullptr;
+        MainWindow& w = Start("motor", {}, FakeLinks(log, &panel));
+        panel->autoSave = panel->dlgBtn = true;
+        w.FirstShow();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(SimRunning);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("comp.mod"));
+        EXPECT_TRUE(errors[0].contains(NotARuntimeProjectText()));
+        EXPECT_EQ(ReadFile(Path("comp.mod")), bytes);  // not written back
+        window.reset();
+        ResetGlobals();
+        errors.clear();
+        closed = false;
+    }
+}
+
+TEST_F(AppTest, CommandLineOpensTheJoinedNameAndRunStarts) {
+    QDir().mkpath(Path("My Dir"));
+    WriteFile(Path("My Dir/My Project.prj"), ProjectBytes(1, false));
+    {
+        MainWindow& w = Start("zenvarit40", {Path("My"), "Dir/My", "Project.prj", "/run"});
+        w.FirstShow();
+        EXPECT_EQ(w.CurrentFileName(), Path("My Dir/My Project.prj"));
+        EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + Path("My Dir/My Project.prj").toLower() + "]");
+        EXPECT_EQ(ProjectFolder, Path("My Dir/"));
+        EXPECT_TRUE(SimRunning);
+        const QByteArray backup = ReadFile(Path("Backup.prj"));
+        ASSERT_GE(backup.size(), 5);
+        EXPECT_EQ(backup.mid(3, 2), QByteArray("\x2A\x00", 2));
+        // The backup did not rename the project.
+        EXPECT_EQ(w.CurrentFileName(), Path("My Dir/My Project.prj"));
+        w.CloseFromSignal();
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    }
+    window.reset();
+    QFile::remove(Path("Backup.prj"));
+    closed = false;
+    MainWindow& w = Start("zenvarit40", {Path("My"), "Dir/My", "Project.prj"});
+    w.FirstShow();
+    EXPECT_EQ(NonWireCount(w.MainSheet()), 2);
+    EXPECT_FALSE(SimRunning);
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+}
+
+TEST_F(AppTest, ARunAfterAFailedOpenDoesNotStart) {
+    MainWindow& w = Start("zenvarit40", {Path("missing.prj"), "/RUN"});
+    w.FirstShow();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(SimRunning);
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+}
+
+TEST_F(AppTest, AFileThatCannotBeReadLeavesAnEmptyUnnamedProject) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"unknown.prj", ProjectBytes(2, false, "TBTUnbekannt"),
+         "Die Datei enthält die unbekannte Klasse \"TBTUnbekannt\" (bei Byte "},
+        {"damaged.prj", ProjectBytes(2, false, "TBTAnd"),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte 229)."},
+        {"missing.prj", {}, "Die Datei oder ihr Ordner existiert nicht."},
+        {"short.prj", QByteArray("\0\0", 2), "Der Inhalt ist beschädigt oder unvollständig (bei Byte 0)."},
+        {"cut.prj", ProjectBytes(3, false).left(40),
+         "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
+    };
+    MainWindow& w = Start();
+    for (const auto& c : cases) {
+        errors.clear();
+        if (!c.bytes.isEmpty()) WriteFile(Path(c.name), c.bytes);
+        EXPECT_FALSE(w.OpenProject(Path(c.name))) << c.name;
+        EXPECT_EQ(w.MainSheet().ObjectCount(), 0) << c.name;
+        EXPECT_EQ(w.CurrentFileName(), "") << c.name;
+        EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0");
+        ASSERT_EQ(errors.size(), 1) << c.name;
+        // The box speaks the user's language: the reason is short and holds no words of the reader.
+        EXPECT_TRUE(errors[0].startsWith("Die Datei \"" + Path(c.name) + "\" kann nicht gelesen werden:\n" +
+                                         QString::fromUtf8(c.message)))
+            << errors[0].toStdString();
+    }
+}
+
+TEST_F(AppTest, SaveAndOpenAgain) {
+    MainWindow& w = Start();
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const QString name = Path("Two.prj");
+    ASSERT_TRUE(w.SaveProject(name));
+    EXPECT_EQ(w.RecentProjects().value(0), name);
+    const QByteArray bytes = ReadFile(name);
+    EXPECT_EQ(bytes.mid(3, 2), QByteArray("\x2A\x00", 2));
+    EXPECT_FALSE(bytes.startsWith(CompModPrefix()));
+
+    // Byte 0 carries nothing; a bare name is taken from the working folder.
+    QByteArray changed = bytes;
+    changed[0] = 2;
+    WriteFile(Path("Changed.prj"), changed);
+    QDir::setCurrent(folder.path());
+    answer = QMessageBox::No;
+    ASSERT_TRUE(w.OpenProject("Changed.prj"));
+    EXPECT_EQ(questions, 1);  // the sheet held objects
+    EXPECT_EQ(w.MainSheet().ObjectCount(), 2);
+    EXPECT_EQ(w.CurrentFileName(), Path("Changed.prj"));
+    EXPECT_EQ(w.RecentProjects().mid(0, 2), QStringList({Path("Changed.prj"), name}));
+
+    // Cancel keeps the project.
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(w.OpenProject(name));
+    EXPECT_EQ(w.CurrentFileName(), Path("Changed.prj"));
+
+    // A file that cannot be written keeps the old one and says so.
+    EXPECT_FALSE(w.SaveProject(Path("no/such/folder/x.prj")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Die Datei \"" + Path("no/such/folder/x.prj") +
+                             "\" kann nicht geschrieben werden:\nDie Datei oder ihr Ordner existiert nicht.");
+    EXPECT_EQ(w.CurrentFileName(), Path("Changed.prj"));
+}
+
+TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
+    MainWindow& w = Start();
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const QString name = Path("Kept.prj");
+    ASSERT_TRUE(w.SaveProject(name));
+    const QByteArray project = ReadFile(name);
+    const QByteArray settings = ReadFile(Path("Settings/VELQAR.INI"));
+    ASSERT_TRUE(QFile::copy(name, Path("Other.prj")));
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const QString cannot =
+        QString::fromUtf8("\" kann nicht geschrieben werden:\nDie Datei überschreitet die erlaubte Grösse.");
+    {
+        // Each of these writes is cut by the file-size limit after a few bytes.
+        const FileSizeLimit limit(16);
+        // The project and the safety copy, which says nothing about a closed folder but does
+        // about a full disk.
+        EXPECT_FALSE(w.SaveProject(name));
+        EXPECT_FALSE(w.SaveProject(Path("Backup.prj"), true));
+        // The recent list of the settings changes when another project is opened.
+        EXPECT_TRUE(w.OpenProject(Path("Other.prj")));
+    }
+    EXPECT_EQ(ReadFile(name), project);
+    EXPECT_EQ(ReadFile(Path("Settings/VELQAR.INI")), settings);
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"Kept.prj", "Other.prj"}));
+    EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"VELQAR.INI"}));
+    EXPECT_EQ(errors,
+              QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
+                           "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
+}
+
+TEST_F(AppTest, FormsBeyondTheScreenComeBackAfterOpening) {
+    WriteFile(Path("p.prj"), ProjectBytes(0, false));
+    MainWindow& w = Start();
+    QWidget a, b, c;
+    a.move(3000, 2000);
+    b.move(3000, 2000);
+    c.move(10, 10);
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    QList<QPoint> moved{a.pos(), b.pos()};
+    std::sort(moved.begin(), moved.end(), [](QPoint p, QPoint q) { return p.x() < q.x(); });
+    EXPECT_EQ(moved, QList<QPoint>({QPoint(50, 50), QPoint(70, 70)}));
+    EXPECT_EQ(c.pos(), QPoint(10, 10));
+}
+
+TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesASecondLaterWithoutAskingAgain) {
+    MainWindow& w = Start();
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    w.FirstShow();
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    answer = QMessageBox::No;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(SimRunning);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
+}
+
+TEST_F(AppTest, ACloseBySignalAsksNothingAndLeavesTheProjectFileAlone) {
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    const QByteArray before = ReadFile(Path("p.prj"));
+    MainWindow& w = Start();
+    w.FirstShow();
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    w.CloseFromSignal();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(ReadFile(Path("p.prj")), before);
+    EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
+}
+
+TEST_F(AppTest, ASignalWhileTheSaveQuestionIsOpenAnswersItAndCloses) {
+    MainWindow& w = Start();
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    w.FirstShow();
+    // The real question, left open: the signal must not wait for an answer.
+    w.AskSaveChanges = [&w, this] {
+        ++questions;
+        QMessageBox box(QMessageBox::Question, "Zenvarit", "?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &w);
+        QTimer::singleShot(50, &w, [&w] { w.CloseFromSignal(); });
+        return box.exec();
+    };
+    w.close();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_EQ(questions, 1);
+}

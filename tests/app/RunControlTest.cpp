@@ -1,0 +1,307 @@
+// Run control: the run loop on the event loop, the speed switch, the step rate, the component
+// states in the side file, errors in a step and the editor lock.
+#include <QDialog>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include "AppFixture.h"
+#include "FakeLinks.h"
+#include "RunProbe.h"
+#include "app/ProjectFiles.h"
+#include "app/SheetView.h"
+
+namespace {
+
+// Records the step counter whenever a posted event reaches it, and whether a step was running.
+class Receiver : public QObject {
+public:
+    Receiver(const TPlatine& sheet, const RunProbe& probe) : sheet_(sheet), probe_(probe) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        pending = false;
+        counters.push_back(sheet_.StepCounter);
+        if (probe_.inCalculate) ++insideStep;
+        return true;
+    }
+    void Post() {
+        if (pending) return;
+        pending = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+    bool pending = false;
+    std::vector<int32_t> counters;
+    int insideStep = 0;
+
+private:
+    const TPlatine& sheet_;
+    const RunProbe& probe_;
+};
+
+// The calls of the probe numbered 1, 2, 3... as the steps: none lost, none doubled. Valid
+// while no rate display has reset the counter (under a second of running).
+void ExpectConsecutiveSteps(const RunProbe& p) {
+    for (size_t i = 0; i < p.StepsSeen.size(); ++i) ASSERT_EQ(p.StepsSeen[i], int32_t(i + 1)) << "call " << i;
+}
+
+}  // namespace
+
+class RunControlTest : public AppTest {
+protected:
+    MainWindow& StartEditor() {
+        MainWindow& w = Start("zenvarit40", {}, FakeLinks(log));
+        probe = &AddRunProbe(w.MainSheet());
+        return w;
+    }
+    LinkLog log;
+    RunProbe* probe = nullptr;
+};
+
+TEST_F(RunControlTest, FastModeLetsEventsInOnlyBetweenBatchesOf17Steps) {
+    MainWindow& w = StartEditor();
+    Receiver receiver(w.MainSheet(), *probe);
+    probe->InStep = [&receiver] { receiver.Post(); };
+    w.cbSpeedChange(0);
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    ProcessEventsFor(300);
+    w.SB_StopClick();
+    ASSERT_GT(receiver.counters.size(), 5u);
+    EXPECT_EQ(receiver.insideStep, 0);
+    for (int32_t c : receiver.counters) EXPECT_EQ(c % 17, 0) << c;
+    EXPECT_EQ(probe->nestedSteps, 0);
+    ExpectConsecutiveSteps(*probe);
+}
+
+TEST_F(RunControlTest, SwitchingSpeedWhileRunningLosesAndDoublesNoStep) {
+    MainWindow& w = StartEditor();
+    w.cbSpeedChange(0);
+    w.StartSimulation();
+    ProcessEventsFor(100);
+    const int fastSteps = probe->Calls;
+    w.cbSpeedChange(1);
+    ASSERT_FALSE(w.FastMode());
+    ProcessEventsFor(150);
+    const int slowSteps = probe->Calls - fastSteps;
+    w.cbSpeedChange(0);
+    ProcessEventsFor(100);
+    w.SB_StopClick();
+    EXPECT_GT(fastSteps, 0);
+    // The 1 ms timer steps at most about once per millisecond.
+    EXPECT_GT(slowSteps, 0);
+    EXPECT_LT(slowSteps, 200);
+    EXPECT_GT(probe->Calls - fastSteps - slowSteps, 0);
+    EXPECT_EQ(probe->nestedSteps, 0);
+    ExpectConsecutiveSteps(*probe);
+    EXPECT_EQ(w.MainSheet().StepCounter, probe->Calls);
+    // The choice is kept.
+    EXPECT_TRUE(IniFile(Path("Settings/SPEED.INI")).ReadBool("Speed", "Fast", false));
+}
+
+TEST_F(RunControlTest, SlowModeStepsOnTheTimer) {
+    {
+        IniFile speed(Path("Settings/SPEED.INI"));
+        speed.WriteBool("Speed", "Fast", false);
+        ASSERT_TRUE(SaveIni(speed));
+    }
+    MainWindow& w = StartEditor();
+    EXPECT_FALSE(w.FastMode());
+    w.StartSimulation();
+    ProcessEventsFor(120);
+    w.SB_StopClick();
+    EXPECT_GT(probe->Calls, 0);
+    EXPECT_LT(probe->Calls, 200);
+    ExpectConsecutiveSteps(*probe);
+}
+
+TEST_F(RunControlTest, RateIsShownOncePerSecondAndStopShowsDashes) {
+    MainWindow& w = StartEditor();
+    w.StartSimulation();
+    EXPECT_EQ(w.StatusText(), "Start...");
+    ASSERT_TRUE(ProcessEventsUntil([&w] { return w.StatusText().endsWith("Hz"); }, 3000));
+    EXPECT_TRUE(QRegularExpression(R"(^\d+ Hz$|^\d+[.,]\d kHz$)").match(w.StatusText()).hasMatch())
+        << w.StatusText().toStdString();
+    EXPECT_GT(StepsLastSecond, 0);
+    // The counter starts again after every display.
+    EXPECT_LT(w.MainSheet().StepCounter, StepsLastSecond + 1);
+    w.SB_StopClick();
+    EXPECT_EQ(w.StatusText(), "---");
+}
+
+TEST_F(RunControlTest, StatesAreWrittenAtStopBeforeSimStopAndReadAtStart) {
+    MainWindow& w = StartEditor();
+    w.StartSimulation();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return probe->Calls >= 40; }));
+    w.SB_StopClick();
+    const int counted = probe->Calls;
+    EXPECT_EQ(probe->Count, 0);  // SimStop started it afresh
+    // An unnamed project keeps its states in the program folder.
+    const IniFile side(Path("UNSAVED_Default.set"));
+    EXPECT_EQ(side.ReadInteger("MAIN.RP1", "Count", -1), counted);
+
+    // The next start resumes from the stored state.
+    const int before = probe->Calls;
+    w.StartSimulation();
+    EXPECT_EQ(probe->Count, counted);
+    ProcessEventsUntil([this, before] { return probe->Calls > before + 5; });
+    w.SB_StopClick();
+    EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1),
+              counted + probe->Calls - before);
+}
+
+TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgramFolder) {
+    MainWindow& w = StartEditor();
+    QDir().mkpath(Path("work"));
+    const QString name = Path("work/Motor.prj");
+    ASSERT_TRUE(w.SaveProject(name));
+    w.StartSimulation();
+    EXPECT_EQ(w.CurrentFileName(), name);  // the backup copy did not rename the project
+    EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + name.toLower() + "]");
+    ProcessEventsUntil([this] { return probe->Calls > 3; });
+    w.SB_StopClick();
+    EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
+    EXPECT_FALSE(QFile::exists(Path("UNSAVED_Default.set")));
+    const QByteArray backup = [this] {
+        QFile f(Path("Backup.prj"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GE(backup.size(), 5);
+    EXPECT_EQ(backup.mid(3, 2), QByteArray("\x2A\x00", 2));
+}
+
+TEST_F(RunControlTest, StartAndStopCallThePanelAndTheLinksInOrder) {
+    FakePanel* panel = nullptr;
+    MainWindow& w = Start("zenvarit40", {}, FakeLinks(log, &panel));
+    panel->autoSave = true;
+    w.StartSimulation();
+    w.SB_StopClick();
+    const QStringList run = log.calls.filter(QRegularExpression("^(panel|tcp)"));
+    EXPECT_EQ(run, QStringList({"panel run mode 1", "panel load settings", "tcp start", "panel save settings",
+                                "panel run mode 0", "tcp stop"}));
+    EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("Panel", "Saved"));
+    // A stop while stopped and a second start while running change nothing.
+    w.SB_StopClick();
+    w.StartSimulation();
+    w.StartSimulation();
+    EXPECT_EQ(log.calls.count("panel run mode 1"), 2);
+    w.SB_StopClick();
+}
+
+TEST_F(RunControlTest, AnErrorInAStepStopsTheRunAndIsShown) {
+    for (const bool fast : {true, false}) {
+        errors.clear();
+        MainWindow& w = StartEditor();
+        probe->FailAtCall = 5;
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
+        ProcessEventsFor(30);
+        EXPECT_EQ(probe->Calls, 5);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("probe failed"));
+        EXPECT_EQ(w.StatusText(), "---");
+        EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("MAIN.RP1", "Count"));
+        window.reset();
+        QFile::remove(Path("UNSAVED_Default.set"));
+    }
+}
+
+TEST_F(RunControlTest, AStopAskedForInsideAStepEndsTheStepAndStopsAfterIt) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        log.calls.clear();
+        MainWindow& w = StartEditor();
+        RunProbe& after = AddRunProbe(w.MainSheet());
+        bool stoppedInside = true;
+        int countInside = -1;
+        probe->InStep = [&, this] {
+            if (probe->Calls != 5) return;
+            w.RequestStop();
+            // Nothing of the stop sequence has run yet: no component started afresh, the
+            // panel still in run mode.
+            stoppedInside = log.calls.contains("panel run mode 0");
+            countInside = probe->Count;
+        };
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
+        ProcessEventsFor(30);
+        EXPECT_FALSE(stoppedInside);
+        EXPECT_EQ(countInside, 5);
+        // The component after the stopping one is not calculated in that step.
+        EXPECT_EQ(probe->Calls, 5);
+        EXPECT_EQ(after.Calls, 4);
+        // Then the whole stop sequence ran: states kept, components stopped, editor unlocked.
+        EXPECT_TRUE(log.calls.contains("panel run mode 0"));
+        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1), 5);
+        EXPECT_EQ(probe->Count, 0);
+        EXPECT_FALSE(w.MainSheet().SheetRunning);
+        EXPECT_TRUE(w.View()->viewport()->isEnabled());
+        EXPECT_EQ(w.StatusText(), "---");
+        window.reset();
+        QFile::remove(Path("UNSAVED_Default.set"));
+    }
+}
+
+TEST_F(RunControlTest, ADialogOpenedInAStepHoldsTheRunWithoutNestedSteps) {
+    for (const bool fast : {true, false}) {
+        MainWindow& w = StartEditor();
+        int callsWhileOpen = -1;
+        probe->InStep = [&, this] {
+            if (probe->Calls != 3) return;
+            QDialog dialog(&w);
+            QTimer::singleShot(150, &dialog, [&] {
+                callsWhileOpen = probe->Calls;
+                dialog.accept();
+            });
+            dialog.exec();
+        };
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([this] { return probe->Calls > 20; }));
+        w.SB_StopClick();
+        EXPECT_EQ(callsWhileOpen, 3);
+        EXPECT_EQ(probe->nestedSteps, 0);
+        ExpectConsecutiveSteps(*probe);
+        window.reset();
+    }
+}
+
+TEST_F(RunControlTest, TheEditorIsLockedWhileRunning) {
+    MainWindow& w = StartEditor();
+    QToolBar* toolBar = w.findChild<QToolBar*>("ToolBar1");
+    ASSERT_TRUE(toolBar);
+    QAction* fileMenu = w.menuBar()->actions().value(0);
+    ASSERT_TRUE(fileMenu);
+    w.StartSimulation();
+    EXPECT_FALSE(toolBar->isEnabled());
+    EXPECT_FALSE(fileMenu->isEnabled());
+    EXPECT_FALSE(w.View()->viewport()->isEnabled());
+    w.SB_StopClick();
+    EXPECT_TRUE(toolBar->isEnabled());
+    EXPECT_TRUE(fileMenu->isEnabled());
+    EXPECT_TRUE(w.View()->viewport()->isEnabled());
+}
+
+TEST_F(RunControlTest, TheWireUnderTheMouseIsShownInTheHintBox) {
+    MainWindow& w = StartEditor();
+    TBauteilPin text, number, longName;
+    text.SetName("$TXT");
+    text.SetPinText("hello");
+    number.SetName("A0");
+    number.Value = 2.5L;
+    longName.SetName("ABCDEFGHIJ");
+    longName.Value = 1;
+    w.StartSimulation();
+    // Name and " = " together are cut to 13 characters.
+    for (const auto& [pin, expected] : {std::pair{&text, "$TXT = hello"}, std::pair{&number, "A0 = 2,5"},
+                                        std::pair{&longName, "ABCDEFGHIJ = 1"}}) {
+        log.hints.clear();
+        w.HoveredPin = pin;
+        ASSERT_TRUE(ProcessEventsUntil([this] { return !log.hints.isEmpty(); }));
+        EXPECT_EQ(log.hints.first(), expected);
+    }
+    w.HoveredPin = nullptr;
+    w.SB_StopClick();
+}
