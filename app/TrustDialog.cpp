@@ -109,7 +109,7 @@ bool AskToRunProject(QWidget* parent, const std::vector<ActiveItem>& items) {
     layout->addWidget(advice);
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* run =
-        buttons->addButton(tr3("&Ausführen", "&Run", "&Exécuter"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(tr3("A&usführen", "&Run", "&Exécuter"), QDialogButtonBox::AcceptRole);
     QPushButton* cancel =
         buttons->addButton(tr3("&Abbrechen", "&Cancel", "&Annuler"), QDialogButtonBox::RejectRole);
     run->setObjectName(QStringLiteral("RunBtn"));

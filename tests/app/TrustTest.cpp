@@ -261,7 +261,7 @@ TEST(TrustDialog, RunAndCancelInTheLanguageInUseAndCancelIsTheDefault) {
         const char* title;
         const char* run;
         const char* cancel;
-    } rows[] = {{0, "Projekt ausführen?", "&Ausführen", "&Abbrechen"},
+    } rows[] = {{0, "Projekt ausführen?", "A&usführen", "&Abbrechen"},
                 {1, "Run project?", "&Run", "&Cancel"},
                 {2, "Exécuter le projet ?", "&Exécuter", "&Annuler"}};
     for (const auto& r : rows) {
