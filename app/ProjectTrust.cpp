@@ -64,14 +64,16 @@ bool ProjectTrust::Remember(const QString& path, const QString& sha) {
 
 // ---------------------------------------------------------------- TrustSession
 
-void TrustSession::Opened(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content) {
+void TrustSession::Opened(const QString& path, const QByteArray& bytes,
+                          const std::vector<ActiveItem>& content) {
     path_ = path;
     sha_ = ProjectTrust::Sha256(bytes);
     inFile_ = content;
     confirmed_ = store_.IsTrusted(path_, sha_) ? content : std::vector<ActiveItem>();
 }
 
-void TrustSession::Saved(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content) {
+void TrustSession::Saved(const QString& path, const QByteArray& bytes,
+                         const std::vector<ActiveItem>& content) {
     path_ = path;
     sha_ = ProjectTrust::Sha256(bytes);
     inFile_ = content;

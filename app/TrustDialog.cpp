@@ -57,7 +57,8 @@ QString ItemLine(const ActiveItem& item) {
             what = tr3("sendet E-Mail über %1 an %2 mit den Anhängen %3",
                        "sends mail through %1 to %2 with the attachments %3",
                        "envoie un courriel par %1 à %2 avec les pièces jointes %3")
-                       .arg(item.Target, recipients.join(QStringLiteral(", ")), item.Files.join(QStringLiteral(", ")));
+                       .arg(item.Target, recipients.join(QStringLiteral(", ")),
+                            item.Files.join(QStringLiteral(", ")));
             break;
         }
         case ActiveKind::WritesFile:

@@ -27,7 +27,8 @@ void ActiveContent::LoadsLibrary(const QString& path) {
     Add(ActiveKind::LoadsLibrary, path);
 }
 
-void ActiveContent::SendsMail(const QString& server, const QStringList& recipients, const QStringList& attachments) {
+void ActiveContent::SendsMail(const QString& server, const QStringList& recipients,
+                              const QStringList& attachments) {
     Add(ActiveKind::SendsMail, server, recipients, attachments);
 }
 

@@ -140,6 +140,16 @@ TEST_F(TrustTest, AnUntrustedProjectAsksCancelWritesNothingRunIsKeptAndAChangedB
     EXPECT_EQ(asked.size(), 3u);
 }
 
+TEST_F(TrustTest, ALineWrittenIntoTheSettingsBeforehandLetsTheProjectRun) {
+    // As tests and whole-program cases pre-trust a project.
+    const QString project = WriteRunProject();
+    WriteBytes(Path("Settings/TRUST.INI"),
+               "[Projects]\r\n7=" + ProjectTrust::Sha256(ReadBytes(project)).toLatin1() + " " +
+                   QFile::encodeName(project) + "\r\n");
+    EXPECT_TRUE(OpenAndStart(project));
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(TrustTest, WhatTheUserConfirmedAndSavedStaysTrustedAndWhatIsAddedAsksAgain) {
     // A project built in the editor asks at its first start; its save keeps the answer.
     MainWindow& w = Restart();
@@ -193,7 +203,8 @@ TEST(ProjectTrust, EveryShippedExampleIsKnownByItsHash) {
     int examples = 0;
     while (it.hasNext()) {
         const QString file = it.next();
-        EXPECT_TRUE(ProjectTrust::IsShippedExample(ProjectTrust::Sha256(ReadBytes(file)))) << file.toStdString();
+        EXPECT_TRUE(ProjectTrust::IsShippedExample(ProjectTrust::Sha256(ReadBytes(file))))
+            << file.toStdString();
         ++examples;
     }
     EXPECT_GT(examples, 0);
@@ -235,7 +246,8 @@ TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {
         "MAIN.EXE2: startet /tmp/a b.txt (Aktion PRINT)",
         "MAIN.VR1: sendet dem Programm mit der Fensterklasse TVardoline die Nachricht \"33 - Power On/Off\"",
         "MAIN_MCR1.DLL1: lädt die Bibliothek /p/libx.so und ruft sie auf",
-        "MAIN.@mail1: sendet E-Mail über smtp.x:587 an a@x, die Adresse am Eingang $TO mit den Anhängen /etc/hostname",
+        "MAIN.@mail1: sendet E-Mail über smtp.x:587 an a@x, die Adresse am Eingang $TO mit den Anhängen "
+        "/etc/hostname",
         "MAIN.FileWrite1: schreibt die Datei /tmp/x.bin",
     };
     {

@@ -53,8 +53,11 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
          },
          {{ActiveKind::RunsProgram, "MAIN.EXE1", "report.txt", {}, {}, "PRINT"}}},
         {"TBTEXE", {}, {}},  // no file: nothing to start
-        {"TBtSendMessage", {}, {{ActiveKind::SendsWindowMessage, "MAIN.VR1", "TVardoline", {"33 - Power On/Off"}, {}, {}}}},
-        {"TBTDLL", [&](TIOBauteil& c) { dynamic_cast<TBTDLL&>(c).LibraryFileName = project + "libx.so"; },
+        {"TBtSendMessage",
+         {},
+         {{ActiveKind::SendsWindowMessage, "MAIN.VR1", "TVardoline", {"33 - Power On/Off"}, {}, {}}}},
+        {"TBTDLL",
+         [&](TIOBauteil& c) { dynamic_cast<TBTDLL&>(c).LibraryFileName = project + "libx.so"; },
          {{ActiveKind::LoadsLibrary, "MAIN.DLL1", project + "libx.so", {}, {}, {}}}},
         {"TBTEmailSenden",
          [&](TIOBauteil& c) {
@@ -62,7 +65,8 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
              m.Host = QStringLiteral("smtp.example.org");
              m.Port = 587;
              m.Recipients = QStringList{QStringLiteral(" a@example.org "), QString()};
-             m.Attachments = QStringList{QStringLiteral("Data\\Messung.txt"), QStringLiteral("/etc/hostname")};
+             m.Attachments =
+                 QStringList{QStringLiteral("Data\\Messung.txt"), QStringLiteral("/etc/hostname")};
          },
          {{ActiveKind::SendsMail,
            "MAIN.@mail1",
@@ -70,11 +74,14 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
            {"a@example.org", "$TO"},
            {project + "Data/Messung.txt", "/etc/hostname"},
            {}}}},
-        {"TBTEmailSenden", [](TIOBauteil& c) { dynamic_cast<TBTEmailSenden&>(c).Host = QStringLiteral("x"); },
+        {"TBTEmailSenden",
+         [](TIOBauteil& c) { dynamic_cast<TBTEmailSenden&>(c).Host = QStringLiteral("x"); },
          {}},  // no files: the circuit's own texts
-        {"TBTFileWrite", [&](TIOBauteil& c) { dynamic_cast<TBTFileWrite&>(c).FileName = outside; },
+        {"TBTFileWrite",
+         [&](TIOBauteil& c) { dynamic_cast<TBTFileWrite&>(c).FileName = outside; },
          {{ActiveKind::WritesFile, "MAIN.FileWrite1", outside, {}, {}, {}}}},
-        {"TBTFileWrite", [](TIOBauteil& c) { dynamic_cast<TBTFileWrite&>(c).FileName = QStringLiteral("Data\\rel.bin"); },
+        {"TBTFileWrite",
+         [](TIOBauteil& c) { dynamic_cast<TBTFileWrite&>(c).FileName = QStringLiteral("Data\\rel.bin"); },
          {}},
         {"TBTFileWrite", {}, {}},  // the default name: the program's "Data" folder
         {"TBTSampler",
@@ -86,7 +93,9 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
          {{ActiveKind::WritesFile, "MAIN.SMP1", outside, {}, {}, {}}}},
         {"TBTSampler", [&](TIOBauteil& c) { dynamic_cast<TBTSampler&>(c).SampleFile = outside; }, {}},
         {"TBTMesswertRecorder",
-         [](TIOBauteil& c) { dynamic_cast<TBTMesswertRecorder&>(c).DateiPraefix = QStringLiteral("../../x"); },
+         [](TIOBauteil& c) {
+             dynamic_cast<TBTMesswertRecorder&>(c).DateiPraefix = QStringLiteral("../../x");
+         },
          {}},
     };
     for (const Row& r : rows) {

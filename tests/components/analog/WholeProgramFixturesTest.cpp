@@ -113,7 +113,8 @@ TEST(WholeProgramFixtures, TheTogglingInverterClocksTheWritersInEverySecondStep)
     for (int i = 0; i < 21; ++i) sheet.SimStep();
     sheet.StopComponents();
     AppFolder = saved;
-    QFile text(dir.filePath(QStringLiteral("Data/Voll.TXT"))), bytes(dir.filePath(QStringLiteral("Data/BYTES.TXT")));
+    QFile text(dir.filePath(QStringLiteral("Data/Voll.TXT"))),
+        bytes(dir.filePath(QStringLiteral("Data/BYTES.TXT")));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
     EXPECT_EQ(text.readAll().count("\r\n"), 10);

@@ -53,7 +53,7 @@ TEST_F(ActiveContentTest, AProjectMayWriteInItsFolderAndInTheProgramsDataFolderO
         {"/home/Projekte/Neu/sub/b.bin", true},  // folders not made yet
         {"/prog/Data/BYTES.TXT", true},
         {"/prog/data2/x", false},
-        {"/elsewhere/in/c.bin", true},  // a link into the project
+        {"/elsewhere/in/c.bin", true},             // a link into the project
         {"/home/Projekte/Data/out/d.bin", false},  // a link out of it
         {"/home/Projekte/../.bashrc", false},
         {"/home/Projekte/Data/../../x.txt", false},
@@ -87,7 +87,8 @@ TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProject
     macro.Inner->SetSheetName(QStringLiteral("MCR1"));
     Actor& inner = CircuitBuilder::Add<Actor>(*macro.Inner, QPoint(0, 800));
     inner.Tell = [this](ActiveContent& out) {
-        out.SendsMail(QStringLiteral("smtp.example.org:25"), {QStringLiteral("a@example.org")}, {});  // no files
+        out.SendsMail(QStringLiteral("smtp.example.org:25"), {QStringLiteral("a@example.org")},
+                      {});  // no files
         out.SendsMail(QStringLiteral("smtp.example.org:25"), {QStringLiteral("$TO")},
                       {P("/home/Projekte/Data/inside.bin")});
         out.LoadsLibrary(P("/home/Projekte/libx.so"));
@@ -102,7 +103,12 @@ TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProject
     const std::vector<ActiveItem> expected = {
         {ActiveKind::RunsProgram, "MAIN.PRB1", "/bin/sh", {"-c", "touch x"}, {}, {}},
         {ActiveKind::WritesFile, "MAIN.PRB1", P("/elsewhere/outside.bin"), {}, {}, {}},
-        {ActiveKind::SendsMail, "MCR1.PRB1", "smtp.example.org:25", {"$TO"}, {P("/home/Projekte/Data/inside.bin")}, {}},
+        {ActiveKind::SendsMail,
+         "MCR1.PRB1",
+         "smtp.example.org:25",
+         {"$TO"},
+         {P("/home/Projekte/Data/inside.bin")},
+         {}},
         {ActiveKind::LoadsLibrary, "MCR1.PRB1", P("/home/Projekte/libx.so"), {}, {}, {}},
         {ActiveKind::RunsProgram, "MAIN.PRB2", "report.txt", {}, {}, "PRINT"},
         {ActiveKind::SendsWindowMessage, "MAIN.PRB2", "TVardoline", {"33 - Power On/Off"}, {}, {}},
