@@ -358,10 +358,7 @@ MailMessage TBTEmailSenden::ComposeMessage() const {
     m.Password = Password;
     m.FromAddress = FromAddress;
     m.FromName = GetUserName();
-    for (const QString& line : Recipients) {
-        const QString address = MailAddress(line);
-        if (!address.isEmpty()) m.Recipients << address;
-    }
+    m.Recipients = FixedRecipients();
     const QString to = MailAddress(GetInputText(kTo));
     if (!to.isEmpty()) m.Recipients << to;
     m.Subject = GetInputText(kSubject);
@@ -378,6 +375,15 @@ MailMessage TBTEmailSenden::ComposeMessage() const {
     return m;
 }
 
+QStringList TBTEmailSenden::FixedRecipients() const {
+    QStringList addresses;
+    for (const QString& line : Recipients) {
+        const QString address = MailAddress(line);
+        if (!address.isEmpty()) addresses << address;
+    }
+    return addresses;
+}
+
 QStringList TBTEmailSenden::AttachmentPaths() const {
     QStringList paths;
     for (const QString& file : Attachments)
@@ -386,13 +392,8 @@ QStringList TBTEmailSenden::AttachmentPaths() const {
 }
 
 void TBTEmailSenden::DescribeActiveContent(ActiveContent& out) const {
-    QStringList recipients;
-    for (const QString& line : Recipients) {
-        const QString address = MailAddress(line);
-        if (!address.isEmpty()) recipients << address;
-    }
-    recipients << QStringLiteral("$TO");
-    out.SendsMail(Host.trimmed() + QLatin1Char(':') + QString::number(Port), recipients, AttachmentPaths());
+    out.SendsMail(Host.trimmed() + QLatin1Char(':') + QString::number(Port),
+                  FixedRecipients() << QStringLiteral("$TO"), AttachmentPaths());
 }
 
 void TBTEmailSenden::Calculate() {

@@ -91,6 +91,8 @@ public:
 
     // The message the next send would hand over, from the settings and the inputs now.
     MailMessage ComposeMessage() const;
+    // The addresses of the recipients list, empty lines left out.
+    QStringList FixedRecipients() const;
     // The attachment names as paths: a relative name lies in the project's folder.
     QStringList AttachmentPaths() const;
     // The server, the fixed recipients and "$TO", and the attachments.
