@@ -2,6 +2,9 @@
 # configure, build and then start the editor or run every test.
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# Line tables only by default; a build folder of its own with DEBUG_INFO=-g has full debug
+# information, e.g. `make test BUILD=build-g DEBUG_INFO=-g`.
+DEBUG_INFO ?= -g1
 JOBS       ?= $(shell nproc)
 
 .PHONY: all deps configure build test run bench clean format
@@ -12,7 +15,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZEN_DEBUG_INFO=$(DEBUG_INFO)
 
 configure: deps $(BUILD)/build.ninja
 

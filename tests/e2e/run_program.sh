@@ -21,11 +21,14 @@ unset QT_QPA_PLATFORM
 # Start a private X server first, then run this script inside it.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     export ZEN_E2E_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec "$here/with_display.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d)
 trap 'umount "$work/disk" "$work/prog/Data" 2>/dev/null; rm -rf "$work"' EXIT
+# A temporary folder of its own, so that cases running side by side share no file.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 failures=0
 
 fail() {
