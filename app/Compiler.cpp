@@ -107,6 +107,8 @@ void RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder
         const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);
         if (!stored.isEmpty() && QFileInfo(from).isFile()) CopyFileWithStatus(from, folder + FilePart(stored));
     }
+    for (const QString& file : source.LibraryFiles)
+        CopyFileWithStatus(source.AppFolder + FilePart(file), folder + FilePart(file));
 
     // The new hardware settings replace the old file only once they are written whole.
     {

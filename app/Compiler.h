@@ -40,6 +40,9 @@ struct RuntimeBuildSource {
     QStringList DataFiles;
     // The front panel's help and icon files, as stored; copied only when they exist.
     QStringList WindowFiles;
+    // The vendor libraries the hardware interfaces load from the program folder (file names
+    // there): the built program loads them from its own folder.
+    QStringList LibraryFiles;
     // "Letzte Einstellung merken" of the front panel, and writing its settings with the panel
     // in run mode into the side file given.
     bool AutoSave = false;

@@ -20,19 +20,24 @@
 #include "core/widgets/HintBox.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/VendorLibraries.h"
 
 namespace {
 
 // The files the components of `sheet` and of the macros in it name, in walking order: a
-// macro's inner sheet where the macro is met.
-void CollectComponentFiles(const TPlatine& sheet, QStringList& files) {
+// macro's inner sheet where the macro is met; and the vendor libraries their hardware
+// interfaces load from the program folder, each once.
+void CollectComponentFiles(const TPlatine& sheet, QStringList& files, QStringList& libraries) {
     for (const auto& o : sheet.Objects()) {
+        if (const auto* hardware = dynamic_cast<const IHardwareInterfaceOwner*>(o.get()))
+            for (const QString& library : StandAloneLibraryFiles(hardware->InterfaceClassName()))
+                if (!libraries.contains(library)) libraries << library;
         if (const auto* bundled = dynamic_cast<const IBundledFiles*>(o.get())) files << bundled->BundledFiles();
         if (const auto* dll = dynamic_cast<const TBTDLL*>(o.get())) files << dll->LibraryFileName;
         if (const auto* memory = dynamic_cast<const TMemory*>(o.get()); memory && memory->LoadAtStart)
             files << memory->FileName;
         if (const auto* macro = dynamic_cast<const TMakro*>(o.get()))
-            if (const TPlatine* inner = macro->InnerSheet()) CollectComponentFiles(*inner, files);
+            if (const TPlatine* inner = macro->InnerSheet()) CollectComponentFiles(*inner, files, libraries);
     }
 }
 
@@ -152,7 +157,7 @@ void EditorTools::BuildApplication(TPlatine& mainSheet) {
         source.WriteHardwareSettings = [this, &mainSheet](IniFile& ini) {
             window_.Hardware().WriteHardwareSettings(mainSheet, ini);
         };
-        CollectComponentFiles(mainSheet, source.DataFiles);
+        CollectComponentFiles(mainSheet, source.DataFiles, source.LibraryFiles);
         source.DataFiles << panel.ElementDataFiles();
         source.WindowFiles = panel.WindowFiles();
         source.AutoSave = panel.AutoSave();

@@ -2,9 +2,161 @@
 
 #include <dlfcn.h>
 
-bool VendorLibrary::Load(const QString& file) {
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <deque>
+#include <stdexcept>
+
+#include "platform/AppPaths.h"
+
+namespace {
+
+// clang-format off
+const std::vector<VendorLibraryFile> kVendorLibraryFiles = {
+    {"cbw32.dll",     "libcbw32.so",     VendorLoadMode::BareName},
+    {"ME4000.dll",    "libme4000.so",    VendorLoadMode::BareName},
+    {"ME630.dll",     "libme630.so",     VendorLoadMode::BareName},
+    {"ME9x_32.dll",   "libme9x_32.so",   VendorLoadMode::BareName},
+    {"ME1400.dll",    "libme1400.so",    VendorLoadMode::BareName},
+    {"ME8100.dll",    "libme8100.so",    VendorLoadMode::BareName},
+    {"ME1000.dll",    "libme1000.so",    VendorLoadMode::BareName},
+    {"LabJackUD.dll", "liblabjackud.so", VendorLoadMode::BareName},
+    // The UIO88 module speaks the D2XX functions, from a copy in the program folder.
+    {"UIO88.DLL",     "libftd2xx.so",    VendorLoadMode::ProgramFolder},
+    {"FTD2XX.dll",    "libftd2xx.so",    VendorLoadMode::BareName},
+    {"USB8IO.DLL",    "libusb8io.so",    VendorLoadMode::ProgramFolder},
+    {"USB32IO.DLL",   "libusb32io.so",   VendorLoadMode::ProgramFolder},
+    {"USB8IOADD.DLL", "libusb8ioadd.so", VendorLoadMode::ProgramFolder},
+    {"FTLib.dll",     "libroboint.so",   VendorLoadMode::BareName},
+    {"K8055D.dll",    "libk8055d.so",    VendorLoadMode::BareName},
+    {"K8D.dll",       "libk8d.so",       VendorLoadMode::BareName},
+    {"QLIB32.dll",    "libqlib32.so",    VendorLoadMode::BareName},
+    {"iowkit.dll",    "libiowkit.so",    VendorLoadMode::BareName},
+    {"phidget20.dll", "libphidget20.so", VendorLoadMode::BareName},
+    {"Wasco.dll",     "libwasco.so",     VendorLoadMode::BareName},
+};
+
+// The vendor libraries a stand-alone application needed beside the program, by interface
+// class. The helpers that only the old system needed (memory manager, port driver, loader
+// program) have no meaning here and are left out.
+struct StandAloneCopy {
+    const char* InterfaceClass;
+    const char* VendorName;
+};
+constexpr StandAloneCopy kStandAloneCopies[] = {
+    {"TRoboInterface", "FTLib.dll"},     {"TK8055", "K8055D.dll"},
+    {"TUIO88", "UIO88.DLL"},             {"THT_USB_32In32Out", "USB32IO.DLL"},
+    {"THT_USB_8841", "USB8IOADD.DLL"},   {"TWarrior", "iowkit.dll"},
+    {"THT_USB_REL", "USB8IO.DLL"},       {"TK8000", "K8D.dll"},
+};
+// clang-format on
+
+QString& OverrideFolder() {
+    static QString folder;
+    return folder;
+}
+
+bool IsFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
+// The folders the system's library search looks in after LD_LIBRARY_PATH: those the loader's
+// configuration lists and the built-in ones.
+QStringList SystemLibraryFolders() {
+    QStringList folders;
+    QStringList files{QStringLiteral("/etc/ld.so.conf")};
+    const QDir confD(QStringLiteral("/etc/ld.so.conf.d"));
+    for (const QString& name : confD.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
+        files << confD.filePath(name);
+    for (const QString& path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromLocal8Bit(raw).trimmed();
+            if (line.startsWith(QLatin1Char('/'))) folders << line;
+        }
+    }
+    folders << QStringLiteral("/lib") << QStringLiteral("/usr/lib");
+    return folders;
+}
+
+}  // namespace
+
+const std::vector<VendorLibraryFile>& VendorLibraryFiles() {
+    return kVendorLibraryFiles;
+}
+
+const VendorLibraryFile* FindVendorLibraryFile(const QString& vendorName) {
+    for (const VendorLibraryFile& row : kVendorLibraryFiles)
+        if (vendorName.compare(QLatin1String(row.VendorName), Qt::CaseInsensitive) == 0) return &row;
+    return nullptr;
+}
+
+QStringList StandAloneLibraryFiles(const QString& interfaceClass) {
+    QStringList files;
+    for (const StandAloneCopy& copy : kStandAloneCopies) {
+        if (interfaceClass.compare(QLatin1String(copy.InterfaceClass), Qt::CaseInsensitive) != 0) continue;
+        const VendorLibraryFile* row = FindVendorLibraryFile(QString::fromLatin1(copy.VendorName));
+        if (row && row->Mode == VendorLoadMode::ProgramFolder) files << QString::fromLatin1(row->LinuxFile);
+    }
+    return files;
+}
+
+void SetVendorLibraryFolder(const QString& folder) {
+    OverrideFolder() = folder;
+}
+
+// ---------------------------------------------------------------- VendorLibrary
+
+VendorLibrary::VendorLibrary(const char* vendorName)
+    : file_([vendorName]() -> const VendorLibraryFile& {
+          const VendorLibraryFile* row = FindVendorLibraryFile(QString::fromLatin1(vendorName));
+          if (!row) throw std::logic_error(std::string("vendor library not in the table: ") + vendorName);
+          return *row;
+      }()) {}
+
+QString VendorLibrary::Location() const {
+    const QString file = QString::fromLatin1(file_.LinuxFile);
+    const QString folder = OverrideFolder();
+    if (!folder.isEmpty()) return QDir::isAbsolutePath(folder) ? WithTrailingSeparator(folder) + file : QString();
+    if (file_.Mode == VendorLoadMode::ProgramFolder)
+        return QDir::isAbsolutePath(AppFolder) ? WithTrailingSeparator(AppFolder) + file : QString();
+    // The loader would take a relative element of LD_LIBRARY_PATH (an empty one is the current
+    // folder) relative to the current folder. Absolute elements are searched here, in order;
+    // a relative one that holds the file keeps the system's search from running at all.
+    bool relativeHolds = false;
+    const QString path = QString::fromLocal8Bit(qgetenv("LD_LIBRARY_PATH"));
+    for (const QString& element : path.split(QRegularExpression(QStringLiteral("[:;]")))) {
+        if (QDir::isAbsolutePath(element)) {
+            const QString candidate = WithTrailingSeparator(element) + file;
+            if (IsFile(candidate)) return candidate;
+        } else if (!path.isEmpty()) {
+            const QString folder = QDir::current().absoluteFilePath(element.isEmpty() ? QStringLiteral(".") : element);
+            if (IsFile(WithTrailingSeparator(folder) + file)) relativeHolds = true;
+        }
+    }
+    return relativeHolds ? QString() : file;
+}
+
+bool VendorLibrary::Findable() const {
+    if (Loaded()) return true;
+    if (!failedAt_.isEmpty() && failedAt_ == Location()) return false;
+    const QString location = Location();
+    if (location.isEmpty()) return false;
+    if (location.contains(QLatin1Char('/'))) return IsFile(location);
+    for (const QString& folder : SystemLibraryFolders())
+        if (IsFile(WithTrailingSeparator(folder) + location)) return true;
+    return false;
+}
+
+bool VendorLibrary::Load() {
     if (handle_) return true;
-    handle_ = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString location = Location();
+    handle_ = location.isEmpty() ? nullptr : dlopen(QFile::encodeName(location).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_) ++generation_;
+    failedAt_ = handle_ ? QString() : location;
     return handle_ != nullptr;
 }
 
@@ -17,11 +169,17 @@ void VendorLibrary::Unload() {
     handle_ = nullptr;
 }
 
-#define ZEN_VENDOR_LIBRARY(Id, name)           \
-    VendorLibrary& Id##Library() {             \
-        static VendorLibrary library(name);    \
-        return library;                        \
-    }                                          \
+VendorLibrary& VendorLibraryNamed(const char* vendorName) {
+    // One slot per row, made on first use; a deque keeps the slots where they are.
+    static std::deque<VendorLibrary> libraries;
+    for (VendorLibrary& slot : libraries)
+        if (QString::fromLatin1(vendorName).compare(QLatin1String(slot.Name()), Qt::CaseInsensitive) == 0)
+            return slot;
+    return libraries.emplace_back(vendorName);
+}
+
+#define ZEN_VENDOR_LIBRARY(Id, name)                                      \
+    VendorLibrary& Id##Library() { return VendorLibraryNamed(name); }     \
     void Unload##Id() { Id##Library().Unload(); }
 
 ZEN_VENDOR_LIBRARY(CBW32, "cbw32.dll")

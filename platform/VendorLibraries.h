@@ -1,38 +1,92 @@
 #pragma once
 // The vendors' shared libraries that plug-in card and USB interfaces load by name when first
-// used, and their unloading at shut-down in one fixed order. An interface that needs a vendor
-// library loads it through its slot here; the main window unloads them all when it is
-// destroyed.
+// used, and their unloading at shut-down in one fixed order.
+//
+// One table maps each library the interfaces know by its vendor's name ("cbw32.dll") to the
+// file loaded here: the vendor's own Linux library where one with the same entries exists,
+// else "lib" + the lower-case base name + ".so", which only our test stand-ins carry. A
+// library is looked for either by its bare file name through the system's library search or
+// in the program folder only; never in the current folder or a project's folder, because a
+// library that is loaded runs its code in the program.
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+enum class VendorLoadMode {
+    // The system's search: LD_LIBRARY_PATH as the program was started with (its relative
+    // elements skipped), the loader's cache and the system folders.
+    BareName,
+    // AppFolder + file, and nothing else.
+    ProgramFolder,
+};
+
+struct VendorLibraryFile {
+    const char* VendorName;  // as the interfaces and their messages name it
+    const char* LinuxFile;   // a plain file name, never a path
+    VendorLoadMode Mode;
+};
+
+// Every vendor library of the interfaces.
+const std::vector<VendorLibraryFile>& VendorLibraryFiles();
+// The row of a vendor name (letter case ignored); null for a name the table lacks.
+const VendorLibraryFile* FindVendorLibraryFile(const QString& vendorName);
+
+// The Linux files that a stand-alone application of a project copies from the program folder
+// for an interface of class `interfaceClass`: the program-folder libraries the class loads.
+// A library found by the system's search is found the same way by the copy, so it is not
+// copied. Empty for most classes.
+QStringList StandAloneLibraryFiles(const QString& interfaceClass);
+
+// Tests: every library is looked for in `folder` (an absolute path) alone, whatever its mode;
+// an empty folder restores the modes.
+void SetVendorLibraryFolder(const QString& folder);
 
 // One vendor library: loaded at most once, freed by its unload function.
 class VendorLibrary {
 public:
-    explicit VendorLibrary(const char* name) : name_(name) {}
+    // `vendorName` must stand in the table.
+    explicit VendorLibrary(const char* vendorName);
     ~VendorLibrary() { Unload(); }
     VendorLibrary(const VendorLibrary&) = delete;
     VendorLibrary& operator=(const VendorLibrary&) = delete;
 
     // The vendor's name of the library (as the interfaces' messages name it).
-    const char* Name() const { return name_; }
-    // Loads the shared library `file` (a name the dynamic loader searches, or a path) unless
-    // one is loaded already. False when it cannot be loaded: the interface then reports its
-    // driver missing.
-    bool Load(const QString& file);
+    const char* Name() const { return file_.VendorName; }
+    const VendorLibraryFile& File() const { return file_; }
+    // What Load hands the dynamic loader: an absolute path, or the bare file name for the
+    // system's search; empty when the library cannot be loaded without looking in a folder
+    // it must never be loaded from.
+    QString Location() const;
+    // Whether Load would find a file, answered without loading it; false where the last load
+    // failed.
+    bool Findable() const;
+    // Loads the library unless it is loaded already. False when it cannot be loaded: the
+    // interface then reports its driver missing.
+    bool Load();
     bool Loaded() const { return handle_ != nullptr; }
+    // Counts the loads that succeeded, so that addresses looked up before an unload are
+    // known to be stale.
+    uint32_t Generation() const { return generation_; }
     // The address of an exported function; null when it is not loaded or does not export it.
     void* Symbol(const char* name) const;
     // Frees the library when it was loaded and clears the loaded flag.
     void Unload();
 
 private:
-    const char* name_;
+    const VendorLibraryFile& file_;
     void* handle_ = nullptr;
+    uint32_t generation_ = 0;
+    // Where the last load failed; empty after a load that succeeded.
+    QString failedAt_;
 };
 
-// The ten vendor libraries, by the interface families that use them.
-VendorLibrary& CBW32Library();    // the Universal Library of the PMD/RedLab boxes
+// The slot of a library of the table by its vendor name; one per process.
+VendorLibrary& VendorLibraryNamed(const char* vendorName);
+
+// The ten vendor libraries freed at shut-down, by the interface families that use them.
+VendorLibrary& CBW32Library();  // the Universal Library of the PMD/RedLab boxes
 VendorLibrary& ME4000Library();
 VendorLibrary& ME630Library();
 VendorLibrary& ME9xLibrary();
@@ -56,5 +110,6 @@ void UnloadUSB32IO();
 void UnloadWasco();
 
 // Shut-down: the ten unload functions in the order above, with `betweenME9xAndIowKit` (the
-// gradient library's release) called after UnloadME9x and before UnloadIowKit.
+// gradient library's release) called after UnloadME9x and before UnloadIowKit. The other
+// vendor libraries stay loaded until the program ends.
 void UnloadVendorLibraries(const std::function<void()>& betweenME9xAndIowKit);

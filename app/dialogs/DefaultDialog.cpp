@@ -342,6 +342,14 @@ void TPropEditor::Refresh() {
     refreshing_ = true;
     NameLabel->setText(prop_.NameLabel);
     NameLabel->adjustSize();
+    // A row its owner disabled has a grey label; an enabled one takes the dialog's colours.
+    if (prop_.Enabled) {
+        NameLabel->setPalette(QPalette());
+    } else {
+        QPalette grey = NameLabel->palette();
+        grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        NameLabel->setPalette(grey);
+    }
     for (QObject* child : PropPanel->children())
         if (auto* w = qobject_cast<QWidget*>(child); w && w != ChangeBtn && w != CaptionLabel)
             w->setEnabled(prop_.Enabled);

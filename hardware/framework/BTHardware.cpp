@@ -106,8 +106,11 @@ void TBTHardware::SetUserName(const QString& text) {
 
 QString TBTHardware::GetHint() const {
     const uint16_t address = interface_ ? interface_->address : 0;
-    return TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
-           QString::number(address) + QStringLiteral(" )");
+    QString hint = TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
+                   QString::number(address) + QStringLiteral(" )");
+    // Why the interface does nothing, where the user looks first.
+    if (interface_ && interface_->driverMissing()) hint += QLatin1Char('\r') + DriverMissingText();
+    return hint;
 }
 
 void TBTHardware::NameInputs() {

@@ -2,7 +2,12 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/KernelDriverUsb.h"
+#include "hardware/drivers/PmdModules.h"
+#include "hardware/drivers/RedLabTemp.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/links/PureTcp.h"
+#include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
@@ -14,6 +19,18 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TSerRelais>(QStringLiteral("TSerRelais"));
     interfaces.Register<TJoystick>(QStringLiteral("TJoystick"));
     interfaces.Register<TGamePad>(QStringLiteral("TGamePad"));
+    interfaces.Register<TCompulab_USB>(QStringLiteral("TCompulab_USB"));
+    interfaces.Register<TSerai812_USB>(QStringLiteral("TSerai812_USB"));
+    interfaces.Register<TPMD1008>(QStringLiteral("TPMD1008"));
+    interfaces.Register<TPMD1208LS>(QStringLiteral("TPMD1208LS"));
+    interfaces.Register<TPMD1208FS>(QStringLiteral("TPMD1208FS"));
+    interfaces.Register<TPMD1408FS>(QStringLiteral("TPMD1408FS"));
+    interfaces.Register<TPMD1608>(QStringLiteral("TPMD1608"));
+    interfaces.Register<TPMD1024>(QStringLiteral("TPMD1024"));
+    interfaces.Register<TPMD_Temp>(QStringLiteral("TPMD_Temp"));
+    interfaces.Register<TTCP>(QStringLiteral("TTCP"));
+    interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
+    interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
 }
 }  // namespace
 

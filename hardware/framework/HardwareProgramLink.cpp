@@ -10,6 +10,7 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/links/TcpLists.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -51,6 +52,8 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
 }
 
 ProgramHardwareLink::~ProgramHardwareLink() {
+    // The links' sockets go while the application still exists.
+    ::StopTcpLinks();
     SetDriverMissingPresenter(nullptr);
     SetPinPortDialogOpener(nullptr);
 }
@@ -99,6 +102,18 @@ void ProgramHardwareLink::ReleasePortAccess() {
     nt.RemoveDriver();
     nt.CloseSCM();
     nt.Reset();
+}
+
+void ProgramHardwareLink::CreateTcpLists() {
+    ::CreateTcpLists();
+}
+
+void ProgramHardwareLink::StartTcpServers() {
+    ::StartTcpServers();
+}
+
+void ProgramHardwareLink::StopTcpLinks() {
+    ::StopTcpLinks();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

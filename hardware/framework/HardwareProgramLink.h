@@ -21,6 +21,9 @@ public:
     bool Provides(LinkedTool tool) const override { return tool == LinkedTool::ManufacturerInfo; }
     void ResetPortAccess() override;
     void ReleasePortAccess() override;
+    void CreateTcpLists() override;
+    void StartTcpServers() override;
+    void StopTcpLinks() override;
 
 private:
     const InterfaceRegistry& interfaces_;

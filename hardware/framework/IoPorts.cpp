@@ -607,6 +607,10 @@ void showDriverMissing(const QString& caption) {
     }
 }
 
+void AddDriverMissingCaption(PropertyPage& page) {
+    page.AddCaption(DriverMissingText());
+}
+
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
     Presenter() = std::move(presenter);
 }

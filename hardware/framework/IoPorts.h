@@ -210,6 +210,10 @@ public:
     // A carriage return breaks the palette caption into two lines.
     virtual QString BiboName() const { return QStringLiteral("Hardware"); }
     virtual QString Beschriftung() const { return QStringLiteral("Interface"); }
+    // The library or kernel driver the interface reaches its device through is not there (or
+    // lacks what the interface calls): the interface stays idle, and its component's hint says
+    // so. Answered without loading anything.
+    virtual bool driverMissing() const { return false; }
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
@@ -262,6 +266,8 @@ void showDriverMissing(const QString& caption);
 // How the warning is shown; the program installs a message box owned by the main window.
 using DriverMissingPresenter = std::function<void(const QString& caption, const QString& text)>;
 void SetDriverMissingPresenter(DriverMissingPresenter presenter);
+// A configuration page that opens although its driver is missing says so in a caption row.
+void AddDriverMissingCaption(PropertyPage& page);
 
 // The address as four upper-case hexadecimal digits.
 QString Hex4(uint16_t address);

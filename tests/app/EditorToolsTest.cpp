@@ -27,8 +27,10 @@
 #include "app/ProjectFiles.h"
 #include "components/analog/UserLibrary.h"
 #include "components/digital/Memories.h"
+#include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
 #include "core/widgets/HintBox.h"
@@ -52,6 +54,14 @@ QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A hardware component as the build sees one: the class name of its interface.
+class TInterfaceClassStandIn : public TGrundBT, public IHardwareInterfaceOwner {
+public:
+    void FreeInterface() override {}
+    QString InterfaceClassName() const override { return interfaceClass; }
+    QString interfaceClass;
+};
 
 class PaintCounter : public QObject {
 public:
@@ -318,6 +328,14 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     auto& ram = dynamic_cast<TMemory&>(Add(Sheet(), "TBTRAM", {7000, 1000}));
     ram.FileName = QStringLiteral("ram.hex");
     WriteFile(Path("Data/rom.hex"), "00 01");
+    // Interfaces loading their vendor's library from the program folder: it is copied once; a
+    // library found by the system's search is not copied.
+    for (const char* cls : {"TUIO88", "THT_USB_REL", "TUIO88", "TRoboInterface"}) {
+        auto card = MakeObject<TInterfaceClassStandIn>();
+        card->interfaceClass = QString::fromLatin1(cls);
+        Sheet().AppendObject(std::move(card));
+    }
+    WriteFile(Path("libftd2xx.so"), "vendor");
     const QString target = Path("out/compilation_/");
     WriteFile(Path("out/compilation_/Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
 
@@ -343,7 +361,9 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     ASSERT_GE(status.size(), 3);
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
     EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
-                                          "missing.so ... *** FEHLER ***", "rom.hex ... OK", "", "Fertig."})) << Text(status);
+                                          "missing.so ... *** FEHLER ***", "rom.hex ... OK", "libftd2xx.so ... OK",
+                                          "libusb8io.so ... *** FEHLER ***", "", "Fertig."})) << Text(status);
+    EXPECT_EQ(ReadAll(target + "libftd2xx.so"), QByteArray("vendor"));
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
     ASSERT_TRUE(exe.isFile());
     EXPECT_TRUE(exe.isExecutable());

@@ -24,6 +24,14 @@ if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     exec "$here/with_display.sh" "$0" "$@"
 fi
 
+# A case whose program serves fixed TCP ports gets a network of its own where the system allows
+# one, so that runs side by side on one machine never meet on those ports.
+if [ "$case_name" = example_tcp ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
+    unshare -n true 2>/dev/null; then
+    export ZEN_E2E_OWN_NETWORK=1
+    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+
 work=$(mktemp -d)
 trap 'umount "$work/disk" "$work/prog/Data" 2>/dev/null; rm -rf "$work"' EXIT
 # A temporary folder of its own, so that cases running side by side share no file.
@@ -1005,6 +1013,40 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+pmd_loopback)
+    # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
+    # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
+    # run with /RUN, the board is configured at the start, port A carries the first counter's Q0,
+    # and port B, read back by the stand-in, clocks the second counter, whose count the side
+    # file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/PMD.prj" "$work/PMD.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj") &
+    pid=$!
+    window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "the editor did not show the project"
+    end_program "$pid" "editor exit code"
+    [ ! -s "$log" ] || fail "opening the project reached the library: $(head -3 "$log" | tr '\n' ' ')"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
+    sleep 1
+    end_program "$pid"
+    [ "$(head -1 "$log")" = "# cbw32 loaded" ] || fail "the log begins with: $(head -1 "$log")"
+    configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
+    [ "$configuration" = "cbDConfigPort(0,10,1) cbDConfigPort(0,11,2) cbDConfigPort(0,12,2) cbDConfigPort(0,13,2) " ] ||
+        fail "the calls begin with: $configuration"
+    [ "$(grep -c '^cbDConfigPort' "$log")" -eq 4 ] || fail "the board was configured more than once"
+    side="$work/PMD_Default.set"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_joystick)
     # The joystick example with no controller attached (as on a build machine): the game pad
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
@@ -1247,6 +1289,40 @@ small_disk_keeps_whole_records)
     done
     grep -qF "$reason" "$work/errors" || fail "the reason is not given in: $(head -5 "$work/errors")"
     umount "$work/prog/Data" 2>/dev/null
+    ;;
+
+example_tcp)
+    # The TCP example against a scripted peer: 12.5 on channel 3 to the value-link server and
+    # "AB" with a CR to the raw server, whose clock takes one line per falling edge; then random
+    # bytes at both (no zero byte at the value link, so no value packet; no CR at the raw server,
+    # so no line), half packets and connections opened and dropped at once. The program keeps
+    # running, and after SIGTERM the side file keeps 12.5 and "AB".
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/TCP.prj" "$work/"
+    side="$work/TCP_Default.set"
+    # Without a network of its own the case waits until no other run serves the ports.
+    listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    wait_for '! listening 30000 && ! listening 31000' 120 || fail "the ports 30000 and 31000 stay in use"
+    start_example "TCP.prj"
+    wait_for 'listening 30000 && listening 31000' 30 || fail "the servers do not listen"
+    exec 3<>/dev/tcp/127.0.0.1/30000 4<>/dev/tcp/127.0.0.1/31000 || fail "the peer cannot connect"
+    printf '\x00\x00\x00\x00\x00\x00\x00\xc8\x02\x40\x00\x03\x00\x00\x00\x00' >&3
+    printf 'AB\r' >&4
+    sleep 2
+    head -c 200000 /dev/urandom | tr '\000' '\001' >&3
+    head -c 200000 /dev/urandom | tr -d '\r' >&4
+    for i in $(seq 40); do
+        { exec 5<>/dev/tcp/127.0.0.1/$((i % 2 ? 30000 : 31000)) && printf 'half' >&5; exec 5>&-; } 2>/dev/null
+    done
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    exec 3>&- 4>&-
+    end_program "$pid"
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "12.5" ] || fail "the sample-and-hold keeps \"$value\", not 12.5"
+    value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
+    [ "$value" = "AB" ] || fail "the text hold keeps \"$value\", not \"AB\""
+    cmp -s "$program_dir/Beispiele/TCP.prj" "$work/TCP.prj" || fail "the project was changed"
     ;;
 
 *)

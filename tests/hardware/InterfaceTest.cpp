@@ -9,38 +9,6 @@
 #include "platform/PortAccess.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-QByteArray Record(const TIOPort& port) {
-    ValueWriter w(StreamKind::Memory);
-    port.writeToStream(w);
-    return w.Data();
-}
-
-// Installs a scripted property dialog for one scope.
-struct ScriptedDialog {
-    ScriptedHost host;
-    ScriptedDialog() { SetSharedPropertyDialog(&host); }
-    ~ScriptedDialog() { SetSharedPropertyDialog(nullptr); }
-};
-
-// One configuration as the hardware component runs it, the pin editor standing in `edit`.
-int Configure(TIOInterface& in, ScriptedDialog& dialog, const std::function<void()>& edit, int answer) {
-    dialog.host.Script = [&](PropertyPage&, ScriptedHost&) {
-        edit();
-        return answer;
-    };
-    std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
-    in.konfigDialog = page.get();
-    in.getKonfigData();
-    const int result = in.showKonfig();
-    if (result == mrOk) in.applyKonfig();
-    in.konfigDialog = nullptr;
-    return result;
-}
-
-}  // namespace
-
 TEST(HardwareInterface, ListsComponentInputsFirstAndRoutesEveryPinToItsPort) {
     TTestInterface in;
     EXPECT_EQ(in.componentInputCount, 8);

@@ -35,18 +35,6 @@ QByteArray DigitalPinRecord(int bit, const char* prefix, int direction) {
     return r;
 }
 
-QByteArray Record(const TIOPort& port) {
-    ValueWriter w(StreamKind::Memory);
-    port.writeToStream(w);
-    return w.Data();
-}
-
-void Read(TIOPort& port, const QByteArray& bytes) {
-    ValueReader r(bytes, StreamKind::Memory, kFormatVersion);
-    port.readFromStream(r);
-    EXPECT_TRUE(r.AtEnd());
-}
-
 }  // namespace
 
 TEST(HardwarePorts, EnglishDigitalOutputPortRecordIsExact) {

@@ -2,11 +2,17 @@
 // A hardware interface for tests, standing for the drivers: digital output ports (component
 // inputs) and digital input ports (component outputs) of eight pins each, or an input port of
 // any size. Each port counts its steps, and a step may run a wait.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/PropertyPage.h"
+#include "core/services/props/ScriptedHost.h"
+#include "core/stream/ValueStream.h"
+#include "hardware/framework/PinEdit.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
 #include "platform/Clock.h"
@@ -90,3 +96,44 @@ public:
 private:
     mutable int64_t reads_ = 0;
 };
+
+// The record of a port or an interface, and reading one back, to its end.
+inline QByteArray Record(const TIOPort& port) {
+    ValueWriter w(StreamKind::Memory);
+    port.writeToStream(w);
+    return w.Data();
+}
+inline void Read(TIOPort& port, const QByteArray& bytes) {
+    ValueReader r(bytes, StreamKind::Memory, kFormatVersion);
+    port.readFromStream(r);
+    EXPECT_TRUE(r.AtEnd());
+}
+
+// Installs a scripted property dialog for one scope.
+struct ScriptedDialog {
+    ScriptedHost host;
+    ScriptedDialog() { SetSharedPropertyDialog(&host); }
+    ~ScriptedDialog() { SetSharedPropertyDialog(nullptr); }
+};
+
+// One configuration as the hardware component runs it, the user standing in `edit` (given the
+// page while it is open).
+inline int Configure(TIOInterface& in, ScriptedDialog& dialog, const std::function<void(PropertyPage&)>& edit,
+                     int answer) {
+    dialog.host.Script = [&](PropertyPage& page, ScriptedHost&) {
+        edit(page);
+        return answer;
+    };
+    std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
+    in.konfigDialog = page.get();
+    in.getKonfigData();
+    const int result = in.showKonfig();
+    if (result == mrOk) in.applyKonfig();
+    else in.cancelKonfig();
+    in.konfigDialog = nullptr;
+    ClearPinEditor();
+    return result;
+}
+inline int Configure(TIOInterface& in, ScriptedDialog& dialog, const std::function<void()>& edit, int answer) {
+    return Configure(in, dialog, [&](PropertyPage&) { edit(); }, answer);
+}

@@ -1,9 +1,18 @@
-// The vendor library libraries: loading by name, exported functions, and the unloading order at
-// shut-down with the gradient painter freed between the fourth and the fifth.
+// The vendor libraries: where each is looked for (never in a relative folder), loading once,
+// exported functions, and the unloading order at shut-down with the gradient painter freed
+// between the fourth and the fifth.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <vector>
 
+#include "platform/AppPaths.h"
 #include "platform/VendorLibraries.h"
 
 namespace {
@@ -14,30 +23,125 @@ std::vector<VendorLibrary*> AllSlots() {
             &ME1400Library(), &ME8100Library(), &USB8IOLibrary(), &USB32IOLibrary(), &WascoLibrary()};
 }
 
-// Any shared library of the system stands in for a vendor's.
-constexpr const char* kStandIn = "libm.so.6";
+// A shared library of the system stands in for every vendor's: a folder holds it under each
+// library's Linux file name.
+QString StandInFolder(QTemporaryDir& dir) {
+    Dl_info info{};
+    // Any function of the maths library tells where that library lies.
+    dladdr(reinterpret_cast<void*>(static_cast<double (*)(double)>(&::cos)), &info);
+    for (const VendorLibraryFile& row : VendorLibraryFiles())
+        QFile::link(QString::fromLocal8Bit(info.dli_fname), dir.filePath(QString::fromLatin1(row.LinuxFile)));
+    return dir.path();
+}
+
+// Sets an environment variable for one scope.
+struct EnvScope {
+    EnvScope(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~EnvScope() {
+        if (had_) qputenv(name_, old_);
+        else qunsetenv(name_);
+    }
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
 
 }  // namespace
 
+TEST(VendorLibraries, EveryLibraryMapsToOneLinuxFileByItsRule) {
+    // Where a vendor ships a Linux library with the same entries, its name; else "lib" + the
+    // lower-case base name + ".so".
+    const QStringList documented{"libftd2xx.so", "libiowkit.so", "libroboint.so"};
+    QStringList vendorNames;
+    for (const VendorLibraryFile& row : VendorLibraryFiles()) {
+        const QString vendor = QString::fromLatin1(row.VendorName), file = QString::fromLatin1(row.LinuxFile);
+        SCOPED_TRACE(vendor.toStdString());
+        EXPECT_FALSE(file.contains(QLatin1Char('/')));
+        const QString rule = QStringLiteral("lib") + vendor.left(vendor.lastIndexOf(QLatin1Char('.'))).toLower() +
+                             QStringLiteral(".so");
+        EXPECT_TRUE(file == rule || documented.contains(file));
+        EXPECT_FALSE(vendorNames.contains(vendor.toLower()));
+        vendorNames << vendor.toLower();
+        EXPECT_EQ(FindVendorLibraryFile(vendor.toUpper()), &row);
+    }
+    EXPECT_EQ(vendorNames.size(), 20);
+    EXPECT_EQ(FindVendorLibraryFile(QStringLiteral("nosuch.dll")), nullptr);
+    EXPECT_THROW(VendorLibraryNamed("nosuch.dll"), std::logic_error);
+}
+
+TEST(VendorLibraries, ALibraryIsLookedForByItsModeAndNeverInARelativeFolder) {
+    QTemporaryDir dir;
+    const QString appFolder = AppFolder;
+    const QDir here = QDir::current();
+    QDir().mkpath(dir.filePath(QStringLiteral("prog")));
+    QDir().mkpath(dir.filePath(QStringLiteral("abs")));
+    QDir().mkpath(dir.filePath(QStringLiteral("work/rel")));
+    for (const char* path : {"prog/libusb8io.so", "abs/libcbw32.so", "work/libwasco.so", "work/rel/libme630.so"}) {
+        QFile f(dir.filePath(QString::fromLatin1(path)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir::setCurrent(dir.filePath(QStringLiteral("work")));
+    AppFolder = dir.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+    {
+        const EnvScope env("LD_LIBRARY_PATH", (QStringLiteral("rel::") + dir.filePath(QStringLiteral("abs"))).toLocal8Bit());
+        // Program folder: the folder of the program alone.
+        EXPECT_EQ(USB8IOLibrary().Location(), dir.filePath(QStringLiteral("prog/libusb8io.so")));
+        EXPECT_EQ(USB32IOLibrary().Location(), dir.filePath(QStringLiteral("prog/libusb32io.so")));
+        // Bare name: an absolute element holding the file is taken by path ...
+        EXPECT_EQ(CBW32Library().Location(), dir.filePath(QStringLiteral("abs/libcbw32.so")));
+        // ... a file in the current folder (the empty element) or in a relative one stops the search ...
+        EXPECT_EQ(WascoLibrary().Location(), QString());
+        EXPECT_EQ(ME630Library().Location(), QString());
+        EXPECT_FALSE(ME630Library().Load());
+        EXPECT_FALSE(ME630Library().Findable());
+        // ... and otherwise the system's search gets the bare name.
+        EXPECT_EQ(ME4000Library().Location(), QStringLiteral("libme4000.so"));
+    }
+    {
+        const EnvScope env("LD_LIBRARY_PATH", QByteArray());
+        EXPECT_EQ(WascoLibrary().Location(), QStringLiteral("libwasco.so"));  // unset: no current folder
+    }
+    AppFolder = QStringLiteral("relative/");
+    EXPECT_EQ(USB8IOLibrary().Location(), QString());
+    AppFolder = appFolder;
+    QDir::setCurrent(here.path());
+}
+
 TEST(VendorLibraries, ALibraryLoadsOnceExportsItsFunctionsAndUnloads) {
+    QTemporaryDir dir;
+    SetVendorLibraryFolder(StandInFolder(dir));
     VendorLibrary& slot = ME630Library();
-    ASSERT_TRUE(slot.Load(QString::fromLatin1(kStandIn)));
+    EXPECT_TRUE(slot.Findable());
+    ASSERT_TRUE(slot.Load());
     EXPECT_TRUE(slot.Loaded());
+    const uint32_t generation = slot.Generation();
     EXPECT_NE(slot.Symbol("cos"), nullptr);
     EXPECT_EQ(slot.Symbol("NoSuchExport"), nullptr);
-    EXPECT_TRUE(slot.Load(QStringLiteral("libzen-no-such-vendor.so")));  // already loaded
+    EXPECT_TRUE(slot.Load());  // already loaded
+    EXPECT_EQ(slot.Generation(), generation);
     UnloadME630();
     EXPECT_FALSE(slot.Loaded());
     EXPECT_EQ(slot.Symbol("cos"), nullptr);
     UnloadME630();  // nothing loaded: nothing happens
+    ASSERT_TRUE(slot.Load());
+    EXPECT_EQ(slot.Generation(), generation + 1);
+    UnloadME630();
 
-    EXPECT_FALSE(slot.Load(QStringLiteral("libzen-no-such-vendor.so")));
+    QTemporaryDir empty;
+    SetVendorLibraryFolder(empty.path());
+    EXPECT_FALSE(slot.Findable());
+    EXPECT_FALSE(slot.Load());
     EXPECT_FALSE(slot.Loaded());
+    SetVendorLibraryFolder({});
 }
 
 TEST(VendorLibraries, ShutDownUnloadsAllInTheirOrderWithTheGradientPainterAfterTheFourth) {
+    QTemporaryDir dir;
+    SetVendorLibraryFolder(StandInFolder(dir));
     const std::vector<VendorLibrary*> libraries = AllSlots();
-    for (VendorLibrary* slot : libraries) ASSERT_TRUE(slot->Load(QString::fromLatin1(kStandIn))) << slot->Name();
+    for (VendorLibrary* slot : libraries) ASSERT_TRUE(slot->Load()) << slot->Name();
     std::vector<bool> loadedInBetween;
     int calls = 0;
     UnloadVendorLibraries([&] {
@@ -48,4 +152,15 @@ TEST(VendorLibraries, ShutDownUnloadsAllInTheirOrderWithTheGradientPainterAfterT
     EXPECT_EQ(loadedInBetween,
               (std::vector<bool>{false, false, false, false, true, true, true, true, true, true}));
     for (VendorLibrary* slot : libraries) EXPECT_FALSE(slot->Loaded()) << slot->Name();
+    SetVendorLibraryFolder({});
+}
+
+TEST(VendorLibraries, TheStandAloneBuildCopiesOnlyProgramFolderLibraries) {
+    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("TUIO88")), QStringList{"libftd2xx.so"});
+    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("tht_usb_rel")), QStringList{"libusb8io.so"});
+    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("THT_USB_32In32Out")), QStringList{"libusb32io.so"});
+    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("THT_USB_8841")), QStringList{"libusb8ioadd.so"});
+    // Found by the system's search on any machine, or never copied.
+    for (const char* cls : {"TRoboInterface", "TK8055", "TK8000", "TWarrior", "TPMD1008", "TME4600"})
+        EXPECT_TRUE(StandAloneLibraryFiles(QString::fromLatin1(cls)).isEmpty()) << cls;
 }

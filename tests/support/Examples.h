@@ -22,6 +22,11 @@ inline QString ExampleFolder() {
     return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
 }
 
+// The projects of the whole-program cases that are not shipped (tests/e2e/fixtures).
+inline QString E2eFixtureFolder() {
+    return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../e2e/fixtures"));
+}
+
 inline QPoint At(const TBauteilPin& pin) {
     return {pin.X, pin.Y};
 }
@@ -64,10 +69,10 @@ inline QByteArray ExampleProjectBytes(const std::function<void(TPlatine&)>& buil
 }
 
 // The shipped file holds `bytes`; with ZEN_WRITE_EXAMPLES=1 it is written instead.
-inline void ExpectShippedExample(const char* file, const QByteArray& bytes) {
-    QFile f(QDir(ExampleFolder()).absoluteFilePath(QString::fromUtf8(file)));
+inline void ExpectShippedExample(const char* file, const QByteArray& bytes, const QString& folder = ExampleFolder()) {
+    QFile f(QDir(folder).absoluteFilePath(QString::fromUtf8(file)));
     if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
-        QDir().mkpath(ExampleFolder());
+        QDir().mkpath(folder);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return;
@@ -77,8 +82,8 @@ inline void ExpectShippedExample(const char* file, const QByteArray& bytes) {
 }
 
 // The shipped file read the way the editor opens a project.
-inline void LoadExample(const QString& file, TPlatine& sheet) {
-    QFile f(QDir(ExampleFolder()).absoluteFilePath(file));
+inline void LoadExample(const QString& file, TPlatine& sheet, const QString& folder = ExampleFolder()) {
+    QFile f(QDir(folder).absoluteFilePath(file));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
     const QByteArray data = f.readAll();
     ValueReader header(data, StreamKind::File, kFormatVersion);

@@ -233,6 +233,28 @@ TEST_F(PropertyDialog, OkWritesWhatWasEditedAndFoldingResizes) {
     EXPECT_EQ(o.memo, (QStringList{QStringLiteral("Zeile 1"), QStringLiteral("Zeile 2")}));
 }
 
+// An owner's change handler disables a dependent row: its controls and its grey label follow.
+TEST_F(PropertyDialog, RowDisabledByItsOwnerHasAGreyLabel) {
+    int choice = 0;
+    QString host = QStringLiteral("127.0.0.1");
+    PropertyPage page;
+    TComboProp& type = page.AddCombo(QStringLiteral("Typ"), choice, {QStringLiteral("Client"), QStringLiteral("Server")}, 120);
+    TEditProp& hostRow = page.AddEdit(QStringLiteral("Host"), host, 0, 120);
+    type.OnChange = [&](TProp&) { hostRow.Enabled = type.ItemIndex == 0; };
+    TDefault_Dlg dlg;
+    dlg.Open(page);
+    TPropEditor* editor = dlg.EditorOf(hostRow);
+    const QColor enabled = editor->NameLabel->palette().color(QPalette::WindowText);
+    EXPECT_NE(enabled, QColor(0x80, 0x80, 0x80));
+    dlg.EditorOf(type)->Combo->setCurrentIndex(1);
+    EXPECT_FALSE(editor->TextEdit->isEnabled());
+    EXPECT_EQ(editor->NameLabel->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
+    dlg.EditorOf(type)->Combo->setCurrentIndex(0);
+    EXPECT_TRUE(editor->TextEdit->isEnabled());
+    EXPECT_EQ(editor->NameLabel->palette().color(QPalette::WindowText), enabled);
+    dlg.Close(mrCancel);
+}
+
 TEST_F(PropertyDialog, FormatRowWritesAtItsOwnOkEvenWhenThePageIsCancelled) {
     Owner o;
     bool flag = false;

@@ -11,6 +11,7 @@
 #include "core/services/Language.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Leds.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/serial/Joystick.h"
 #include "support/PanelExamples.h"
@@ -20,51 +21,28 @@ namespace {
 const char* const kFile = "Joystick.prj";
 const char* const kTitle = "Joystick";
 
-// The component output that shows interface output `id`.
-const TBauteilPin& Output(const TIOBauteil& c, const char* id) {
-    for (const TBauteilPin& pin : c.Outputs)
-        if (pin.Name() == QLatin1String(id)) return pin;
-    throw std::runtime_error("no such output");
-}
-
-void Connect(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
-    const QPoint a = At(from), b = At(to);
-    if (a.y() == b.y())
-        Route(sheet, {a, b});
-    else
-        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
-}
-
 const char* const kDirections[] = {"PL", "PR", "PU", "PD"};
 
 void BuildJoystickExample(TPlatine& sheet) {
     Label(sheet, 160, 40, "GamePad an Joystick #1: Steuerkreuz und Knöpfe 1..4 auf LEDs");
-    auto pad = MakeObject<TBTHardware>();
     auto in = std::make_unique<TGamePad>();
     in->address = 1;
     in->applyAddress();
-    pad->SetInterface(std::move(in));
-    pad->MoveBy(QPoint(200, 200) - QPoint(pad->X, pad->Y));
-    TBTHardware& gamePad = *pad;
-    sheet.AppendObject(std::move(pad));
-    sheet.AddPinStubs(gamePad);
-    sheet.HookComponent(gamePad);
-    sheet.RenumberClass(typeid(TBTHardware));
-    gamePad.SetSelected(false);
+    TBTHardware& gamePad = AddHardware(sheet, std::move(in), QPoint(200, 200));
 
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(900, 200 + 120 * k));
-        Connect(sheet, Output(gamePad, kDirections[k]), led.Inputs[0], 600 + 40 * k);
+        ConnectVia(sheet, PinNamed(gamePad.Outputs, kDirections[k]), led.Inputs[0], 600 + 40 * k);
     }
     // The button mask 0..15 as four bits; the LEDs show buttons 1..4 from the top.
     TBTADC& bits = CircuitBuilder::Add<TBTADC>(sheet, QPoint(600, 900));
     bits.SetBits(4);
     bits.Minimum = 0.0L;
     bits.Maximum = 15.0L;
-    Connect(sheet, Output(gamePad, "BTN"), bits.Inputs[0], 500);
+    ConnectVia(sheet, PinNamed(gamePad.Outputs, "BTN"), bits.Inputs[0], 500);
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 900 + 120 * k));
-        Connect(sheet, bits.Outputs[size_t(3 - k)], led.Inputs[0], 950 + 30 * k);
+        ConnectVia(sheet, bits.Outputs[size_t(3 - k)], led.Inputs[0], 950 + 30 * k);
     }
 }
 

@@ -7,50 +7,22 @@
 #include "components/digital/FlipFlops.h"
 #include "components/digital/Gates.h"
 #include "core/services/Language.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/SerialTestTools.h"
-#include "support/Examples.h"
 
 namespace {
 
 const char* const kFile = "Serielle Relaiskarte.prj";
-
-// A hardware component carrying `in` on `sheet` at `at`, placed the way the editor places a
-// component.
-TBTHardware& AddHardware(TPlatine& sheet, std::unique_ptr<TIOInterface> in, QPoint at) {
-    auto object = MakeObject<TBTHardware>();
-    object->SetInterface(std::move(in));
-    object->MoveBy(at - QPoint(object->X, object->Y));
-    TBTHardware& c = *object;
-    sheet.AppendObject(std::move(object));
-    sheet.AddPinStubs(c);
-    sheet.HookComponent(c);
-    sheet.RenumberClass(typeid(TBTHardware));
-    c.SetSelected(false);
-    return c;
-}
-
-int OutputNamed(const TIOBauteil& c, const char* name) {
-    for (size_t i = 0; i < c.Outputs.size(); ++i)
-        if (c.Outputs[i].Name() == QLatin1String(name)) return int(i);
-    return -1;
-}
 
 // A 16-bit counter on a free-running clock switches the 16 relays of two cards on COM 5 (Q0 on
 // relay 1 of card 1, Q15 on relay 8 of card 2); CTS of the COM lines on COM 6 sets an RS
 // flip-flop whose reset lies on ground.
 void BuildSerialRelays(TPlatine& sheet) {
     Label(sheet, 160, 40, "Zähler schaltet 2 Relaiskarten an COM 5; CTS an COM 6 setzt das Flipflop");
-    TBTInverter& clockGen = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
-    {
-        const QPoint out = At(clockGen.Outputs[0]), in = At(clockGen.Inputs[0]);
-        Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
-    }
-    TBTCNT16& counter = CircuitBuilder::Add<TBTCNT16>(sheet, QPoint(600, 200));
-    const QPoint clock = At(clockGen.Outputs[0]), counterClock = At(counter.Inputs[TCounter::kClock]);
-    Route(sheet, {clock, QPoint(500, clock.y()), QPoint(500, counterClock.y()), counterClock});
+    TBTCNT16& counter = AddClockedCounter<TBTCNT16>(sheet);
 
     auto relays = std::make_unique<TSerRelais>();
     relays->SetKartenAnz(2);

@@ -1,0 +1,33 @@
+#include "hardware/drivers/DriverFrame.h"
+
+#include "core/services/Conversions.h"
+#include "core/stream/ValueStream.h"
+#include "hardware/framework/IoPorts.h"
+#include "platform/IniFile.h"
+
+void saveDeviceSetting(const TIOInterface& in, IniFile& ini, const QString& section) {
+    ini.WriteString(section, QStringLiteral("Name"), in.name);
+    ini.WriteString(section, QStringLiteral("Device"), Hex4(in.address));
+}
+
+void loadDeviceSetting(TIOInterface& in, const IniFile& ini, const QString& section) {
+    in.address = hexToWord(ini.ReadString(section, QStringLiteral("Device"), QStringLiteral("0000")));
+    in.applyAddress();
+}
+
+std::vector<size_t> portPinCounts(const TIOInterface& in) {
+    std::vector<size_t> counts;
+    for (const auto& port : in.ports) counts.push_back(port->pins.size());
+    return counts;
+}
+
+void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, const std::vector<size_t>& expected) {
+    const std::vector<size_t> found = portPinCounts(in);
+    for (size_t i = 0; i < found.size() && i < expected.size(); ++i)
+        if (found[i] != expected[i])
+            reader.Fail(QStringLiteral("%1: port %2 has %3 pins instead of %4")
+                            .arg(QString::fromLatin1(in.ClassName()))
+                            .arg(i)
+                            .arg(found[i])
+                            .arg(expected[i]));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// How a driver binds the functions of its vendor library. The driver declares the entries it
+// uses by name; they are looked up when the library is loaded (and again after an unload and a
+// new load), an entry the library lacks stays null and is never called, and a driver counts
+// its library as missing when an entry it calls is absent.
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+
+#include "platform/VendorLibraries.h"
+
+template <size_t N>
+class VendorBinding {
+public:
+    VendorBinding(VendorLibrary& library, const std::array<const char*, N>& names)
+        : library_(library), names_(names) {}
+
+    VendorLibrary& Library() const { return library_; }
+    // Loads the library unless it is loaded (the loaded flag); false when it cannot be loaded.
+    bool Load() { return library_.Load(); }
+    bool Loaded() const { return library_.Loaded(); }
+
+    // Entry `i`, null while the library is not loaded or when it lacks the entry.
+    void* Entry(size_t i) const {
+        if (i >= N || !library_.Loaded()) return nullptr;
+        if (generation_ != library_.Generation()) {
+            for (size_t k = 0; k < N; ++k) entries_[k] = library_.Symbol(names_[k]);
+            generation_ = library_.Generation();
+        }
+        return entries_[i];
+    }
+    template <class Fn>
+    Fn Get(size_t i) const {
+        return reinterpret_cast<Fn>(Entry(i));
+    }
+    // Loaded with every entry of `needed` (indices).
+    template <class Range>
+    bool Has(const Range& needed) const {
+        if (!library_.Loaded()) return false;
+        for (auto i : needed)
+            if (!Entry(size_t(i))) return false;
+        return true;
+    }
+    bool Has(std::initializer_list<size_t> needed) const { return Has<std::initializer_list<size_t>>(needed); }
+    // The driver-missing state of a driver that calls `needed`, answered without loading the
+    // library: loaded but lacking one of them, or not loaded and not to be found.
+    template <class Range>
+    bool Missing(const Range& needed) const {
+        return library_.Loaded() ? !Has(needed) : !library_.Findable();
+    }
+
+private:
+    VendorLibrary& library_;
+    std::array<const char*, N> names_;
+    mutable std::array<void*, N> entries_{};
+    mutable uint32_t generation_ = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Projects with hardware components built by the tests with the program's own writer (shipped
+// examples and whole-program fixtures).
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "components/digital/Counters.h"
+#include "components/digital/Gates.h"
+#include "hardware/framework/BTHardware.h"
+#include "support/Examples.h"
+
+// A hardware component carrying `in` on `sheet` at `at`, placed the way the editor places a
+// component.
+inline TBTHardware& AddHardware(TPlatine& sheet, std::unique_ptr<TIOInterface> in, QPoint at) {
+    auto object = MakeObject<TBTHardware>();
+    object->SetInterface(std::move(in));
+    object->MoveBy(at - QPoint(object->X, object->Y));
+    TBTHardware& c = *object;
+    sheet.AppendObject(std::move(object));
+    sheet.AddPinStubs(c);
+    sheet.HookComponent(c);
+    sheet.RenumberClass(typeid(TBTHardware));
+    c.SetSelected(false);
+    return c;
+}
+
+// The index of the output named `name`; -1 when there is none.
+inline int OutputNamed(const TIOBauteil& c, const char* name) {
+    for (size_t i = 0; i < c.Outputs.size(); ++i)
+        if (c.Outputs[i].Name() == QLatin1String(name)) return int(i);
+    return -1;
+}
+
+// A free-running clock at (200, 200), an inverter fed back on itself, on the clock input of a
+// counter of class T at (600, 200).
+template <class T>
+T& AddClockedCounter(TPlatine& sheet) {
+    TBTInverter& clockGen = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 200));
+    {
+        const QPoint out = At(clockGen.Outputs[0]), in = At(clockGen.Inputs[0]);
+        Route(sheet, {out, QPoint(out.x(), 160), QPoint(in.x(), 160), in});
+    }
+    T& counter = CircuitBuilder::Add<T>(sheet, QPoint(600, 200));
+    const QPoint clock = At(clockGen.Outputs[0]), counterClock = At(counter.Inputs[TCounter::kClock]);
+    Route(sheet, {clock, QPoint(500, clock.y()), QPoint(500, counterClock.y()), counterClock});
+    return counter;
+}
+
+// The pin named `name` among `pins`.
+inline const TBauteilPin& PinNamed(const std::vector<TBauteilPin>& pins, const char* name) {
+    for (const TBauteilPin& pin : pins)
+        if (pin.Name() == QLatin1String(name)) return pin;
+    throw std::runtime_error("no such pin");
+}
+
+// From an output to an input; when they are not level, the vertical piece runs at `cornerX`.
+inline void ConnectVia(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int cornerX) {
+    const QPoint a = At(from), b = At(to);
+    if (a.y() == b.y())
+        Route(sheet, {a, b});
+    else
+        Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
+}
