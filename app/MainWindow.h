@@ -343,6 +343,9 @@ private:
     bool inStep_ = false;
     // A stop was asked for inside a step; it runs once the step has returned.
     bool stopPending_ = false;
+    // A start asked for while a step was still running (from a wait inside it): it follows
+    // once that step has returned and its stop has run.
+    bool startAfterStep_ = false;
 
     QTimer simTimer_;      // SimTimer: slow mode, 1 ms
     QTimer displayTimer_;  // LMDHiTimer1: 50 ms

@@ -301,6 +301,10 @@ void TBibo::Paint(QPainter& painter, int pixelWidth, int pixelHeight, bool enabl
         painter.setFont(helpFont);
         painter.drawRect(0, CursorY - kHelpBox, kHelpBox, kHelpBox);
         painter.drawText(14, CursorY - kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("?"));
+        if (HasInfoBox && HasInfoBox(*item)) {
+            painter.drawRect(0, CursorY - 2 * kHelpBox, kHelpBox, kHelpBox);
+            painter.drawText(20, CursorY - 2 * kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("i"));
+        }
     }
     painter.restore();
 }
@@ -317,6 +321,14 @@ bool TBibo::HitHelpBox(QPoint pixel) const {
     const int y = RoundToInt(pixel.y() / PixelsPerUnit());
     for (int bottom : ItemBottoms)
         if (x >= 0 && x <= kHelpBox && y >= bottom - kHelpBox && y <= bottom) return true;
+    return false;
+}
+
+bool TBibo::HitInfoBox(QPoint pixel) const {
+    const int x = RoundToInt(pixel.x() / PixelsPerUnit());
+    const int y = RoundToInt(pixel.y() / PixelsPerUnit());
+    for (int bottom : ItemBottoms)
+        if (x >= 0 && x <= kHelpBox && y >= bottom - 2 * kHelpBox && y < bottom - kHelpBox) return true;
     return false;
 }
 

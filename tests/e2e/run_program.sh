@@ -17,6 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # The program runs on the private X server, never on the offscreen platform of the unit tests.
 unset QT_QPA_PLATFORM
+# Every case runs on the simulated port space: the build machines run as root, and no case may
+# reach a real I/O port.
+export ZEN_SIMULATED_PORTS=1
 
 # Start a private X server first, then run this script inside it.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
