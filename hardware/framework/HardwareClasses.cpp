@@ -9,6 +9,7 @@
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
@@ -31,6 +32,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
+    interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
+    interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
+    interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
 }
 }  // namespace
 
