@@ -9,12 +9,6 @@
 
 namespace {
 
-QByteArray RecordOf(const TBauteil& c) {
-    ValueWriter w(StreamKind::Memory);
-    c.SaveToStream(w);
-    return w.Data();
-}
-
 QStringList PortNames(const TIOInterface& in) {
     QStringList names;
     for (const auto& port : in.ports) names << port->name;
@@ -103,7 +97,7 @@ TEST(Chip8255, DirectionRowsMovePinsLiveOkProgramsTheWordAndCancelRestoresEveryB
     auto c = NewHardware("T8255Interface");
     auto& in = dynamic_cast<T8255Interface&>(*c->Interface());
     SetAddress(in, 0x300);
-    const QByteArray before = RecordOf(*c);
+    const QByteArray before = ComponentRecord(*c);
 
     // Cancel after every row changed: the record is the one from before.
     dialog.host.Script = [&](PropertyPage& page, ScriptedHost&) {
@@ -121,7 +115,7 @@ TEST(Chip8255, DirectionRowsMovePinsLiveOkProgramsTheWordAndCancelRestoresEveryB
         return mrCancel;
     };
     EXPECT_EQ(c->ShowProperties(), mrCancel);
-    EXPECT_EQ(RecordOf(*c), before);
+    EXPECT_EQ(ComponentRecord(*c), before);
     EXPECT_EQ(PortNames(in), QStringList({"8255 Port A als Ausgang", "8255 Port B als Eingang",
                                           "8255 Port C als Ausgang (Bit 0..3)", "8255 Port C als Eingang (Bit 4..7)"}));
 
@@ -138,16 +132,13 @@ TEST(Chip8255, DirectionRowsMovePinsLiveOkProgramsTheWordAndCancelRestoresEveryB
     EXPECT_EQ(c->Outputs.back().Name(), QStringLiteral("A0"));
 
     // Saved and loaded: the word and the directions, the names following them.
-    const QByteArray saved = RecordOf(*c);
-    const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-    ValueReader r(saved, StreamKind::Memory, kFormatVersion);
-    object->ReadRecord(r);
-    EXPECT_TRUE(r.AtEnd());
-    const auto& back = dynamic_cast<const TBTHardware&>(*object);
+    const QByteArray saved = ComponentRecord(*c);
+    const std::unique_ptr<TBTHardware> loaded = ReadHardwareRecord(saved);
+    const TBTHardware& back = *loaded;
     EXPECT_EQ(dynamic_cast<const T8255Interface&>(*back.Interface()).controlWord, 0x9B);
     EXPECT_EQ(back.OutputCount, 24);
     EXPECT_EQ(PortNames(*back.Interface()).filter(QStringLiteral("Eingang")).size(), 4);
-    EXPECT_EQ(RecordOf(back), saved);
+    EXPECT_EQ(ComponentRecord(back), saved);
 
     // All outputs: 80h. While running the direction rows are not offered.
     dialog.host.Script = [](PropertyPage& page, ScriptedHost&) {
@@ -176,8 +167,6 @@ TEST(Chip8255, ARecordWithAnotherPinCountIsRefused) {
         auto pin = std::make_unique<TPin>();
         pin->id = QStringLiteral("X");
         c->Interface()->ports[port]->pins.push_back(std::move(pin));
-        const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-        ValueReader r(RecordOf(*c), StreamKind::Memory, kFormatVersion);
-        EXPECT_THROW(object->ReadRecord(r), StreamError) << port;
+        EXPECT_THROW(ReadHardwareRecord(ComponentRecord(*c)), StreamError) << port;
     }
 }

@@ -95,19 +95,12 @@ TEST(IoRegisters, PinCountsGrantsAndTheRecordKeepTheClockInput) {
         EXPECT_EQ(PinNamesOf(made->Inputs).join(u' '), QString::fromLatin1(c.inputs));
         EXPECT_EQ(made->OutputCount, c.outputs);
         // Saved and loaded: again the clock input on top of the data inputs.
-        ValueWriter w(StreamKind::Memory);
-        made->SaveToStream(w);
-        const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-        ValueReader r(w.Data(), StreamKind::Memory, kFormatVersion);
-        object->ReadRecord(r);
-        EXPECT_TRUE(r.AtEnd());
-        const auto& back = dynamic_cast<const TBTHardware&>(*object);
-        EXPECT_EQ(PinNamesOf(back.Inputs).join(u' '), QString::fromLatin1(c.inputs));
-        EXPECT_EQ(back.OutputCount, c.outputs);
-        EXPECT_EQ(back.Interface()->address, 0x300);
-        ValueWriter again(StreamKind::Memory);
-        back.SaveToStream(again);
-        EXPECT_EQ(again.Data(), w.Data());
+        const QByteArray record = ComponentRecord(*made);
+        const std::unique_ptr<TBTHardware> back = ReadHardwareRecord(record);
+        EXPECT_EQ(PinNamesOf(back->Inputs).join(u' '), QString::fromLatin1(c.inputs));
+        EXPECT_EQ(back->OutputCount, c.outputs);
+        EXPECT_EQ(back->Interface()->address, 0x300);
+        EXPECT_EQ(ComponentRecord(*back), record);
 
         // After a configuration the count is that of the data inputs and the clock.
         ScriptedDialog dialog;

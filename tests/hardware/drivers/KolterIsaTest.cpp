@@ -181,13 +181,8 @@ TEST(KolterAd12lc, TheDigitalDirectionSetsTheControlWordAndThePinsAndBothAreStor
     EXPECT_EQ(PinNamesOf(c->Inputs).join(u' '), QStringLiteral("P1 P2 P3 P4 P5 P6 P7 P8"));
     EXPECT_EQ(card.Analog().pins[0]->minValue, -2.5L);
 
-    ValueWriter w(StreamKind::Memory);
-    c->SaveToStream(w);
-    const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-    ValueReader r(w.Data(), StreamKind::Memory, kFormatVersion);
-    object->ReadRecord(r);
-    EXPECT_TRUE(r.AtEnd());
-    const auto& back = dynamic_cast<const TBTHardware&>(*object);
+    const std::unique_ptr<TBTHardware> reloaded = ReadHardwareRecord(ComponentRecord(*c));
+    const TBTHardware& back = *reloaded;
     const auto& loaded = dynamic_cast<const TAD12LC&>(*back.Interface());
     EXPECT_EQ(loaded.controlWord, 0x88);
     EXPECT_FALSE(loaded.Analog().Unipolar());

@@ -182,14 +182,8 @@ TEST(LptInterface, AnOlderRecordWithAStrobePinLoadsWithElevenInputsAndOtherPinCo
     strobe->maxValue = 5.0L;
     out.pins.insert(out.pins.begin() + 8, std::move(strobe));
     withStrobe->Interface()->rebuildPinList();
-    ValueWriter w(StreamKind::Memory);
-    withStrobe->SaveToStream(w);
-
-    const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-    ValueReader r(w.Data(), StreamKind::Memory, kFormatVersion);
-    object->ReadRecord(r);
-    EXPECT_TRUE(r.AtEnd());
-    const auto& back = dynamic_cast<const TBTHardware&>(*object);
+    const std::unique_ptr<TBTHardware> loaded = ReadHardwareRecord(ComponentRecord(*withStrobe));
+    const TBTHardware& back = *loaded;
     EXPECT_EQ(back.InputCount, 11);
     EXPECT_EQ(back.OutputCount, 5);
     EXPECT_EQ(PinNamesOf(back.Inputs).join(u' '), QStringLiteral("D0 D1 D2 D3 D4 D5 D6 D7 AF IT SLI"));
@@ -198,11 +192,7 @@ TEST(LptInterface, AnOlderRecordWithAStrobePinLoadsWithElevenInputsAndOtherPinCo
     for (size_t port : {0u, 1u}) {
         const auto damaged = NewHardware("TLPTInterface");
         damaged->Interface()->ports[port]->pins.pop_back();
-        ValueWriter d(StreamKind::Memory);
-        damaged->SaveToStream(d);
-        const std::unique_ptr<TBauteil> fresh = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-        ValueReader dr(d.Data(), StreamKind::Memory, kFormatVersion);
-        EXPECT_THROW(fresh->ReadRecord(dr), StreamError) << port;
+        EXPECT_THROW(ReadHardwareRecord(ComponentRecord(*damaged)), StreamError) << port;
     }
 }
 

@@ -89,12 +89,6 @@ const ClassRow kRows[] = {
 };
 // clang-format on
 
-QByteArray RecordOf(const TBauteil& c) {
-    ValueWriter w(StreamKind::Memory);
-    c.SaveToStream(w);
-    return w.Data();
-}
-
 }  // namespace
 
 TEST(PortDriverClasses, EachOldNameMakesItsInterfaceWithItsTextsInEachLanguage) {
@@ -135,7 +129,7 @@ TEST(PortDriverClasses, ARecordOfAnEarlierVersionUnderTheOldNameLoadsAndSavesAsT
         SetAddress(*made->Interface(), address);
         made->Interface()->ports.back()->pins.back()->description = QStringLiteral("benannt");
         made->Interface()->rebuildPinList();  // as the pin editor's configuration leaves it
-        const QByteArray current = RecordOf(*made);
+        const QByteArray current = ComponentRecord(*made);
 
         const std::unique_ptr<TPlatine> sheet = ReadSheetBytes(OldNameSheet(std::move(made), row.oldName));
         const TBTHardware* hw = OnlyHardware(*sheet);
@@ -145,7 +139,7 @@ TEST(PortDriverClasses, ARecordOfAnEarlierVersionUnderTheOldNameLoadsAndSavesAsT
         EXPECT_EQ(hw->InputCount, row.inputs);
         EXPECT_EQ(hw->OutputCount, row.outputs);
         EXPECT_EQ(hw->Interface()->ports.back()->pins.back()->description, QStringLiteral("benannt"));
-        EXPECT_EQ(RecordOf(*hw).toHex(' ').toStdString(), current.toHex(' ').toStdString());
+        EXPECT_EQ(ComponentRecord(*hw).toHex(' ').toStdString(), current.toHex(' ').toStdString());
     }
 }
 
@@ -156,9 +150,7 @@ TEST(PortDriverClasses, ARecordWhosePortLacksAPinIsRefused) {
             SCOPED_TRACE(QStringLiteral("%1 port %2").arg(QString::fromLatin1(row.cls)).arg(p).toStdString());
             auto damaged = NewHardware(row.cls);
             damaged->Interface()->ports[p]->pins.pop_back();
-            const std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
-            ValueReader r(RecordOf(*damaged), StreamKind::Memory, kFormatVersion);
-            EXPECT_THROW(object->ReadRecord(r), StreamError);
+            EXPECT_THROW(ReadHardwareRecord(ComponentRecord(*damaged)), StreamError);
         }
     }
 }

@@ -128,6 +128,23 @@ inline std::unique_ptr<TBTHardware> NewHardware(const char* interfaceClass) {
     return std::unique_ptr<TBTHardware>(dynamic_cast<TBTHardware*>(made.release()));
 }
 
+// A component's record, as a project holds it.
+inline QByteArray ComponentRecord(const TBauteil& c) {
+    ValueWriter w(StreamKind::Memory);
+    c.SaveToStream(w);
+    return w.Data();
+}
+
+// A hardware component read from `record` as the file reader does, to the record's end; a
+// damaged record throws StreamError.
+inline std::unique_ptr<TBTHardware> ReadHardwareRecord(const QByteArray& record) {
+    std::unique_ptr<TBauteil> object = ProgramRegistry().Create(QStringLiteral("TBTHardware"));
+    ValueReader r(record, StreamKind::Memory, kFormatVersion);
+    object->ReadRecord(r);
+    EXPECT_TRUE(r.AtEnd());
+    return std::unique_ptr<TBTHardware>(dynamic_cast<TBTHardware*>(object.release()));
+}
+
 // The names of a component's pins, in order.
 inline QStringList PinNamesOf(const std::vector<TBauteilPin>& pins) {
     QStringList names;
