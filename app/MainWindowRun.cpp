@@ -54,6 +54,12 @@ void MainWindow::StartSimulation() {
         startAfterStep_ = true;
         return;
     }
+    if (!SimRunning && !ConfirmActiveContent()) {
+        // Not confirmed: nothing starts and nothing is written, not even the safety copy.
+        startRequested_ = false;
+        sbStop_->setChecked(true);
+        return;
+    }
     if (!RuntimeMode) {
         const QString name = currentFile_;
         // The safety copy is not worth a refused start: a read-only program folder just has none.

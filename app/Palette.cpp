@@ -473,6 +473,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"ports.bib", {"TLPTInterface", "TwPort", "TrPort", "TwPort16", "TrPort16", "T8255Interface"}},
         {"kolter.bib", {"TAD12LC", "TOpto3", "TADGVT", "TDAC4"}},
         {"Hygrosens.bib", {"TWatchdogRel"}},
+        {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface"}},
         {"meilhaus.bib", {"TPMD1008", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1608", "TPMD1024",
                           "TPMD_Temp"}},
         {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB"}},

@@ -14,6 +14,7 @@
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
@@ -48,6 +49,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TOpto3>(QStringLiteral("TOpto3"));
     interfaces.Register<TADGVT>(QStringLiteral("TADGVT"));
     interfaces.Register<TDAC4>(QStringLiteral("TDAC4"));
+    interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
+    interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
+    interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/sheet/ActiveContent.h"
 #include "platform/Extended.h"
 
 class IniFile;
@@ -175,7 +176,7 @@ public:
 // The answer of the pin getters for an index outside the flat list, in every language.
 inline constexpr const char* kNoSuchPin = "Pin nicht vorhanden!";
 
-class TIOInterface : public TIOPort {
+class TIOInterface : public TIOPort, public IActiveContent {
 public:
     TIOInterface();
     ~TIOInterface() override;
@@ -241,6 +242,12 @@ public:
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
+
+    // What the interface will do outside the circuit once started that the user confirms
+    // first, in the words of ActiveContent: a vendor library it loads (LoadsLibrary with the
+    // file the loader will open), a program it starts. The component that carries it tells
+    // this for it. Nothing by default.
+    void DescribeActiveContent(ActiveContent&) const override {}
 
     QString addressText;
     int32_t addressValue = 0;
