@@ -124,3 +124,16 @@ TEST(IoRegisters, PinCountsGrantsAndTheRecordKeepTheClockInput) {
         in.SimStop();
     }
 }
+
+TEST(IoRegisters, ARecordThatTurnsTheDataLinesKeepsThemAndTheClockWhereTheComponentLooks) {
+    // A write register whose data port claims to be an input port, pins and all.
+    TwPort damaged;
+    damaged.ports[0]->setInputFlag(true);
+    damaged.rebuildPinList();
+    TwPort back;
+    Read(back, Record(damaged));
+    EXPECT_EQ(back.componentInputCount, 9);
+    EXPECT_EQ(back.componentOutputCount(), 0);
+    EXPECT_EQ(back.NamedInputCount(), 9);
+    EXPECT_EQ(back.getInputPinId(8), QStringLiteral("|CK"));
+}

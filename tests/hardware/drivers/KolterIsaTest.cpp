@@ -281,4 +281,13 @@ TEST(KolterAdgvt, TheRangeRowAndTheStoredRange) {
     Read(back, Record(card));
     EXPECT_EQ(back.Analog().Range(), 1);
     EXPECT_EQ(Record(back), Record(card));
+
+    // A range index the card does not have reads as +/- 10 V.
+    QByteArray record = Record(card);
+    ASSERT_TRUE(record.endsWith(QByteArray::fromHex("0201")));
+    record.chop(1);
+    record.append('\x07');
+    Read(back, record);
+    EXPECT_EQ(back.Analog().Range(), 2);
+    EXPECT_EQ(back.Analog().pins[0]->minValue, -10.0L);
 }
