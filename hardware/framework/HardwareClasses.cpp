@@ -6,6 +6,9 @@
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/links/DdeComponents.h"
+#include "hardware/links/MidiInterfaces.h"
+#include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
@@ -31,6 +34,11 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
+    interfaces.Register<TMIDIInterface>(QStringLiteral("TMIDIInterface"));
+    interfaces.Register<TMIDIReceiveInterface>(QStringLiteral("TMIDIReceiveInterface"));
+    interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));
+    interfaces.Register<TOPC_DA2_ReadClient>(QStringLiteral("TOPC_DA2_ReadClient"));
+    interfaces.Register<TOPC_DA2_WriteClient>(QStringLiteral("TOPC_DA2_WriteClient"));
 }
 }  // namespace
 
@@ -44,6 +52,7 @@ InterfaceRegistry& ProgramInterfaces() {
 }
 
 void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& interfaces) {
+    registerDdeClasses(registry);
     RegisterOldHardwareNames(registry, [&interfaces](const QString& name) -> std::unique_ptr<TBauteil> {
         return TBTHardware::CreateFromName(name, interfaces);
     });

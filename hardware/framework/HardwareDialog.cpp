@@ -21,6 +21,7 @@
 #include "hardware/framework/ConnectionKeys.h"
 #include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/framework/IoPorts.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/serial/Joystick.h"
 #include "platform/IniFile.h"
 
@@ -231,6 +232,9 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
         ini.UpdateFile();
         THardware_Dlg dialog(parent);
         dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
+        BuildMidiDeviceLists();
+        dialog.MidiInDevices = MidiInDevices();
+        dialog.MidiOutDevices = MidiOutDevices();
         dialog.LoadFromIni(ini);
         result = show(dialog);
         if (result == mrOk) {

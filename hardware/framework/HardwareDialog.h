@@ -44,7 +44,7 @@ public:
     QPushButton* OK_Btn;
     QPushButton* CancelBtn;
     QPushButton* ChangeBtn;
-    // The entries of the MIDI device lists; the MIDI layer fills them (none until it exists).
+    // The entries of the MIDI device lists, filled before the rows are loaded.
     QStringList MidiInDevices, MidiOutDevices;
 
 protected:

@@ -10,6 +10,8 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/links/DdeLink.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
@@ -54,6 +56,7 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
 ProgramHardwareLink::~ProgramHardwareLink() {
     // The links' sockets go while the application still exists.
     ::StopTcpLinks();
+    FreeDdeLinks();
     SetDriverMissingPresenter(nullptr);
     SetPinPortDialogOpener(nullptr);
 }
@@ -114,6 +117,17 @@ void ProgramHardwareLink::StartTcpServers() {
 
 void ProgramHardwareLink::StopTcpLinks() {
     ::StopTcpLinks();
+}
+
+void ProgramHardwareLink::CreateSharedObjects() {
+    CreateMidiAdministrator();
+}
+
+// The client conversations, the server conversation and the MIDI devices go while the
+// application still exists.
+void ProgramHardwareLink::FreeSharedObjects() {
+    FreeDdeLinks();
+    FreeMidiAdministrator();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {
