@@ -181,6 +181,8 @@ void TBT_DDE_Client::SimStart() {
 void TBT_DDE_Client::SimStop() {
     connected_ = false;
     item_->SetDdeConv(nullptr);
+    // The next run names it anew, after its link.
+    item_->SetDdeItem(QString());
 }
 
 void TBT_DDE_Client::ClientStep() {

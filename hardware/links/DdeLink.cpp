@@ -333,14 +333,17 @@ TDdeClientItem::~TDdeClientItem() {
 
 void TDdeClientItem::SetDdeConv(TDdeClientConv* conv) {
     if (conv_) std::erase(conv_->items_, this);
+    advised_ = false;
     conv_ = conv;
     if (conv) conv->items_.push_back(this);
 }
 
 void TDdeClientItem::SetDdeItem(const QString& item) {
+    if (item == item_ && advised_) return;
     item_ = item;
     text_.clear();
     hasText_ = false;
+    advised_ = false;
     if (conv_ && conv_->Linked() && !item.isEmpty()) conv_->Advise(*this);
 }
 
@@ -380,6 +383,7 @@ bool TDdeClientConv::SetLink(const QString& service, const QString& topic) {
 }
 
 void TDdeClientConv::CloseLink() {
+    for (TDdeClientItem* item : items_) item->advised_ = false;
     if (!socket_) return;
     QLocalSocket* socket = socket_.release();
     socket->disconnect(this);
@@ -396,6 +400,7 @@ bool TDdeClientConv::PokeData(const QString& item, const QString& text) {
 void TDdeClientConv::Advise(TDdeClientItem& item) {
     item.text_.clear();
     item.hasText_ = false;
+    item.advised_ = true;
     if (item.item_.size() <= kMaxDdeName) Send(DdeLine("ADVISE", item.item_));
 }
 
@@ -425,6 +430,7 @@ void TDdeClientConv::Read() {
 }
 
 void TDdeClientConv::Closed() {
+    for (TDdeClientItem* item : items_) item->advised_ = false;
     if (socket_) {
         QLocalSocket* socket = socket_.release();
         socket->disconnect(this);

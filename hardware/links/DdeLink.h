@@ -135,7 +135,8 @@ public:
     // Joins `conv` (null leaves the one it has).
     void SetDdeConv(TDdeClientConv* conv);
     TDdeClientConv* DdeConv() const { return conv_; }
-    // Names the item and asks the partner for it; empty asks for nothing.
+    // Names the item and asks the partner for it unless it was asked for on this link already;
+    // empty asks for nothing.
     void SetDdeItem(const QString& item);
     const QString& DdeItem() const { return item_; }
     const QString& Text() const { return text_; }
@@ -150,6 +151,8 @@ private:
     QString item_;
     QString text_;
     bool hasText_ = false;
+    // Asked for on the conversation's present link.
+    bool advised_ = false;
 };
 
 class TDdeClientConv : public QObject {
