@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
@@ -13,7 +14,9 @@
 
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
+#include "hardware/framework/HardwareDialog.h"
 #include "hardware/links/MidiInterfaces.h"
 #include "hardware/links/MidiPorts.h"
 #include "hardware/links/MidiTestTools.h"
@@ -143,6 +146,9 @@ TEST(MidiSend, EachKindSendsItsMessageOnChangeAndSystemMessagesOnlyOnTheClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.onClock);
         auto in = StartedSender(c.type);
+        if (c.type == 6) {
+            EXPECT_EQ(in->port()->name, QStringLiteral("Send Tune Request"));
+        }
         for (const auto& [id, value] : c.values) in->setValue(MidiInputIndex(*in, id), value);
         MidiStep(*in, {{"|CLK", 5}});
         EXPECT_EQ(Show(midi.TakeSent(0)), QLatin1String(c.onChange));
@@ -463,6 +469,26 @@ TEST(MidiPage, TheMessageTypeRowOfAReceiverShowsTheFiltersOfTheTypeAndOkTakesThe
         page.Get<TComboProp>(QStringLiteral("Thru to")).SetItemIndex(1);
     }, mrOk);
     EXPECT_EQ(thru.thruOutput, 1);
+}
+
+TEST(MidiPage, TheHardwareConnectionsShowTheDevicesByTheirNamesCutTo32Characters) {
+    HardwareLanguage german(0);
+    FakeMidiBackend midi;
+    midi.outputs = {"Synth A", "A synthesizer with a very long product name"};
+    TPlatine top;
+    auto thru = std::make_unique<TMIDIThruInterface>();
+    thru->address = 1;
+    thru->thruOutput = 2;
+    AddHardware(top, std::move(thru), QPoint(200, 200));
+    QStringList shown;
+    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
+        EXPECT_EQ(dlg.MidiOutDevices.value(2), QStringLiteral("A synthesizer with a very long p"));
+        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
+            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
+        return mrCancel;
+    });
+    EXPECT_EQ(shown, (QStringList{"MIDI IN=Keys A", "MIDI OUT=A synthesizer with a very long p"}));
+    top.Clear();
 }
 
 TEST(MidiHostile, SeededRandomBytesFromTheInputThreadQueueOnlyWhatThePortsTake) {
