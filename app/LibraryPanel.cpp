@@ -126,6 +126,10 @@ void PaletteWidget::mousePressEvent(QMouseEvent* event) {
         ShowHelpTopic(item.HelpContext);
         return;
     }
+    if (bibo_.HitInfoBox(at) && bibo_.HasInfoBox && bibo_.HasInfoBox(item)) {
+        if (auto* component = dynamic_cast<TIOBauteil*>(&item); component && OnInfoBox) OnInfoBox(*component);
+        return;
+    }
     bibo_.SelectedMacro = nullptr;
     const QByteArray stream = TBibo::PlacingStream(item);
     if (auto* macro = dynamic_cast<TMakro*>(&item)) {
@@ -239,6 +243,8 @@ LibraryPanel::LibraryPanel(MainWindow& window, QWidget* parent)
     column->addWidget(scroller_, 3);
 
     palette_->OnComponentSelected = [this](const QByteArray& stream) { window_.PlaceFromPalette(stream); };
+    bibo_->HasInfoBox = [this](const TBauteil& item) { return window_.Hardware().HasManufacturerInfo(item); };
+    palette_->OnInfoBox = [this](TIOBauteil& component) { window_.Hardware().ShowManufacturerInfo(component); };
     palette_->OnMacroSelected = [this](TMakro& macro) {
         // The palette item goes when the library is rebuilt; the file name is what counts.
         const QString file = macro.MacroFilePath;

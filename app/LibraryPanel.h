@@ -14,6 +14,7 @@
 #include "core/sheet/AppLinks.h"
 
 class MainWindow;
+class TIOBauteil;
 class QAction;
 class QLineEdit;
 class QListWidget;
@@ -35,6 +36,8 @@ public:
     // item the macro. Any button on a macro item remembers it for the delete command.
     std::function<void(const QByteArray& stream)> OnComponentSelected;
     std::function<void(TMakro& macro)> OnMacroSelected;
+    // The information box of an item that carries one (a hardware component) was clicked.
+    std::function<void(TIOBauteil& component)> OnInfoBox;
     // A right click opens the library menu.
     std::function<void(QPoint global)> OnContextMenu;
 

@@ -36,7 +36,9 @@
 #include "app/MainCaptions.h"
 #include "app/Pairing.h"
 #include "app/ProjectFiles.h"
+#include "app/ProjectTrust.h"
 #include "app/SheetView.h"
+#include "app/TrustDialog.h"
 #include "app/dialogs/DefaultDialog.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
@@ -209,6 +211,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         QString shown = text;
         QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
     };
+    AskRunActiveContent = [this](const std::vector<ActiveItem>& items) { return AskToRunProject(this, items); };
 
     BuildWidgets();
     // The shared property dialog, the front panel's links into the core, and where messages
@@ -237,6 +240,8 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")));
     links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
     settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
+    trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
+    trust_ = std::make_unique<TrustSession>(*trustStore_);
 
     registerProgramClasses(registry_);
 
@@ -738,6 +743,7 @@ void MainWindow::ResetProject() {
     mainSheet_->UpdateLocked = false;
     view_->viewport()->update();
     links_.FrontPanel->ResetPanel();
+    trust_->Reset();
     SetProjectCaption(QString());
     QApplication::restoreOverrideCursor();
     UpdateTools();
@@ -770,6 +776,8 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     const bool written = WriteFileSafely(name, bytes, quiet);
     QApplication::restoreOverrideCursor();
     if (!written) return false;
+    // The project's own file (not a safety copy or a stand-alone application's project).
+    if (!macro && !quiet && !fillerPrefix_) trust_->Saved(name, bytes, ActiveContentIn(name));
     // A macro saved from a project leaves the project under its own name: a later Save must
     // not write the main circuit into the macro file.
     if (!macro || IsMacroFileName(currentFile_)) SetProjectCaption(name);
@@ -851,6 +859,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
+        if (!RuntimeMode) trust_->Opened(name, data, ActiveContentToConfirm(*mainSheet_));
         AddRecentProject(name);
         MoveFormsOntoScreen();
     } catch (const std::exception& e) {

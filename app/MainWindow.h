@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/EditorSettings.h"
+#include "core/sheet/ActiveContent.h"
 #include "core/sheet/AppLinks.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
@@ -29,8 +30,10 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class SheetView;
+class ProjectTrust;
 class TBauteilPin;
 class TMakro;
+class TrustSession;
 
 // How the process was started; tests give their own values.
 struct StartupOptions {
@@ -211,6 +214,9 @@ public:
     std::function<void(const QString&)> ShowError;
     // Shows a refusal with its caption; replaced in tests.
     std::function<void(const QString& caption, const QString& text)> ShowInfo;
+    // Asks whether a project that acts outside its circuit may run, showing what it will do;
+    // true for "Run". Replaced in tests.
+    std::function<bool(const std::vector<ActiveItem>& items)> AskRunActiveContent;
 
     // ---- stand-alone build ----
     // The project written as the "comp.mod" of a stand-alone application (with the filler
@@ -297,6 +303,12 @@ private:
     void StepReturned();
     // The stop sequence: every component stops, the states are kept, the editor unlocks.
     void StopSimulation();
+    // Before a start in the editor: a project that acts outside its circuit runs only once
+    // the user has confirmed what it will do (or trusts its file). False: it stays stopped.
+    bool ConfirmActiveContent();
+    // What the project now holds that needs confirming, as if it were kept in `projectFile`'s
+    // folder.
+    std::vector<ActiveItem> ActiveContentIn(const QString& projectFile) const;
     void SetStatus(const QString& text);
     static QCursor ZoomCursor();
 
@@ -306,6 +318,8 @@ private:
     EditorSettings settings_;
     std::unique_ptr<IniFile> settingsIni_;
     std::unique_ptr<IniFile> hardwareLinksIni_;
+    std::unique_ptr<ProjectTrust> trustStore_;
+    std::unique_ptr<TrustSession> trust_;
     QByteArray copyBuffer_;
     std::unique_ptr<TPlatine> mainSheet_;
     TPlatine* currentSheet_ = nullptr;
@@ -329,6 +343,9 @@ private:
     bool inStep_ = false;
     // A stop was asked for inside a step; it runs once the step has returned.
     bool stopPending_ = false;
+    // A start asked for while a step was still running (from a wait inside it): it follows
+    // once that step has returned and its stop has run.
+    bool startAfterStep_ = false;
 
     QTimer simTimer_;      // SimTimer: slow mode, 1 ms
     QTimer displayTimer_;  // LMDHiTimer1: 50 ms

@@ -48,6 +48,18 @@ void MainWindow::RequestStop() {
 }
 
 void MainWindow::StartSimulation() {
+    // Started now, the new run would begin in the middle of the old step, and the stop still
+    // pending for that step would end it again.
+    if (inStep_) {
+        startAfterStep_ = true;
+        return;
+    }
+    if (!SimRunning && !ConfirmActiveContent()) {
+        // Not confirmed: nothing starts and nothing is written, not even the safety copy.
+        startRequested_ = false;
+        sbStop_->setChecked(true);
+        return;
+    }
     if (!RuntimeMode) {
         const QString name = currentFile_;
         // The safety copy is not worth a refused start: a read-only program folder just has none.
@@ -193,12 +205,17 @@ void MainWindow::LMDHiTimer1Timer() {
 
 void MainWindow::StepReturned() {
     inStep_ = false;
-    if (!stopPending_) return;
-    stopPending_ = false;
-    StopSimulation();
+    if (stopPending_) {
+        stopPending_ = false;
+        StopSimulation();
+    }
+    if (!startAfterStep_) return;
+    startAfterStep_ = false;
+    if (!SimRunning && !closed_) StartSimulation();
 }
 
 void MainWindow::StepFailed(const QString& message) {
+    startAfterStep_ = false;
     // A stop asked for inside the failed step has not run yet either.
     if (SimRunning || stopPending_) {
         stopPending_ = false;
@@ -217,6 +234,7 @@ void MainWindow::StepFailed(const QString& message) {
 }
 
 void MainWindow::SB_StopClick() {
+    startAfterStep_ = false;
     simTimer_.stop();
     if (!SimRunning) return;
     if (inStep_) {

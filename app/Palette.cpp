@@ -301,6 +301,10 @@ void TBibo::Paint(QPainter& painter, int pixelWidth, int pixelHeight, bool enabl
         painter.setFont(helpFont);
         painter.drawRect(0, CursorY - kHelpBox, kHelpBox, kHelpBox);
         painter.drawText(14, CursorY - kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("?"));
+        if (HasInfoBox && HasInfoBox(*item)) {
+            painter.drawRect(0, CursorY - 2 * kHelpBox, kHelpBox, kHelpBox);
+            painter.drawText(20, CursorY - 2 * kHelpBox + QFontMetrics(helpFont).ascent(), QStringLiteral("i"));
+        }
     }
     painter.restore();
 }
@@ -317,6 +321,14 @@ bool TBibo::HitHelpBox(QPoint pixel) const {
     const int y = RoundToInt(pixel.y() / PixelsPerUnit());
     for (int bottom : ItemBottoms)
         if (x >= 0 && x <= kHelpBox && y >= bottom - kHelpBox && y <= bottom) return true;
+    return false;
+}
+
+bool TBibo::HitInfoBox(QPoint pixel) const {
+    const int x = RoundToInt(pixel.x() / PixelsPerUnit());
+    const int y = RoundToInt(pixel.y() / PixelsPerUnit());
+    for (int bottom : ItemBottoms)
+        if (x >= 0 && x <= kHelpBox && y >= bottom - 2 * kHelpBox && y < bottom - kHelpBox) return true;
     return false;
 }
 
@@ -458,6 +470,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"hardware.bib", {"TBT_I2C_Master", "TTCP", "TPureTCP", "TqvTCP", "TJoystick", "TGamePad"}},
         {"com.bib", {"TCOM_D"}},
         {"relais.bib", {"TSerRelais"}},
+        {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface"}},
         {"meilhaus.bib", {"TPMD1008", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1608", "TPMD1024",
                           "TPMD_Temp"}},
         {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB"}},

@@ -93,6 +93,11 @@ public:
     // Hit tests in pixels of the palette; -1 for no item.
     int ItemAt(QPoint pixel) const;
     bool HitHelpBox(QPoint pixel) const;
+    // The information box directly above the help box, which items with maker's information
+    // (hardware components) carry.
+    bool HitInfoBox(QPoint pixel) const;
+    // Whether an item carries the information box; none without it.
+    std::function<bool(const TBauteil& item)> HasInfoBox;
     // The stream that places a copy of the item: one object with its position at (0, 0) and no
     // front-panel data, as the sheet pastes it.
     static QByteArray PlacingStream(TBauteil& item);

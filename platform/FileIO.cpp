@@ -48,16 +48,20 @@ int CreateBeside(const QByteArray& target, QByteArray& name) {
     return -1;
 }
 
-}  // namespace
-
-int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-    // Past a file-size limit the system would end the process with SIGXFSZ, and the work with
-    // it; ignored, the write fails with EFBIG and is reported like a full disk.
+// Past a file-size limit the system would end the process with SIGXFSZ, and the work with
+// it; ignored, the write fails with EFBIG and is reported like a full disk.
+void IgnoreFileSizeSignal() {
     static const bool sizeSignalIgnored = [] {
         std::signal(SIGXFSZ, SIG_IGN);
         return true;
     }();
     (void)sizeSignalIgnored;
+}
+
+}  // namespace
+
+int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    IgnoreFileSizeSignal();
     // Written through a link, the link stays and the file it names is replaced.
     QString real = path;
     const QFileInfo info(path);
@@ -81,9 +85,17 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
 }
 
 int AppendFileBytes(const QString& path, const QByteArray& bytes) {
+    IgnoreFileSizeSignal();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
-    int error = WriteAll(fd, bytes.constData(), bytes.size());
+    // Where the record begins: a record that does not fit is cut off again, so that the file
+    // ends with its last whole record and a reader never meets half a line.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    int error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
+    if (error && end >= 0) {
+        while (::ftruncate(fd, end) != 0 && errno == EINTR) {
+        }
+    }
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }

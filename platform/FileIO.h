@@ -14,8 +14,9 @@
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Appends `bytes` to the end of `path`, creating the file when it is missing, checking every
-// write and the close. Returns 0 or the errno of the first step that failed. For data files
-// that grow a record at a time, each record on the disk at once.
+// write and the close. Returns 0 or the errno of the first step that failed; a record that did
+// not fit whole is cut off again, so the file keeps ending with its last whole record. For
+// data files that grow a record at a time, each record on the disk at once.
 int AppendFileBytes(const QString& path, const QByteArray& bytes);
 
 // Reads the whole file. Returns 0 or the errno of the step that failed.
@@ -26,6 +27,24 @@ int ReadFileBytes(const QString& path, QByteArray& bytes);
 using WriteFailureHandler = std::function<void(const QString& path, int error)>;
 void SetWriteFailureHandler(WriteFailureHandler handler);
 void ReportWriteFailure(const QString& path, int error);
+
+// The failed writes of one run of a component that writes a record at a time: the first is
+// reported, the rest are not, so that lost records are not lost in silence and a full disk
+// does not raise a box per record.
+class FirstWriteFailure {
+public:
+    // A new run: its first failure is reported again.
+    void Reset() { reported_ = false; }
+    // Reports `error` (0: nothing failed) unless a failure was reported since the last Reset.
+    void Check(const QString& path, int error) {
+        if (!error || reported_) return;
+        reported_ = true;
+        ReportWriteFailure(path, error);
+    }
+
+private:
+    bool reported_ = false;
+};
 
 // WriteFileReplacing, reporting a failure. Returns whether the file was written.
 bool SaveFileBytes(const QString& path, const QByteArray& bytes);

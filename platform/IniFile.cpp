@@ -81,6 +81,17 @@ QString StripQuotes(QString v) {
     return v;
 }
 
+// The value as it must be stored to read back as it is: the reader drops blanks at both ends
+// and one matching pair of quotes, so a value with blanks at an end, or one that is itself
+// quoted, goes into one more pair of quotes. Every other value is stored as it is.
+QString IniQuotedValue(const QString& value) {
+    if (value.isEmpty()) return value;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    const bool padded = blank(value.front()) || blank(value.back());
+    if (!padded && StripQuotes(value).size() == value.size()) return value;
+    return u'"' + value + u'"';
+}
+
 bool ParseInteger(const QString& text, int& out) {
     const QString t = text.trimmed();
     bool ok = false;
@@ -143,8 +154,8 @@ Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QByteArray sec = d_->Section(section);
-    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(value).constData(), nullptr,
-                     true);
+    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(IniQuotedValue(value)).constData(),
+                     nullptr, true);
     Changed();
 }
 

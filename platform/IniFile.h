@@ -1,8 +1,9 @@
 #pragma once
 // INI files with the semantics of the Windows profile functions: section and key names
 // compare without case, file order is kept, the first of duplicate keys wins, one matching
-// pair of quotes is stripped, missing keys give the caller's default, writes never drop
-// other sections; the file is Windows-1252 with CRLF line ends. A value that Windows-1252
+// pair of quotes is stripped (and added on writing where a value needs it to read back as
+// written: blanks at an end, quotes around it), missing keys give the caller's default,
+// writes never drop other sections; the file is Windows-1252 with CRLF line ends. A value that Windows-1252
 // cannot hold (a path with Cyrillic or CJK folders) is stored as the UTF-8 byte-order mark
 // (EF BB BF) followed by the value in UTF-8, so that it reads back exactly; files without
 // such values are byte for byte what they were.

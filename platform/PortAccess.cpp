@@ -1,34 +1,185 @@
 #include "platform/PortAccess.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define ZEN_PORT_IO 1
 #endif
 
-QString PortAccessStateText(PortAccessState state) {
-    switch (state) {
-        case PortAccessState::NoPermission:
-            return QStringLiteral("no permission");
-        case PortAccessState::NotAvailable:
-            return QStringLiteral("not available");
-        case PortAccessState::Granted:
-            break;
-    }
-    return {};
+// ---------------------------------------------------------------- simulated ports
+
+GrantResult SimulatedPortSpace::Grant(uint16_t first, uint32_t count, bool on) {
+    const auto last = uint16_t(std::min<uint32_t>(uint32_t(first) + count - 1, 0xFFFF));
+    grants.push_back({PortRange{first, last}, on});
+    GrantResult result;
+    if (on) result.refusal = grantRefusal;
+    return result;
 }
 
-// ---------------------------------------------------------------- real backend
+uint8_t SimulatedPortSpace::In8(uint16_t port) {
+    uint8_t value = bytes_[port];
+    if (OnRead && OnRead(port, value)) return value;
+    return bytes_[port];
+}
+
+void SimulatedPortSpace::Out8(uint16_t port, uint8_t value) {
+    if (OnWrite && OnWrite(port, value)) return;
+    bytes_[port] = value;
+}
+
+uint16_t SimulatedPortSpace::In16(uint16_t port) {
+    const uint8_t low = In8(port);
+    return uint16_t(low | (In8(uint16_t(port + 1)) << 8));
+}
+
+void SimulatedPortSpace::Out16(uint16_t port, uint16_t value) {
+    Out8(port, uint8_t(value & 0xFF));
+    Out8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+const char* PortOpName(PortOpKind op) {
+    switch (op) {
+        case PortOpKind::In8: return "inb";
+        case PortOpKind::Out8: return "outb";
+        case PortOpKind::In16: return "inw";
+        case PortOpKind::Out16: return "outw";
+    }
+    return "?";
+}
+
+uint8_t RecordingPortBackend::In8(uint16_t port) {
+    const uint8_t value = SimulatedPortSpace::In8(port);
+    ops.push_back({PortOpKind::In8, port, value});
+    return value;
+}
+
+void RecordingPortBackend::Out8(uint16_t port, uint8_t value) {
+    ops.push_back({PortOpKind::Out8, port, value});
+    SimulatedPortSpace::Out8(port, value);
+}
+
+uint16_t RecordingPortBackend::In16(uint16_t port) {
+    // One access in the log, as the driver made it.
+    const uint8_t low = SimulatedPortSpace::In8(port);
+    const auto value = uint16_t(low | (SimulatedPortSpace::In8(uint16_t(port + 1)) << 8));
+    ops.push_back({PortOpKind::In16, port, value});
+    return value;
+}
+
+void RecordingPortBackend::Out16(uint16_t port, uint16_t value) {
+    ops.push_back({PortOpKind::Out16, port, value});
+    SimulatedPortSpace::Out8(port, uint8_t(value & 0xFF));
+    SimulatedPortSpace::Out8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+// ---------------------------------------------------------------- parallel-port devices
+
+KernelParports::KernelParports(QString procRoot, QString deviceFolder)
+    : procRoot_(std::move(procRoot)), deviceFolder_(std::move(deviceFolder)) {}
+
+KernelParports::~KernelParports() {
+    while (!open_.empty()) Release(open_.back().first);
+}
+
+std::vector<ParportDevices::Port> KernelParports::List() {
+    std::vector<Port> ports;
+    const QDir root(procRoot_);
+    static const QRegularExpression kName(QStringLiteral("^parport(\\d+)$"));
+    for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QRegularExpressionMatch m = kName.match(entry);
+        if (!m.hasMatch()) continue;
+        QFile file(root.filePath(entry + QStringLiteral("/base-addr")));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        // "888\t1912": the base and the extended base, in decimal.
+        const QList<QByteArray> fields = file.read(64).simplified().split(' ');
+        bool ok = false;
+        const uint base = fields.isEmpty() ? 0 : fields.first().toUInt(&ok);
+        // A port without a base (a USB adapter) is not reached through an address.
+        if (!ok || base == 0 || base > 0xFFFF) continue;
+        ports.push_back({m.captured(1).toInt(), uint16_t(base)});
+    }
+    return ports;
+}
+
+QString KernelParports::DevicePath(int number) const {
+    return deviceFolder_ + QStringLiteral("/parport") + QString::number(number);
+}
+
+int KernelParports::Fd(int number) const {
+    for (const auto& [n, fd] : open_)
+        if (n == number) return fd;
+    return -1;
+}
+
+int KernelParports::Claim(int number) {
+    if (Fd(number) >= 0) return 0;
+    const QByteArray path = QFile::encodeName(DevicePath(number));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (::ioctl(fd, PPCLAIM) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    open_.push_back({number, fd});
+    return 0;
+}
+
+void KernelParports::Release(int number) {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (it->first != number) continue;
+        ::ioctl(it->second, PPRELEASE);
+        ::close(it->second);
+        open_.erase(it);
+        return;
+    }
+}
+
+uint8_t KernelParports::Read(int number, ParportRegister reg) {
+    const int fd = Fd(number);
+    unsigned char value = 0xFF;
+    if (fd < 0) return value;
+    const unsigned long request = reg == ParportRegister::Data     ? PPRDATA
+                                  : reg == ParportRegister::Status ? PPRSTATUS
+                                                                   : PPRCONTROL;
+    if (::ioctl(fd, request, &value) != 0) return 0xFF;
+    return value;
+}
+
+void KernelParports::Write(int number, ParportRegister reg, uint8_t value) {
+    const int fd = Fd(number);
+    if (fd < 0 || reg == ParportRegister::Status) return;
+    unsigned char v = value;
+    ::ioctl(fd, reg == ParportRegister::Data ? PPWDATA : PPWCONTROL, &v);
+}
+
+void KernelParports::SetDataReverse(int number, bool reverse) {
+    const int fd = Fd(number);
+    if (fd < 0) return;
+    int mode = reverse ? 1 : 0;
+    ::ioctl(fd, PPDATADIR, &mode);
+}
+
+// ---------------------------------------------------------------- kernel port permission
 
 namespace {
 constexpr uint32_t kIopermLimit = 0x400;
 }
 
-int RealPortBackend::Grant(uint16_t first, uint32_t count, bool on) {
+int KernelPortIo::Grant(uint16_t first, uint32_t count, bool on) {
 #ifdef ZEN_PORT_IO
     const uint32_t end = uint32_t(first) + count;
     if (first < kIopermLimit) {
@@ -54,7 +205,7 @@ int RealPortBackend::Grant(uint16_t first, uint32_t count, bool on) {
 #endif
 }
 
-uint8_t RealPortBackend::In8(uint16_t port) {
+uint8_t KernelPortIo::In8(uint16_t port) {
 #ifdef ZEN_PORT_IO
     return inb(port);
 #else
@@ -63,7 +214,7 @@ uint8_t RealPortBackend::In8(uint16_t port) {
 #endif
 }
 
-void RealPortBackend::Out8(uint16_t port, uint8_t value) {
+void KernelPortIo::Out8(uint16_t port, uint8_t value) {
 #ifdef ZEN_PORT_IO
     outb(value, port);
 #else
@@ -72,7 +223,7 @@ void RealPortBackend::Out8(uint16_t port, uint8_t value) {
 #endif
 }
 
-uint16_t RealPortBackend::In16(uint16_t port) {
+uint16_t KernelPortIo::In16(uint16_t port) {
 #ifdef ZEN_PORT_IO
     return inw(port);
 #else
@@ -81,7 +232,7 @@ uint16_t RealPortBackend::In16(uint16_t port) {
 #endif
 }
 
-void RealPortBackend::Out16(uint16_t port, uint16_t value) {
+void KernelPortIo::Out16(uint16_t port, uint16_t value) {
 #ifdef ZEN_PORT_IO
     outw(value, port);
 #else
@@ -90,25 +241,175 @@ void RealPortBackend::Out16(uint16_t port, uint16_t value) {
 #endif
 }
 
-// ---------------------------------------------------------------- simulated port space
+// ---------------------------------------------------------------- allowed ranges
 
-uint8_t SimulatedPortSpace::In8(uint16_t port) {
-    uint8_t value = bytes_[port];
-    if (OnRead && OnRead(port, value)) return value;
-    return bytes_[port];
+bool ParsePortRange(const QString& text, PortRange& range) {
+    static const QRegularExpression kRange(
+        QStringLiteral("^\\s*(?:\\$|0[xX])?([0-9A-Fa-f]{1,4})\\s*(?:-\\s*(?:\\$|0[xX])?([0-9A-Fa-f]{1,4}))?\\s*$"));
+    const QRegularExpressionMatch m = kRange.match(text);
+    if (!m.hasMatch()) return false;
+    const uint first = m.captured(1).toUInt(nullptr, 16);
+    const uint last = m.captured(2).isEmpty() ? first : m.captured(2).toUInt(nullptr, 16);
+    if (last < first) return false;
+    range = {uint16_t(first), uint16_t(last)};
+    return true;
 }
 
-void SimulatedPortSpace::Out8(uint16_t port, uint8_t value) {
-    if (OnWrite && OnWrite(port, value)) return;
-    bytes_[port] = value;
+std::vector<PortRange> AllowedPortRanges() {
+    std::vector<PortRange> ranges;
+    const IniFile ini(ProgramPath(QStringLiteral("Settings\\PORTS.INI")));
+    const QString section = QStringLiteral("Allowed");
+    for (const QString& key : ini.ReadSection(section)) {
+        PortRange r;
+        if (ParsePortRange(ini.ReadString(section, key, QString()), r)) ranges.push_back(r);
+    }
+    return ranges;
 }
 
-uint16_t SimulatedPortSpace::In16(uint16_t port) {
+// ---------------------------------------------------------------- the program's backend
+
+SystemPortBackend::SystemPortBackend(ParportDevices& parports, RawPortIo& raw, AllowedList allowed)
+    : parports_(parports), raw_(raw), allowed_(std::move(allowed)) {}
+
+std::vector<SystemPortBackend::Segment> SystemPortBackend::Split(uint32_t first, uint32_t count) {
+    std::vector<Segment> segments;
+    const uint32_t end = first + count;
+    uint32_t p = first;
+    while (p < end) {
+        int parport = -1;
+        uint32_t stop = end;
+        for (const auto& port : known_) {
+            if (p >= port.base && p < port.base + kParportWindow) {
+                parport = port.number;
+                stop = std::min(end, uint32_t(port.base) + kParportWindow);
+                break;
+            }
+            // A raw stretch ends where a parallel port begins.
+            if (port.base > p) stop = std::min(stop, uint32_t(port.base));
+        }
+        segments.push_back({p, stop - p, parport});
+        p = stop;
+    }
+    return segments;
+}
+
+SystemPortBackend::Claimed* SystemPortBackend::ParportOf(uint32_t port) {
+    for (Claimed& c : claimed_)
+        if (port >= c.base && port < c.base + kParportWindow) return &c;
+    return nullptr;
+}
+
+GrantResult SystemPortBackend::Open(const Segment& s) {
+    GrantResult result;
+    if (s.parport >= 0) {
+        for (Claimed& c : claimed_) {
+            if (c.number != s.parport) continue;
+            ++c.users;
+            return result;
+        }
+        const int error = parports_.Claim(s.parport);
+        if (error != 0) {
+            result.device = parports_.DevicePath(s.parport);
+            result.refusal = error == ENOENT || error == ENXIO || error == ENODEV ? PortRefusal::NoParportDevice
+                             : error == EACCES || error == EPERM                  ? PortRefusal::NoParportRights
+                             : error == EBUSY                                     ? PortRefusal::ParportBusy
+                                                                                  : PortRefusal::NotAvailable;
+            return result;
+        }
+        uint16_t base = 0;
+        for (const auto& port : known_)
+            if (port.number == s.parport) base = port.base;
+        // Bits 6 and 7 read as set on most ports; the data lines start as outputs.
+        claimed_.push_back({s.parport, base, 1, 0xC0});
+        return result;
+    }
+    const std::vector<PortRange> allowed = allowed_ ? allowed_() : std::vector<PortRange>{};
+    for (uint32_t p = s.first; p < s.first + s.count; ++p) {
+        const bool listed = std::any_of(allowed.begin(), allowed.end(), [p](const PortRange& r) { return r.Contains(p); });
+        if (!listed) {
+            result.refusal = PortRefusal::NotAllowed;
+            return result;
+        }
+    }
+    const int error = raw_.Grant(uint16_t(s.first), s.count, true);
+    if (error != 0)
+        result.refusal = error == EPERM || error == EACCES ? PortRefusal::NoPermission : PortRefusal::NotAvailable;
+    return result;
+}
+
+void SystemPortBackend::Close(const Segment& s) {
+    if (s.parport < 0) {
+        raw_.Grant(uint16_t(s.first), s.count, false);
+        return;
+    }
+    for (auto it = claimed_.begin(); it != claimed_.end(); ++it) {
+        if (it->number != s.parport) continue;
+        if (--it->users <= 0) {
+            parports_.Release(it->number);
+            claimed_.erase(it);
+        }
+        return;
+    }
+}
+
+GrantResult SystemPortBackend::Grant(uint16_t first, uint32_t count, bool on) {
+    if (count == 0) return {};
+    if (on) known_ = parports_.List();
+    const std::vector<Segment> segments = Split(first, count);
+    if (!on) {
+        for (const Segment& s : segments) Close(s);
+        return {};
+    }
+    // All or nothing: what was opened for a refused range is closed again.
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const GrantResult result = Open(segments[i]);
+        if (result.Granted()) continue;
+        for (size_t k = 0; k < i; ++k) Close(segments[k]);
+        return result;
+    }
+    return {};
+}
+
+uint8_t SystemPortBackend::In8(uint16_t port) {
+    Claimed* c = ParportOf(port);
+    if (!c) return raw_.In8(port);
+    switch (port - c->base) {
+        case 0: return parports_.Read(c->number, ParportRegister::Data);
+        case 1: return parports_.Read(c->number, ParportRegister::Status);
+        case 2: return uint8_t((c->control & 0xF0) | (parports_.Read(c->number, ParportRegister::Control) & 0x0F));
+        default: return 0xFF;
+    }
+}
+
+void SystemPortBackend::Out8(uint16_t port, uint8_t value) {
+    Claimed* c = ParportOf(port);
+    if (!c) {
+        raw_.Out8(port, value);
+        return;
+    }
+    switch (port - c->base) {
+        case 0: parports_.Write(c->number, ParportRegister::Data, value); break;
+        case 2:
+            // Bit 5 turns the data lines around; the device does that by a request of its own.
+            if ((value ^ c->control) & 0x20) parports_.SetDataReverse(c->number, (value & 0x20) != 0);
+            parports_.Write(c->number, ParportRegister::Control, uint8_t(value & 0x0F));
+            c->control = value;
+            break;
+        default: break;  // the status register is read-only; the others are not reached
+    }
+}
+
+uint16_t SystemPortBackend::In16(uint16_t port) {
+    if (!ParportOf(port) && !ParportOf(uint32_t(port) + 1)) return raw_.In16(port);
     const uint8_t low = In8(port);
     return uint16_t(low | (In8(uint16_t(port + 1)) << 8));
 }
 
-void SimulatedPortSpace::Out16(uint16_t port, uint16_t value) {
+void SystemPortBackend::Out16(uint16_t port, uint16_t value) {
+    if (!ParportOf(port) && !ParportOf(uint32_t(port) + 1)) {
+        raw_.Out16(port, value);
+        return;
+    }
     Out8(port, uint8_t(value & 0xFF));
     Out8(uint16_t(port + 1), uint8_t(value >> 8));
 }
@@ -116,20 +417,35 @@ void SimulatedPortSpace::Out16(uint16_t port, uint16_t value) {
 // ---------------------------------------------------------------- TNT40
 
 namespace {
-RealPortBackend gRealBackend;
 PortBackend* gBackend = nullptr;
 
 bool BitOpen(const std::array<uint8_t, 8192>& map, uint32_t port) {
     return (map[port / 8] & (1u << (port % 8))) == 0;
 }
+
+PortBackend& ProgramPortBackend() {
+    if (SimulatedPortsSelected()) {
+        static SimulatedPortSpace simulated;
+        return simulated;
+    }
+    static KernelParports parports;
+    static KernelPortIo raw;
+    static SystemPortBackend system(parports, raw);
+    return system;
+}
 }  // namespace
+
+bool SimulatedPortsSelected() {
+    const QByteArray value = qgetenv("ZEN_SIMULATED_PORTS");
+    return !value.isEmpty() && value != "0";
+}
 
 void SetPortBackend(PortBackend* backend) {
     gBackend = backend;
 }
 
 PortBackend& CurrentPortBackend() {
-    return gBackend ? *gBackend : gRealBackend;
+    return gBackend ? *gBackend : ProgramPortBackend();
 }
 
 TNT40::TNT40() {
@@ -193,22 +509,45 @@ int TNT40::setPortAccess(uint16_t first, uint16_t last, bool grant) {
 }
 
 void TNT40::Apply(uint32_t first, uint32_t count, bool open) {
-    const int error = CurrentPortBackend().Grant(uint16_t(first), count, open);
-    if (open && error != 0) {
-        state_ =
-            error == EPERM || error == EACCES ? PortAccessState::NoPermission : PortAccessState::NotAvailable;
+    const auto mark = [this](uint32_t from, uint32_t n, bool usable) {
+        for (uint32_t p = from; p < from + n; ++p) {
+            auto& b = usable_[p / 8];
+            const auto bit = uint8_t(1u << (p % 8));
+            b = usable ? uint8_t(b & ~bit) : uint8_t(b | bit);
+        }
+    };
+    if (!open) {
+        // Only what the backend granted goes back to it.
+        uint32_t p = first;
+        while (p < first + count) {
+            if (!BitOpen(usable_, p)) {
+                ++p;
+                continue;
+            }
+            const uint32_t from = p;
+            while (p < first + count && BitOpen(usable_, p)) ++p;
+            CurrentPortBackend().Grant(uint16_t(from), p - from, false);
+            mark(from, p - from, false);
+        }
         return;
     }
-    if (open) state_ = PortAccessState::Granted;
-    for (uint32_t p = first; p < first + count; ++p) {
-        auto& b = usable_[p / 8];
-        const auto bit = uint8_t(1u << (p % 8));
-        b = open ? uint8_t(b & ~bit) : uint8_t(b | bit);
+    GrantResult result;
+    if (first < kFirstGrantablePort)
+        result.refusal = PortRefusal::SystemPorts;
+    else
+        result = CurrentPortBackend().Grant(uint16_t(first), count, true);
+    if (!result.Granted()) {
+        refusals_.push_back({PortRange{uint16_t(first), uint16_t(first + count - 1)}, result});
+        if (!refusalReported_) {
+            refusalReported_ = true;
+            if (OnRefused) OnRefused();
+        }
+        return;
     }
+    mark(first, count, true);
 }
 
-int TNT40::ActivateIOPM() {
-    if (!deviceOpen_) return kNoDevice;
+void TNT40::ApplyMap() {
     // Runs of ports whose state changed since the last activation, opened or closed together.
     uint32_t runStart = 0;
     int runKind = -1;  // -1 none, 0 closing, 1 opening
@@ -222,6 +561,11 @@ int TNT40::ActivateIOPM() {
         }
     }
     active_ = map_;
+}
+
+int TNT40::ActivateIOPM() {
+    if (!deviceOpen_) return kNoDevice;
+    ApplyMap();
     return 0;
 }
 
@@ -231,13 +575,24 @@ bool TNT40::PortUsable(uint16_t port) const {
 
 void TNT40::Reset() {
     map_.fill(0xFF);
-    const bool wasOpen = deviceOpen_;
-    deviceOpen_ = true;
-    ActivateIOPM();
-    deviceOpen_ = wasOpen;
+    ApplyMap();
     CloseDevice();
     usable_.fill(0xFF);
-    state_ = PortAccessState::Granted;
+    runningInterfaces_ = 0;
+    refusalReported_ = false;
+    refusals_.clear();
+}
+
+void TNT40::InterfaceStarted() {
+    if (runningInterfaces_++ > 0) return;
+    refusalReported_ = false;
+    refusals_.clear();
+}
+
+void TNT40::InterfaceStopped() {
+    if (runningInterfaces_ == 0 || --runningInterfaces_ > 0) return;
+    map_.fill(0xFF);
+    ApplyMap();
 }
 
 // ---------------------------------------------------------------- primitives

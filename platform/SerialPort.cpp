@@ -4,6 +4,7 @@
 // mixed with <termios.h>; every terminal call here is a plain ioctl.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -35,12 +36,33 @@ public:
         if (status & TIOCM_CAR) bits |= kModemDcd;
         return true;
     }
+    bool Counters(int fd, SerialCounters& counters) override {
+        serial_icounter_struct c {};
+        if (::ioctl(fd, TIOCGICOUNT, &c) != 0) return false;
+        counters.cts = uint32_t(c.cts);
+        counters.dsr = uint32_t(c.dsr);
+        counters.ring = uint32_t(c.rng);
+        counters.dcd = uint32_t(c.dcd);
+        counters.frame = uint32_t(c.frame);
+        counters.overrun = uint32_t(c.overrun);
+        counters.parity = uint32_t(c.parity);
+        counters.brk = uint32_t(c.brk);
+        counters.bufferOverrun = uint32_t(c.buf_overrun);
+        return true;
+    }
 };
 
 KernelSerialLines kernelLines;
 ISerialLines* currentLines = &kernelLines;
 
 }  // namespace
+
+bool ISerialLines::Counters(int, SerialCounters&) {
+    errno = ENOTTY;
+    return false;
+}
+
+int ISerialLines::TakeTransmitRoom(int, int wanted) { return wanted; }
 
 ISerialLines& SerialLines() { return *currentLines; }
 void SetSerialLines(ISerialLines* lines) { currentLines = lines ? lines : &kernelLines; }
@@ -142,34 +164,47 @@ int SerialDevice::Read(char* buffer, int count) {
     }
 }
 
-int SerialDevice::Write(const char* buffer, int count, int timeoutMs) {
+int SerialDevice::Write(const char* buffer, int count, int timeoutMs, int* written) {
+    int done = 0;
+    const auto result = [&](int r) {
+        if (written) *written = done;
+        return r;
+    };
     if (fd_ < 0) {
         errno = EBADF;
-        return -1;
+        return result(-1);
     }
     using SteadyClock = std::chrono::steady_clock;
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    int done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, buffer + done, size_t(count - done));
-        if (n > 0) {
-            done += int(n);
-            continue;
+        const int room = SerialLines().TakeTransmitRoom(fd_, count - done);
+        ssize_t n = 0;
+        if (room > 0) {
+            n = ::write(fd_, buffer + done, size_t(room));
+            if (n > 0) {
+                done += int(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return result(-1);
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-        if (left <= 0) return -2;
+        if (left <= 0) return result(-2);
+        if (room <= 0) {
+            // The transmitter takes nothing more until the time is up.
+            ::poll(nullptr, 0, int(left));
+            continue;
+        }
         pollfd p{fd_, POLLOUT, 0};
         const int r = ::poll(&p, 1, int(left));
-        if (r < 0 && errno != EINTR) return -1;
+        if (r < 0 && errno != EINTR) return result(-1);
         if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
             errno = EIO;
-            return -1;
+            return result(-1);
         }
     }
-    return done;
+    return result(done);
 }
 
 bool SerialDevice::HungUp() const {

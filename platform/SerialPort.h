@@ -16,6 +16,14 @@ inline constexpr uint32_t kModemDcd = 0x80;
 
 enum class SerialLine { Dtr, Rts, Break };
 
+// What the device counted since it was opened: changes of the modem inputs, breaks and
+// receive errors. The serial object reports the differences as line events.
+struct SerialCounters {
+    uint32_t cts = 0, dsr = 0, ring = 0, dcd = 0;
+    uint32_t frame = 0, overrun = 0, parity = 0, brk = 0, bufferOverrun = 0;
+    bool operator==(const SerialCounters&) const = default;
+};
+
 // The modem control lines of an open device. A call that the device does not support (a
 // pseudo-terminal has no modem lines) answers false with errno set and changes nothing.
 class ISerialLines {
@@ -24,6 +32,12 @@ public:
     virtual bool Set(int fd, SerialLine line, bool on) = 0;
     // The CTS, DSR, RI and DCD bits (kModem...) of the device.
     virtual bool ModemStatus(int fd, uint32_t& bits) = 0;
+    // The device's event counters; false when it keeps none (a pseudo-terminal, some
+    // adapters): then modem-input changes are found by comparing ModemStatus.
+    virtual bool Counters(int fd, SerialCounters& counters);
+    // How many of `wanted` bytes the transmitter takes now; a device that stalls part-way
+    // takes fewer. The real device takes what the kernel has room for.
+    virtual int TakeTransmitRoom(int fd, int wanted);
 };
 
 // The lines every serial object uses; the real ioctl backend unless a test installs another.
@@ -65,8 +79,9 @@ public:
     // -1 with errno on failure (EIO: the device is gone).
     int Read(char* buffer, int count);
     // Writes all `count` bytes, waiting at most `timeoutMs` for room: `count`, -2 on time-out,
-    // or -1 with errno on failure.
-    int Write(const char* buffer, int count, int timeoutMs);
+    // or -1 with errno on failure. `written` (when given) receives the bytes that went out,
+    // also those before a time-out or failure.
+    int Write(const char* buffer, int count, int timeoutMs, int* written = nullptr);
     // True when the device has hung up (an unplugged adapter, a closed pty master).
     bool HungUp() const;
 

@@ -177,6 +177,7 @@ int TBTFileWrite::ShowProperties() {
 }
 
 void TBTFileWrite::SimStart() {
+    failure_.Reset();
     clock_.Previous = false;
     resetLevel_ = previousReset_ = true;
 }
@@ -185,12 +186,16 @@ void TBTFileWrite::ResolveName() {
     FileName = DataFileToWrite(FileName);
 }
 
+void TBTFileWrite::DescribeActiveContent(ActiveContent& out) const {
+    if (!FileName.isEmpty()) out.WritesFile(DataFileToWrite(FileName));
+}
+
 void TBTFileWrite::ClearFile() {
     if (FileName.isEmpty()) return;
     ResolveName();
     QFile::remove(FileName);
-    // A file whose folder is missing stays absent.
-    WriteFileReplacing(FileName, QByteArray());
+    // A file whose folder is missing stays absent; that is told as any failed write.
+    failure_.Check(FileName, WriteFileReplacing(FileName, QByteArray()));
 }
 
 void TBTFileWrite::Calculate() {
@@ -210,7 +215,7 @@ void TBTFileWrite::Calculate() {
     for (int bit = 0; bit < 8; ++bit) byte |= uint8_t(GetInputBit(bit)) << bit;
     ResolveName();
     // Opened, appended to and closed at each edge: the byte is in the file at once.
-    AppendFileBytes(FileName, QByteArray(1, char(byte)));
+    failure_.Check(FileName, AppendFileBytes(FileName, QByteArray(1, char(byte))));
 }
 
 void registerByteFileClasses(ClassRegistry& registry) {

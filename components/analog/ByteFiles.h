@@ -6,7 +6,9 @@
 // opposite to the one that moves data.
 #include "components/common/Edges.h"
 #include "core/model/GrundBT.h"
+#include "core/sheet/ActiveContent.h"
 #include "core/sheet/NeighbourServices.h"
+#include "platform/FileIO.h"
 
 class TBTFileRead : public TGrundBT, public IBundledFiles {
 public:
@@ -42,7 +44,7 @@ private:
     bool resetLevel_ = true, previousReset_ = true;
 };
 
-class TBTFileWrite : public TGrundBT {
+class TBTFileWrite : public TGrundBT, public IActiveContent {
 public:
     // Inputs "D0".."D7", then these.
     static constexpr int kClock = 8, kReset = 9;
@@ -55,13 +57,16 @@ public:
     void Paint(QPainter& canvas) override;
     void SaveToStream(ValueWriter& writer) const override;
     int ShowProperties() override;
-    // The file is not emptied: every run appends to it.
+    // The file is not emptied: every run appends to it. The run's first failed write will be
+    // reported.
     void SimStart() override;
     void SimStop() override {}
     void Calculate() override;
 
     // Empties the file: deleted and created anew.
     void ClearFile();
+    // The file where the next write goes.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     QString FileName;
 
@@ -75,6 +80,7 @@ private:
 
     EdgeMemory clock_;
     bool resetLevel_ = true, previousReset_ = true;
+    FirstWriteFailure failure_;
 };
 
 class ClassRegistry;

@@ -125,20 +125,18 @@ QString TBTMesswertRecorder::NextFileName() const {
     }
 }
 
-void TBTMesswertRecorder::Failed(int error) {
-    if (failureReported_) return;
-    failureReported_ = true;
-    ReportWriteFailure(CurrentFile, error);
+void TBTMesswertRecorder::DescribeActiveContent(ActiveContent& out) const {
+    out.WritesFile(NextFileName());
 }
 
 void TBTMesswertRecorder::BeginFile() {
     QDir().mkpath(DataFolder());
     CurrentFile = NextFileName();
-    if (const int error = WriteFileReplacing(CurrentFile, QByteArray())) Failed(error);
+    failure_.Check(CurrentFile, WriteFileReplacing(CurrentFile, QByteArray()));
 }
 
 void TBTMesswertRecorder::SimStart() {
-    failureReported_ = false;
+    failure_.Reset();
     add_.Previous = false;
     reset_.Previous = false;
     BeginFile();
@@ -164,11 +162,10 @@ void TBTMesswertRecorder::Calculate() {
     const bool added = add_.Falling(a);
     reset_.Previous = r;
     if (r) {
-        if (added)
-            if (const int error = AppendFileBytes(CurrentFile, cp1252::encode(Line()))) Failed(error);
+        if (added) failure_.Check(CurrentFile, AppendFileBytes(CurrentFile, cp1252::encode(Line())));
     } else if (wasReset) {
         if (Overwrite) {
-            if (const int error = WriteFileReplacing(CurrentFile, QByteArray())) Failed(error);
+            failure_.Check(CurrentFile, WriteFileReplacing(CurrentFile, QByteArray()));
         } else {
             BeginFile();
         }
@@ -260,6 +257,10 @@ int TBTSampler::ShowProperties() {
 QStringList TBTSampler::BundledFiles() const {
     if (!RecordToFile || SampleFile.isEmpty()) return {};
     return {SampleFile};
+}
+
+void TBTSampler::DescribeActiveContent(ActiveContent& out) const {
+    if (RecordToFile && !SampleFile.isEmpty()) out.WritesFile(DataFileToWrite(SampleFile));
 }
 
 void TBTSampler::SimStart() {

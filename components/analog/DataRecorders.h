@@ -13,9 +13,11 @@
 #include "components/common/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/services/props/Format.h"
+#include "core/sheet/ActiveContent.h"
 #include "core/sheet/NeighbourServices.h"
+#include "platform/FileIO.h"
 
-class TBTMesswertRecorder : public TGrundBT {
+class TBTMesswertRecorder : public TGrundBT, public IActiveContent {
 public:
     static constexpr int kMaxChannels = 16;
 
@@ -39,6 +41,8 @@ public:
     QString NextFileName() const;
     // Sets n and the input count to n + 2.
     void SetKanaele(int32_t n);
+    // The file the next start creates.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     int32_t Kanaele = 1;
     QString DateiPraefix;
@@ -52,15 +56,12 @@ protected:
 private:
     void BeginFile();
     QString Line() const;
-    // A failed write is told once per run, so that measurements are not lost in silence and a
-    // full disk does not raise a box per clock edge.
-    void Failed(int error);
 
     EdgeMemory add_, reset_;
-    bool failureReported_ = false;
+    FirstWriteFailure failure_;
 };
 
-class TBTSampler : public TGrundBT, public IBundledFiles {
+class TBTSampler : public TGrundBT, public IBundledFiles, public IActiveContent {
 public:
     static constexpr int kMaxChannels = 16;
     enum Input { kRun, kPlayRecord, kFirstChannel };
@@ -81,6 +82,8 @@ public:
     void SimStop() override;
     void Calculate() override;
     QStringList BundledFiles() const override;
+    // The sample file, when the recording is copied into one.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // Sets n and both pin counts to n + 2.
     void SetKanaele(int32_t n);

@@ -11,6 +11,7 @@
 #include "components/common/Conventions.h"
 #include "core/model/SymbolFonts.h"
 #include "core/services/Colors.h"
+#include "core/services/Files.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
@@ -24,12 +25,12 @@ bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
 }
 
-// Blanks and control characters off both ends.
-QString TrimmedAddress(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && (text[first] == QLatin1Char(' ') || IsControl(text[first]))) ++first;
-    while (last > first && (text[last - 1] == QLatin1Char(' ') || IsControl(text[last - 1]))) --last;
-    return WithoutControlCharacters(text.mid(first, last - first));
+// A text of the header without what could end it or bracket an address.
+QString MailHeaderText(const QString& text) {
+    QString out = WithoutControlCharacters(text);
+    out.remove(QLatin1Char('<'));
+    out.remove(QLatin1Char('>'));
+    return out;
 }
 
 bool PrintableAscii(const QString& text) {
@@ -60,6 +61,43 @@ QString WithoutControlCharacters(const QString& text) {
     out.reserve(text.size());
     for (QChar c : text)
         if (!IsControl(c)) out += c;
+    return out;
+}
+
+QString MailAddress(const QString& text) {
+    // Blanks end an address: what follows one ("NOTIFY=SUCCESS", a second address) would be
+    // read by the server as parameters of the command.
+    const QStringList words = MailHeaderText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& word : words)
+        if (word.contains(QLatin1Char('@'))) return word;
+    return words.isEmpty() ? QString() : words.front();
+}
+
+bool IsMailHostName(const QString& host) {
+    const QString h = host.trimmed();
+    if (h.isEmpty()) return false;
+    if (h.startsWith(QLatin1Char('['))) {
+        // An IPv6 address in brackets, nothing after them.
+        if (h.size() < 3 || !h.endsWith(QLatin1Char(']'))) return false;
+        for (QChar c : h.mid(1, h.size() - 2))
+            if (!QStringView(u"0123456789abcdefABCDEF:.").contains(c)) return false;
+        return true;
+    }
+    for (QChar c : h)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+QStringList MailBodyLines(const QStringList& lines) {
+    // Every break a text holds (CR LF, a bare CR or LF) becomes a line of its own; the lines go
+    // out with CR LF, where the transfer doubles a leading dot, so no text ends the message.
+    QStringList out;
+    for (QString line : lines) {
+        line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        out << line.split(QLatin1Char('\n'));
+    }
     return out;
 }
 
@@ -100,14 +138,15 @@ SmtpMailSender::~SmtpMailSender() {
 
 bool SmtpMailSender::Send(const MailMessage& m) {
     CURL* curl = static_cast<CURL*>(curl_);
-    if (!curl || m.Host.isEmpty() || m.Port < 1 || m.Port > 65535) return false;
+    // The host is a name only: a port or a path in it would take the place of the port field.
+    if (!curl || !IsMailHostName(m.Host) || m.Port < 1 || m.Port > 65535) return false;
     curl_easy_reset(curl);
 
     const bool login = !m.UserName.isEmpty();
     const bool implicitTls = m.Port == 465;
     const QByteArray url = QStringLiteral("%1://%2:%3")
                                .arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
-                                    WithoutControlCharacters(m.Host).trimmed())
+                                    m.Host.trimmed())
                                .arg(m.Port)
                                .toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -122,44 +161,50 @@ bool SmtpMailSender::Send(const MailMessage& m) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
-    const QByteArray from = "<" + WithoutControlCharacters(m.FromAddress).trimmed().toUtf8() + ">";
+    const QByteArray from = "<" + MailAddress(m.FromAddress).toUtf8() + ">";
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
 
     curl_slist* recipients = nullptr;
     QList<QByteArray> addresses;
     for (const QString& r : m.Recipients) {
-        addresses << "<" + WithoutControlCharacters(r).toUtf8() + ">";
+        addresses << "<" + MailAddress(r).toUtf8() + ">";
         recipients = curl_slist_append(recipients, addresses.back().constData());
     }
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
 
     QList<QByteArray> headerTexts;
     headerTexts << DateHeader();
-    headerTexts << "From: " + HeaderName(WithoutControlCharacters(m.FromName)) + " " + from;
+    headerTexts << "From: " + HeaderName(MailHeaderText(m.FromName)) + " " + from;
     QByteArray to;
     for (const QString& r : m.Recipients) {
         if (!to.isEmpty()) to += ", ";
-        to += WithoutControlCharacters(r).toUtf8();
+        to += MailAddress(r).toUtf8();
     }
     if (!to.isEmpty()) headerTexts << "To: " + to;
-    headerTexts << "Subject: " + EncodedHeaderText(WithoutControlCharacters(m.Subject));
+    headerTexts << "Subject: " + EncodedHeaderText(MailHeaderText(m.Subject));
     curl_slist* headers = nullptr;
     for (const QByteArray& h : headerTexts) headers = curl_slist_append(headers, h.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     curl_mime* mime = curl_mime_init(curl);
-    const QByteArray body = m.Body.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    // Plain ASCII lines go as they are; any other text (and a line too long for a mail line)
+    // in quoted-printable, which carries every character in seven bits.
+    const QStringList lines = MailBodyLines(m.Body);
+    const QByteArray body = lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    bool plain = true;
+    for (const QString& line : lines) plain &= line.size() <= 998;
+    for (char c : body) plain &= static_cast<unsigned char>(c) < 0x80;
     curl_mimepart* text = curl_mime_addpart(mime);
     curl_mime_data(text, body.constData(), size_t(body.size()));
     curl_mime_type(text, "text/plain; charset=UTF-8");
-    bool ascii = true;
-    for (char c : body) ascii &= (static_cast<unsigned char>(c) < 0x80);
-    curl_mime_encoder(text, ascii ? "7bit" : "quoted-printable");
-    QList<QByteArray> files;
+    curl_mime_encoder(text, plain ? "7bit" : "quoted-printable");
+    QList<QByteArray> files, fileNames;
     for (const QString& f : m.Attachments) {
         files << QFile::encodeName(f);
+        fileNames << MailHeaderText(QFileInfo(f).fileName()).toUtf8();
         curl_mimepart* part = curl_mime_addpart(mime);
         curl_mime_filedata(part, files.back().constData());
+        curl_mime_filename(part, fileNames.back().constData());
         curl_mime_encoder(part, "base64");
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
@@ -282,7 +327,18 @@ int TBTEmailSenden::ShowProperties() {
                            .arg(port));
         return result;
     }
-    Host = host;
+    // An empty server is a component not set up yet; anything else must be a plain name.
+    if (!host.trimmed().isEmpty() && !IsMailHostName(host)) {
+        ShowInputError(tr3("'%1' ist kein Servername. Geben Sie nur den Namen des Servers ein; der Port hat sein "
+                           "eigenes Feld.",
+                           "'%1' is not a server name. Enter the name of the server only; the port has a field of "
+                           "its own.",
+                           "'%1' n'est pas un nom de serveur. Entrez seulement le nom du serveur ; le port a son "
+                           "propre champ.")
+                           .arg(host));
+        return result;
+    }
+    Host = host.trimmed();
     UserName = user;
     Password = password;
     FromAddress = from;
@@ -302,11 +358,8 @@ MailMessage TBTEmailSenden::ComposeMessage() const {
     m.Password = Password;
     m.FromAddress = FromAddress;
     m.FromName = GetUserName();
-    for (const QString& line : Recipients) {
-        const QString address = TrimmedAddress(line);
-        if (!address.isEmpty()) m.Recipients << address;
-    }
-    const QString to = TrimmedAddress(GetInputText(kTo));
+    m.Recipients = FixedRecipients();
+    const QString to = MailAddress(GetInputText(kTo));
     if (!to.isEmpty()) m.Recipients << to;
     m.Subject = GetInputText(kSubject);
     m.Body = Body;
@@ -316,9 +369,31 @@ MailMessage TBTEmailSenden::ComposeMessage() const {
         const QString text = GetInputText(kFirstPlaceholder + j - 1);
         for (QString& line : m.Body) line.replace(placeholder, text);
     }
-    for (const QString& file : Attachments)
+    m.Body = MailBodyLines(m.Body);
+    for (const QString& file : AttachmentPaths())
         if (QFileInfo(file).isFile()) m.Attachments << file;
     return m;
+}
+
+QStringList TBTEmailSenden::FixedRecipients() const {
+    QStringList addresses;
+    for (const QString& line : Recipients) {
+        const QString address = MailAddress(line);
+        if (!address.isEmpty()) addresses << address;
+    }
+    return addresses;
+}
+
+QStringList TBTEmailSenden::AttachmentPaths() const {
+    QStringList paths;
+    for (const QString& file : Attachments)
+        if (!file.trimmed().isEmpty()) paths << StoredNameAsPath(file);
+    return paths;
+}
+
+void TBTEmailSenden::DescribeActiveContent(ActiveContent& out) const {
+    out.SendsMail(Host.trimmed() + QLatin1Char(':') + QString::number(Port),
+                  FixedRecipients() << QStringLiteral("$TO"), AttachmentPaths());
 }
 
 void TBTEmailSenden::Calculate() {

@@ -4,10 +4,13 @@
 // which "$P1" … "$P20" are replaced by the texts of the matching inputs. A send that fails ends
 // silently; the circuit never sees an error.
 //
-// Texts that come from the circuit reach the message's header and the envelope: line breaks
-// and other control characters are removed from them, so that no input can add a header or a
-// recipient. A server with a login name is only spoken to over TLS, so that the password never
-// crosses the network in the clear.
+// Texts that come from the circuit reach the message's header, the envelope and the body:
+// line breaks, other control characters and angle brackets are removed from addresses, names
+// and the subject, so that no input can add a header, a recipient or a parameter; in the body
+// every line break goes out as CR LF, so that no text can end the message early. The server
+// field is a host name only. A server with a login name is only spoken to over TLS, so that
+// the password never crosses the network in the clear; it is written nowhere but in the
+// component's record.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,6 +18,7 @@
 
 #include "components/common/Edges.h"
 #include "core/model/GrundBT.h"
+#include "core/sheet/ActiveContent.h"
 
 // One message as the component hands it over.
 struct MailMessage {
@@ -56,11 +60,20 @@ private:
 
 // The text without CR, LF or any other control character.
 QString WithoutControlCharacters(const QString& text);
+// An address as it goes into the envelope and the header: without control characters, "<"
+// and ">", and only its first word with an "@" (else its first word), so that nothing after a
+// blank is taken for a parameter of the command.
+QString MailAddress(const QString& text);
+// Whether the server field holds a host name only: letters, digits, "-", "." and "_", or an
+// IPv6 address in brackets; a ":port" or a "/" is not part of a name.
+bool IsMailHostName(const QString& host);
+// The body's lines with every line break inside them (CR LF, CR, LF) made a line of its own.
+QStringList MailBodyLines(const QStringList& lines);
 // A header text as it goes on the wire: plain when it is printable ASCII, else as one or more
 // RFC 2047 encoded words in UTF-8.
 QByteArray EncodedHeaderText(const QString& text);
 
-class TBTEmailSenden : public TGrundBT {
+class TBTEmailSenden : public TGrundBT, public IActiveContent {
 public:
     enum Input { kSend, kTo, kSubject, kFirstPlaceholder };
     static constexpr int kMaxPlaceholders = 20;
@@ -78,6 +91,12 @@ public:
 
     // The message the next send would hand over, from the settings and the inputs now.
     MailMessage ComposeMessage() const;
+    // The addresses of the recipients list, empty lines left out.
+    QStringList FixedRecipients() const;
+    // The attachment names as paths: a relative name lies in the project's folder.
+    QStringList AttachmentPaths() const;
+    // The server, the fixed recipients and "$TO", and the attachments.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // The sender of every component; tests install their own.
     static std::function<std::unique_ptr<MailSender>()> SenderFactory;

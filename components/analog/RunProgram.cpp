@@ -191,6 +191,10 @@ void TBTEXE::Calculate() {
     if (input_.Falling(GetInputBit(0))) LaunchFile(Launcher(), Action, FileName, Parameters, WindowState);
 }
 
+void TBTEXE::DescribeActiveContent(ActiveContent& out) const {
+    if (!FileName.isEmpty()) out.RunsProgram(FileName, QProcess::splitCommand(Parameters), Action);
+}
+
 // ---------------------------------------------------------------- TBtSendMessage
 
 WindowMessenger& Messenger() {
@@ -289,6 +293,12 @@ int TBtSendMessage::ShowProperties() {
 
 void TBtSendMessage::SimStart() {
     previous_ = -30000.0L;
+}
+
+void TBtSendMessage::DescribeActiveContent(ActiveContent& out) const {
+    const QStringList commands = CommandList();
+    out.SendsWindowMessage(QStringLiteral("TVardoline"),
+                           Command < commands.size() ? commands[Command] : QString::number(Command));
 }
 
 void TBtSendMessage::Calculate() {

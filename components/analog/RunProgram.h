@@ -12,6 +12,7 @@
 
 #include "components/common/Edges.h"
 #include "core/model/GrundBT.h"
+#include "core/sheet/ActiveContent.h"
 
 // What the run-program component needs of the desktop. The program installs the real one;
 // tests record the calls.
@@ -57,7 +58,7 @@ enum : uint8_t { kWindowNormal = 0, kWindowMinimised = 1, kWindowMaximised = 2 }
 void LaunchFile(ProgramLauncher& launcher, const QString& verb, const QString& file, const QString& parameters,
                 int windowState);
 
-class TBTEXE : public TGrundBT {
+class TBTEXE : public TGrundBT, public IActiveContent {
 public:
     TBTEXE();
     const char* ClassName() const override { return "TBTEXE"; }
@@ -70,6 +71,8 @@ public:
     void SimStart() override;
     // Launches on a falling edge of "|E".
     void Calculate() override;
+    // The program (or document) with its parameters as the launch splits them.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     QString FileName;
     QString Parameters;
@@ -96,7 +99,7 @@ public:
 WindowMessenger& Messenger();
 void SetMessenger(WindowMessenger* messenger);  // not owned; nullptr restores the default
 
-class TBtSendMessage : public TGrundBT {
+class TBtSendMessage : public TGrundBT, public IActiveContent {
 public:
     static constexpr uint32_t kWmUser = 1024;
 
@@ -111,6 +114,7 @@ public:
     void SimStart() override;
     // Sends the rounded input whenever it changed and lies strictly within ±65535.
     void Calculate() override;
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // The 54 commands of the generator, "i - label", in the current language.
     static QStringList CommandList();

@@ -199,6 +199,10 @@ void TBTDLL::PrepareSim() {
     if (!library_.Loaded() && library_.Load(LibraryFileName)) TakePinsFromLibrary();
 }
 
+void TBTDLL::DescribeActiveContent(ActiveContent& out) const {
+    if (!LibraryFileName.isEmpty()) out.LoadsLibrary(PathForLoading(LibraryFileName));
+}
+
 void TBTDLL::CallLibrary(Phase phase) {
     for (int i = 0; i < InputCount; ++i) {
         const Extended v = GetInputLevel(i);

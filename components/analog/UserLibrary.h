@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "core/model/GrundBT.h"
+#include "core/sheet/ActiveContent.h"
 
 class QGroupBox;
 class QLabel;
@@ -68,7 +69,7 @@ private:
     void* handle_ = nullptr;
 };
 
-class TBTDLL : public TGrundBT {
+class TBTDLL : public TGrundBT, public IActiveContent {
 public:
     static constexpr int kHelp = 18515;
 
@@ -89,6 +90,8 @@ public:
     void Calculate() override;
     // Calls the library's stop functions; the start is not run again.
     void SimStop() override;
+    // The library, as the start will load it.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // Loads `fileName`, takes the pin counts (at most 101 each) and names from it. A library
     // that cannot be loaded leaves no pins.

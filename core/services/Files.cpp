@@ -14,9 +14,16 @@ bool FileExists(const QString& path) {
 }
 }  // namespace
 
+QString StoredNameAsPath(const QString& name) {
+    QString path = name;
+    path.replace(u'\\', u'/');
+    if (path.isEmpty() || path.startsWith(u'/') || ProjectFolder.isEmpty()) return path;
+    return ResolvePath(ProjectFolder, path);
+}
+
 QString FindDataFile(const QString& name) {
     const QString file = FilePart(name);
-    QString result = name;
+    QString result = StoredNameAsPath(name);
     const QString inProject = ResolvePath(ProjectFolder, file);
     if (!file.isEmpty() && !ProjectFolder.isEmpty() && FileExists(inProject)) result = inProject;
     const QString inData = ResolvePath(AppFolder, QStringLiteral("Data/") + file);
@@ -26,11 +33,12 @@ QString FindDataFile(const QString& name) {
 }
 
 QString DataFileToWrite(const QString& name) {
-    const qsizetype cut = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'));
-    QString folder = cut < 0 ? QString() : name.left(cut);
-    folder.replace(u'\\', u'/');
-    if (cut >= 0 && folder.isEmpty()) folder = QStringLiteral("/");
-    return QFileInfo(folder).isDir() ? name : FindDataFile(name);
+    // A bare file name has no folder of its own: it goes where data files go.
+    if (!name.contains(u'/') && !name.contains(u'\\')) return FindDataFile(name);
+    const QString path = StoredNameAsPath(name);
+    const qsizetype cut = path.lastIndexOf(u'/');
+    const QString folder = cut == 0 ? QStringLiteral("/") : path.left(cut);
+    return QFileInfo(folder).isDir() ? path : FindDataFile(name);
 }
 
 QString MakeValidFileName(const QString& text) {

@@ -250,6 +250,9 @@ public:
     virtual void ReadHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}
     // The maker's information on the interface of a hardware component.
     virtual void ShowManufacturerInfo(TIOBauteil& /*component*/) {}
+    // Whether a component has the maker's information (a hardware component with its
+    // interface): the palette gives its entry the information box.
+    virtual bool HasManufacturerInfo(const TBauteil& /*component*/) const { return false; }
     // LinkedTool::ManufacturerInfo.
     virtual bool Provides(LinkedTool /*tool*/) const { return false; }
     virtual void WriteHardwareSettings(TPlatine& /*mainSheet*/, IniFile& /*ini*/) {}

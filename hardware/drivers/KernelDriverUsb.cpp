@@ -171,9 +171,8 @@ void TCompulab_USB::MachEsJetzt() {
     TIOPort& inputs = *ports[1];
     TIOPort& analog = *ports[2];
     if (outputs.busy || !device_) return;
-    outputs.delayMs(5.0);
     // The wait ran the circuit, and with it maybe a stop that closed the device.
-    if (!device_) return;
+    if (!outputs.delayMs(5.0) || !device_) return;
     QByteArray in(4, '\0');
     in[0] = char(0x06);
     in[1] = char(outputs.pinsToWord16() & 0xFF);

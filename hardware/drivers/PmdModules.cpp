@@ -20,7 +20,8 @@ const QStringList& PmdRangeNames() {
 
 namespace {
 
-// Every library call of a step is followed by this wait, during which the circuit steps on.
+// Every library call of a step is followed by this wait, during which the circuit steps on. A
+// wait cut short (the run ended or began anew meanwhile) ends the port's step.
 constexpr double kPmdWaitMs = 2.0;
 // The range list's index of "+/- 10.0 V", the range of a new or switched channel.
 constexpr int kPmdDefaultRange = 1;
@@ -75,7 +76,7 @@ public:
             uint16_t v = 0;
             ul::cbDBitIn(address, ul::kAuxPort, int(bit), v);
             pins[bit]->setPinLogic(v == 1);
-            delayMs(kPmdWaitMs);
+            if (!delayMs(kPmdWaitMs)) return;
         }
     }
 };
@@ -92,7 +93,7 @@ public:
     void MachEsJetzt() override {
         for (size_t bit = 0; bit < pins.size(); ++bit) {
             ul::cbDBitOut(address, ul::kAuxPort, int(bit), isPinHigh(*pins[bit]) ? 1 : 0);
-            delayMs(kPmdWaitMs);
+            if (!delayMs(kPmdWaitMs)) return;
         }
     }
 };
@@ -120,7 +121,7 @@ public:
             if (high == levels_[size_t(bit)]) continue;
             levels_[size_t(bit)] = high;
             ul::cbDConfigBit(address, ul::kAuxPort, bit, high ? ul::kDirectionIn : ul::kDirectionOut);
-            delayMs(kPmdWaitMs);
+            if (!delayMs(kPmdWaitMs)) return;
         }
     }
 
@@ -165,17 +166,17 @@ void TPMDDigitalPort::MachEsJetzt() {
         if (high != lastHigh_) {
             lastHigh_ = high;
             ul::cbDOut(board, ul::kPortCHigh, high);
-            delayMs(kPmdWaitMs);
+            if (!delayMs(kPmdWaitMs)) return;
         }
         if (low != lastLow_) {
             lastLow_ = low;
             ul::cbDOut(board, ul::kPortCLow, low);
-            delayMs(kPmdWaitMs);
+            if (!delayMs(kPmdWaitMs)) return;
         }
     } else if (w != lastWord_) {
         lastWord_ = w;
         ul::cbDOut(board, code_, w);
-        delayMs(kPmdWaitMs);
+        if (!delayMs(kPmdWaitMs)) return;
     }
 }
 
@@ -212,7 +213,7 @@ void TPMDControlPort::MachEsJetzt() {
     lastLow_ = low;
     if (!low) return;
     ul::cbCLoad32(address, 1, 0);
-    delayMs(kPmdWaitMs);
+    if (!delayMs(kPmdWaitMs)) return;
 }
 
 void TPMDControlPort::SimStart() {
@@ -231,7 +232,7 @@ void TPMDCounterPort::MachEsJetzt() {
     uint32_t count = 0;
     ul::cbCIn32(address, 1, count);
     pins[0]->setPinValue(Extended(count));
-    delayMs(kPmdWaitMs);
+    if (!delayMs(kPmdWaitMs)) return;
 }
 
 // ---------------------------------------------------------------- analogue ports
@@ -272,7 +273,7 @@ void TPMDAInPort::MachEsJetzt() {
         } else {
             rawToValue(pin, count);
         }
-        delayMs(kPmdWaitMs);
+        if (!delayMs(kPmdWaitMs)) return;
     }
 }
 
@@ -298,7 +299,7 @@ void TPMDAOutPort::MachEsJetzt() {
             ul::cbFromEngUnits(address, code, float(pin.value), count);
             ul::cbAOut(address, int(k), code, count);
         }
-        delayMs(kPmdWaitMs);
+        if (!delayMs(kPmdWaitMs)) return;
     }
 }
 
@@ -426,7 +427,11 @@ void TPMDModule::MachEsJetzt() {
     // A port waiting inside its step: the whole exchange waits for the next step.
     for (const auto& port : ports)
         if (port->busy) return;
-    for (TIOPort* port : stepOrder_) port->MachEsJetzt();
+    for (TIOPort* port : stepOrder_) {
+        port->MachEsJetzt();
+        // A stop that came during a wait ends the exchange.
+        if (!running) return;
+    }
 }
 
 void TPMDModule::writeToStream(ValueWriter& writer) const {
@@ -545,7 +550,7 @@ void TPMD1608_AInPort::MachEsJetzt() {
         uint16_t count = 0;
         ul::cbAIn(address, int(k), code, count);
         rawToValue(pin, count);
-        delayMs(kPmdWaitMs);
+        if (!delayMs(kPmdWaitMs)) return;
     }
 }
 
@@ -584,7 +589,7 @@ void TPMD1608_DPort::MachEsJetzt() {
             readLine(bit);
         else if (pin.direction == 1)
             ul::cbDBitOut(address, ul::kAuxPort, int(bit), isPinHigh(pin) ? 1 : 0);
-        delayMs(kPmdWaitMs);
+        if (!delayMs(kPmdWaitMs)) return;
     }
 }
 

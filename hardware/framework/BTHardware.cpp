@@ -169,6 +169,10 @@ void TBTHardware::FreeInterface() {
     interface_.reset();
 }
 
+void TBTHardware::DescribeActiveContent(ActiveContent& out) const {
+    if (interface_) interface_->DescribeActiveContent(out);
+}
+
 QString TBTHardware::InterfaceClassName() const {
     return interface_ ? QString::fromLatin1(interface_->ClassName()) : QString();
 }

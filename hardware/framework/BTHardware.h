@@ -13,7 +13,10 @@
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
 
-class TBTHardware : public TGrundBT, public IHardwareComponent, public IHardwareInterfaceOwner {
+class TBTHardware : public TGrundBT,
+                    public IHardwareComponent,
+                    public IHardwareInterfaceOwner,
+                    public IActiveContent {
 public:
     TBTHardware();
     ~TBTHardware() override;
@@ -55,6 +58,8 @@ public:
     // IHardwareInterfaceOwner
     void FreeInterface() override;
     QString InterfaceClassName() const override;
+    // IActiveContent: what its interface tells.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // Takes `in` as the component's interface and gives the component its prefix, label, pin
     // counts, pin names and help context.

@@ -12,6 +12,7 @@
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
@@ -34,6 +35,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
+    interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
+    interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
+    interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
     interfaces.Register<TMIDIInterface>(QStringLiteral("TMIDIInterface"));
     interfaces.Register<TMIDIReceiveInterface>(QStringLiteral("TMIDIReceiveInterface"));
     interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));

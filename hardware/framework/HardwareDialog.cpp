@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <climits>
 #include <set>
 
 #include "core/services/Conversions.h"
@@ -28,8 +29,8 @@
 namespace {
 
 constexpr int kHelpContext = 5600;
-// COM numbers the serial interfaces can be given.
-constexpr int kHighestCom = 30;
+// COM numbers a row of an interface the dialog was not told about offers.
+constexpr int kDefaultHighestCom = 19;
 
 QString NoneText() {
     return Translate(QStringLiteral("Kein"));
@@ -160,8 +161,13 @@ void THardware_Dlg::GridDblClick() {
     QStringList items;
     bool combo = true;
     if (type == QLatin1String("COM")) {
+        // Only numbers every selected row's interface takes: another would be refused when
+        // the interface reads it back, or lost when the project is saved.
+        int highest = INT_MAX;
+        for (int r : selected) highest = std::min(highest, ComLimits.value(rows_[size_t(r)].Section, kDefaultHighestCom));
         items.append(NoneText());
-        for (int i = 1; i <= kHighestCom; ++i) items.append(QStringLiteral("COM%1").arg(i));
+        for (int i = 1; i <= highest; ++i) items.append(QStringLiteral("COM%1").arg(i));
+        if (index >= items.size()) index = -1;
         page.AddCombo(type, index, items, 120);
     } else if (type == QLatin1String("PORT") || type == QLatin1String("ID")) {
         combo = false;
@@ -231,6 +237,10 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
         WriteHardwareSettings(mainSheet, ini, counter);
         ini.UpdateFile();
         THardware_Dlg dialog(parent);
+        counter = 1;
+        VisitHardwareInterfaces(mainSheet, counter, [&dialog](TIOInterface& in, const QString& section) {
+            dialog.ComLimits.insert(section, in.HighestComNumber());
+        });
         dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
         BuildMidiDeviceLists();
         dialog.MidiInDevices = MidiInDevices();

@@ -4,6 +4,7 @@
 // The main window's round trip writes the settings into "TEMP.INI", lets the dialog show and
 // change them, and reads them back into the interfaces.
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     QPushButton* ChangeBtn;
     // The entries of the MIDI device lists, filled before the rows are loaded.
     QStringList MidiInDevices, MidiOutDevices;
+    // The highest COM number of each section's interface; a COM row offers COM 1 up to it
+    // (several rows: up to the lowest of theirs), a section not listed up to 19.
+    QHash<QString, int> ComLimits;
 
 protected:
     bool event(QEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "core/model/Makro.h"
 #include "core/services/props/PageHost.h"
@@ -37,7 +38,20 @@ void ShowDriverMissingBox(const QString& caption, const QString& text) {
     QMessageBox::warning(QApplication::activeWindow(), caption, text);
 }
 
+// Shown once the start that met the refusals has run through, with every range it refused.
+void ShowPortAccessRefusedBox() {
+    QTimer::singleShot(0, qApp, [] {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Zenvarit"),
+                             PortAccessRefusedText(NT40().Refusals()));
+    });
+}
+
 }  // namespace
+
+void VisitHardwareInterfaces(TPlatine& sheet, int& counter,
+                             const std::function<void(TIOInterface& in, const QString& section)>& visit) {
+    WalkHardware(sheet, counter, visit);
+}
 
 void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter) {
     WalkHardware(sheet, counter,
@@ -50,6 +64,7 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    NT40().OnRefused = ShowPortAccessRefusedBox;
     InstallPinPortDialog();
 }
 
@@ -58,6 +73,7 @@ ProgramHardwareLink::~ProgramHardwareLink() {
     ::StopTcpLinks();
     FreeDdeLinks();
     SetDriverMissingPresenter(nullptr);
+    NT40().OnRefused = nullptr;
     SetPinPortDialogOpener(nullptr);
 }
 
@@ -77,6 +93,11 @@ std::unique_ptr<TBauteil> ProgramHardwareLink::CreateHardwareComponent(const QSt
 
 void ProgramHardwareLink::ClearSerialPorts() {
     ClearSerialPortTable();
+}
+
+bool ProgramHardwareLink::HasManufacturerInfo(const TBauteil& component) const {
+    const auto* hw = dynamic_cast<const TBTHardware*>(&component);
+    return hw && hw->Interface();
 }
 
 void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {

@@ -2,11 +2,14 @@
 // The hardware layer's link to the main window: the walk that writes and reads the connection
 // settings of every hardware interface of a project ("Settings\HARDWARE.INI", "TEMP.INI"), new
 // hardware components for interface classes, and the warning for a missing device driver.
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/sheet/AppLinks.h"
 
 class InterfaceRegistry;
+class TIOInterface;
 
 class ProgramHardwareLink : public HardwareLink {
 public:
@@ -18,6 +21,7 @@ public:
     std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass) override;
     void ClearSerialPorts() override;
     void ShowManufacturerInfo(TIOBauteil& component) override;
+    bool HasManufacturerInfo(const TBauteil& component) const override;
     bool Provides(LinkedTool tool) const override { return tool == LinkedTool::ManufacturerInfo; }
     void ResetPortAccess() override;
     void ReleasePortAccess() override;
@@ -40,3 +44,6 @@ std::unique_ptr<HardwareLink> CreateHardwareLink();
 // caller starts the counter at 1.
 void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter);
 void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter);
+// The same walk: every interface with its section.
+void VisitHardwareInterfaces(TPlatine& sheet, int& counter,
+                             const std::function<void(TIOInterface& in, const QString& section)>& visit);

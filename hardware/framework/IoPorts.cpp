@@ -177,15 +177,15 @@ int32_t TIOPort::getPinCount() const {
 }
 
 void TIOPort::setValue(int n, Extended x) {
-    pins[size_t(n)]->setPinValue(x);
+    if (n >= 0 && size_t(n) < pins.size()) pins[size_t(n)]->setPinValue(x);
 }
 
 void TIOPort::setText(int n, const QString& s) {
-    pins[size_t(n)]->text = s;
+    if (n >= 0 && size_t(n) < pins.size()) pins[size_t(n)]->text = s;
 }
 
 Extended TIOPort::getValue(int n) const {
-    return pins[size_t(n)]->value;
+    return n >= 0 && size_t(n) < pins.size() ? pins[size_t(n)]->value : 0.0L;
 }
 
 Extended TIOPort::getOutputValue(int n) const {
@@ -201,7 +201,7 @@ int64_t TIOPort::getOutputTimeStamp(int n) const {
 }
 
 void TIOPort::resetPins() {
-    for (int i = 0; i < getPinCount() && size_t(i) < pins.size(); ++i) setValue(i, 0.0L);
+    for (int i = 0; i < getPinCount(); ++i) setValue(i, 0.0L);
 }
 
 void TIOPort::applyKonfig() {
@@ -256,10 +256,12 @@ void TIOPort::clearPins() {
 
 void TIOPort::SimStart() {
     running = true;
+    CountStartOrStop();
 }
 
 void TIOPort::SimStop() {
     running = false;
+    CountStartOrStop();
 }
 
 QString Hex4(uint16_t address) {
@@ -289,25 +291,39 @@ void TIOPort::setInputFlag(bool flag) {
     for (auto& pin : pins) pin->direction = flag ? 0 : 1;
 }
 
-void TIOPort::delayMs(double ms) {
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busyWhileWaiting(busy);
+bool TIOPort::delayMs(double ms) {
+    // The steps and window events run meanwhile may stop the simulation, start it again,
+    // close the program or reconfigure the interface (freeing this port): each ends the wait,
+    // and a port that went away is not touched again.
+    const std::weak_ptr<char> alive = alive_;
+    const uint32_t serial = runSerial_;
+    const bool inRun = SimRunning;
+    const bool wasBusy = busy;
+    // A copy: the port's own may go with the port while it runs.
+    const std::function<void()> onWait = OnWait;
+    busy = true;
     // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
     const int64_t start = clock.PerfCounter();
     const double limit = std::fabs(ms);
+    bool elapsedAll = true;
     for (;;) {
         const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
-        if (elapsed >= limit || !running) break;
+        if (elapsed >= limit) break;
+        if (!running || runSerial_ != serial || (inRun && !SimRunning)) {
+            elapsedAll = false;
+            break;
+        }
         if (ms > 0) {
-            if (OnWait) OnWait();
+            if (onWait) onWait();
+            if (alive.expired()) return false;
             if (ProcessHardwareEvents) ProcessHardwareEvents();
+            if (alive.expired()) return false;
         }
     }
+    busy = wasBusy;
+    return elapsedAll;
 }
 
 void TIOPort::pinsFromWord16(uint16_t word) {
@@ -376,6 +392,7 @@ TAInPort::TAInPort() {
 TIOInterface::TIOInterface() = default;
 
 TIOInterface::~TIOInterface() {
+    if (running) NT40().InterfaceStopped();
     TIOInterface::clearPorts();
 }
 
@@ -387,20 +404,31 @@ int32_t TIOInterface::getPinCount() const {
 
 void TIOInterface::MachEsJetzt() {
     // A port waiting inside its own step is not entered again from the steps it runs meanwhile.
-    for (const auto& port : ports)
-        if (!port->busy) port->MachEsJetzt();
+    // The list is read afresh after each port: a configuration made while a port waited may
+    // have changed it.
+    for (size_t i = 0; i < ports.size(); ++i) {
+        TIOPort& port = *ports[i];
+        if (!port.busy) port.MachEsJetzt();
+    }
 }
 
-const TPin* TIOInterface::flatPin(int index) const {
+int64_t TIOInterface::OutputIndex(int k) const {
+    // A negative output would name an input pin.
+    return k < 0 ? -1 : int64_t(componentInputCount) + k;
+}
+
+const TPin* TIOInterface::flatPin(int64_t index) const {
     return index >= 0 && size_t(index) < pins.size() ? pins[size_t(index)].get() : nullptr;
 }
 
-TIOPort* TIOInterface::routeOf(int index, int& pin) const {
+TIOPort* TIOInterface::routeOf(int64_t index, int& pin) const {
     if (index < 0 || size_t(index) >= routes_.size()) return nullptr;
     const Route r = routes_[size_t(index)];
-    if (size_t(r.port) >= ports.size()) return nullptr;
+    if (r.port < 0 || size_t(r.port) >= ports.size()) return nullptr;
+    TIOPort* port = ports[size_t(r.port)].get();
+    if (r.pin < 0 || size_t(r.pin) >= port->pins.size()) return nullptr;
     pin = r.pin;
-    return ports[size_t(r.port)].get();
+    return port;
 }
 
 void TIOInterface::setValue(int n, Extended x) {
@@ -421,19 +449,19 @@ Extended TIOInterface::getValue(int n) const {
 
 Extended TIOInterface::getOutputValue(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputValue(pin) : 0.0L;
 }
 
 QString TIOInterface::getOutputText(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputText(pin) : QString();
 }
 
 int64_t TIOInterface::getOutputTimeStamp(int k) const {
     int pin = 0;
-    const TIOPort* port = routeOf(componentInputCount + k, pin);
+    const TIOPort* port = routeOf(OutputIndex(k), pin);
     return port ? port->getOutputTimeStamp(pin) : 0;
 }
 
@@ -472,17 +500,22 @@ void TIOInterface::readFromStream(ValueReader& reader) {
 }
 
 void TIOInterface::SimStart() {
+    if (!running) NT40().InterfaceStarted();
     NT40().OpenDevice();
     requestPortAccess();
     NT40().ActivateIOPM();
     running = true;
+    CountStartOrStop();
     for (const auto& port : ports) port->SimStart();
 }
 
 void TIOInterface::SimStop() {
+    const bool wasRunning = running;
     NT40().CloseDevice();
     running = false;
+    CountStartOrStop();
     for (const auto& port : ports) port->SimStop();
+    if (wasRunning) NT40().InterfaceStopped();
 }
 
 void TIOInterface::buildInfoLines() {
@@ -498,7 +531,7 @@ void TIOInterface::clockEdge() {
 }
 
 QString TIOInterface::getOutputPinName(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
+    const TPin* p = flatPin(OutputIndex(k));
     return p ? p->description : QString::fromLatin1(kNoSuchPin);
 }
 
@@ -508,7 +541,7 @@ QString TIOInterface::getInputPinName(int i) const {
 }
 
 QString TIOInterface::getOutputPinId(int k) const {
-    const TPin* p = flatPin(componentInputCount + k);
+    const TPin* p = flatPin(OutputIndex(k));
     return p ? p->id : QString::fromLatin1(kNoSuchPin);
 }
 
@@ -599,7 +632,10 @@ QString DriverMissingText() {
 }
 
 void showDriverMissing(const QString& caption) {
-    const QString text = DriverMissingText();
+    showHardwareWarning(caption, DriverMissingText());
+}
+
+void showHardwareWarning(const QString& caption, const QString& text) {
     if (Presenter()) {
         Presenter()(caption, text);
     } else {
@@ -613,4 +649,86 @@ void AddDriverMissingCaption(PropertyPage& page) {
 
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
     Presenter() = std::move(presenter);
+}
+
+// ---------------------------------------------------------------- refused port access
+
+QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals) {
+    QString text = tr3("Kein Zugriff auf I/O-Ports:", "No access to I/O ports:", "Pas d'accès aux ports E/S :");
+    for (const RefusedGrant& r : refusals) {
+        const QString first = Hex4(r.range.first);
+        const QString last = Hex4(r.range.last);
+        QString line = r.range.first == r.range.last
+                           ? tr3("Port %1h: ", "Port %1h: ", "Port %1h : ").arg(first)
+                           : tr3("Ports %1h bis %2h: ", "Ports %1h to %2h: ", "Ports %1h à %2h : ").arg(first, last);
+        const QString& device = r.result.device;
+        switch (r.result.refusal) {
+            case PortRefusal::SystemPorts:
+                line += tr3("Ports unter 0100h gehören dem Rechner selbst.",
+                            "ports below 0100h belong to the computer itself.",
+                            "les ports en dessous de 0100h appartiennent à l'ordinateur.");
+                break;
+            case PortRefusal::NotAllowed:
+                line += tr3("keine Parallelschnittstelle, und Settings/PORTS.INI erlaubt den Bereich nicht.",
+                            "no parallel port, and Settings/PORTS.INI does not allow the range.",
+                            "aucun port parallèle, et Settings/PORTS.INI n'autorise pas la plage.");
+                break;
+            case PortRefusal::NoParportDevice:
+                line += tr3("%1 fehlt (Kernel-Modul ppdev).", "%1 does not exist (kernel module ppdev).",
+                            "%1 n'existe pas (module du noyau ppdev).")
+                            .arg(device);
+                break;
+            case PortRefusal::NoParportRights:
+                line += tr3("keine Rechte für %1 (den Benutzer in die Gruppe lp aufnehmen).",
+                            "no rights on %1 (add the user to the group lp).",
+                            "pas de droits sur %1 (ajoutez l'utilisateur au groupe lp).")
+                            .arg(device);
+                break;
+            case PortRefusal::ParportBusy:
+                line += tr3("%1 wird von einem anderen Programm benutzt.", "%1 is in use by another program.",
+                            "%1 est utilisé par un autre programme.")
+                            .arg(device);
+                break;
+            case PortRefusal::NoPermission:
+                line += tr3("das System erlaubt diesem Programm keinen Portzugriff (siehe README).",
+                            "the system does not allow this program port access (see README).",
+                            "le système n'autorise pas l'accès aux ports à ce programme (voir README).");
+                break;
+            case PortRefusal::NotAvailable:
+            case PortRefusal::None:
+                line += tr3("dieser Rechner bietet keinen Portzugriff.", "this computer offers no port access.",
+                            "cet ordinateur n'offre pas d'accès aux ports.");
+                break;
+        }
+        text += QLatin1Char('\n') + line;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- COM settings
+
+bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterface& in, int& com) {
+    const QString key = QStringLiteral("COM");
+    if (!ini.ValueExists(section, key)) {
+        com = 0;
+        return true;
+    }
+    const QString text = ini.ReadString(section, key, QString()).trimmed();
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (ok && n >= 0 && n <= in.HighestComNumber()) {
+        com = n;
+        return true;
+    }
+    // Taken as it stands, the number would be lost at the next save (no such port) or leave
+    // the interface on no port at all.
+    showHardwareWarning(QString(in.name).replace(QLatin1Char('\r'), QLatin1Char(' ')),
+                        tr3("%1: Die Einstellung COM=%2 ist hier nicht möglich (COM 1 bis COM %3, 0 für keinen). "
+                            "Die bisherige Verbindung bleibt.",
+                            "%1: the setting COM=%2 is not possible here (COM 1 to COM %3, 0 for none). "
+                            "The connection stays as it was.",
+                            "%1 : le réglage COM=%2 n'est pas possible ici (COM 1 à COM %3, 0 pour aucun). "
+                            "La connexion reste inchangée.")
+                            .arg(section, text, QString::number(in.HighestComNumber())));
+    return false;
 }

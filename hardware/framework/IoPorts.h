@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/sheet/ActiveContent.h"
 #include "platform/Extended.h"
 
 class IniFile;
@@ -77,10 +78,11 @@ public:
     virtual int32_t getPinCount() const;
     // The device input and output of one simulation step.
     virtual void MachEsJetzt() {}
+    // Pin n; outside 0 <= n < pin count nothing is written and the getters answer the
+    // neutral value (0.0, empty, 0).
     virtual void setValue(int n, Extended x);
     virtual void setText(int n, const QString& s);
     virtual Extended getValue(int n) const;
-    // The neutral value outside 0 <= n < pin count.
     virtual Extended getOutputValue(int n) const;
     virtual QString getOutputText(int n) const;
     virtual int64_t getOutputTimeStamp(int n) const;
@@ -107,7 +109,12 @@ public:
     void setInputFlag(bool flag);
     // Waits `ms` milliseconds while the simulation keeps stepping through OnWait; returns at
     // once when the port is not running. For ms <= 0 it waits |ms| without stepping anything.
-    void delayMs(double ms);
+    // True when the time passed. False when the wait was cut short because the run it belongs
+    // to is over: the port stopped or was started again, the simulation's stop was asked for,
+    // or the port itself went away (a configuration changed the interface meanwhile). On
+    // false the driver leaves its step at once and touches nothing more: `if (!delayMs(3))
+    // return;`.
+    bool delayMs(double ms);
     void pinsFromWord16(uint16_t word);
     void pinsFromWord32(uint32_t word);
     uint16_t pinsToWord16() const;
@@ -132,6 +139,14 @@ public:
 protected:
     // Whether a name read from a record replaces the one the constructor gave.
     bool TakesStoredName() const;
+    // Every start and stop of the port counts here, so that a wait sees a stop followed by a
+    // second start that it slept through.
+    void CountStartOrStop() { ++runSerial_; }
+
+private:
+    uint32_t runSerial_ = 0;
+    // Alive as long as the port: a wait learns from it that its port went away meanwhile.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 class TDOutPort : public TIOPort {
@@ -161,7 +176,7 @@ public:
 // The answer of the pin getters for an index outside the flat list, in every language.
 inline constexpr const char* kNoSuchPin = "Pin nicht vorhanden!";
 
-class TIOInterface : public TIOPort {
+class TIOInterface : public TIOPort, public IActiveContent {
 public:
     TIOInterface();
     ~TIOInterface() override;
@@ -170,7 +185,9 @@ public:
 
     int32_t getPinCount() const override;
     void MachEsJetzt() override;
-    // Flat pin N (a component input) routed to its port.
+    // Flat pin N (a component input) routed to its port. An index outside the flat list, or
+    // one whose port pin is gone (a driver changed its pins without rebuilding the list), writes
+    // nothing; the getters answer the neutral value (0.0, empty, 0) for it.
     void setValue(int n, Extended x) override;
     void setText(int n, const QString& s) override;
     Extended getValue(int n) const override;
@@ -205,6 +222,10 @@ public:
     virtual void clearPorts();
     virtual void saveSettings(IniFile& ini, const QString& section) const;
     virtual void loadSettings(const IniFile& ini, const QString& section);
+    // The highest COM number the interface's connection takes; its COM row in the
+    // hardware-connection dialog offers COM 1 up to it, and a settings file naming a higher
+    // one is refused.
+    virtual int HighestComNumber() const { return 19; }
     virtual QString Praefix() const { return QStringLiteral("HW"); }
     // A carriage return breaks the palette caption into two lines.
     virtual QString BiboName() const { return QStringLiteral("Hardware"); }
@@ -216,6 +237,12 @@ public:
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
+
+    // What the interface will do outside the circuit once started that the user confirms
+    // first, in the words of ActiveContent: a vendor library it loads (LoadsLibrary with the
+    // file the loader will open), a program it starts. The component that carries it tells
+    // this for it. Nothing by default.
+    void DescribeActiveContent(ActiveContent&) const override {}
 
     QString addressText;
     int32_t addressValue = 0;
@@ -239,9 +266,11 @@ private:
         int32_t pin;
     };
     // The flat pin at `index`, or null outside the list.
-    const TPin* flatPin(int index) const;
+    const TPin* flatPin(int64_t index) const;
+    // The flat index of component output k; -1 for a k that is no output.
+    int64_t OutputIndex(int k) const;
     // The port of flat pin `index`, or null outside the list.
-    TIOPort* routeOf(int index, int& pin) const;
+    TIOPort* routeOf(int64_t index, int& pin) const;
 
     std::vector<Route> routes_;
 };
@@ -256,11 +285,23 @@ extern void (*ProcessHardwareEvents)();
 // The warning for a device whose maker's driver is missing, titled with the device name.
 QString DriverMissingText();
 void showDriverMissing(const QString& caption);
-// How the warning is shown; the program installs a message box owned by the main window.
+// A warning of the hardware layer, titled `caption`.
+void showHardwareWarning(const QString& caption, const QString& text);
+// How the warnings are shown; the program installs a message box owned by the main window.
 using DriverMissingPresenter = std::function<void(const QString& caption, const QString& text)>;
 void SetDriverMissingPresenter(DriverMissingPresenter presenter);
 // A configuration page that opens although its driver is missing says so in a caption row.
 void AddDriverMissingCaption(PropertyPage& page);
 
+// The key "COM" of `section` for `in`: true with the number when it is missing (0, no port) or
+// a number from 0 to in.HighestComNumber(); otherwise the user is told that the setting is
+// refused, and the caller keeps the connection it has.
+bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterface& in, int& com);
+
 // The address as four upper-case hexadecimal digits.
 QString Hex4(uint16_t address);
+
+struct RefusedGrant;
+// The message for port ranges refused at a start (NT40().Refusals()): a line per range with its
+// reason, in the language in use. The program shows it once per start (NT40().OnRefused).
+QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals);

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,7 +49,11 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
     Grid->verticalHeader()->setDefaultSectionSize(16);
     Grid->setHorizontalHeaderLabels(
         {tr3("Anschluss", "Connection", "Connexion"), tr3("Beschreibung", "Comment", "Commentaire")});
-    Grid->horizontalHeader()->setStretchLastSection(true);
+    // The description column takes the width left beside the id column, so that both show
+    // whole and the grid never scrolls sideways.
+    Grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    Grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(Grid, 1);
 
@@ -105,7 +110,8 @@ void TPinEdit::showPort(TIOPort* port) {
         Grid->setItem(int(i), 0, id);
         Grid->setItem(int(i), 1, new QTableWidgetItem(port->pins[i]->description));
     }
-    if (n > 0) Grid->setCurrentCell(0, 1);
+    if (n > 0) Grid->setCurrentCell(0, 0);
+    Grid->horizontalScrollBar()->setValue(0);
     filling_ = false;
     if (n > 0) {
         shownRow_ = -1;

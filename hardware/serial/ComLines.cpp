@@ -91,13 +91,14 @@ void TCOM_D::getKonfigData() {
     TIOInterface::getKonfigData();
     if (comList_.isEmpty()) {
         comList_.append(Translate(QStringLiteral("Kein")));
-        for (int i = 1; i <= 19; ++i) comList_.append(QStringLiteral("COM %1").arg(i));
+        for (int i = 1; i <= HighestComNumber(); ++i) comList_.append(QStringLiteral("COM %1").arg(i));
     }
     if (konfigDialog) konfigDialog->AddCombo(QStringLiteral("COM"), addressValue, comList_, 130);
 }
 
 void TCOM_D::applyKonfig() {
-    address = uint16_t(addressValue);
+    // A row left without a choice keeps the port.
+    if (addressValue >= 0 && addressValue <= HighestComNumber()) address = uint16_t(addressValue);
     TIOInterface::applyKonfig();
     applyAddress();
     resetPins();
@@ -112,7 +113,7 @@ void TCOM_D::readFromStream(ValueReader& reader) {
         case 0x3E8: address = 3; break;
         case 0x3F8: address = 1; break;
         default:
-            if (address > 19) address = 0;
+            if (address > HighestComNumber()) address = 0;
     }
     applyAddress();
     // Records without the TXD output get it.
@@ -134,6 +135,8 @@ void TCOM_D::saveSettings(IniFile& ini, const QString& section) const {
 }
 
 void TCOM_D::loadSettings(const IniFile& ini, const QString& section) {
-    address = uint16_t(ini.ReadInteger(section, QStringLiteral("COM"), 0));
+    int com = 0;
+    if (!ReadComSetting(ini, section, *this, com)) return;
+    address = uint16_t(com);
     applyAddress();
 }

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
-#include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 ECommError::ECommError(const QString& text, int32_t code)
     : std::runtime_error(text.toStdString()), text_(text), code_(code) {}
@@ -46,6 +48,15 @@ void TCustomComm::CommOpen() {
     if (result == SerialDevice::OpenResult::NotCharacterDevice)
         RaiseCommError(QStringLiteral("Invalid device handle, access denied"), -1);
     if (result != SerialDevice::OpenResult::Opened) return;
+    {
+        std::lock_guard guard(lock_);
+        rxBuffer_.clear();
+        pendingEvents_ = 0;
+        errors_ = 0;
+        txPending_ = false;
+        lostElsewhere_ = false;
+    }
+    TakeLineBaseline();
     StartWatching();
     // Reads never wait here, so there are no read time-outs to set, and the kernel sizes
     // its own queues: the buffer sizes are kept for the callers only.
@@ -56,98 +67,274 @@ void TCustomComm::CommClose() {
     if (!IsOpen()) return;
     StopWatching();
     device_.Close();
+    std::lock_guard guard(lock_);
+    rxBuffer_.clear();
+    pendingEvents_ = 0;
 }
 
 void TCustomComm::DeviceLost() {
     StopWatching();
     device_.Close();
+    lostElsewhere_ = false;
+    std::lock_guard guard(lock_);
+    rxBuffer_.clear();
+    pendingEvents_ = 0;
+}
+
+bool TCustomComm::OnOwnThread() const {
+    return !owner_ || QThread::currentThread() == owner_;
 }
 
 void TCustomComm::StartWatching() {
     if (!QCoreApplication::instance()) return;
+    owner_ = QThread::currentThread();
     notifier_ = new QSocketNotifier(device_.Fd(), QSocketNotifier::Read);
-    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { OnReadable(); });
+    const std::weak_ptr<char> alive = alive_;
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this, alive] {
+        if (!alive.expired()) OnReadable();
+    });
+    lineTimer_ = new QTimer;
+    lineTimer_->setInterval(kLineWatchMs);
+    QObject::connect(lineTimer_, &QTimer::timeout, lineTimer_, [this, alive] {
+        if (!alive.expired()) PollLineEvents();
+    });
+    lineTimer_->start();
+    notifierPaused_ = false;
 }
 
 void TCustomComm::StopWatching() {
-    if (!notifier_) return;
-    // The notifier may be the one whose signal is running: it goes when control returns.
-    notifier_->setEnabled(false);
-    notifier_->disconnect();
-    // A pending look-again must not wake it on a closed descriptor.
-    notifier_->setProperty("stopped", true);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
+    Q_ASSERT_X(OnOwnThread(), "TCustomComm", "the port's notifier is touched only from the thread that opened it");
+    if (notifier_) {
+        // The notifier may be the one whose signal is running: it goes when control returns.
+        notifier_->setEnabled(false);
+        notifier_->disconnect();
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (lineTimer_) {
+        lineTimer_->stop();
+        lineTimer_->disconnect();
+        lineTimer_->deleteLater();
+        lineTimer_ = nullptr;
+    }
+    notifierPaused_ = false;
+}
+
+void TCustomComm::ResumeNotifier() {
+    Q_ASSERT_X(OnOwnThread(), "TCustomComm", "the port's notifier is touched only from the thread that opened it");
+    if (!notifier_ || !notifierPaused_) return;
+    notifierPaused_ = false;
+    notifier_->setEnabled(true);
+}
+
+size_t TCustomComm::BufferLimit() const {
+    return size_t(std::max(readBufferSize_, 4096));
+}
+
+bool TCustomComm::Drain() {
+    const size_t limit = BufferLimit();
+    while (size_t(rxBuffer_.size()) < limit) {
+        char chunk[1024];
+        const int want = int(std::min(sizeof chunk, limit - size_t(rxBuffer_.size())));
+        const int n = device_.Read(chunk, want);
+        if (n < 0) return errno != EIO;
+        if (n == 0) break;
+        rxBuffer_.append(chunk, n);
+        pendingEvents_ |= evRxChar;
+        if (std::memchr(chunk, eventChars_.EvtChar, size_t(n))) pendingEvents_ |= evRxFlag;
+    }
+    return true;
 }
 
 void TCustomComm::OnReadable() {
-    if (device_.HungUp()) {
+    Q_ASSERT_X(OnOwnThread(), "TCustomComm", "the port's notifier is touched only from the thread that opened it");
+    bool present = true;
+    uint16_t mask = 0;
+    {
+        std::lock_guard guard(lock_);
+        // A device that hung up is closed once what it sent is handed on: its notifier would
+        // otherwise wake without end.
+        present = Drain() && !device_.HungUp();
+        mask = pendingEvents_ & events_;
+        pendingEvents_ = 0;
+        // Full: the device keeps the rest until a read makes room, and the notifier rests
+        // meanwhile instead of waking at once again.
+        if (present && size_t(rxBuffer_.size()) >= BufferLimit() && notifier_) {
+            notifier_->setEnabled(false);
+            notifierPaused_ = true;
+        }
+    }
+    const std::weak_ptr<char> alive = alive_;
+    if (mask) DispatchEvents(mask);
+    if (alive.expired()) return;
+    if (!present && IsOpen()) DeviceLost();
+}
+
+void TCustomComm::TakeLineBaseline() {
+    countersKnown_ = SerialLines().Counters(device_.Fd(), counters_);
+    modemKnown_ = !countersKnown_ && SerialLines().ModemStatus(device_.Fd(), modemBits_);
+}
+
+void TCustomComm::PollLineEvents() {
+    Q_ASSERT_X(OnOwnThread(), "TCustomComm", "the port's timer is touched only from the thread that opened it");
+    if (lostElsewhere_ && IsOpen()) {
         DeviceLost();
         return;
     }
-    QSocketNotifier* watching = notifier_;
-    const int before = device_.InQueue();
-    DispatchEvents(evRxChar);
-    // A handler that leaves the bytes waiting would wake us again at once: look again a
-    // little later (or at the next read) instead of spinning.
-    if (notifier_ == watching && notifier_ && IsOpen() && before > 0 && device_.InQueue() >= before) {
-        notifier_->setEnabled(false);
-        QTimer::singleShot(20, notifier_, [n = notifier_] {
-            if (!n->property("stopped").toBool()) n->setEnabled(true);
-        });
+    if (!IsOpen()) return;
+    uint16_t mask = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (notifierPaused_ && size_t(rxBuffer_.size()) < BufferLimit()) ResumeNotifier();
+        mask = pendingEvents_;
+        pendingEvents_ = 0;
     }
+    // The lines are asked only while someone listens to them.
+    const bool listening = OnBreak || OnCts || OnDsr || OnErr || OnRing || OnRlsd;
+    if (listening && (events_ & (evBreak | evCts | evDsr | evError | evRing | evRlsd))) {
+        SerialCounters now;
+        if (SerialLines().Counters(device_.Fd(), now)) {
+            if (countersKnown_) {
+                if (now.cts != counters_.cts) mask |= evCts;
+                if (now.dsr != counters_.dsr) mask |= evDsr;
+                if (now.dcd != counters_.dcd) mask |= evRlsd;
+                if (now.ring != counters_.ring) mask |= evRing;
+                uint32_t errors = 0;
+                if (now.brk != counters_.brk) {
+                    mask |= evBreak;
+                    errors |= kCommErrorBreak;
+                }
+                if (now.frame != counters_.frame) errors |= kCommErrorFrame;
+                if (now.overrun != counters_.overrun) errors |= kCommErrorOverrun;
+                if (now.parity != counters_.parity) errors |= kCommErrorParity;
+                if (now.bufferOverrun != counters_.bufferOverrun) errors |= kCommErrorRxOver;
+                if (errors & ~kCommErrorBreak) mask |= evError;
+                std::lock_guard guard(lock_);
+                errors_ |= errors;
+            }
+            counters_ = now;
+            countersKnown_ = true;
+        } else if (uint32_t bits = 0; SerialLines().ModemStatus(device_.Fd(), bits)) {
+            // No counters: a change between two looks is what is seen.
+            if (modemKnown_) {
+                const uint32_t changed = bits ^ modemBits_;
+                if (changed & kModemCts) mask |= evCts;
+                if (changed & kModemDsr) mask |= evDsr;
+                if (changed & kModemDcd) mask |= evRlsd;
+                if ((changed & kModemRing) && (bits & kModemRing)) mask |= evRing;
+            }
+            modemBits_ = bits;
+            modemKnown_ = true;
+        }
+    }
+    if (txPending_ && device_.OutQueue() == 0) {
+        txPending_ = false;
+        mask |= evTxEmpty;
+    }
+    mask &= events_;
+    if (mask) DispatchEvents(mask);
+}
+
+uint32_t TCustomComm::ReadAndClearErrors() {
+    std::lock_guard guard(lock_);
+    const uint32_t errors = errors_;
+    errors_ = 0;
+    return errors;
 }
 
 void TCustomComm::DispatchEvents(uint16_t mask) {
-    if ((mask & evRxChar) && (events_ & evRxChar) && OnRxChar) {
+    const uint32_t errors = ReadAndClearErrors();
+    // A handler may close the port or free it (a configuration made meanwhile): nothing after
+    // it touches a freed object.
+    const std::weak_ptr<char> alive = alive_;
+    const auto notify = [&](uint16_t event, const CommNotify& handler) {
+        if ((mask & event) && handler && !alive.expired()) handler(*this);
+    };
+    notify(evBreak, OnBreak);
+    notify(evCts, OnCts);
+    notify(evDsr, OnDsr);
+    if ((mask & evError) && OnErr && !alive.expired()) OnErr(*this, errors);
+    notify(evRing, OnRing);
+    notify(evRlsd, OnRlsd);
+    if ((mask & evRxChar) && OnRxChar && !alive.expired()) {
         const int count = CommInQueue();
         if (count > 0) OnRxChar(*this, count);
     }
+    notify(evRxFlag, OnReceive);
+    notify(evRxFlag, OnRxFlag);
+    notify(evTxEmpty, OnTxEmpty);
 }
 
 int TCustomComm::CommWrite(const char* buffer, int count) {
-    if (!IsOpen()) return 0;
+    int sent = 0;
+    return CommWrite(buffer, count, sent);
+}
+
+int TCustomComm::CommWrite(const char* buffer, int count, int& sent) {
+    sent = 0;
+    if (!IsOpen() || lostElsewhere_) return 0;
     int n = 0;
     int error = 0;
     {
         std::lock_guard guard(lock_);
-        n = device_.Write(buffer, count, WriteTimeout);
+        n = device_.Write(buffer, count, WriteTimeout, &sent);
         error = errno;
+        if (sent > 0) txPending_ = true;
     }
     if (n == -2) return -1;
     if (n >= 0) return n;
     if (error == EIO) {
-        DeviceLost();
+        if (OnOwnThread())
+            DeviceLost();
+        else
+            lostElsewhere_ = true;
         return 0;
     }
     RaiseCommError(QStringLiteral("Write error"), error);
 }
 
 int TCustomComm::CommRead(char* buffer, int count) {
-    if (!IsOpen() || count <= 0) return 0;
+    if (!IsOpen() || lostElsewhere_ || count <= 0) return 0;
+    bool present = true;
     int n = 0;
     int error = 0;
     {
         std::lock_guard guard(lock_);
-        n = device_.Read(buffer, count);
+        // Bytes that arrived since the notifier last looked join the buffer first, so that
+        // their events are not lost.
+        present = Drain();
         error = errno;
+        n = int(std::min<qsizetype>(count, rxBuffer_.size()));
+        std::memcpy(buffer, rxBuffer_.constData(), size_t(n));
+        rxBuffer_.remove(0, n);
+        if (OnOwnThread() && notifierPaused_ && size_t(rxBuffer_.size()) < BufferLimit()) ResumeNotifier();
     }
-    if (n >= 0) {
-        if (notifier_) notifier_->setEnabled(true);
-        return n;
-    }
-    if (error == EIO) {
+    if (present || n > 0) return n;
+    if (OnOwnThread())
         DeviceLost();
-        return 0;
-    }
-    RaiseCommError(QStringLiteral("Read error"), error);
+    else
+        lostElsewhere_ = true;
+    (void)error;
+    return 0;
 }
 
-int TCustomComm::CommInQueue() const { return IsOpen() ? device_.InQueue() : -1; }
+int TCustomComm::CommInQueue() const {
+    if (!IsOpen()) return -1;
+    const int waiting = device_.InQueue();
+    std::lock_guard guard(lock_);
+    const int buffered = int(rxBuffer_.size());
+    if (waiting < 0) return buffered > 0 ? buffered : -1;
+    return buffered + waiting;
+}
+
 int TCustomComm::CommOutQueue() const { return IsOpen() ? device_.OutQueue() : -1; }
 
 void TCustomComm::PurgeRx() {
-    if (IsOpen()) device_.PurgeRx();
+    if (!IsOpen()) return;
+    device_.PurgeRx();
+    std::lock_guard guard(lock_);
+    rxBuffer_.clear();
+    if (OnOwnThread()) ResumeNotifier();
 }
 
 void TCustomComm::PurgeTx() {

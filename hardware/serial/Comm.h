@@ -2,8 +2,17 @@
 // The serial port object every serial device reaches its COM port through: a COM number
 // (opening and closing as it changes), line settings chosen by small index values, reads that
 // return at once with what has arrived, writes with a time-out, queue counts, purges, the
-// modem lines, and the character-received event in the user-interface thread.
+// modem lines, and the line events (characters received, the event character, modem-input
+// changes, break, receive errors, transmitter empty).
+//
+// Threads: an open port is watched from the thread that opened it, the user-interface thread,
+// by a notifier on its device and a timer that looks at its lines; every event handler runs
+// there. The notifier and the timer are touched only from that thread (debug builds assert
+// it). Reads and writes hold the port's lock; one called from another thread leaves the
+// notifier alone (the timer resumes a paused one and closes a port whose device went away).
+#include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +22,8 @@
 #include "platform/SerialPort.h"
 
 class QSocketNotifier;
+class QThread;
+class QTimer;
 
 class ECommError : public std::runtime_error {
 public:
@@ -47,6 +58,15 @@ enum CommEvent : uint16_t {
     evTxEmpty = 1 << 8,
 };
 inline constexpr uint16_t kAllCommEvents = 0x1FF;
+// The events that come from the lines and the transmitter rather than from received bytes.
+inline constexpr uint16_t kLineCommEvents = evBreak | evCts | evDsr | evError | evRing | evRlsd | evTxEmpty;
+
+// The port's error state, as OnErr receives it.
+inline constexpr uint32_t kCommErrorRxOver = 0x0001;   // the device's receive buffer overflowed
+inline constexpr uint32_t kCommErrorOverrun = 0x0002;  // a character was lost in the receiver
+inline constexpr uint32_t kCommErrorParity = 0x0004;
+inline constexpr uint32_t kCommErrorFrame = 0x0008;
+inline constexpr uint32_t kCommErrorBreak = 0x0010;
 
 // Bits per second of the baud-rate indices 0..14.
 uint32_t BaudRateOfIndex(int index);
@@ -76,6 +96,8 @@ public:
     void CommClose();
     // 0 when closed; the bytes written, or -1 when the write time-out passed.
     int CommWrite(const char* buffer, int count);
+    // The same; `sent` receives the bytes that went out, also those before a time-out.
+    int CommWrite(const char* buffer, int count, int& sent);
     // 0 when closed or count is 0; the bytes there (at most count), without waiting.
     int CommRead(char* buffer, int count);
     // Bytes in the receive / transmit queue; -1 when closed.
@@ -115,11 +137,26 @@ public:
     bool Multimeter = true;
     bool BisteGDM = false;
 
-    // Characters arrived; called in the user-interface thread with the receive-queue count.
-    std::function<void(TCustomComm&, int)> OnRxChar;
+    // The line events, called in the user-interface thread for the events in `Events`:
+    // a break arrived; CTS, DSR or DCD (RLSD) changed; the ring indicator came on; a receive
+    // error (with the error flags); characters arrived (with the receive-queue count); the
+    // event character (EvtChar) arrived (OnReceive, then OnRxFlag); the transmitter sent the
+    // last byte written.
+    using CommNotify = std::function<void(TCustomComm&)>;
+    CommNotify OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnTxEmpty, OnRxFlag, OnReceive;
+    std::function<void(TCustomComm&, uint32_t errors)> OnErr;
+    std::function<void(TCustomComm&, int count)> OnRxChar;
 
-    // The events of `mask` to the handlers; character received only with bytes waiting.
+    // The events of `mask` to their handlers in a fixed order (break, CTS, DSR, error, ring,
+    // RLSD, character received, event character, transmitter empty), after the error state
+    // was read and cleared; character received only with bytes waiting.
     void DispatchEvents(uint16_t mask);
+    // Looks at the lines, the device's counters and the transmitter once and dispatches what
+    // changed since the last look; the port's timer calls it every kLineWatchMs while open.
+    void PollLineEvents();
+    static constexpr int kLineWatchMs = 10;
+    // The error flags (kCommError...) gathered since the last call, cleared.
+    uint32_t ReadAndClearErrors();
 
     // For the line functions below.
     SerialDevice& Device() { return device_; }
@@ -134,8 +171,32 @@ private:
     void StartWatching();
     void StopWatching();
     void OnReadable();
+    // Moves what the device received into the receive buffer, noting the events it brings;
+    // false when the device is gone. Called with the lock held.
+    bool Drain();
+    size_t BufferLimit() const;
+    // Whether the caller runs in the thread that watches the port.
+    bool OnOwnThread() const;
+    void ResumeNotifier();
+    void TakeLineBaseline();
 
     SerialDevice device_;
+    // Received bytes not yet read; the device is emptied into it as they arrive, so that the
+    // event character is seen and a handler that leaves bytes waiting is not woken again.
+    QByteArray rxBuffer_;
+    uint16_t pendingEvents_ = 0;
+    uint32_t errors_ = 0;
+    std::atomic<bool> txPending_ = false;
+    SerialCounters counters_;
+    bool countersKnown_ = false;
+    uint32_t modemBits_ = 0;
+    bool modemKnown_ = false;
+    bool notifierPaused_ = false;
+    QThread* owner_ = nullptr;
+    QTimer* lineTimer_ = nullptr;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // The device went away during a read or write on another thread; the timer closes it.
+    std::atomic<bool> lostElsewhere_ = false;
     int port_ = NoPort;
     int readBufferSize_ = 4096;
     int writeBufferSize_ = 2048;
@@ -147,7 +208,7 @@ private:
     int options_ = 0;
     int flowControl_ = 4;
     TCommEventChars eventChars_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

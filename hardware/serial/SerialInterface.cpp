@@ -146,7 +146,7 @@ void TSerialInterface::getKonfigData() {
     comChoice = comNumber;
     if (comList.isEmpty()) {
         comList.append(Translate(QStringLiteral("Kein")));
-        for (int i = 1; i <= 30; ++i) comList.append(QStringLiteral("COM %1").arg(i));
+        for (int i = 1; i <= HighestComNumber(); ++i) comList.append(QStringLiteral("COM %1").arg(i));
     }
     if (konfigDialog) {
         konfigDialog->Caption = BiboName();
@@ -181,5 +181,6 @@ void TSerialInterface::saveSettings(IniFile& ini, const QString& section) const 
 }
 
 void TSerialInterface::loadSettings(const IniFile& ini, const QString& section) {
-    SelectComPort(ini.ReadInteger(section, QStringLiteral("COM"), 0));
+    int com = 0;
+    if (ReadComSetting(ini, section, *this, com)) SelectComPort(com);
 }

@@ -63,6 +63,8 @@ public:
     void applyAddress() override;
     void saveSettings(IniFile& ini, const QString& section) const override;
     void loadSettings(const IniFile& ini, const QString& section) override;
+    // The COM numbers of the configuration's choice list.
+    int HighestComNumber() const override { return 30; }
 
     // The table entry of the COM number, made (and given this class's line settings) when
     // missing.

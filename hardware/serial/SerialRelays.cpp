@@ -26,18 +26,50 @@ void TSerRelaisOutPort::SetCard(int k) {
 
 void TSerRelaisOutPort::MachEsJetzt() {
     // No port, or one that did not open: nothing to send to.
-    if (!portComm || portComm->Port() == NoPort || !portComm->IsOpen()) return;
+    if (!portComm || portComm->Port() == NoPort || !portComm->IsOpen() || !chain) return;
     const uint8_t pattern = uint8_t(pinsToWord16() & 0xFF);
-    if (pattern == lastPattern) return;
-    const auto frame = RelayFrame(3, card, pattern);
+    if (pattern == lastPattern && chain->Unsent().isEmpty()) return;
     try {
         portComm->SetBaudRate(8);
-        // Only a frame that went out whole changes the card; otherwise the next step tries again.
-        if (portComm->CommWrite(reinterpret_cast<const char*>(frame.data()), 4) == 4) lastPattern = pattern;
+        if (!chain->SendRest()) {
+            // The line still takes nothing: no card's frame may go before the rest.
+        } else if (pattern != lastPattern) {
+            int sent = 0;
+            chain->SendFrame(RelayFrame(3, card, pattern), sent);
+            // A frame of which nothing went out is sent whole at the next step; one cut
+            // part-way reaches the card with its rest, so the card has the pattern then.
+            if (sent > 0) lastPattern = pattern;
+        }
     } catch (const ECommError&) {
     }
     // The card needs the pause before the next frame; the simulation does not step meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool TSerRelais::SendRest() {
+    const std::shared_ptr<TCate>& comm = BoundComm();
+    if (unsent_.isEmpty()) return true;
+    if (!comm || !comm->IsOpen()) return false;
+    int sent = 0;
+    comm->CommWrite(unsent_.constData(), int(unsent_.size()), sent);
+    unsent_.remove(0, sent);
+    return unsent_.isEmpty();
+}
+
+bool TSerRelais::SendFrame(const std::array<uint8_t, 4>& frame, int& sentOfFrame) {
+    sentOfFrame = 0;
+    const auto* bytes = reinterpret_cast<const char*>(frame.data());
+    if (!SendRest()) {
+        // Behind a rest that is still waiting: the frame follows it.
+        unsent_.append(bytes, int(frame.size()));
+        sentOfFrame = int(frame.size());
+        return false;
+    }
+    const std::shared_ptr<TCate>& comm = BoundComm();
+    if (!comm || !comm->IsOpen()) return false;
+    comm->CommWrite(bytes, int(frame.size()), sentOfFrame);
+    if (sentOfFrame > 0 && sentOfFrame < int(frame.size())) unsent_.append(bytes + sentOfFrame, int(frame.size()) - sentOfFrame);
+    return unsent_.isEmpty();
 }
 
 TSerRelais::TSerRelais() {
@@ -61,7 +93,11 @@ QString TSerRelais::Beschriftung() const {
 void TSerRelais::SetKartenAnz(int n) {
     kartenAnz_ = std::clamp(n, 1, kMaxRelayCards);
     clearPorts();
-    for (int k = 1; k <= kartenAnz_; ++k) addPort(std::make_unique<TSerRelaisOutPort>()).SetCard(k);
+    for (int k = 1; k <= kartenAnz_; ++k) {
+        TSerRelaisOutPort& port = addPort(std::make_unique<TSerRelaisOutPort>());
+        port.SetCard(k);
+        port.chain = this;
+    }
     componentInputCount = 8 * kartenAnz_;
     rebuildPinList();
     applyAddress();
@@ -111,9 +147,9 @@ void TSerRelais::readFromStream(ValueReader& reader) {
 
 void TSerRelais::SimStart() {
     TSerialInterface::SimStart();
-    const auto frame = RelayFrame(1, 1, 0);
     try {
-        BoundComm()->CommWrite(reinterpret_cast<const char*>(frame.data()), 4);
+        int sent = 0;
+        SendFrame(RelayFrame(1, 1, 0), sent);
     } catch (const ECommError&) {
     }
 }

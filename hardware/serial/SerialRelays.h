@@ -5,6 +5,8 @@
 
 inline constexpr int kMaxRelayCards = 60;
 
+class TSerRelais;
+
 class TSerRelaisOutPort : public TSerialPort {
 public:
     const char* ClassName() const override { return "TSerRelaisOutPort"; }
@@ -15,6 +17,8 @@ public:
     uint8_t card = 1;
     // The pattern the card has; it survives a stop and start.
     uint8_t lastPattern = 0;
+    // The chain the card belongs to; its line carries the frames of every card.
+    TSerRelais* chain = nullptr;
 };
 
 class TSerRelais : public TSerialInterface {
@@ -36,8 +40,19 @@ public:
     void readFromStream(ValueReader& reader) override;
     void SimStart() override;
 
+    // Sends `frame` after the rest of a frame cut short earlier; whatever of it the line does
+    // not take now is kept to go first next time. False while bytes are left.
+    bool SendFrame(const std::array<uint8_t, 4>& frame, int& sentOfFrame);
+    // Sends what is left of a frame cut short; true when nothing is left.
+    bool SendRest();
+    // The bytes of a frame that a write time-out cut part-way. The cards read the line as a
+    // stream of four-byte frames: they must get these before anything else, or every later
+    // frame would be read out of step.
+    const QByteArray& Unsent() const { return unsent_; }
+
 private:
     int kartenAnz_ = 1;
+    QByteArray unsent_;
     int kartenEdit_ = 1;
 };
 

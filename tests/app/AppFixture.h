@@ -59,6 +59,11 @@ protected:
             return answer;
         };
         window->ShowError = [this](const QString& text) { errors.append(text); };
+        // No test meets the question before a start unless it answers it.
+        window->AskRunActiveContent = [this](const std::vector<ActiveItem>& items) {
+            asked.push_back(items);
+            return runAnswer;
+        };
         QObject::connect(window.get(), &MainWindow::Closed, [this] { closed = true; });
         return *window;
     }
@@ -70,4 +75,7 @@ protected:
     int answer = QMessageBox::No;
     QStringList errors;
     bool closed = false;
+    // The questions before starts, and the answer: "Run" when true.
+    std::vector<std::vector<ActiveItem>> asked;
+    bool runAnswer = false;
 };

@@ -112,14 +112,17 @@ TEST(PaletteLayout, HitTestsFollowTheSlots) {
     const struct {
         QPoint pixel;
         int item;
-        bool help;
+        bool help, info;
     } cases[] = {
-        {{100, 0}, 0, false},  {{100, 30}, 0, false}, {{5, 25}, 0, true},  {{5, 10}, 0, false},
-        {{100, 33}, 1, false}, {{5, 60}, 1, true},    {{20, 60}, 1, false}, {{100, 70}, -1, false},
+        {{100, 0}, 0, false, false},  {{100, 30}, 0, false, false}, {{5, 25}, 0, true, false},
+        {{5, 10}, 0, false, true},    {{100, 33}, 1, false, false}, {{5, 60}, 1, true, false},
+        {{20, 60}, 1, false, false},  {{5, 45}, 1, false, true},    {{20, 45}, 1, false, false},
+        {{100, 70}, -1, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(bibo.ItemAt(c.pixel), c.item) << c.pixel.x() << "," << c.pixel.y();
         EXPECT_EQ(bibo.HitHelpBox(c.pixel), c.help) << c.pixel.x() << "," << c.pixel.y();
+        EXPECT_EQ(bibo.HitInfoBox(c.pixel), c.info) << c.pixel.x() << "," << c.pixel.y();
     }
 }
 
@@ -166,6 +169,30 @@ TEST(PalettePaint, BackgroundSeparatorsAndTextOnlyView) {
         bibo.Paint(p, image.width(), image.height(), true);
     }
     EXPECT_EQ(image.pixelColor(180, 0), QColor(Qt::black));
+}
+
+TEST(PalettePaint, AnItemWithMakersInformationCarriesTheInformationBox) {
+    TBibo bibo(Registry());
+    Fill(bibo, {"TBTAnd"});
+    QImage plain(190, 200, QImage::Format_RGB32), marked(190, 200, QImage::Format_RGB32);
+    for (QImage* image : {&plain, &marked}) {
+        const bool info = image == &marked;
+        bibo.HasInfoBox = [info](const TBauteil&) { return info; };
+        QPainter p(image);
+        bibo.Paint(p, image->width(), image->height(), true);
+    }
+    // Only the square above the help box differs; both sit on the separator, 4 units below the
+    // slot.
+    const int bottom = bibo.ItemBottoms[0] + 4;
+    int differing = 0, elsewhere = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) == marked.pixel(x, y)) continue;
+            const bool inBox = x <= bibo.ToPixels(46) && y >= bibo.ToPixels(bottom - 94) && y <= bibo.ToPixels(bottom - 41);
+            ++(inBox ? differing : elsewhere);
+        }
+    EXPECT_GT(differing, 10);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(PalettePlacing, StreamHoldsOneObjectAtTheOriginWithoutPanelData) {
@@ -312,6 +339,44 @@ TEST_F(LibraryPanelTest, ClickOnAPaletteItemHangsACopyAtTheCursor) {
     const int before = sheet.ObjectCount();
     Click(&palette, Qt::LeftButton, Qt::NoModifier, QPoint(5, bibo.ToPixels(bibo.ItemBottoms[0]) - 3));
     EXPECT_EQ(sheet.ObjectCount(), before);
+}
+
+namespace {
+// Says that OR components have the maker's information, and records which is shown.
+class InfoHardware : public HardwareLink {
+public:
+    bool HasManufacturerInfo(const TBauteil& item) const override {
+        return QLatin1String(item.ClassName()) == QLatin1String("TBTOr");
+    }
+    void ShowManufacturerInfo(TIOBauteil& component) override { shown.append(QString::fromLatin1(component.ClassName())); }
+    QStringList shown;
+};
+}  // namespace
+
+TEST_F(LibraryPanelTest, TheInformationBoxOfAnEntryShowsTheMakersInformation) {
+    window.reset();
+    AppLinks links;
+    auto hardware = std::make_unique<InfoHardware>();
+    InfoHardware& info = *hardware;
+    links.Hardware = std::move(hardware);
+    Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    window->resize(1000, 700);
+    window->show();
+    panel = &static_cast<LibraryPanelLink&>(window->Palette()).Panel();
+    window->FirstShow();
+    PaletteWidget& palette = panel->Palette();
+    TBibo& bibo = panel->Bibo();
+    ASSERT_EQ(ClassNames(bibo), (QStringList{"TBTAnd", "TBTOr"}));
+    TPlatine& sheet = window->MainSheet();
+    const int before = sheet.ObjectCount();
+    // The information box of the OR entry, just above its help box.
+    Click(&palette, Qt::LeftButton, Qt::NoModifier, QPoint(5, bibo.ToPixels(bibo.ItemBottoms[1] - 70)));
+    EXPECT_EQ(info.shown, QStringList{QStringLiteral("TBTOr")});
+    EXPECT_EQ(sheet.ObjectCount(), before) << "nothing is placed";
+    // The AND entry has no such box: the same place takes the component.
+    Click(&palette, Qt::LeftButton, Qt::NoModifier, QPoint(5, bibo.ToPixels(bibo.ItemBottoms[0] - 70)));
+    EXPECT_EQ(info.shown.size(), 1);
+    EXPECT_EQ(sheet.EditMode, 3);
 }
 
 TEST_F(LibraryPanelTest, MacroLibraryShowsEachReadableFileWithItsPinsAndDeletesOne) {

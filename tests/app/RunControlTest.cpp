@@ -244,6 +244,37 @@ TEST_F(RunControlTest, AStopAskedForInsideAStepEndsTheStepAndStopsAfterIt) {
     }
 }
 
+TEST_F(RunControlTest, AStartAskedForInsideAStepFollowsTheStop) {
+    // A driver waiting inside its step lets the operator stop and start again: the new run
+    // begins once the old step has returned and stopped, and is not stopped by it.
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        log.calls.clear();
+        MainWindow& w = StartEditor();
+        bool startedInside = true;
+        probe->InStep = [&, this] {
+            if (probe->Calls != 5) return;
+            w.RequestStop();
+            w.RequestStart();
+            startedInside = SimRunning;
+        };
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return probe->Calls > 8; }));
+        EXPECT_FALSE(startedInside);
+        EXPECT_TRUE(SimRunning);
+        EXPECT_TRUE(w.MainSheet().SheetRunning);
+        EXPECT_EQ(log.calls.count("panel run mode 0"), 1);
+        EXPECT_EQ(log.calls.count("panel run mode 1"), 2);
+        EXPECT_LT(log.calls.indexOf("panel run mode 0"), log.calls.lastIndexOf("panel run mode 1"));
+        EXPECT_EQ(probe->nestedSteps, 0);
+        w.RequestStop();
+        ProcessEventsFor(20);
+        window.reset();
+        QFile::remove(Path("UNSAVED_Default.set"));
+    }
+}
+
 TEST_F(RunControlTest, ADialogOpenedInAStepHoldsTheRunWithoutNestedSteps) {
     for (const bool fast : {true, false}) {
         MainWindow& w = StartEditor();

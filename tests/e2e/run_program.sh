@@ -6,7 +6,8 @@
 #
 # The fixtures in fixtures/ are project files written by the program's own writer: "Two
 # labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
-# stores it.
+# stores it; "Run program.prj" and "Filling data.prj" are built by a unit test (the circuits are
+# described there).
 set -uo pipefail
 
 case_name=$1
@@ -16,6 +17,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # The program runs on the private X server, never on the offscreen platform of the unit tests.
 unset QT_QPA_PLATFORM
+# Every case runs on the simulated port space: the build machines run as root, and no case may
+# reach a real I/O port.
+export ZEN_SIMULATED_PORTS=1
 
 # Start a private X server first, then run this script inside it.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
@@ -32,7 +36,7 @@ if [ "$case_name" = example_tcp ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && comman
 fi
 
 work=$(mktemp -d)
-trap 'umount "$work/disk" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/disk" "$work/prog/Data" 2>/dev/null; rm -rf "$work"' EXIT
 # A temporary folder of its own, so that cases running side by side share no file.
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
@@ -1012,6 +1016,32 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+example_multimeter)
+    # The meter example against the scripted meter on COM 5, which answers each "D" with the
+    # line "DC -1.234  mV": after SIGTERM the side file holds the reading in the first
+    # sample-and-hold and a low "Error" in the second, and the project is unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/Multimeter.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" \
+        --answer 44=$(printf 'DC -1.234  mV\r' | od -An -tx1 | tr -d ' \n') &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    start_example "Multimeter.prj"
+    wait_for 'grep -q "44" "$work/com5.log"' 20 || fail "the meter was never asked"
+    # Asked and answered over and over: a few cycles of 200 ms.
+    wait_for '[ "$(grep -c 44 "$work/com5.log")" -ge 4 ]' 20 || fail "the meter was not asked again"
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    side="$work/MULTIMETER_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.001234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
+    ;;
+
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
@@ -1180,6 +1210,114 @@ example_strings)
     [ "$value" = "Hallo Welt" ] || fail "the hold keeps \"$value\", not \"Hallo Welt\""
     value=$(ini_value "$side" 'MAIN.$BUF1' Buffer)
     [ "$value" = "Hallo Welt" ] || fail "the buffer keeps \"$value\", not \"Hallo Welt\""
+    ;;
+
+untrusted_project_asks_before_running)
+    # A project from elsewhere that runs a program ("/bin/sh -c 'touch ran.marker'" at every
+    # falling edge of a 2 Hz clock), started with /RUN: the editor asks first and runs nothing
+    # until "Run". Return answers Cancel, which starts and writes nothing; "Run" is kept with
+    # the file's hash, so the next start runs at once; one changed byte asks again.
+    make_program_folder zenvarit40
+    project="$work/Run.prj"
+    cp "$here/fixtures/Run program.prj" "$project"
+    cp "$project" "$work/run.copy"
+    marker="$work/ran.marker"
+    trust="$work/prog/Settings/TRUST.INI"
+    question='^Projekt ausf'
+    start_asking() {
+        (cd "$work" && exec "$work/prog/zenvarit40" "$project" /RUN) &
+        pid=$!
+        dialog=$(window_shown "$question" 60) || fail "$1: no question before the start"
+    }
+    # Files of the work folder with their checksums, the program's own settings aside.
+    work_files() {
+        (cd "$work" && find . -type f ! -name VELQAR.INI ! -name '*.copy' -exec md5sum {} + | sort)
+    }
+
+    start_asking "untrusted"
+    before=$(work_files)
+    sleep 2
+    [ ! -f "$marker" ] || fail "the program ran before it was let run"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        xdotool key Return
+        sleep 2
+    fi
+    [ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ] || fail "Return did not answer the question"
+    [ ! -f "$marker" ] || fail "the program ran after Cancel"
+    [ "$(work_files)" = "$before" ] || fail "Cancel changed files: $(diff <(echo "$before") <(work_files))"
+    end_program "$pid" "cancel: exit code"
+    [ ! -f "$work/prog/Backup.prj" ] || fail "Cancel wrote Backup.prj"
+    [ ! -f "$trust" ] || fail "Cancel wrote TRUST.INI"
+    [ -z "$(ls "$work" | grep -i _Default.set)" ] || fail "Cancel wrote a side file"
+    cmp -s "$project" "$work/run.copy" || fail "the project was changed"
+
+    start_asking "untrusted again"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        xdotool key alt+u
+    fi
+    wait_for '[ -f "$marker" ]' 20 || fail "the program did not run after Run"
+    end_program "$pid" "run: exit code"
+    hash=$(sha256sum "$project" | cut -d' ' -f1)
+    [ "$(ini_value "$trust" Projects 1)" = "$hash $project" ] ||
+        fail "TRUST.INI does not hold the project's hash and path: $(cat "$trust" 2>/dev/null)"
+
+    rm -f "$marker"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$project" /RUN) &
+    pid=$!
+    wait_for '[ -f "$marker" ]' 60 || fail "the trusted project did not run at once"
+    [ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ] || fail "the trusted project asked again"
+    end_program "$pid" "trusted: exit code"
+
+    # One byte of its label changed: a changed file asks again.
+    rm -f "$marker"
+    offset=$(grep -obUa "Version 1" "$project" | cut -d: -f1)
+    printf '2' | dd of="$project" bs=1 seek=$((offset + 8)) conv=notrunc status=none
+    start_asking "changed"
+    sleep 2
+    [ ! -f "$marker" ] || fail "the changed project ran without asking"
+    [ -n "$dialog" ] && { focus_window "$dialog"; xdotool key Return; }
+    end_program "$pid" "changed: exit code"
+    ;;
+
+small_disk_keeps_whole_records)
+    # The recorder and the byte writer fill the program's "Data" folder, a file system of
+    # 16 KiB where one may be mounted (else a file-size limit of the same size): the recorder's
+    # file ends with its last whole line, and each of them tells its first failed write once.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Data"
+    cp "$here/fixtures/Filling data.prj" "$work/Filling.prj"
+    limit=()
+    if mount -t tmpfs -o size=16k tmpfs "$work/prog/Data" 2>/dev/null; then
+        reason="Der Datenträger ist voll."
+    else
+        echo "no small file system could be mounted: a file-size limit stands in for it"
+        limit=(prlimit --fsize=16384 --)
+        reason="Die Datei überschreitet die erlaubte Grösse."
+    fi
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "${limit[@]}" "$work/prog/zenvarit40" "$work/Filling.prj" /RUN 2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    boxes=$(answer_boxes 5)
+    [ "$boxes" -eq 2 ] || fail "$boxes boxes, not one for each writer"
+    sleep 1
+    end_program "$pid"
+    text="$work/prog/Data/Voll.TXT"
+    bytes="$work/prog/Data/BYTES.TXT"
+    [ -s "$text" ] || fail "the recorder wrote nothing"
+    [ -s "$bytes" ] || fail "the byte writer wrote nothing"
+    [ "$(tail -c 2 "$text" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the recorder's file ends in the middle of a line"
+    # The constant and the time of day (in the system's format), each line ended by CR LF.
+    bad=$(awk -F';' 'NF != 2 || $1 != " 0002,50" || $2 !~ /[0-9]( [AP]M)?\r$/' "$text" | head -3)
+    [ -z "$bad" ] || fail "lines that are not whole records: $bad"
+    for file in "$text" "$bytes"; do
+        told=$(grep -cF "Die Datei \"$file\" kann nicht geschrieben werden:" "$work/errors")
+        [ "$told" -eq 1 ] || fail "$file: told $told times in: $(head -5 "$work/errors")"
+    done
+    grep -qF "$reason" "$work/errors" || fail "the reason is not given in: $(head -5 "$work/errors")"
+    umount "$work/prog/Data" 2>/dev/null
     ;;
 
 example_tcp)

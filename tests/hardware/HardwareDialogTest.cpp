@@ -145,31 +145,48 @@ TEST_F(HardwareDialogTest, TwoPortRowsChangedTogetherAndMixedTypesCannotBeChange
     EXPECT_EQ(caption, QStringLiteral("serielle Relaiskarten"));
 }
 
-TEST_F(HardwareDialogTest, ComRowOffersThirtyPortsAndKeepsAValueLeftWithoutChoice) {
+TEST_F(HardwareDialogTest, ComRowsOfferTheirClassRangeAndKeepAValueLeftWithoutChoice) {
     THardware_Dlg dlg;
+    dlg.ComLimits = {{QStringLiteral("1.SREL1"), 30}, {QStringLiteral("3.COMD1"), 19}};
     dlg.LoadFromIni(Ini(kProject));
-    QStringList items;
-    int shown = -2;
-    Select(dlg, {5});
-    Answer([&](PropertyPage& page) {
-        auto& combo = page.Get<TComboProp>(QStringLiteral("COM"));
-        items = combo.Items;
-        shown = combo.ItemIndex;
-    });
-    dlg.GridDblClick();
-    ASSERT_EQ(items.size(), 31);
-    EXPECT_EQ(items.first(), QStringLiteral("Kein"));
-    EXPECT_EQ(items.at(25), QStringLiteral("COM25"));
-    EXPECT_EQ(shown, 25);
+    const struct {
+        std::initializer_list<int> rows;
+        int items;
+        int shown;
+    } cases[] = {
+        {{1}, 31, 3},      // the serial interface: COM 1 to COM 30
+        {{5}, 20, -1},     // the COM lines: COM 1 to COM 19; COM=25 is none of them
+        {{1, 5}, 20, 3},   // together: what both take (OK writes COM 3 into both)
+    };
+    for (const auto& c : cases) {
+        QStringList items;
+        int shown = -2;
+        Select(dlg, c.rows);
+        Answer([&](PropertyPage& page) {
+            auto& combo = page.Get<TComboProp>(QStringLiteral("COM"));
+            items = combo.Items;
+            shown = combo.ItemIndex;
+        });
+        dlg.GridDblClick();
+        ASSERT_EQ(items.size(), c.items);
+        EXPECT_EQ(items.first(), QStringLiteral("Kein"));
+        EXPECT_EQ(items.last(), QStringLiteral("COM%1").arg(c.items - 1));
+        EXPECT_EQ(shown, c.shown);
+        // OK on a row left without a choice keeps its value instead of writing -1.
+        if (c.shown < 0) {
+            dlg.SaveToIni(*ini);
+            EXPECT_EQ(ini->ReadString("3.COMD1", "COM", {}), "25");
+        }
+    }
 
-    // A value outside the list opens with no choice; OK keeps it instead of writing -1.
-    Ini("[1.COMD1]\r\nName=L\r\nCOM=40\r\n");
-    dlg.LoadFromIni(*ini);
-    Select(dlg, {0});
-    Answer([](PropertyPage&) {});
-    dlg.GridDblClick();
-    dlg.SaveToIni(*ini);
-    EXPECT_EQ(ini->ReadString("1.COMD1", "COM", {}), "40");
+    // A section the dialog was not told about offers COM 1 to COM 19.
+    THardware_Dlg plain;
+    plain.LoadFromIni(Ini("[1.COMD1]\r\nName=L\r\nCOM=40\r\n"));
+    QStringList items;
+    Select(plain, {0});
+    Answer([&](PropertyPage& page) { items = page.Get<TComboProp>(QStringLiteral("COM")).Items; });
+    plain.GridDblClick();
+    EXPECT_EQ(items.size(), 20);
 }
 
 TEST_F(HardwareDialogTest, AProjectWithoutHardwareShowsOneRowInEachLanguage) {
@@ -200,6 +217,7 @@ TEST_F(HardwareDialogTest, RoundTripWritesTempIniPrivatelyReadsItBackAndLeavesNo
     for (const int result : {mrCancel, mrOk}) {
         QString path, text;
         QFile::Permissions folder;
+        int comLimit = -1;
         Answer([](PropertyPage& page) { page.Get<TComboProp>(QStringLiteral("COM")).SetItemIndex(7); });
         const int shown = RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
             path = dlg.FileName;
@@ -207,11 +225,13 @@ TEST_F(HardwareDialogTest, RoundTripWritesTempIniPrivatelyReadsItBackAndLeavesNo
             f.open(QIODevice::ReadOnly);
             text = QString::fromLatin1(f.readAll());
             folder = QFileInfo(QFileInfo(path).path()).permissions();
+            comLimit = dlg.ComLimits.value(QStringLiteral("1.SREL1"), -1);
             Select(dlg, {0});
             dlg.GridDblClick();
             return result;
         });
         EXPECT_EQ(shown, result);
+        EXPECT_EQ(comLimit, 30) << "the dialog knows each section's interface";
         EXPECT_EQ(text, QStringLiteral("[1.SREL1]\r\nName=serielle Relaiskarten\r\nCOM=3\r\n"));
         EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("TEMP.INI"));
         EXPECT_FALSE(folder & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))

@@ -250,3 +250,27 @@ TEST(HardwareInterface, DriverMissingWarningInEachLanguage) {
     }
     SetDriverMissingPresenter(nullptr);
 }
+
+TEST(HardwareInterface, AConfigurationMadeWhileAPortWaitsLeavesTheStepCleanly) {
+    // The steps a wait runs may reconfigure the interface (a run-time adjustable component):
+    // the waiting port goes, and the interface's step carries on over its new ports.
+    SteppingClock clock;
+    TTestInterface in(1, 0, 2);
+    in.SimStart();
+    bool waitCompleted = true;
+    auto& waiting = dynamic_cast<TTestInPort&>(*in.ports[1]);
+    waiting.OnStep = [&](TTestInPort& port) { waitCompleted = port.delayMs(1e9); };
+    waiting.OnWait = [&in] {
+        in.clearPorts();
+        in.addPort(std::make_unique<TDOutPort>());
+        in.addPort(std::make_unique<TTestInPort>(1));
+        in.addPort(std::make_unique<TTestInPort>(1));
+        in.rebuildPinList();
+        in.SimStart();
+    };
+    in.MachEsJetzt();
+    EXPECT_FALSE(waitCompleted);
+    ASSERT_EQ(in.ports.size(), 3u);
+    EXPECT_EQ(dynamic_cast<TTestInPort&>(*in.ports[2]).Steps, 1) << "the ports after it are served";
+    in.SimStop();
+}

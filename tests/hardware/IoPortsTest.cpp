@@ -373,3 +373,45 @@ TEST(HardwarePortWait, StoppingTheSimulationEndsAPendingWait) {
     EXPECT_EQ(waits, 2);
     EXPECT_FALSE(port.busy);
 }
+
+TEST(HardwarePortWait, AWaitEndsCleanlyWhenItsRunIsOver) {
+    struct Case {
+        const char* what;
+        // Runs in the second step of the wait; may free the port.
+        std::function<void(std::unique_ptr<TDOutPort>&)> meanwhile;
+        bool runningAfter;
+    };
+    const Case cases[] = {
+        {"the stop is asked for inside the step", [](auto&) { SimRunning = false; }, true},
+        {"the port is stopped", [](auto& port) { port->SimStop(); }, false},
+        {"stopped and started again", [](auto& port) { port->SimStop(), port->SimStart(); }, true},
+        {"the port goes away", [](auto& port) { port.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteppingClock clock;
+        EventCounter events;
+        auto port = std::make_unique<TDOutPort>();
+        port->SimStart();
+        SimRunning = true;
+        int waits = 0;
+        port->OnWait = [&] {
+            if (++waits == 2) c.meanwhile(port);
+        };
+        TDOutPort* const raw = port.get();
+        EXPECT_FALSE(raw->delayMs(1e9));
+        EXPECT_EQ(waits, 2);
+        if (port) {
+            EXPECT_FALSE(port->busy);
+            EXPECT_EQ(port->running, c.runningAfter);
+        }
+        SimRunning = false;
+    }
+    // A wait that ran its time, also one begun outside a run.
+    SteppingClock clock;
+    EventCounter events;
+    TDOutPort port;
+    port.SimStart();
+    EXPECT_TRUE(port.delayMs(3));
+    EXPECT_FALSE(port.busy);
+}

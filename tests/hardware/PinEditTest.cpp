@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,27 @@ TEST_F(PinEditTest, ADescriptionTypedInTheGridSurvivesSwitchingPorts) {
     editor.PortListClick(1);
     EXPECT_EQ(in.ports[1]->pins[3]->description, QStringLiteral("Endschalter"));
     EXPECT_EQ(editor.Grid->item(3, 1)->text(), QStringLiteral("Endschalter"));
+}
+
+TEST(PinPortDialog, OpensAtTheIdColumnWithBothColumnsWhole) {
+    TPinPortDlg dialog;
+    TRangeInterface in;
+    in.ports[1]->pins[0]->id = QStringLiteral("1K1");
+    std::vector<TIOPort*> ports;
+    for (const auto& p : in.ports) ports.push_back(p.get());
+    dialog.Editor->SetPortliste(ports);
+    dialog.show();
+    QCoreApplication::processEvents();
+    for (int port : {1, 0, 1}) {
+        dialog.Editor->PortListClick(port);
+        QCoreApplication::processEvents();
+        QTableWidget& grid = *dialog.Editor->Grid;
+        EXPECT_EQ(grid.currentColumn(), 0) << port;
+        EXPECT_EQ(grid.columnViewportPosition(0), 0) << "the id column is not cut";
+        EXPECT_LE(grid.columnViewportPosition(1) + grid.columnWidth(1), grid.viewport()->width());
+        EXPECT_GT(grid.columnWidth(1), 60);
+    }
+    EXPECT_EQ(dialog.Editor->Grid->item(0, 0)->text(), QStringLiteral("1K1"));
 }
 
 // The configuration hands the dialog the interface's ports and takes them back at its end, so

@@ -105,3 +105,25 @@ TEST(FileIO, FailuresAreReportedWithTheFileAndTheSystemsReason) {
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_EQ(ReadFileBytes(dir.path(), bytes), EISDIR);
 }
+
+TEST(FileIO, AnAppendThatDoesNotFitIsCutOffAndTheFileEndsWithItsLastWholeRecord) {
+    // Records of 7 bytes against a file-size limit of 4 KiB and a 16 KiB disk: the record that
+    // crosses the limit would leave half of itself behind.
+    const QByteArray record = "0001;5\n";
+    const auto fill = [&](const QString& path, int expectedError) {
+        int error = 0, whole = 0;
+        while (whole < 10000 && (error = AppendFileBytes(path, record)) == 0) ++whole;
+        EXPECT_EQ(error, expectedError);
+        const QByteArray bytes = Get(path);
+        EXPECT_EQ(bytes.size(), whole * record.size());
+        EXPECT_TRUE(bytes.endsWith(record));
+    };
+    {
+        QTemporaryDir dir;
+        const FileSizeLimit limit(4096);
+        fill(dir.filePath("Datei.TXT"), EFBIG);
+    }
+    TinyDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    fill(disk.Path("Datei.TXT"), ENOSPC);
+}

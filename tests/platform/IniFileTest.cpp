@@ -185,3 +185,33 @@ TEST(IniFile, ValuesOutsideWindows1252ReadBackExactly) {
         EXPECT_EQ(IniFile(path).ReadString("history", "d1", ""), value) << r.value;
     }
 }
+
+TEST(IniFile, TextsWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
+    // What the reader would change is written inside one more pair of quotes; every other
+    // value is stored as it is, so existing files keep their bytes.
+    const struct {
+        const char* value;
+        const char* stored;
+    } rows[] = {
+        {"plain text", "plain text"},
+        {"  a \"b\" ", "\"  a \"b\" \""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"'single'", "\"'single'\""},
+        {"\"half", "\"half"},
+        {"tab\t", "\"tab\t\""},
+        {" ", "\" \""},
+        {"", ""},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("UNSAVED_Default.set");
+    for (const auto& r : rows) {
+        {
+            IniFile ini(path);
+            ini.WriteString("MAIN.$HLD1", "Hold", r.value);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("[MAIN.$HLD1]\r\nHold=") + r.stored + "\r\n") << r.value;
+        EXPECT_EQ(IniFile(path).ReadString("MAIN.$HLD1", "Hold", "<def>"), QString::fromUtf8(r.value)) << r.value;
+    }
+}

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <vector>
 
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/PortAccess.h"
+#include "support/FakePorts.h"
 
 namespace {
 
@@ -114,42 +120,262 @@ TEST_F(PortAccessTest, PortsAreTouchedOnlyOnceOpenedAndActivated) {
     EXPECT_EQ(space.Peek(0x378), 0x55);
 }
 
-TEST_F(PortAccessTest, ARefusedGrantIsReportedAndLeavesThePortsClosed) {
-    struct Case {
-        int error;
-        PortAccessState state;
+TEST_F(PortAccessTest, ARefusalIsReportedOncePerRunAndAskedForAgainAtTheNextRun) {
+    TNT40& nt = NT40();
+    int reports = 0;
+    nt.OnRefused = [&] { ++reports; };
+    space.grantRefusal = PortRefusal::NotAllowed;
+    nt.InterfaceStarted();
+    nt.OpenDevice();
+    nt.setPortAccess(0x300, 0x303, true);
+    nt.ActivateIOPM();
+    nt.InterfaceStarted();  // a second interface of the same run
+    nt.setPortAccess(0x310, 0x311, true);
+    nt.ActivateIOPM();
+    EXPECT_EQ(reports, 1);
+    ASSERT_EQ(nt.Refusals().size(), 2u);
+    EXPECT_EQ(nt.Refusals()[0].range, (PortRange{0x300, 0x303}));
+    EXPECT_EQ(nt.Refusals()[1].result.refusal, PortRefusal::NotAllowed);
+    PortWriteByte(0x300, 0x12);
+    EXPECT_EQ(space.Peek(0x300), 0xFF);
+    EXPECT_EQ(PortReadByte(0x300), 0xFF);
+    nt.InterfaceStopped();
+    nt.InterfaceStopped();
+
+    // The next start asks again; this time it is granted, and the end of the run gives it back.
+    space.grantRefusal = PortRefusal::None;
+    space.grants.clear();
+    nt.InterfaceStarted();
+    EXPECT_TRUE(nt.Refusals().empty());
+    nt.setPortAccess(0x300, 0x303, true);
+    nt.ActivateIOPM();
+    PortWriteByte(0x300, 0x12);
+    EXPECT_EQ(space.Peek(0x300), 0x12);
+    nt.InterfaceStopped();
+    EXPECT_FALSE(nt.PortUsable(0x300));
+    const std::vector<std::pair<PortRange, bool>> grants = {{{0x300, 0x303}, true}, {{0x300, 0x303}, false}};
+    EXPECT_EQ(space.grants, grants);
+    EXPECT_EQ(reports, 1);
+    nt.OnRefused = nullptr;
+}
+
+TEST_F(PortAccessTest, PortsOfTheMachineItselfAreNeverGranted) {
+    TNT40& nt = NT40();
+    nt.InterfaceStarted();
+    nt.OpenDevice();
+    nt.setPortAccess(0x00, 0x06, true);  // a card at address 0 would reach the DMA controller
+    nt.setPortAccess(0xF8, 0x107, true);
+    nt.ActivateIOPM();
+    EXPECT_TRUE(space.grants.empty()) << "the backend is not even asked";
+    ASSERT_EQ(nt.Refusals().size(), 2u);
+    for (const RefusedGrant& r : nt.Refusals()) EXPECT_EQ(r.result.refusal, PortRefusal::SystemPorts);
+    PortWriteByte(0x00, 0x55);
+    PortWriteByte(0x100, 0x55);
+    EXPECT_EQ(space.Peek(0x00), 0xFF);
+    EXPECT_EQ(space.Peek(0x100), 0xFF);
+    nt.InterfaceStopped();
+}
+
+TEST(PortRanges, EntriesOfTheAllowedList) {
+    const struct {
         const char* text;
+        bool ok;
+        PortRange range;
+    } cases[] = {
+        {"0300-031F", true, {0x300, 0x31F}}, {"$2F8 - $2FF", true, {0x2F8, 0x2FF}}, {" 0xC000 ", true, {0xC000, 0xC000}},
+        {"378", true, {0x378, 0x378}},       {"031F-0300", false, {}},             {"10000", false, {}},
+        {"", false, {}},                     {"0300-", false, {}},                 {"LPT1", false, {}},
     };
-    for (const Case& c : {Case{EPERM, PortAccessState::NoPermission, "no permission"},
-                          Case{ENOSYS, PortAccessState::NotAvailable, "not available"}}) {
-        NT40().Reset();
-        space.grantResult = c.error;
-        NT40().OpenDevice();
-        NT40().setPortAccess(0x378, 0x37A, true);
-        EXPECT_EQ(NT40().ActivateIOPM(), 0);
-        EXPECT_EQ(NT40().State(), c.state);
-        EXPECT_EQ(PortAccessStateText(NT40().State()), QString::fromLatin1(c.text));
-        PortWriteByte(0x378, 0x00);
-        EXPECT_EQ(space.Peek(0x378), 0xFF);
-        EXPECT_EQ(PortReadByte(0x378), 0xFF);
+    for (const auto& c : cases) {
+        PortRange r;
+        EXPECT_EQ(ParsePortRange(QString::fromLatin1(c.text), r), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(r, c.range) << c.text;
+        }
+    }
+
+    // The shipped file allows nothing.
+    const IniFile shipped(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/PORTS.INI")));
+    EXPECT_TRUE(shipped.SectionExists(QStringLiteral("Allowed")));
+    EXPECT_TRUE(shipped.ReadSection(QStringLiteral("Allowed")).isEmpty());
+
+    QTemporaryDir dir;
+    const QString saved = AppFolder;
+    AppFolder = dir.path() + u'/';
+    EXPECT_TRUE(AllowedPortRanges().empty()) << "no file: nothing is allowed";
+    QDir(dir.path()).mkdir(QStringLiteral("Settings"));
+    QFile ini(dir.path() + QStringLiteral("/Settings/PORTS.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Allowed]\r\n; ISA card\r\nCard=0300-031F\r\nBad=xyz\r\nPCI=$C000-$C03F\r\n[Other]\r\nX=0200\r\n");
+    ini.close();
+    EXPECT_EQ(AllowedPortRanges(), (std::vector<PortRange>{{0x300, 0x31F}, {0xC000, 0xC03F}}));
+    AppFolder = saved;
+}
+
+namespace {
+struct SystemBackendTest : ::testing::Test {
+    FakeParports parports;
+    FakeRawPorts raw;
+    std::vector<PortRange> allowed;
+    SystemPortBackend backend{parports, raw, [this] { return allowed; }};
+};
+}  // namespace
+
+TEST_F(SystemBackendTest, AParallelPortIsReachedThroughItsDevice) {
+    ASSERT_TRUE(backend.Grant(0x378, 4, true).Granted());
+    EXPECT_EQ(parports.claimed, std::vector<int>{0});
+    EXPECT_TRUE(raw.grants.empty()) << "no port permission for a parallel port";
+
+    using A = FakeParports::Access;
+    backend.Out8(0x378, 0xA5);
+    EXPECT_EQ(backend.In8(0x379), 0x78);
+    // Control: the device takes the low four bits; bit 5 turns the data lines around; bits 4
+    // to 7 read back as last written.
+    backend.Out8(0x37A, 0x2B);
+    EXPECT_EQ(backend.In8(0x37A), 0x2B);
+    backend.Out8(0x37A, 0x0B);
+    backend.Out8(0x379, 0x00);  // read-only
+    backend.Out8(0x37B, 0x11);  // not reached through the device
+    EXPECT_EQ(backend.In8(0x37B), 0xFF);
+    const std::vector<A> expected = {
+        {'w', ParportRegister::Data, 0xA5},    {'r', ParportRegister::Status, 0x78},
+        {'d', ParportRegister::Data, 1},       {'w', ParportRegister::Control, 0x0B},
+        {'r', ParportRegister::Control, 0x0B}, {'d', ParportRegister::Data, 0},
+        {'w', ParportRegister::Control, 0x0B},
+    };
+    EXPECT_EQ(parports.log, expected);
+
+    // Two grants share the claim; the device goes back with the last.
+    ASSERT_TRUE(backend.Grant(0x378, 1, true).Granted());
+    EXPECT_EQ(parports.claims, 1);
+    backend.Grant(0x378, 4, false);
+    EXPECT_EQ(parports.releases, 0);
+    backend.Grant(0x378, 1, false);
+    EXPECT_EQ(parports.releases, 1);
+    EXPECT_TRUE(parports.claimed.empty());
+}
+
+TEST_F(SystemBackendTest, RefusalsNameTheirReason) {
+    const struct {
+        int claimError, rawError;
+        bool listed;
+        uint16_t first;
+        uint32_t count;
+        PortRefusal refusal;
+        const char* device;
+    } cases[] = {
+        {ENOENT, 0, false, 0x378, 4, PortRefusal::NoParportDevice, "/dev/parport0"},
+        {EACCES, 0, false, 0x378, 4, PortRefusal::NoParportRights, "/dev/parport0"},
+        {EBUSY, 0, false, 0x378, 3, PortRefusal::ParportBusy, "/dev/parport0"},
+        {0, 0, false, 0x300, 8, PortRefusal::NotAllowed, ""},
+        {0, EPERM, true, 0x300, 8, PortRefusal::NoPermission, ""},
+        {0, ENOSYS, true, 0x300, 8, PortRefusal::NotAvailable, ""},
+        {0, 0, true, 0x300, 8, PortRefusal::None, ""},
+        // No parallel port there, the base of one elsewhere does not help.
+        {0, 0, false, 0x278, 4, PortRefusal::NotAllowed, ""},
+    };
+    for (const auto& c : cases) {
+        FakeParports pp;
+        FakeRawPorts rp;
+        pp.claimError = c.claimError;
+        rp.grantError = c.rawError;
+        const std::vector<PortRange> list = c.listed ? std::vector<PortRange>{{0x300, 0x31F}} : std::vector<PortRange>{};
+        SystemPortBackend b(pp, rp, [&] { return list; });
+        const GrantResult r = b.Grant(c.first, c.count, true);
+        EXPECT_EQ(r.refusal, c.refusal) << std::hex << c.first << " " << c.claimError << " " << c.rawError;
+        EXPECT_EQ(r.device, QString::fromLatin1(c.device));
+        // An unlisted range never reaches the kernel.
+        if (!c.listed && c.first == 0x300) {
+            EXPECT_TRUE(rp.grants.empty());
+        }
     }
 }
 
-// On this kind of machine the kernel refuses port I/O to an ordinary process (or has none):
-// the real backend must report it and touch nothing.
-TEST(RealPortAccess, WithoutPermissionTheRealBackendReportsAndReadsFF) {
+TEST_F(SystemBackendTest, ARangeIsGrantedWholeOrNotAtAll) {
+    // 0370..037F: eight ports of the allowed list, then the parallel port at 0378.
+    allowed = {{0x370, 0x377}};
+    ASSERT_TRUE(backend.Grant(0x370, 16, true).Granted());
+    EXPECT_EQ(raw.grants, (std::vector<FakeRawPorts::GrantCall>{{0x370, 8, true}}));
+    EXPECT_EQ(parports.claimed, std::vector<int>{0});
+    backend.Out8(0x370, 0x42);
+    backend.Out8(0x378, 0x43);
+    EXPECT_EQ(raw.space.ops, (std::vector<PortOp>{{PortOpKind::Out8, 0x370, 0x42}}));
+    EXPECT_EQ(parports.data, 0x43);
+    backend.Grant(0x370, 16, false);
+    EXPECT_TRUE(parports.claimed.empty());
+
+    // The permission refused for the first part: the parallel port claimed for the second
+    // part goes back at once.
+    raw.grantError = EPERM;
+    parports.ports = {{0, 0x368}};
+    raw.grants.clear();
+    EXPECT_EQ(backend.Grant(0x368, 16, true).refusal, PortRefusal::NoPermission);
+    EXPECT_TRUE(parports.claimed.empty());
+    EXPECT_EQ(parports.releases, 2);
+}
+
+TEST(KernelParportsTest, PortsAndBasesFromTheKernelList) {
+    QTemporaryDir proc;
+    for (const char* entry : {"parport0", "parport1", "parport12", "default"}) QDir(proc.path()).mkdir(QString::fromLatin1(entry));
+    const auto write = [&](const char* entry, const char* text) {
+        QFile f(proc.path() + u'/' + QString::fromLatin1(entry) + QStringLiteral("/base-addr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("parport0", "888\t1912\n");
+    write("parport1", "0\t0\n");  // a USB adapter: no base
+    write("parport12", "632\t1656\n");
+    QTemporaryDir dev;
+    KernelParports parports(proc.path(), dev.path());
+    const std::vector<ParportDevices::Port> list = parports.List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].number, 0);
+    EXPECT_EQ(list[0].base, 0x378);
+    EXPECT_EQ(list[1].number, 12);
+    EXPECT_EQ(list[1].base, 0x278);
+    EXPECT_EQ(parports.DevicePath(3), dev.path() + QStringLiteral("/parport3"));
+    EXPECT_EQ(parports.Claim(0), ENOENT) << "no device file";
+    EXPECT_EQ(parports.Read(0, ParportRegister::Status), 0xFF);
+}
+
+// The program's own backend over the kernel: a range the allowed list does not hold is refused
+// before the kernel is asked, so this runs safely on any machine, also as root.
+TEST(KernelPortAccess, AnUnlistedRangeNeverReachesTheKernel) {
+    QTemporaryDir empty;
+    KernelParports parports(empty.path(), empty.path());
+    KernelPortIo raw;
+    SystemPortBackend backend(parports, raw, [] { return std::vector<PortRange>{}; });
+    EXPECT_EQ(backend.Grant(0x378, 4, true).refusal, PortRefusal::NotAllowed);
+    EXPECT_EQ(backend.Grant(0x300, 32, true).refusal, PortRefusal::NotAllowed);
+}
+
+TEST(RecordingPorts, EveryAccessInOrderAndDeviceModelsAnswerReads) {
+    RecordingPortBackend ports;
+    ports.OnRead = [](uint16_t port, uint8_t& v) {
+        if (port != 0x301) return false;
+        v = 0x80;
+        return true;
+    };
+    ports.Out8(0x300, 0x12);
+    ports.Out16(0x302, 0xBEEF);
+    EXPECT_EQ(ports.In8(0x300), 0x12);
+    EXPECT_EQ(ports.In16(0x300), 0x8012);
+    EXPECT_EQ(ports.In16(0x302), 0xBEEF);
+    const std::vector<PortOp> expected = {{PortOpKind::Out8, 0x300, 0x12},
+                                          {PortOpKind::Out16, 0x302, 0xBEEF},
+                                          {PortOpKind::In8, 0x300, 0x12},
+                                          {PortOpKind::In16, 0x300, 0x8012},
+                                          {PortOpKind::In16, 0x302, 0xBEEF}};
+    EXPECT_EQ(ports.ops, expected);
+    EXPECT_STREQ(PortOpName(PortOpKind::Out16), "outw");
+}
+
+TEST(PortBackendChoice, TestsRunOnTheSimulatedSpace) {
     SetPortBackend(nullptr);
-    RealPortBackend probe;
-    if (probe.Grant(0x80, 1, true) == 0) {
-        probe.Grant(0x80, 1, false);
-        GTEST_SKIP() << "this process may do port I/O";
-    }
-    NT40().Reset();
-    NT40().OpenDevice();
-    NT40().setPortAccess(0x378, 0x37A, true);
-    NT40().ActivateIOPM();
-    EXPECT_NE(NT40().State(), PortAccessState::Granted);
-    EXPECT_EQ(PortReadByte(0x378), 0xFF);
-    PortWriteByte(0x378, 0x00);  // dropped, no crash
-    NT40().Reset();
+    ASSERT_TRUE(SimulatedPortsSelected()) << "every test program sets ZEN_SIMULATED_PORTS";
+    EXPECT_NE(dynamic_cast<SimulatedPortSpace*>(&CurrentPortBackend()), nullptr);
+    const QByteArray saved = qgetenv("ZEN_SIMULATED_PORTS");
+    qputenv("ZEN_SIMULATED_PORTS", "0");
+    EXPECT_FALSE(SimulatedPortsSelected());
+    qputenv("ZEN_SIMULATED_PORTS", saved);
 }

@@ -12,6 +12,8 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests run as root on the build machines: no test may reach a real I/O port.
+    qputenv("ZEN_SIMULATED_PORTS", "1");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -14,6 +14,7 @@
 #include "core/stream/ValueStream.h"
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
+#include "support/ShortWrites.h"
 
 namespace {
 
@@ -434,6 +435,43 @@ TEST(ByteFileWriter, AppendsAcrossRunsAndResetEmpties) {
     b.Level(TBTFileWrite::kClock, B::H);
     b.Step();
     EXPECT_EQ(Bytes(file).toHex(), "80");
+}
+
+TEST(ByteFileWriter, TheFirstFailedWriteOfARunIsReported) {
+    // 6000 clock edges against a file-size limit of 4 KiB: the file holds what fitted, and the
+    // run tells it once; the next run tells it again.
+    ProgramFolder folder;
+    QStringList failed;
+    SetWriteFailureHandler([&failed](const QString& path, int) { failed << path; });
+    B b(QStringLiteral("TBTFileWrite"));
+    const QString file = folder.Data(QStringLiteral("BYTES.TXT"));
+    {
+        const FileSizeLimit limit(4096);
+        for (int run = 1; run <= 2; ++run) {
+            b.Start();
+            for (int i = 0; i < (run == 1 ? 6000 : 10); ++i) Pulse(b, TBTFileWrite::kClock);
+            b.Stop();
+            EXPECT_EQ(failed, QStringList(run, file)) << "run " << run;
+        }
+    }
+    SetWriteFailureHandler({});
+    EXPECT_EQ(Bytes(file).size(), 4096);
+}
+
+TEST(ByteFileWriter, ARelativeWindowsNameLandsInTheProjectsFolder) {
+    ProgramFolder folder;
+    QTemporaryDir project;
+    const QString savedProject = ProjectFolder;
+    ProjectFolder = project.path();
+    QDir(project.path()).mkdir(QStringLiteral("Data"));
+    B b(QStringLiteral("TBTFileWrite"));
+    b.As<TBTFileWrite>().FileName = QStringLiteral("Data\\rel.bin");
+    b.Start();
+    b.Step();
+    b.Stop();
+    ProjectFolder = savedProject;
+    EXPECT_EQ(Bytes(project.filePath(QStringLiteral("Data/rel.bin"))).size(), 1);
+    EXPECT_EQ(QDir(project.path()).entryList(QDir::Files), QStringList());
 }
 
 TEST(ByteFiles, RecordsAndHints) {

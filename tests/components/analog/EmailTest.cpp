@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -24,7 +26,8 @@ namespace {
 using B = ComponentBench;
 
 // Speaks just enough SMTP on 127.0.0.1 in a thread of its own (the component's send blocks the
-// test's thread). It offers no STARTTLS. Silent, it accepts and never says a word.
+// test's thread). It offers no STARTTLS. Silent, it accepts and never says a word. Like a
+// lenient server, it takes a bare line feed for the end of a line.
 class FakeSmtpServer {
 public:
     explicit FakeSmtpServer(bool silent = false) : silent_(silent) {
@@ -46,6 +49,11 @@ public:
     QList<QByteArray> Mails() const {
         std::lock_guard lock(mutex_);
         return mails_;
+    }
+    // The lines the client sent outside the messages: its commands.
+    QList<QByteArray> Commands() const {
+        std::lock_guard lock(mutex_);
+        return commands_;
     }
     int Count(const QByteArray& linePrefix) const {
         int n = 0;
@@ -83,9 +91,10 @@ private:
             if (silent_) continue;
             buffer += bytes;
             qsizetype end;
-            while ((end = buffer.indexOf("\r\n")) >= 0) {
-                const QByteArray line = buffer.left(end);
-                buffer.remove(0, end + 2);
+            while ((end = buffer.indexOf('\n')) >= 0) {
+                QByteArray line = buffer.left(end);
+                buffer.remove(0, end + 1);
+                if (line.endsWith('\r')) line.chop(1);
                 if (inData) {
                     if (line == ".") {
                         inData = false;
@@ -99,6 +108,10 @@ private:
                         mail += line + "\r\n";
                     }
                     continue;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    commands_ << line;
                 }
                 const QByteArray verb = line.left(4).toUpper();
                 if (verb == "EHLO")
@@ -129,6 +142,7 @@ private:
     mutable std::mutex mutex_;
     QByteArray received_;
     QList<QByteArray> mails_;
+    QList<QByteArray> commands_;
 };
 
 struct ShortTimeouts {
@@ -222,6 +236,94 @@ TEST(Email, TextsFromTheCircuitCannotAddHeadersOrRecipients) {
     EXPECT_TRUE(server.Mails()[1].contains("Subject: =?UTF-8?B?UHLDvGZ1bmc=?=\r\n")) << server.Mails()[1].toStdString();
 }
 
+TEST(Email, NoTextEndsTheMessageOrAddsACommandOrAParameter) {
+    // A text with bare line feeds and a lone dot, and an address with a closing bracket and
+    // parameters behind it: one message arrives, with CR LF only and the dot doubled, and the
+    // envelope holds the address alone.
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    B b(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(b, server, 1);
+    m.Body = QStringList{QStringLiteral("Wert: $P1"), QStringLiteral(".Ende")};
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("to@example.org> NOTIFY=SUCCESS ORCPT=rfc822;z@z"));
+    b.Text(TBTEmailSenden::kFirstPlaceholder,
+           QStringLiteral("1\n.\nMAIL FROM:<x@evil.org>\nRCPT TO:<victim@evil.org>\nDATA\nforged\r\n.\r"));
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 1);
+    const QByteArray received = server.Received();
+    EXPECT_EQ(received.count('\n'), received.count("\r\n")) << "a bare line feed was sent";
+    const QList<QByteArray> commands = server.Commands();
+    ASSERT_EQ(commands.size(), 4) << QByteArray(commands.join(" | ")).toStdString();
+    EXPECT_TRUE(commands[0].startsWith("EHLO "));
+    EXPECT_EQ(commands[1], "MAIL FROM:<circuit@example.org>");
+    EXPECT_EQ(commands[2], "RCPT TO:<to@example.org>");
+    EXPECT_EQ(commands[3], "DATA");
+    const QByteArray mail = server.Mails().front();
+    EXPECT_TRUE(mail.contains("To: to@example.org\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("\r\nWert: 1\r\n..\r\nMAIL FROM:<x@evil.org>\r\nRCPT TO:<victim@evil.org>\r\nDATA\r\n"
+                              "forged\r\n..\r\n\r\n..Ende\r\n"))
+        << mail.toStdString();
+    EXPECT_TRUE(mail.contains("Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 7bit\r\n"))
+        << mail.toStdString();
+
+    // Text beyond ASCII goes out encoded, the charset declared.
+    b.Text(TBTEmailSenden::kFirstPlaceholder, QStringLiteral("Grüße"));
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 2);
+    EXPECT_TRUE(server.Mails()[1].contains("Content-Transfer-Encoding: quoted-printable\r\n\r\nWert: "
+                                           "Gr=C3=BC=C3=9Fe\r\n..Ende\r\n"))
+        << server.Mails()[1].toStdString();
+}
+
+TEST(Email, TheServerFieldIsAHostNameAndThePortComesFromItsField) {
+    const struct {
+        const char* host;
+        bool name;
+    } rows[] = {{"smtp.example.org", true}, {" 127.0.0.1 ", true}, {"[::1]", true}, {"mail-1.ex_ample.de", true},
+                {"127.0.0.1:2525", false},  {"127.0.0.1/", false},  {"smtp://x", false}, {"[::1]:25", false},
+                {"a b", false},             {"", false},            {"u@host", false}};
+    for (const auto& r : rows) EXPECT_EQ(IsMailHostName(QString::fromLatin1(r.host)), r.name) << r.host;
+
+    // A project that names the server with a port: nothing is sent, not to that port either.
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    B b(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(b, server, 1);
+    m.Host = QStringLiteral("127.0.0.1:%1/").arg(server.Port);
+    m.Port = server.Port == 1 ? 2 : 1;
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    Fall(b);
+    EXPECT_TRUE(server.Received().isEmpty());
+}
+
+TEST(Email, ExistingAttachmentsGoOutAndMissingOrRemovedOnesDoNot) {
+    ShortTimeouts timeouts;
+    FakeSmtpServer server;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Messung.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1;2;3\n");
+    }
+    B b(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(b, server, 1);
+    m.Attachments = QStringList{file, dir.filePath(QStringLiteral("fehlt.txt"))};
+    b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 1);
+    const QByteArray mail = server.Mails().front();
+    EXPECT_EQ(mail.count("filename="), 1) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("filename=\"Messung.txt\"")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains(QByteArray("1;2;3\n").toBase64())) << mail.toStdString();
+    EXPECT_FALSE(mail.contains("fehlt"));
+
+    m.Attachments.clear();
+    Fall(b);
+    ASSERT_EQ(server.Mails().size(), 2);
+    EXPECT_FALSE(server.Mails()[1].contains("filename=")) << "the earlier attachment is not sent again";
+}
+
 TEST(Email, ALoginIsNeverSentWithoutTls) {
     ShortTimeouts timeouts;
     FakeSmtpServer server;
@@ -300,17 +402,23 @@ TEST(Email, RecordAgainstHandWrittenBytes) {
     }
 }
 
-TEST(Email, PageTakesNothingWhenThePortIsWrong) {
+TEST(Email, PageTakesNothingWhenThePortOrTheServerIsWrong) {
     LanguageScope german(0);
     struct Case {
         const char* Port;
         int Answer;
         bool Taken;
+        const char* Server = "new";
     };
-    const Case cases[] = {{"587", mrOk, true}, {"abc", mrOk, false}, {"70000", mrOk, false},
-                          {"0", mrOk, false},  {"465", mrCancel, false}};
+    const Case cases[] = {{"587", mrOk, true},
+                          {"abc", mrOk, false},
+                          {"70000", mrOk, false},
+                          {"0", mrOk, false},
+                          {"465", mrCancel, false},
+                          {"587", mrOk, false, "new:2525"},
+                          {"587", mrOk, false, "new/"}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.Port);
+        SCOPED_TRACE(std::string(k.Port) + " " + k.Server);
         B b(QStringLiteral("TBTEmailSenden"));
         auto& m = b.As<TBTEmailSenden>();
         m.Host = QStringLiteral("old");
@@ -322,7 +430,7 @@ TEST(Email, PageTakesNothingWhenThePortIsWrong) {
             EXPECT_EQ(page.HelpContext, 18567);
             EXPECT_EQ(page.Get<TEditProp>(QStringLiteral("Password")).PasswordChar, QChar(0x00A4));
             page.Get<TSpinProp>(Translate(QStringLiteral("Eingänge"))).SetValue(5);
-            page.Get<TEditProp>(QStringLiteral("Server")).SetText(QStringLiteral("new"));
+            page.Get<TEditProp>(QStringLiteral("Server")).SetText(QString::fromLatin1(k.Server));
             page.Get<TEditProp>(QStringLiteral("Port")).SetText(QString::fromLatin1(k.Port));
             return k.Answer;
         };

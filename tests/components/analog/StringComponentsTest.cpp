@@ -210,7 +210,7 @@ TEST(StringComponents, BufferAndHoldKeepTheirTextsAcrossStopAndStart) {
     B buffer(QStringLiteral("TBTStrBuffer"));
     using T = TBTStrBuffer;
     buffer.Set(T::kCount, 1);
-    buffer.Text(T::kText, QStringLiteral("Grüße"));
+    buffer.Text(T::kText, QStringLiteral("Grüße "));
     buffer.Start();
     buffer.Level(T::kWrite, B::H);
     buffer.Level(T::kRead, B::H);
@@ -221,34 +221,36 @@ TEST(StringComponents, BufferAndHoldKeepTheirTextsAcrossStopAndStart) {
     buffer.Stop();
     const QByteArray side = buffer.SideFileBytes();
     EXPECT_TRUE(side.contains("[MAIN.$BUF1]")) << side.toStdString();
-    EXPECT_TRUE(side.contains("Buffer=r\xfc\xdf" "e")) << side.toStdString();
+    EXPECT_TRUE(side.contains("Buffer=\"r\xfc\xdf" "e \"\r\n")) << side.toStdString();
     EXPECT_TRUE(side.contains("Data=G")) << side.toStdString();
     EXPECT_EQ(OutText(buffer, QStringLiteral("$Buf")), QString()) << "the stop starts afresh";
 
     B again(QStringLiteral("TBTStrBuffer"));
     again.WriteSideFile(side);
     again.Start();
-    EXPECT_EQ(OutText(again, QStringLiteral("$Buf")), QStringLiteral("rüße"));
+    EXPECT_EQ(OutText(again, QStringLiteral("$Buf")), QStringLiteral("rüße "));
     EXPECT_EQ(OutText(again, QStringLiteral("$Data")), QStringLiteral("G"));
 
+    // Blanks at the ends and quotes are part of the text and come back after the restart.
+    const QString held = QStringLiteral("  a \"b\" ");
     B hold(QStringLiteral("TBTStrHold"));
-    hold.Text(TBTStrHold::kText, QStringLiteral("a = b"));
+    hold.Text(TBTStrHold::kText, held);
     hold.Start();
     hold.Step();
     hold.Level(TBTStrHold::kHold, B::L);
     hold.Text(TBTStrHold::kText, QStringLiteral("other"));
     hold.Step();
-    EXPECT_EQ(OutText(hold, QStringLiteral("$")), QStringLiteral("a = b"));
+    EXPECT_EQ(OutText(hold, QStringLiteral("$")), held);
     hold.Stop();
-    EXPECT_TRUE(hold.SideFileBytes().contains("[MAIN.$HLD1]\r\nHold=a = b")) << hold.SideFileBytes().toStdString();
+    EXPECT_TRUE(hold.SideFileBytes().contains("[MAIN.$HLD1]\r\nHold=\"  a \"b\" \"\r\n")) << hold.SideFileBytes().toStdString();
 
     B back(QStringLiteral("TBTStrHold"));
     back.WriteSideFile(hold.SideFileBytes());
     back.Level(TBTStrHold::kHold, B::L);
     back.Start();
-    EXPECT_EQ(OutText(back, QStringLiteral("$")), QStringLiteral("a = b"));
+    EXPECT_EQ(OutText(back, QStringLiteral("$")), held);
     back.Step();
-    EXPECT_EQ(OutText(back, QStringLiteral("$")), QStringLiteral("a = b"));
+    EXPECT_EQ(OutText(back, QStringLiteral("$")), held);
 
     B fresh(QStringLiteral("TBTStrHold"), 2);
     fresh.WriteSideFile(hold.SideFileBytes());

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/services/Files.h"
@@ -53,6 +54,32 @@ TEST_F(DataFolders, FindDataFilePrefersTheDataFolder) {
     EXPECT_EQ(FindDataFile(own), own);
 
     EXPECT_EQ(FindDataFile(""), "");
+}
+
+TEST_F(DataFolders, StoredNamesWithBackslashesAreFoldersOfTheProject) {
+    // A name made on Windows: "\\" separates, and a relative name lies in the project's folder.
+    QDir().mkpath(ProjectFolder + "/Data");
+    const struct {
+        const char* stored;
+        QString write;  // DataFileToWrite
+        QString find;   // FindDataFile, before the file exists
+    } rows[] = {
+        {"Data\\rel.bin", ProjectFolder + "/Data/rel.bin", AppFolder + "data/rel.bin"},
+        {"DATA\\rel.bin", ProjectFolder + "/Data/rel.bin", AppFolder + "data/rel.bin"},
+        {"Data/rel.bin", ProjectFolder + "/Data/rel.bin", AppFolder + "data/rel.bin"},
+        // A folder the project does not have, a bare name, a drive: where data files go.
+        {"Other\\rel.bin", AppFolder + "data/rel.bin", AppFolder + "data/rel.bin"},
+        {"rel.bin", AppFolder + "data/rel.bin", AppFolder + "data/rel.bin"},
+        {"C:\\x\\rel.bin", AppFolder + "data/rel.bin", AppFolder + "data/rel.bin"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(DataFileToWrite(r.stored), r.write) << r.stored;
+        EXPECT_EQ(FindDataFile(r.stored), r.find) << r.stored;
+    }
+    // Once written there, it is found there too: the reader reads what the writer wrote.
+    Touch(ProjectFolder + "/Data/rel.bin");
+    EXPECT_EQ(FindDataFile("Data\\rel.bin"), ProjectFolder + "/Data/rel.bin");
+    EXPECT_FALSE(QFileInfo::exists(ProjectFolder + "/Data\\rel.bin"));
 }
 
 TEST(MakeValidFileName, ReplacesTheNineForbiddenCharacters) {

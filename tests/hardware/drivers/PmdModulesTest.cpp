@@ -429,3 +429,12 @@ TEST_F(PmdTest, APMD1608LineSetToOutputBecomesAComponentInputAtTheNextConfigurat
     EXPECT_TRUE(step.contains(QStringLiteral("cbAIn(0,1,14,&)")));
     in.SimStop();
 }
+
+TEST_F(PmdTest, AStopThatComesDuringAWaitEndsTheExchange) {
+    TPMD1008 in;
+    Start(in);
+    for (const auto& port : in.ports) port->OnWait = [&in] { in.SimStop(); };
+    // The first call of the step (a direction line) waits and the stop comes meanwhile, as that
+    // wait's time runs out; the next wait ends at once, and with it the whole exchange.
+    EXPECT_EQ(Step(in), QStringList({"cbDConfigBit(0,1,0,1)", "cbDConfigBit(0,1,1,1)"}));
+}

@@ -246,3 +246,148 @@ TEST_F(PtyComm, ModemInputsAndBreakThroughTheLines) {
     SetTXDLine(comm, true);
     EXPECT_EQ(lines.State(SerialLine::Break), 1);
 }
+
+namespace {
+
+// Every handler writes its name (and its argument) into one log.
+struct EventLog {
+    QStringList entries;
+    void Attach(TCustomComm& comm) {
+        const auto add = [this](const char* name) {
+            return [this, name](TCustomComm&) { entries.append(QString::fromLatin1(name)); };
+        };
+        comm.OnBreak = add("Break");
+        comm.OnCts = add("Cts");
+        comm.OnDsr = add("Dsr");
+        comm.OnRing = add("Ring");
+        comm.OnRlsd = add("Rlsd");
+        comm.OnTxEmpty = add("TxEmpty");
+        comm.OnReceive = add("Receive");
+        comm.OnRxFlag = add("RxFlag");
+        comm.OnErr = [this](TCustomComm&, uint32_t errors) { entries.append(QStringLiteral("Err %1").arg(errors)); };
+        comm.OnRxChar = [this](TCustomComm&, int n) { entries.append(QStringLiteral("RxChar %1").arg(n)); };
+    }
+    QString Joined() const { return entries.join(u'|'); }
+};
+
+}  // namespace
+
+TEST_F(PtyComm, EachLineEventReachesItsHandlerWithItsArguments) {
+    FakeSerialLines lines;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetEventChars({17, 19, 0, 0, '\n'});
+    const struct {
+        const char* event;
+        bool counters;  // the device keeps event counters (else: modem status compared)
+        std::function<void()> cause;
+        const char* expected;
+    } cases[] = {
+        {"OnRxChar", false, [&] { pty.Write("abc"); }, "RxChar 3"},
+        {"OnReceive, OnRxFlag", false, [&] { pty.Write("ok\n"); }, "RxChar 3|Receive|RxFlag"},
+        {"OnTxEmpty", false, [&] { comm.CommWrite("T", 1); }, "TxEmpty"},
+        {"OnCts", true, [&] { ++lines.counters.cts; }, "Cts"},
+        {"OnDsr", true, [&] { ++lines.counters.dsr; }, "Dsr"},
+        {"OnRlsd", true, [&] { ++lines.counters.dcd; }, "Rlsd"},
+        {"OnRing", true, [&] { ++lines.counters.ring; }, "Ring"},
+        {"OnBreak", true, [&] { ++lines.counters.brk; }, "Break"},
+        {"OnErr", true, [&] { ++lines.counters.frame; }, "Err 8"},
+        {"OnErr", true, [&] { ++lines.counters.parity, ++lines.counters.overrun, ++lines.counters.bufferOverrun; }, "Err 7"},
+        {"OnCts without counters", false, [&] { lines.inputs = {{0, kModemCts}}; }, "Cts"},
+        {"OnRing without counters", false, [&] { lines.inputs = {{0, kModemCts | kModemRing}}; }, "Ring"},
+        {"OnRlsd without counters", false, [&] { lines.inputs = {{0, kModemDcd}}; }, "Cts|Rlsd"},
+    };
+    for (const auto& c : cases) {
+        lines.hasCounters = c.counters;
+        comm.SetPort(5);
+        ASSERT_TRUE(comm.IsOpen());
+        pty.Read(20);
+        log.entries.clear();
+        c.cause();
+        ProcessEventsUntil([&] { return !log.entries.isEmpty(); });
+        // Anything that follows would come within a few looks.
+        ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
+        EXPECT_EQ(log.Joined(), QString::fromLatin1(c.expected)) << c.event;
+        comm.SetPort(NoPort);
+    }
+    // The ring indicator going off is no event; nor is anything after the port closed.
+    lines.hasCounters = false;
+    lines.inputs = {{0, kModemRing}};
+    comm.SetPort(5);
+    log.entries.clear();
+    lines.inputs = {{0, 0}};
+    ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
+    EXPECT_TRUE(log.entries.isEmpty()) << log.Joined().toStdString();
+    comm.SetPort(NoPort);
+    lines.inputs = {{0, kModemDsr}};
+    ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
+    EXPECT_TRUE(log.entries.isEmpty()) << log.Joined().toStdString();
+}
+
+TEST_F(PtyComm, EventsGoOutInTheirOrderAfterTheErrorStateIsRead) {
+    FakeSerialLines lines;
+    lines.hasCounters = true;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetPort(5);
+    pty.Write("xy");
+    ProcessEventsUntil([&] { return !log.entries.isEmpty(); });
+    ++lines.counters.brk;
+    ++lines.counters.frame;
+    comm.OnBreak = nullptr;
+    ProcessEventsUntil([&] { return log.entries.size() >= 2; });
+    EXPECT_EQ(log.Joined(), QStringLiteral("RxChar 2|Err 24")) << "break and frame error, break handler unassigned";
+    log.Attach(comm);
+    log.entries.clear();
+    comm.DispatchEvents(kAllCommEvents);
+    EXPECT_EQ(log.Joined(), QStringLiteral("Break|Cts|Dsr|Err 0|Ring|Rlsd|RxChar 2|Receive|RxFlag|TxEmpty"));
+}
+
+TEST_F(PtyComm, OnlyTheWatchedEventsAreReported) {
+    FakeSerialLines lines;
+    lines.hasCounters = true;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetEvents(evRxChar | evDsr);
+    comm.SetPort(5);
+    ++lines.counters.cts;
+    comm.CommWrite("T", 1);
+    pty.Write("1");
+    ProcessEventsUntil([&] { return !log.entries.isEmpty(); });
+    ++lines.counters.dsr;
+    ProcessEventsUntil([&] { return log.entries.size() >= 2; });
+    ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
+    EXPECT_EQ(log.Joined(), QStringLiteral("RxChar 1|Dsr"));
+}
+
+TEST_F(PtyComm, AHandlerThatFreesItsPortEndsTheDispatch) {
+    FakeSerialLines lines;
+    lines.hasCounters = true;
+    auto owned = std::make_unique<TCate>();
+    QStringList calls;
+    owned->OnCts = [&](TCustomComm&) {
+        calls.append(QStringLiteral("Cts"));
+        owned.reset();  // a configuration made from the handler frees the port object
+    };
+    owned->OnDsr = [&](TCustomComm&) { calls.append(QStringLiteral("Dsr")); };
+    owned->SetPort(5);
+    ++lines.counters.cts;
+    ++lines.counters.dsr;
+    ProcessEventsUntil([&] { return !owned; });
+    ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("Cts")});
+}
+
+TEST_F(PtyComm, AWriteCutShortTellsWhatWentOut) {
+    FakeSerialLines lines;
+    comm.WriteTimeout = 20;
+    comm.SetPort(5);
+    lines.transmitRoom = 3;
+    int sent = -1;
+    EXPECT_EQ(comm.CommWrite("ABCDE", 5, sent), -1);
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(pty.Read(), QByteArray("ABC"));
+    lines.transmitRoom = -1;
+    EXPECT_EQ(comm.CommWrite("DE", 2, sent), 2);
+    EXPECT_EQ(sent, 2);
+}

@@ -180,3 +180,44 @@ TEST_F(SerialRelaysTest, CardCountInTheDialogAppliesAtOnceAndCancelRestoresIt) {
     SimRunning = false;
     for (const auto& row : running.Rows()) EXPECT_EQ(dynamic_cast<TSpinProp*>(row.get()), nullptr);
 }
+
+TEST_F(SerialRelaysTest, AFrameCutPartWayIsFinishedBeforeAnyOther) {
+    TSerRelais in;
+    in.SetKartenAnz(2);
+    in.SelectComPort(5);
+    in.SimStart();
+    TCate& comm = *SerialPortTable[5];
+    comm.WriteTimeout = 20;
+    EXPECT_EQ(pty.Read(), Bytes({1, 1, 0, 0}));
+    QByteArray received;
+    {
+        FakeSerialLines lines;
+        // The reader stalls after two bytes of card 1's frame.
+        lines.transmitRoom = 2;
+        SetRelay(in, 1, 1, true);
+        in.MachEsJetzt();
+        SetRelay(in, 2, 3, true);
+        in.MachEsJetzt();  // card 2 must wait behind the rest
+        received += pty.Read(50);
+        EXPECT_EQ(in.Unsent(), Bytes({1, 3}));
+        // The reader resumes.
+        lines.transmitRoom = -1;
+        in.MachEsJetzt();
+        received += pty.Read();
+    }
+    EXPECT_EQ(received, Bytes({3, 1, 1, 3, 3, 2, 4, 5})) << "whole frames, in order";
+    EXPECT_TRUE(in.Unsent().isEmpty());
+
+    // A frame of which nothing went out goes whole at the next step.
+    {
+        FakeSerialLines lines;
+        lines.transmitRoom = 0;
+        SetRelay(in, 1, 8, true);
+        in.MachEsJetzt();
+        EXPECT_TRUE(in.Unsent().isEmpty());
+        lines.transmitRoom = -1;
+        in.MachEsJetzt();
+    }
+    EXPECT_EQ(pty.Read(), Bytes({3, 1, 0x81, 0x83}));
+    in.SimStop();
+}

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -87,7 +88,9 @@ private:
 };
 
 // Modem lines for tests: every line change with the fake clock's millisecond; input lines
-// from a table of (from millisecond, bits).
+// from a table of (from millisecond, bits); the device's event counters when `hasCounters` is
+// set (otherwise it keeps none, as a pseudo-terminal); and a transmitter that takes at most
+// `transmitRoom` more bytes when that is not negative, to stall a write part-way.
 class FakeSerialLines final : public ISerialLines {
 public:
     struct Change {
@@ -110,6 +113,17 @@ public:
             if (from <= Now()) bits = b;
         return true;
     }
+    bool Counters(int, SerialCounters& c) override {
+        if (!hasCounters) return ISerialLines::Counters(0, c);
+        c = counters;
+        return true;
+    }
+    int TakeTransmitRoom(int, int wanted) override {
+        if (transmitRoom < 0) return wanted;
+        const int taken = std::min(wanted, transmitRoom);
+        transmitRoom -= taken;
+        return taken;
+    }
     // The last state driven on `line`; -1 when never driven.
     int State(SerialLine line) const {
         int s = -1;
@@ -121,6 +135,9 @@ public:
     std::vector<Change> changes;
     std::vector<std::pair<int64_t, uint32_t>> inputs;
     int statusReads = 0;
+    bool hasCounters = false;
+    SerialCounters counters;
+    int transmitRoom = -1;
 
 private:
     static int64_t Now() { return CurrentClock().PerfCounter() / 10'000; }

@@ -1,0 +1,99 @@
+#include "app/ProjectTrust.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/IniFile.h"
+
+namespace {
+
+const QString kTrustSection = QStringLiteral("Projects");
+
+// The hashes of the example projects in the program's source, made by the build.
+const char* const kShippedExampleHashes[] = {
+#include "ShippedExampleHashes.inc"
+    nullptr};
+
+// An entry: the hash, a blank, the path.
+QString TrustEntry(const QString& path, const QString& sha) {
+    return sha + QLatin1Char(' ') + path;
+}
+
+}  // namespace
+
+QString ProjectTrust::Sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool ProjectTrust::IsShippedExample(const QString& sha) {
+    for (const char* const* h = kShippedExampleHashes; *h; ++h)
+        if (sha == QLatin1String(*h)) return true;
+    return false;
+}
+
+bool ProjectTrust::IsTrusted(const QString& path, const QString& sha) const {
+    if (IsShippedExample(sha)) return true;
+    if (path.isEmpty()) return false;
+    const IniFile ini(iniPath_);
+    const QString wanted = TrustEntry(path, sha);
+    for (const QString& key : ini.ReadSection(kTrustSection))
+        if (ini.ReadString(kTrustSection, key, QString()) == wanted) return true;
+    return false;
+}
+
+bool ProjectTrust::Remember(const QString& path, const QString& sha) {
+    if (path.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(iniPath_).absolutePath());
+    IniFile ini(iniPath_);
+    const QStringList keys = ini.ReadSection(kTrustSection);
+    QString key;
+    for (const QString& k : keys) {
+        const QString value = ini.ReadString(kTrustSection, k, QString());
+        if (value.mid(value.indexOf(QLatin1Char(' ')) + 1) == path) {
+            key = k;
+            break;
+        }
+    }
+    for (int n = 1; key.isEmpty(); ++n)
+        if (!keys.contains(QString::number(n), Qt::CaseInsensitive)) key = QString::number(n);
+    ini.WriteString(kTrustSection, key, TrustEntry(path, sha));
+    return ini.UpdateFile();
+}
+
+// ---------------------------------------------------------------- TrustSession
+
+void TrustSession::Opened(const QString& path, const QByteArray& bytes,
+                          const std::vector<ActiveItem>& content) {
+    path_ = path;
+    sha_ = ProjectTrust::Sha256(bytes);
+    inFile_ = content;
+    confirmed_ = store_.IsTrusted(path_, sha_) ? content : std::vector<ActiveItem>();
+}
+
+void TrustSession::Saved(const QString& path, const QByteArray& bytes,
+                         const std::vector<ActiveItem>& content) {
+    path_ = path;
+    sha_ = ProjectTrust::Sha256(bytes);
+    inFile_ = content;
+    if (!content.empty() && !MustAsk(content)) store_.Remember(path_, sha_);
+}
+
+void TrustSession::Reset() {
+    confirmed_.clear();
+    inFile_.clear();
+    path_.clear();
+    sha_.clear();
+}
+
+bool TrustSession::MustAsk(const std::vector<ActiveItem>& content) const {
+    return std::any_of(content.begin(), content.end(), [this](const ActiveItem& item) {
+        return std::find(confirmed_.begin(), confirmed_.end(), item) == confirmed_.end();
+    });
+}
+
+void TrustSession::Confirmed(const std::vector<ActiveItem>& content) {
+    confirmed_ = content;
+    if (!path_.isEmpty() && content == inFile_) store_.Remember(path_, sha_);
+}

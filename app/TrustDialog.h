@@ -1,0 +1,20 @@
+#pragma once
+// The question before a project that acts outside its circuit runs: one line for everything it
+// will do, and "Run" or "Cancel" (Cancel is the default: Return starts nothing).
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/sheet/ActiveContent.h"
+
+class QWidget;
+
+// The dialog's title, its text above the list and below it, in the language in use.
+QString TrustDialogTitle();
+QString TrustDialogIntro();
+QString TrustDialogAdvice();
+// One line per item, in the language in use: the component, what it does and with what.
+QStringList ActiveContentLines(const std::vector<ActiveItem>& items);
+
+// Shows the dialog modally over `parent`; true when the user chose "Run".
+bool AskToRunProject(QWidget* parent, const std::vector<ActiveItem>& items);

@@ -1,0 +1,81 @@
+#pragma once
+// What a project does outside its circuit once it runs: programs it starts, window messages it
+// sends, libraries it loads, mail it sends and files it writes. A project is a document, so
+// the editor lists these and asks before the first start of a project that holds them.
+//
+// A component (or a hardware interface) that acts outside the circuit says so by deriving
+// from IActiveContent and telling its actions into an ActiveContent; nothing else needs to know
+// its class. The sheet's walk collects them, and the list keeps only what needs the user's
+// word: every program, window message and library, mail that carries files, and files written
+// outside the project's folder and the program's "Data" folder.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TPlatine;
+
+enum class ActiveKind { RunsProgram, SendsWindowMessage, LoadsLibrary, SendsMail, WritesFile };
+
+struct ActiveItem {
+    ActiveKind Kind = ActiveKind::RunsProgram;
+    // The component: its sheet and its designator, "MAIN.EXE1".
+    QString Component;
+    // The program, the window class, the library, the mail server ("host:port") or the file.
+    QString Target;
+    // The program's arguments, the message sent, the mail's recipients.
+    QStringList Details;
+    // The files a mail carries.
+    QStringList Files;
+    // The desktop's verb a program or document is handed over with ("PRINT"); empty for
+    // opening it.
+    QString Action;
+
+    bool operator==(const ActiveItem&) const = default;
+};
+
+// The actions of one or more components, in the order they were told.
+class ActiveContent {
+public:
+    // Starts `program` with `arguments`; `action` is the desktop's verb ("" or "OPEN" opens).
+    void RunsProgram(const QString& program, const QStringList& arguments, const QString& action = QString());
+    // Sends window messages to the program whose window class is `windowClass`.
+    void SendsWindowMessage(const QString& windowClass, const QString& message);
+    // Loads and calls the shared library `path`.
+    void LoadsLibrary(const QString& path);
+    // Sends mail over `server` ("host:port") to `recipients`, carrying `attachments`.
+    void SendsMail(const QString& server, const QStringList& recipients, const QStringList& attachments);
+    // Creates, empties or appends to the file `path` (absolute, as the component will write it).
+    void WritesFile(const QString& path);
+
+    // Who tells the next actions; the walk sets it.
+    void SetComponent(const QString& name) { component_ = name; }
+    const std::vector<ActiveItem>& Items() const { return items_; }
+
+private:
+    void Add(ActiveKind kind, const QString& target, const QStringList& details = {},
+             const QStringList& files = {}, const QString& action = QString());
+
+    QString component_;
+    std::vector<ActiveItem> items_;
+};
+
+// A component or interface that acts outside the circuit once the simulation starts.
+class IActiveContent {
+public:
+    // Tells everything the next start will make it do outside the circuit, with the names it
+    // will use; nothing when it does nothing of the kind.
+    virtual void DescribeActiveContent(ActiveContent& out) const = 0;
+
+protected:
+    ~IActiveContent() = default;
+};
+
+// Whether a component may write `path` without asking: inside the program's "Data" folder, or
+// inside the project's folder (ProjectFolder) but neither in the program folder nor in a
+// hidden file or folder (a name beginning with "."), links followed. A project in a home folder
+// must not reach its configuration files, and none may reach the program's own settings.
+bool WritableWithoutAsking(const QString& path);
+
+// Everything the project of `mainSheet` (macros included, in project order) will do outside
+// its circuit that needs the user's word before it runs.
+std::vector<ActiveItem> ActiveContentToConfirm(const TPlatine& mainSheet);

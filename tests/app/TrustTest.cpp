@@ -1,0 +1,302 @@
+// A project is a document: before a project that acts outside its circuit starts for the first
+// time, the editor lists what it will do and asks; "Run" is kept in the program's own settings
+// with the project file's SHA-256, a changed file asks again, Cancel starts and writes nothing.
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include "AppFixture.h"
+#include "FakeLinks.h"
+#include "app/ProjectTrust.h"
+#include "app/TrustDialog.h"
+#include "components/analog/RunProgram.h"
+#include "core/model/Text.h"
+#include "core/sheet/ProbeComponent.h"
+#include "support/ComponentBench.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The example projects in the program's source.
+QString ExamplesSource() {
+    return QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA) + QStringLiteral("/../../resources/Beispiele"));
+}
+
+// Every file below `folder` with its size and time, to see that nothing was written.
+QStringList FilesIn(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files;
+}
+
+// A run-program component that hands "/bin/sh" the parameters `parameters`.
+TBTEXE& AddProgram(TPlatine& sheet, const QString& parameters, QPoint at = {}) {
+    TBTEXE& exe = CircuitBuilder::Add<TBTEXE>(sheet, at);
+    exe.FileName = QStringLiteral("/bin/sh");
+    exe.Parameters = parameters;
+    return exe;
+}
+
+}  // namespace
+
+class TrustTest : public AppTest {
+protected:
+    // A new start of the editor, as the next program run.
+    MainWindow& Restart() {
+        window.reset();
+        SimRunning = false;
+        return Start("zenvarit40", {}, FakeLinks(log));
+    }
+    // The project "Run.prj" written by the editor: a label and a run-program component.
+    QString WriteRunProject() {
+        MainWindow& w = Restart();
+        auto label = MakeObject<TText>();
+        label->LabelText = QStringLiteral("Version 1");
+        w.MainSheet().AppendObject(std::move(label));
+        AddProgram(w.MainSheet(), QStringLiteral("-c \"touch marker\""), QPoint(400, 0));
+        EXPECT_TRUE(w.SaveProject(Path("Run.prj")));
+        return Path("Run.prj");
+    }
+    // Opens `project` in a new start of the editor and starts it; true when it runs.
+    bool OpenAndStart(const QString& project) {
+        MainWindow& w = Restart();
+        EXPECT_TRUE(w.OpenProject(project));
+        w.StartSimulation();
+        const bool running = SimRunning;
+        if (running) w.SB_StopClick();
+        return running;
+    }
+
+    LinkLog log;
+};
+
+TEST_F(TrustTest, AnUntrustedProjectAsksCancelWritesNothingRunIsKeptAndAChangedByteAsksAgain) {
+    const QString project = WriteRunProject();
+    EXPECT_FALSE(QFile::exists(Path("Settings/TRUST.INI"))) << "a save alone confirms nothing";
+
+    // Cancel: not started, and not a file written or changed.
+    MainWindow& w = Restart();
+    ASSERT_TRUE(w.OpenProject(project));
+    const QStringList before = FilesIn(folder.path());
+    runAnswer = false;
+    w.StartSimulation();
+    EXPECT_FALSE(SimRunning);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].size(), 1u);
+    EXPECT_EQ(asked[0][0].Kind, ActiveKind::RunsProgram);
+    EXPECT_EQ(asked[0][0].Component, QStringLiteral("MAIN.EXE1"));
+    EXPECT_EQ(asked[0][0].Target, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(asked[0][0].Details, QStringList({"-c", "touch marker"}));
+    EXPECT_EQ(FilesIn(folder.path()), before);
+
+    // Run: it starts, and the file is remembered with its hash; no second question this time.
+    runAnswer = true;
+    w.StartSimulation();
+    EXPECT_TRUE(SimRunning);
+    EXPECT_EQ(asked.size(), 2u);
+    w.SB_StopClick();
+    w.StartSimulation();
+    EXPECT_TRUE(SimRunning);
+    EXPECT_EQ(asked.size(), 2u);
+    w.SB_StopClick();
+    const QByteArray trust = ReadBytes(Path("Settings/TRUST.INI"));
+    EXPECT_EQ(trust, "[Projects]\r\n1=" + ProjectTrust::Sha256(ReadBytes(project)).toLatin1() + " " +
+                         QFile::encodeName(project) + "\r\n");
+
+    // The next start of the program runs it without asking.
+    runAnswer = false;
+    EXPECT_TRUE(OpenAndStart(project));
+    EXPECT_EQ(asked.size(), 2u);
+
+    // One byte changed: asked again, and Cancel keeps it stopped.
+    QByteArray bytes = ReadBytes(project);
+    const qsizetype at = bytes.indexOf("Version 1");
+    ASSERT_GE(at, 0);
+    bytes[at + 8] = '2';
+    WriteBytes(project, bytes);
+    EXPECT_FALSE(OpenAndStart(project));
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(TrustTest, ALineWrittenIntoTheSettingsBeforehandLetsTheProjectRun) {
+    // As tests and whole-program cases pre-trust a project.
+    const QString project = WriteRunProject();
+    WriteBytes(Path("Settings/TRUST.INI"),
+               "[Projects]\r\n7=" + ProjectTrust::Sha256(ReadBytes(project)).toLatin1() + " " +
+                   QFile::encodeName(project) + "\r\n");
+    EXPECT_TRUE(OpenAndStart(project));
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(TrustTest, WhatTheUserConfirmedAndSavedStaysTrustedAndWhatIsAddedAsksAgain) {
+    // A project built in the editor asks at its first start; its save keeps the answer.
+    MainWindow& w = Restart();
+    AddProgram(w.MainSheet(), QStringLiteral("-c true"));
+    runAnswer = true;
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    w.SB_StopClick();
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_TRUE(w.SaveProject(Path("Own.prj")));
+    runAnswer = false;
+    EXPECT_TRUE(OpenAndStart(Path("Own.prj")));
+    EXPECT_EQ(asked.size(), 1u);
+
+    // A second program added: the question lists both.
+    MainWindow& again = Restart();
+    ASSERT_TRUE(again.OpenProject(Path("Own.prj")));
+    AddProgram(again.MainSheet(), QStringLiteral("-c false"), QPoint(400, 0));
+    again.StartSimulation();
+    EXPECT_FALSE(SimRunning);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].size(), 2u);
+}
+
+TEST_F(TrustTest, ProjectsWithoutActiveContentTheShippedExamplesAndStandAloneApplicationsDoNotAsk) {
+    // A circuit of its own only.
+    MainWindow& w = Restart();
+    CircuitBuilder::AddProbe(w.MainSheet(), QStringLiteral("P"));
+    w.StartSimulation();
+    EXPECT_TRUE(SimRunning);
+    w.SB_StopClick();
+
+    // The user-library example, copied anywhere: its bytes are known to the program.
+    const QString examples = ExamplesSource() + QStringLiteral("/");
+    ASSERT_TRUE(QFile::copy(examples + QStringLiteral("Benutzerbibliothek.prj"), Path("Kopie.prj")));
+    EXPECT_TRUE(OpenAndStart(Path("Kopie.prj")));
+    EXPECT_EQ(asked.size(), 0u);
+
+    // A stand-alone application's project.
+    MainWindow& editor = Restart();
+    AddProgram(editor.MainSheet(), QStringLiteral("-c true"));
+    ASSERT_TRUE(editor.SaveRuntimeProject(Path("comp.mod")));
+    window.reset();
+    Start("motor", {}, FakeLinks(log)).FirstShow();
+    EXPECT_TRUE(SimRunning);
+    EXPECT_EQ(asked.size(), 0u);
+}
+
+TEST(ProjectTrust, EveryShippedExampleIsKnownByItsHash) {
+    QDirIterator it(ExamplesSource(), {"*.prj"}, QDir::Files);
+    int examples = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        EXPECT_TRUE(ProjectTrust::IsShippedExample(ProjectTrust::Sha256(ReadBytes(file))))
+            << file.toStdString();
+        ++examples;
+    }
+    EXPECT_GT(examples, 0);
+    EXPECT_FALSE(ProjectTrust::IsShippedExample(ProjectTrust::Sha256("not an example")));
+}
+
+TEST(ProjectTrust, EntriesArePathAndHashOneKeptPerPath) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Settings/TRUST.INI"));
+    ProjectTrust trust(ini);
+    const QString a = QStringLiteral("/home/u/Motor.prj"), b = QString::fromUtf8("/home/u/Проект a.prj");
+    const QString one = ProjectTrust::Sha256("one"), two = ProjectTrust::Sha256("two");
+    EXPECT_EQ(one, QStringLiteral("7692c3ad3540bb803c020b3aee66cd8887123234ea0c6e7143c0add73ff431ed"));
+    ASSERT_TRUE(trust.Remember(a, one));
+    ASSERT_TRUE(trust.Remember(b, one));
+    EXPECT_TRUE(trust.IsTrusted(a, one));
+    EXPECT_TRUE(trust.IsTrusted(b, one));
+    EXPECT_FALSE(trust.IsTrusted(a, two)) << "other bytes";
+    EXPECT_FALSE(trust.IsTrusted(QStringLiteral("/home/u/motor.prj"), one)) << "another file";
+    EXPECT_FALSE(trust.IsTrusted(QString(), one));
+    // The same path again replaces its entry.
+    ASSERT_TRUE(trust.Remember(a, two));
+    EXPECT_FALSE(trust.IsTrusted(a, one));
+    EXPECT_TRUE(trust.IsTrusted(a, two));
+    EXPECT_EQ(IniFile(ini).ReadSection(QStringLiteral("Projects")), QStringList({"1", "2"}));
+}
+
+TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {
+    const std::vector<ActiveItem> items = {
+        {ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"-c", "touch marker"}, {}, {}},
+        {ActiveKind::RunsProgram, "MAIN.EXE2", "/tmp/a b.txt", {}, {}, "PRINT"},
+        {ActiveKind::SendsWindowMessage, "MAIN.VR1", "TVardoline", {"33 - Power On/Off"}, {}, {}},
+        {ActiveKind::LoadsLibrary, "MAIN_MCR1.DLL1", "/p/libx.so", {}, {}, {}},
+        {ActiveKind::SendsMail, "MAIN.@mail1", "smtp.x:587", {"a@x", "$TO"}, {"/etc/hostname"}, {}},
+        {ActiveKind::WritesFile, "MAIN.FileWrite1", "/tmp/x.bin", {}, {}, {}},
+    };
+    const QStringList german = {
+        "MAIN.EXE1: startet /bin/sh mit den Argumenten -c \"touch marker\"",
+        "MAIN.EXE2: startet /tmp/a b.txt (Aktion PRINT)",
+        "MAIN.VR1: sendet dem Programm mit der Fensterklasse TVardoline die Nachricht \"33 - Power On/Off\"",
+        "MAIN_MCR1.DLL1: lädt die Bibliothek /p/libx.so und ruft sie auf",
+        "MAIN.@mail1: sendet E-Mail über smtp.x:587 an a@x, die Adresse am Eingang $TO mit den Anhängen "
+        "/etc/hostname",
+        "MAIN.FileWrite1: schreibt die Datei /tmp/x.bin",
+    };
+    {
+        LanguageScope language(0);
+        EXPECT_EQ(ActiveContentLines(items), german);
+    }
+    for (int language : {1, 2}) {
+        LanguageScope scope(language);
+        const QStringList lines = ActiveContentLines(items);
+        ASSERT_EQ(lines.size(), german.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_NE(lines[i], german[i]) << language;
+            EXPECT_TRUE(lines[i].startsWith(items[size_t(i)].Component + QStringLiteral(": ")));
+            EXPECT_TRUE(lines[i].contains(items[size_t(i)].Target)) << lines[i].toStdString();
+        }
+    }
+}
+
+TEST(TrustDialog, RunAndCancelInTheLanguageInUseAndCancelIsTheDefault) {
+    const std::vector<ActiveItem> items = {{ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/libx.so", {}, {}, {}}};
+    const struct {
+        int language;
+        const char* title;
+        const char* run;
+        const char* cancel;
+    } rows[] = {{0, "Projekt ausführen?", "A&usführen", "&Abbrechen"},
+                {1, "Run project?", "&Run", "&Cancel"},
+                {2, "Exécuter le projet ?", "&Exécuter", "&Annuler"}};
+    for (const auto& r : rows) {
+        LanguageScope scope(r.language);
+        for (bool pressRun : {false, true}) {
+            QString title, run, cancel, list;
+            bool cancelIsDefault = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                title = dialog->windowTitle();
+                auto* runBtn = dialog->findChild<QPushButton*>(QStringLiteral("RunBtn"));
+                auto* cancelBtn = dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
+                run = runBtn->text();
+                cancel = cancelBtn->text();
+                cancelIsDefault = cancelBtn->isDefault() && !runBtn->isDefault();
+                (pressRun ? runBtn : cancelBtn)->click();
+            });
+            EXPECT_EQ(AskToRunProject(nullptr, items), pressRun) << r.language;
+            EXPECT_EQ(title, QString::fromUtf8(r.title));
+            EXPECT_EQ(run, QString::fromUtf8(r.run));
+            EXPECT_EQ(cancel, QString::fromUtf8(r.cancel));
+            EXPECT_TRUE(cancelIsDefault);
+        }
+    }
+}

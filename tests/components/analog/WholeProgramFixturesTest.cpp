@@ -1,0 +1,122 @@
+// The projects of the whole-program cases (tests/e2e/fixtures), built with the program's own
+// writer and checked against the files there (ZEN_WRITE_EXAMPLES=1 writes them again).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AnalogExamples.h"
+#include "components/analog/ByteFiles.h"
+#include "components/analog/DataRecorders.h"
+#include "components/analog/Generators.h"
+#include "components/analog/RunProgram.h"
+#include "components/digital/Gates.h"
+
+namespace {
+
+QString FixtureFolder() {
+    return QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA) + QStringLiteral("/../e2e/fixtures"));
+}
+
+// The fixture `file` holds `bytes`; with ZEN_WRITE_EXAMPLES=1 it is written instead.
+void ExpectFixture(const char* file, const QByteArray& bytes) {
+    QFile f(FixtureFolder() + u'/' + QString::fromUtf8(file));
+    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "run with ZEN_WRITE_EXAMPLES=1 to write it";
+    EXPECT_EQ(f.readAll(), bytes);
+}
+
+// A label "Version 1" (the cases change it to "Version 2") and a run-program component that,
+// at every falling edge of a 2 Hz clock, has "/bin/sh" create "ran.marker" in the working
+// folder (the project's folder).
+void BuildRunProgram(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Version 1");
+    TBTEXE& exe = CircuitBuilder::Add<TBTEXE>(sheet, QPoint(1000, 300));
+    exe.FileName = QStringLiteral("/bin/sh");
+    exe.Parameters = QStringLiteral("-c \"touch ran.marker\"");
+    FanIn(sheet, exe, {{0, std::nullopt}});
+    const QPoint edge = SourcePoint(exe, 0, 1, 0);
+    TBTPulse& pulse = WithOutputAt<TBTPulse>(sheet, 0, edge - QPoint(500, 0));
+    Route(sheet, {edge - QPoint(500, 0), edge});
+    FanIn(sheet, pulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
+}
+
+// An inverter whose output, fed back to its input, toggles in every step; the output lies at
+// `out`.
+void ToggleAt(TPlatine& sheet, QPoint out) {
+    TBTInverter& inverter = WithOutputAt<TBTInverter>(sheet, 0, out);
+    const QPoint in = At(inverter.Inputs[0]);
+    Route(sheet, {out, QPoint(out.x(), out.y() - 120), QPoint(in.x() - 40, out.y() - 120),
+                  QPoint(in.x() - 40, in.y()), in});
+}
+
+// A recorder ("Data/Voll.TXT") and a byte writer ("DATA\BYTES.TXT") of the program's "Data"
+// folder, each clocked in every second step: on a small disk both fill it within a moment.
+void BuildFillingData(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Rekorder und Bytes schreiben in jedem zweiten Schritt");
+    TBTMesswertRecorder& recorder = CircuitBuilder::Add<TBTMesswertRecorder>(sheet, QPoint(1600, 300));
+    recorder.DateiPraefix = QStringLiteral("Voll");
+    FanIn(sheet, recorder, {{0, 2.5L}, {1, std::nullopt}});
+    const QPoint add = SourcePoint(recorder, 0, 2, 1);
+    ToggleAt(sheet, add - QPoint(400, 0));
+    Route(sheet, {add - QPoint(400, 0), add});
+
+    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 1500));
+    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
+}  // namespace
+
+TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
+    const struct {
+        const char* file;
+        void (*build)(TPlatine&);
+    } fixtures[] = {{"Run program.prj", BuildRunProgram}, {"Filling data.prj", BuildFillingData}};
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        const QByteArray bytes = ExampleProjectBytes(f.build);
+        ExpectFixture(f.file, bytes);
+        const QByteArray saved = ExampleProjectBytes([&](TPlatine& sheet) {
+            QFile file(FixtureFolder() + u'/' + QString::fromUtf8(f.file));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray data = file.readAll();
+            ValueReader header(data, StreamKind::File, kFormatVersion);
+            ValueReader reader(data, StreamKind::File, ReadProjectHeader(header, false));
+            reader.Seek(header.Position());
+            sheet.Registry = &ProgramRegistry();
+            sheet.ReadSheet(reader);
+            sheet.NormalizeAllWires();
+        });
+        EXPECT_EQ(saved, bytes);
+    }
+}
+
+TEST(WholeProgramFixtures, TheTogglingInverterClocksTheWritersInEverySecondStep) {
+    // The circuit of "Filling data.prj" on a program folder of its own: 21 steps give 10 lines
+    // and 10 bytes.
+    QTemporaryDir dir;
+    const QString saved = AppFolder;
+    AppFolder = dir.path() + QStringLiteral("/");
+    QDir(dir.path()).mkdir(QStringLiteral("Data"));
+    TPlatine sheet;
+    BuildFillingData(sheet);
+    sheet.NormalizeAllWires();
+    sheet.PrepareSimulation();
+    for (int i = 0; i < 21; ++i) sheet.SimStep();
+    sheet.StopComponents();
+    AppFolder = saved;
+    QFile text(dir.filePath(QStringLiteral("Data/Voll.TXT"))),
+        bytes(dir.filePath(QStringLiteral("Data/BYTES.TXT")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll().count("\r\n"), 10);
+    EXPECT_EQ(bytes.readAll(), QByteArray(10, '\xFF'));
+}
