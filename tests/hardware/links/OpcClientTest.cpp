@@ -241,6 +241,13 @@ TEST(OpcRecord, HostServerRateAndItemIdsFollowTheInterfaceRecord) {
         ValueReader r(bad, StreamKind::Memory, kFormatVersion);
         EXPECT_THROW(in.readFromStream(r), StreamError);
     }
+    // More items than a hardware component has pins for.
+    auto many = OpcClientWith<TOPC_DA2_ReadClient>(QStringList(TOPC_DA2_Client::kMaxItems + 1, QStringLiteral("i")));
+    {
+        TOPC_DA2_ReadClient in;
+        ValueReader r(Record(*many), StreamKind::Memory, kFormatVersion);
+        EXPECT_THROW(in.readFromStream(r), StreamError);
+    }
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         TOPC_DA2_WriteClient in;
         ValueReader r(bytes.left(n), StreamKind::Memory, kFormatVersion);
@@ -313,6 +320,14 @@ TEST(OpcConfig, TheDialogListsServersOnceBrowsesTheChosenOneAndEditsTheSelection
         d.DelBtnClick();
         d.HostEdit->setText(QStringLiteral("plant"));
         d.seUpdateRate->setValue(250);
+        // The selection holds no more items than a hardware component has pins for.
+        TOPCclientDlg full;
+        full.lbItems->addItem(QStringLiteral("Ramp"));
+        full.lbItems->setCurrentRow(0);
+        for (int i = 0; i < TOPC_DA2_Client::kMaxItems; ++i) full.lbUsedItems->addItem(QStringLiteral("Ramp"));
+        full.AddBtnClick();
+        EXPECT_EQ(full.lbUsedItems->count(), TOPC_DA2_Client::kMaxItems);
+        EXPECT_FALSE(full.AddBtn->isEnabled());
         return mrOk;
     });
     EXPECT_EQ(c->showKonfig(), mrCancel) << "no dialog was made";
