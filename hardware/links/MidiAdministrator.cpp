@@ -62,78 +62,63 @@ int TMidiAdministrator::ClientIndex(const std::vector<TMidiClient>& list, const 
     return -1;
 }
 
-MidiHandle TMidiAdministrator::OpenIn(TMIDIInterface& in, int32_t device) {
+MidiHandle TMidiAdministrator::Open(std::vector<TMidiClient>& list, TMIDIInterface& in, int32_t device,
+                                    const std::function<MidiHandle()>& open) {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (const TMidiClient& c : inputs_) {
+        for (const TMidiClient& c : list) {
             if (c.device != device) continue;
-            inputs_.push_back({&in, device, c.handle});
+            list.push_back({&in, device, c.handle});
             return c.handle;
         }
     }
-    // The first user opens the device; its thread may call Dispatch at once, which finds the
-    // user once it is listed.
-    const MidiHandle handle =
-        MidiBackend().OpenInput(device, [this, device](const uint8_t* bytes, size_t size) {
-            Dispatch(device, bytes, size);
-        });
+    // The first user opens the device; an input's thread may call Dispatch at once, which finds
+    // the user once it is listed.
+    const MidiHandle handle = open();
     std::lock_guard<std::mutex> guard(lock_);
-    inputs_.push_back({&in, device, handle});
+    list.push_back({&in, device, handle});
     return handle;
 }
 
-void TMidiAdministrator::CloseIn(TMIDIInterface& in) {
+void TMidiAdministrator::Close(std::vector<TMidiClient>& list, TMIDIInterface& in,
+                               const std::function<void(MidiHandle)>& close) {
     MidiHandle closing = kNoMidiHandle;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        const int i = ClientIndex(inputs_, in);
+        const int i = ClientIndex(list, in);
         if (i < 0) return;
-        const TMidiClient client = inputs_[size_t(i)];
-        inputs_.erase(inputs_.begin() + i);
+        const TMidiClient client = list[size_t(i)];
+        list.erase(list.begin() + i);
         bool used = false;
-        for (const TMidiClient& c : inputs_) used = used || c.device == client.device;
-        if (!used) {
-            closing = client.handle;
-            std::erase_if(thru_, [&](const Thru& t) { return t.in == closing; });
-        }
+        for (const TMidiClient& c : list) used = used || c.device == client.device;
+        if (used) return;
+        closing = client.handle;
+        // No thru connection is left with a device that goes.
+        std::erase_if(thru_, [&](const Thru& t) { return t.in == closing || t.out == closing; });
     }
-    // Outside the lock: closing waits for the input's thread, which may be waiting for it.
-    if (closing != kNoMidiHandle) MidiBackend().CloseInput(closing);
+    // Outside the lock: closing an input waits for its thread, which may be waiting for it.
+    if (closing != kNoMidiHandle) close(closing);
+}
+
+MidiHandle TMidiAdministrator::OpenIn(TMIDIInterface& in, int32_t device) {
+    return Open(inputs_, in, device, [this, device] {
+        return MidiBackend().OpenInput(device, [this, device](const uint8_t* bytes, size_t size) {
+            Dispatch(device, bytes, size);
+        });
+    });
+}
+
+void TMidiAdministrator::CloseIn(TMIDIInterface& in) {
+    Close(inputs_, in, [](MidiHandle h) { MidiBackend().CloseInput(h); });
 }
 
 MidiHandle TMidiAdministrator::OpenOut(TMIDIInterface& in, int32_t device) {
     if (device < 0) return kNoMidiHandle;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const TMidiClient& c : outputs_) {
-            if (c.device != device) continue;
-            outputs_.push_back({&in, device, c.handle});
-            return c.handle;
-        }
-    }
-    const MidiHandle handle = MidiBackend().OpenOutput(device);
-    std::lock_guard<std::mutex> guard(lock_);
-    outputs_.push_back({&in, device, handle});
-    return handle;
+    return Open(outputs_, in, device, [device] { return MidiBackend().OpenOutput(device); });
 }
 
 void TMidiAdministrator::CloseOut(TMIDIInterface& in) {
-    MidiHandle closing = kNoMidiHandle;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        const int i = ClientIndex(outputs_, in);
-        if (i < 0) return;
-        const TMidiClient client = outputs_[size_t(i)];
-        outputs_.erase(outputs_.begin() + i);
-        bool used = false;
-        for (const TMidiClient& c : outputs_) used = used || c.device == client.device;
-        if (!used) {
-            closing = client.handle;
-            // No input sends on to a closed output.
-            std::erase_if(thru_, [&](const Thru& t) { return t.out == closing; });
-        }
-    }
-    if (closing != kNoMidiHandle) MidiBackend().CloseOutput(closing);
+    Close(outputs_, in, [](MidiHandle h) { MidiBackend().CloseOutput(h); });
 }
 
 void TMidiAdministrator::Connect(MidiHandle in, MidiHandle out) {

@@ -5,6 +5,7 @@
 // on to an output device from there. The device name lists of the configuration pages.
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     static int ClientIndex(const std::vector<TMidiClient>& list, const TMIDIInterface& in);
 
 private:
+    MidiHandle Open(std::vector<TMidiClient>& list, TMIDIInterface& in, int32_t device,
+                    const std::function<MidiHandle()>& open);
+    void Close(std::vector<TMidiClient>& list, TMIDIInterface& in, const std::function<void(MidiHandle)>& close);
+
     mutable std::mutex lock_;
     std::vector<TMidiClient> inputs_;
     std::vector<TMidiClient> outputs_;

@@ -101,6 +101,17 @@ void AddMidiDataPins(TIOPort& port, MidiKind kind, int type, bool sending) {
     }
 }
 
+// Name and pins of a port: the on/off pin of the note ports, the data pins, the clock (strobe
+// of a receive port) last; send ports' pins are component inputs, receive ports' outputs.
+void BuildMidiPortPins(TIOPort& port, MidiKind kind, int type, bool sending, Extended clockRange) {
+    port.clearPins();
+    port.name = MidiPortName(kind, type, sending);
+    if (kind == MidiKind::Note) AddMidiPin(port, {"ON/OFF", "ON"}, 5.0L);
+    AddMidiDataPins(port, kind, type, sending);
+    AddMidiPin(port, kClockPin, clockRange);
+    port.setInputFlag(!sending);
+}
+
 uint8_t StatusOfKind(MidiKind kind, int type) {
     switch (kind) {
         case MidiKind::Note: return 0x90;
@@ -217,12 +228,8 @@ TMidiSendPort::TMidiSendPort(MidiKind kind, int type) : kind_(kind), type_(uint8
 }
 
 void TMidiSendPort::buildPins() {
-    clearPins();
-    name = MidiPortName(kind_, type_, true);
-    if (kind_ == MidiKind::Note) AddMidiPin(*this, {"ON/OFF", "ON"}, 5.0L);
-    AddMidiDataPins(*this, kind_, type_, true);
-    AddMidiPin(*this, kClockPin, kind_ == MidiKind::Note ? 5.0L : 0.0L);
-    setInputFlag(false);
+    // The clock input carries a range on the note port only.
+    BuildMidiPortPins(*this, kind_, type_, true, kind_ == MidiKind::Note ? 5.0L : 0.0L);
 }
 
 void TMidiSendOthersPort::setType(int type) {
@@ -291,12 +298,8 @@ TMidiReceivePort::TMidiReceivePort(MidiKind kind, int type) : kind_(kind), type_
 }
 
 void TMidiReceivePort::buildPins() {
-    clearPins();
-    name = MidiPortName(kind_, type_, false);
-    if (kind_ == MidiKind::Note) AddMidiPin(*this, {"ON/OFF", "ON"}, 5.0L);
-    AddMidiDataPins(*this, kind_, type_, false);
-    AddMidiPin(*this, kClockPin, kind_ == MidiKind::Others ? 0.0L : 5.0L);
-    setInputFlag(true);
+    // The strobe of a system message carries no range.
+    BuildMidiPortPins(*this, kind_, type_, false, kind_ == MidiKind::Others ? 0.0L : 5.0L);
     // A new port has its filter pins on the input side; configuring it or reading its record
     // sets the sides from the filters.
     if (kind_ != MidiKind::Others) {

@@ -16,6 +16,7 @@
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/links/OpcClient.h"
+#include "hardware/links/OpcTestTools.h"
 
 namespace {
 
@@ -112,20 +113,6 @@ struct OpcDialogUser {
     }
     ~OpcDialogUser() { ExecOpcClientDialog = before; }
 };
-
-template <class Client>
-std::unique_ptr<Client> OpcClientWith(const QStringList& ids, const QString& progId = QStringLiteral("Demo.Server.1")) {
-    auto c = std::make_unique<Client>();
-    c->progId = progId;
-    for (const QString& id : ids) {
-        TItemData item;
-        item.itemId = id;
-        c->items.push_back(item);
-    }
-    c->port().buildPins(int(ids.size()), c->isRead());
-    c->rebuildPinList();
-    return c;
-}
 
 QStringList ReadOuts(TOPC_DA2_Client& c) {
     QStringList out;

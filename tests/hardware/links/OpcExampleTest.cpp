@@ -12,29 +12,19 @@
 #include "frontpanel/Switches.h"
 #include "hardware/HardwareExamples.h"
 #include "hardware/links/OpcClient.h"
+#include "hardware/links/OpcTestTools.h"
 #include "support/PanelExamples.h"
 
 namespace {
 
 const char* const kFile = "OPC.prj";
 const char* const kTitle = "OPC";
-
-std::unique_ptr<TIOInterface> OpcExampleClient(std::unique_ptr<TOPC_DA2_Client> c, const QStringList& ids) {
-    c->progId = QStringLiteral("Demo.OPCServer.1");
-    for (const QString& id : ids) {
-        TItemData item;
-        item.itemId = id;
-        c->items.push_back(item);
-    }
-    c->port().buildPins(int(ids.size()), c->isRead());
-    c->rebuildPinList();
-    return c;
-}
+const QString kServer = QStringLiteral("Demo.OPCServer.1");
 
 void BuildOpcExample(TPlatine& sheet) {
     Label(sheet, 160, 40, "OPC-DA-Server Demo.OPCServer.1 auf diesem Rechner: drei Werte lesen, zwei schreiben, solange EN an ist");
     TBTHardware& read = AddHardware(
-        sheet, OpcExampleClient(std::make_unique<TOPC_DA2_ReadClient>(), {"Demo.Ramp", "Demo.Sine", "Demo.Text"}),
+        sheet, OpcClientWith<TOPC_DA2_ReadClient>({"Demo.Ramp", "Demo.Sine", "Demo.Text"}, kServer),
         QPoint(200, 200));
     TBTNumDisplay& ramp = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(900, 200));
     TBTNumDisplay& sine = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(900, 400));
@@ -47,7 +37,7 @@ void BuildOpcExample(TPlatine& sheet) {
     TBTSchalter& flag = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 1100));
     TBTSchalter& enable = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 1300));
     TBTHardware& write = AddHardware(
-        sheet, OpcExampleClient(std::make_unique<TOPC_DA2_WriteClient>(), {"Demo.Setpoint", "Demo.Flag"}),
+        sheet, OpcClientWith<TOPC_DA2_WriteClient>({"Demo.Setpoint", "Demo.Flag"}, kServer),
         QPoint(900, 900));
     ConnectVia(sheet, setpoint.Outputs[0], PinNamed(write.Inputs, "W0"), 600);
     ConnectVia(sheet, flag.Outputs[0], PinNamed(write.Inputs, "W1"), 650);
