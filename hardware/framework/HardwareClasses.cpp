@@ -2,9 +2,14 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/Chip8255.h"
+#include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
+#include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
@@ -32,6 +37,18 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
+    interfaces.Register<TLPTInterface>(QStringLiteral("TLPTInterface"));
+    interfaces.Register<TRelaiskarte>(QStringLiteral("TRelaiskarte"));
+    interfaces.Register<TwPort>(QStringLiteral("TwPort"));
+    interfaces.Register<TrPort>(QStringLiteral("TrPort"));
+    interfaces.Register<TwPort16>(QStringLiteral("TwPort16"));
+    interfaces.Register<TrPort16>(QStringLiteral("TrPort16"));
+    interfaces.Register<T8255Interface>(QStringLiteral("T8255Interface"));
+    interfaces.Register<TWatchdogRel>(QStringLiteral("TWatchdogRel"));
+    interfaces.Register<TAD12LC>(QStringLiteral("TAD12LC"));
+    interfaces.Register<TOpto3>(QStringLiteral("TOpto3"));
+    interfaces.Register<TADGVT>(QStringLiteral("TADGVT"));
+    interfaces.Register<TDAC4>(QStringLiteral("TDAC4"));
     interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
     interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
     interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));

@@ -36,6 +36,11 @@ void ShowDriverMissingBox(const QString& caption, const QString& text) {
     QMessageBox::warning(QApplication::activeWindow(), caption, text);
 }
 
+void ShowHardwareInformationBox(const QString& caption, const QString& text) {
+    QString shown = text;
+    QMessageBox::information(QApplication::activeWindow(), caption, shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+}
+
 // Shown once the start that met the refusals has run through, with every range it refused.
 void ShowPortAccessRefusedBox() {
     QTimer::singleShot(0, qApp, [] {
@@ -62,6 +67,7 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    SetHardwareInformationPresenter(ShowHardwareInformationBox);
     NT40().OnRefused = ShowPortAccessRefusedBox;
     InstallPinPortDialog();
 }
@@ -70,6 +76,7 @@ ProgramHardwareLink::~ProgramHardwareLink() {
     // The links' sockets go while the application still exists.
     ::StopTcpLinks();
     SetDriverMissingPresenter(nullptr);
+    SetHardwareInformationPresenter(nullptr);
     NT40().OnRefused = nullptr;
     SetPinPortDialogOpener(nullptr);
 }

@@ -1086,6 +1086,24 @@ pmd_loopback)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+example_parallel_port)
+    # The parallel-port example on the simulated port space (no case reaches a real port):
+    # the first counter's byte goes to 0378, the register reads the data latch back there, and
+    # its bit 3 clocks the second counter, whose count the side file keeps after SIGTERM. The
+    # backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Parallelport.prj" "$work/"
+    side="$work/PARALLELPORT_Default.set"
+    run_example "Parallelport.prj" 3
+    cmp -s "$work/Parallelport.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Parallelport.prj" "$work/prog/Backup.prj")"
+    cmp -s "$program_dir/Beispiele/Parallelport.prj" "$work/Parallelport.prj" || fail "the project was changed"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_joystick)
     # The joystick example with no controller attached (as on a build machine): the game pad
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
