@@ -1045,9 +1045,9 @@ example_multimeter)
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
-    # run with /RUN, the board is configured at the start, port A carries the first counter's Q0,
-    # and port B, read back by the stand-in, clocks the second counter, whose count the side
-    # file keeps after SIGTERM.
+    # run with /RUN, it asks first (it loads a library), and once let run the board is
+    # configured at the start, port A carries the first counter's Q0, and port B, read back by
+    # the stand-in, clocks the second counter, whose count the side file keeps after SIGTERM.
     make_program_folder zenvarit40
     cp "$here/fixtures/PMD.prj" "$work/PMD.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
@@ -1060,6 +1060,16 @@ pmd_loopback)
     rm -f "$work/prog/Backup.prj"
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
     pid=$!
+    # The project loads a library when it starts: the editor asks first, and until "Run" the
+    # library is not even loaded.
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
     wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
     sleep 1
