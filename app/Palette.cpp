@@ -500,6 +500,8 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
                            "TBTSampler", "TBT_Analyser"}},
         {"Files.bib", {"TBTFileRead", "TBTFileWrite"}},
         {"DDE.bib", {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}},
+        {"OPC.bib", {"TOPC_DA2_ReadClient", "TOPC_DA2_WriteClient"}},
+        {"MIDI.bib", {"TMIDIInterface", "TMIDIReceiveInterface", "TMIDIThruInterface"}},
         {"Hotkeys.bib", {"TBTHotkey_Senden", "TBTHotkey_Empfangen"}},
         {"Vergleicher.bib", {"TBTAnalogVgl", "TBTRangeCheck"}},
         {"Verstaerker.bib", {"TBTVerstaerker", "TBTGain", "TBTOffset"}},

@@ -11,6 +11,9 @@
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/links/DdeComponents.h"
+#include "hardware/links/MidiInterfaces.h"
+#include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
@@ -52,6 +55,11 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
     interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
     interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
+    interfaces.Register<TMIDIInterface>(QStringLiteral("TMIDIInterface"));
+    interfaces.Register<TMIDIReceiveInterface>(QStringLiteral("TMIDIReceiveInterface"));
+    interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));
+    interfaces.Register<TOPC_DA2_ReadClient>(QStringLiteral("TOPC_DA2_ReadClient"));
+    interfaces.Register<TOPC_DA2_WriteClient>(QStringLiteral("TOPC_DA2_WriteClient"));
 }
 }  // namespace
 
@@ -65,6 +73,7 @@ InterfaceRegistry& ProgramInterfaces() {
 }
 
 void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& interfaces) {
+    registerDdeClasses(registry);
     RegisterOldHardwareNames(registry, [&interfaces](const QString& name) -> std::unique_ptr<TBauteil> {
         return TBTHardware::CreateFromName(name, interfaces);
     });

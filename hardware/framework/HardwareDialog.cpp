@@ -22,6 +22,7 @@
 #include "hardware/framework/ConnectionKeys.h"
 #include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/framework/IoPorts.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/serial/Joystick.h"
 #include "platform/IniFile.h"
 
@@ -243,6 +244,9 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
             dialog.ComLimits.insert(section, in.HighestComNumber());
         });
         dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
+        BuildMidiDeviceLists();
+        dialog.MidiInDevices = MidiInDevices();
+        dialog.MidiOutDevices = MidiOutDevices();
         dialog.LoadFromIni(ini);
         result = show(dialog);
         if (result == mrOk) {

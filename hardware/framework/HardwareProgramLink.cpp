@@ -11,6 +11,8 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/links/DdeLink.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
@@ -75,6 +77,7 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
 ProgramHardwareLink::~ProgramHardwareLink() {
     // The links' sockets go while the application still exists.
     ::StopTcpLinks();
+    FreeDdeLinks();
     SetDriverMissingPresenter(nullptr);
     SetHardwareInformationPresenter(nullptr);
     NT40().OnRefused = nullptr;
@@ -142,6 +145,17 @@ void ProgramHardwareLink::StartTcpServers() {
 
 void ProgramHardwareLink::StopTcpLinks() {
     ::StopTcpLinks();
+}
+
+void ProgramHardwareLink::CreateSharedObjects() {
+    CreateMidiAdministrator();
+}
+
+// The client conversations, the server conversation and the MIDI devices go while the
+// application still exists.
+void ProgramHardwareLink::FreeSharedObjects() {
+    FreeDdeLinks();
+    FreeMidiAdministrator();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

@@ -1201,9 +1201,9 @@ example_multimeter)
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
-    # run with /RUN, the board is configured at the start, port A carries the first counter's Q0,
-    # and port B, read back by the stand-in, clocks the second counter, whose count the side
-    # file keeps after SIGTERM.
+    # run with /RUN, it asks first (it loads a library), and once let run the board is
+    # configured at the start, port A carries the first counter's Q0, and port B, read back by
+    # the stand-in, clocks the second counter, whose count the side file keeps after SIGTERM.
     make_program_folder zenvarit40
     cp "$here/fixtures/PMD.prj" "$work/PMD.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
@@ -1216,6 +1216,16 @@ pmd_loopback)
     rm -f "$work/prog/Backup.prj"
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
     pid=$!
+    # The project loads a library when it starts: the editor asks first, and until "Run" the
+    # library is not even loaded.
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
     wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
     sleep 1
@@ -1526,6 +1536,69 @@ example_tcp)
     value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
     [ "$value" = "AB" ] || fail "the text hold keeps \"$value\", not \"AB\""
     cmp -s "$program_dir/Beispiele/TCP.prj" "$work/TCP.prj" || fail "the project was changed"
+    ;;
+
+example_midi)
+    # The MIDI example with the stand-in of the MIDI library preloaded: its input device plays
+    # a note every half second, which the circuit shows, holds and plays on its output device.
+    # After SIGTERM the side file keeps the note, and both devices were closed.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/MIDI.prj" "$work/"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_PRELOAD="$stubs/libzenrtmidi.so" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/MIDI.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'grep -q "^rtmidi_out_send_message(90 3C 64)$" "$log" 2>/dev/null' 30 || fail "the note was not played on"
+    end_program "$pid"
+    grep -q '^rtmidi_open_port(in,0)$' "$log" || fail "the input device was not opened"
+    grep -q '^rtmidi_close_port(in)$' "$log" || fail "the input device was not closed"
+    grep -q '^rtmidi_close_port(out)$' "$log" || fail "the output device was not closed"
+    value=$(ini_value "$work/MIDI_Default.set" 'MAIN.S&H1' Hold)
+    [ "$value" = "60" ] || fail "the sample-and-hold keeps \"$value\", not the note 60"
+    cmp -s "$program_dir/Beispiele/MIDI.prj" "$work/MIDI.prj" || fail "the project was changed"
+    ;;
+
+example_dde)
+    # The DDE example with a scripted partner on the program's socket (in a runtime folder of
+    # the case's own): it advises MAIN_DDES1_S0 and gets the circuit's number; the program's
+    # own client reads MAIN_DDES1_S1 back, which the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/DDE.prj" "$work/"
+    partner=${ZEN_DDE_PEER:?the scripted DDE partner}
+    mkdir -m 700 "$work/run"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog/zenvarit40" "$work/DDE.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    "$partner" "$work/run/zv-dde-zenvarit40-dde" 4 "ADVISE MAIN_DDES1_S0" "ADVISE NO_SUCH_ITEM" \
+        "POKE" "ADVISE MAIN_DDES1_S1" >"$work/partner.txt" || fail "the partner found no server"
+    grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
+        fail "the partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
+    grep -q $'^DATA MAIN_DDES1_S1\tHallo DDE$' "$work/partner.txt" || fail "no text for MAIN_DDES1_S1"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    value=$(ini_value "$work/DDE_Default.set" 'MAIN.$HLD1' Hold)
+    [ "$value" = "Hallo DDE" ] || fail "the text hold keeps \"$value\", not \"Hallo DDE\""
+    [ ! -e "$work/run/zv-dde-zenvarit40-dde" ] || fail "the socket was left behind"
+    cmp -s "$program_dir/Beispiele/DDE.prj" "$work/DDE.prj" || fail "the project was changed"
+    ;;
+
+example_opc)
+    # The OPC example where there is no OPC layer: the run goes on without any message box, and
+    # the project the editor saved as the run started keeps every item.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/OPC.prj" "$work/"
+    start_example "OPC.prj"
+    boxes=$(answer_boxes 3)
+    [ "$boxes" -eq 0 ] || fail "$boxes message box(es) shown"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    for item in Demo.Ramp Demo.Sine Demo.Text Demo.Setpoint Demo.Flag; do
+        grep -q "$item" "$work/prog/Backup.prj" || fail "the saved project lost $item"
+    done
+    cmp -s "$program_dir/Beispiele/OPC.prj" "$work/OPC.prj" || fail "the project was changed"
     ;;
 
 *)
