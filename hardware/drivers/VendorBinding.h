@@ -4,11 +4,25 @@
 // new load), an entry the library lacks stays null and is never called, and a driver counts
 // its library as missing when an entry it calls is absent.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 
 #include "core/sheet/ActiveContent.h"
 #include "platform/VendorLibraries.h"
+
+// An integer a library answers through a pointer. The vendors' libraries for this system differ
+// in whether such an integer has 32 or 64 bits; the storage takes either, and the value is its
+// low 32 bits (the machine is little-endian). Arguments go to the libraries widened to `long`
+// for the same reason, and results are taken as 32-bit `int`.
+class LibraryInt {
+public:
+    void* Address() { return &storage_; }
+    int32_t Value() const { return int32_t(uint32_t(uint64_t(storage_))); }
+
+private:
+    int64_t storage_ = 0;
+};
 
 template <size_t N>
 class VendorBinding {
@@ -33,6 +47,13 @@ public:
     template <class Fn>
     Fn Get(size_t i) const {
         return reinterpret_cast<Fn>(Entry(i));
+    }
+    // Entry `i` called as a function of `args` answering R; `absent` when the entry is null.
+    template <class R, class... Args>
+    R Call(size_t i, R absent, Args... args) const {
+        using Fn = R (*)(Args...);
+        const Fn fn = Get<Fn>(i);
+        return fn ? fn(args...) : absent;
     }
     // Loaded with every entry of `needed` (indices).
     template <class Range>

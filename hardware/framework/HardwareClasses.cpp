@@ -3,12 +3,14 @@
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/drivers/Chip8255.h"
+#include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/DdeComponents.h"
@@ -18,8 +20,10 @@
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/DMMInterface.h"
+#include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
+#include "hardware/serial/UsbIo24.h"
 
 namespace {
 // The interface classes of the drivers join here as they are built.
@@ -60,6 +64,14 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));
     interfaces.Register<TOPC_DA2_ReadClient>(QStringLiteral("TOPC_DA2_ReadClient"));
     interfaces.Register<TOPC_DA2_WriteClient>(QStringLiteral("TOPC_DA2_WriteClient"));
+    interfaces.Register<TRavar_USB_IO24>(QStringLiteral("TRavar_USB_IO24"));
+    interfaces.Register<TFT_Intelligent>(QStringLiteral("TFT_Intelligent"));
+    interfaces.Register<TFT_IntelligentExtension>(QStringLiteral("TFT_IntelligentExtension"));
+    interfaces.Register<TK8056>(QStringLiteral("TK8056"));
+    interfaces.Register<TK8055>(QStringLiteral("TK8055"));
+    interfaces.Register<TK8000>(QStringLiteral("TK8000"));
+    interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
+    interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
 }
 }  // namespace
 

@@ -184,3 +184,13 @@ void TSerialInterface::loadSettings(const IniFile& ini, const QString& section) 
     int com = 0;
     if (ReadComSetting(ini, section, *this, com)) SelectComPort(com);
 }
+
+void SetPlainByteLine(TCate& comm, int baudIndex) {
+    // The modes first: the settings below apply them, and a meter's mode would drive DTR or RTS.
+    comm.Multimeter = false;
+    comm.BisteGDM = false;
+    comm.SetBaudRate(baudIndex);
+    comm.SetDatabits(4);
+    comm.SetParity(0);
+    comm.SetStopbits(0);
+}

@@ -87,3 +87,8 @@ protected:
 private:
     std::shared_ptr<TCate> bound_;
 };
+
+// The line of the serial boxes that speak plain bytes: the baud rate of `baudIndex` (an index of
+// BaudRateList), 8 data bits, no parity, one stop bit, and neither line-powering mode of the
+// meters. Applied at once when the port is open (a device that refuses it throws ECommError).
+void SetPlainByteLine(TCate& comm, int baudIndex);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hardware/serial/Comm.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -65,6 +66,16 @@ private:
     int slave_ = -1;
     QString path_;
 };
+
+// Waits up to a second until `comm` has at least `n` bytes waiting: a pseudo-terminal hands
+// what its master side wrote on a little later.
+inline bool WaitForReceived(const TCustomComm& comm, int n) {
+    for (int i = 0; i < 500; ++i) {
+        if (comm.CommInQueue() >= n) return true;
+        ::usleep(2000);
+    }
+    return false;
+}
 
 // A temporary program folder whose Settings\SerialPorts.ini maps COM numbers; restores the
 // program folder when it goes.
