@@ -1198,6 +1198,44 @@ example_multimeter)
     cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
     ;;
 
+example_intelligent_interface)
+    # The construction-kit example against the scripted device on COM 1, which answers each
+    # command (C9h or C5h, then the motor byte) with three bytes: E1 on after C9h, off after
+    # C5h. After SIGTERM the counter on E1 has counted in the side file, the device has seen
+    # two-byte commands whose command bytes alternate from C9h, and the project is unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/Intelligent Interface.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 1 --log "$work/com1.log" --answer C9=010000 --answer C5=000000 &
+    dev1=$!
+    wait_for '[ -f "$work/com1.log" ]' 20 || fail "the COM 1 device did not start"
+    start_example "Intelligent Interface.prj"
+    # A command every 21 ms or more: a few dozen within seconds.
+    wait_for '[ "$(tr -d " \n" <"$work/com1.log" | wc -c)" -ge 80 ]' 30 || fail "too few commands on COM 1"
+    end_program "$pid"
+    terminate "$dev1" || fail "the COM 1 device did not end cleanly"
+    bytes=$(tr '\n' ' ' <"$work/com1.log" | tr -s ' ')
+    echo "COM 1 received: ${bytes:0:120}"
+    check_commands() {
+        local -a b=($1)
+        local i expected=c9
+        [ "${#b[@]}" -ge 20 ] && [ $((${#b[@]} % 2)) -eq 0 ] || { echo "${#b[@]} bytes"; return 1; }
+        for ((i = 0; i < ${#b[@]}; i += 2)); do
+            [ "${b[i]}" = "$expected" ] || { echo "command ${b[i]} at byte $i, $expected expected"; return 1; }
+            [ "${b[i + 1]}" = 00 ] || { echo "motor byte ${b[i + 1]} at byte $i"; return 1; }
+            if [ "$expected" = c9 ]; then expected=c5; else expected=c9; fi
+        done
+    }
+    why=$(check_commands "$bytes") || fail "the commands on COM 1 are wrong: $why"
+    side="$work/INTELLIGENT INTERFACE_Default.set"
+    count=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    echo "E1 counted: $count"
+    [ "${count:-0}" -gt 0 ] 2>/dev/null || fail "the counter on E1 did not count: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/Intelligent Interface.prj" "$work/Intelligent Interface.prj" ||
+        fail "the project was changed"
+    ;;
+
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
