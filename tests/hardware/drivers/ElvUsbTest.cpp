@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <random>
 
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
@@ -278,4 +279,28 @@ TEST_F(ElvUsbTest, WithoutTheLibraryBothModulesSaySoAndStayIdle) {
         EXPECT_FALSE(in->running);
         EXPECT_EQ(warnings.Take(), QStringList(3, in->name)) << "configuration, start and stop";
     }
+}
+
+TEST_F(ElvUsbTest, LineNoiseNeverStallsOrGrowsWithoutBound) {
+    FtdiDevices devices("ELV USB-I/O-Interface|A1;ELV USB-AD-Wandler|S1");
+    TUIO88 io;
+    TUAD8 ad;
+    io.address = 1;
+    ad.address = 1;
+    io.SimStart();
+    ad.SimStart();
+    std::mt19937 random(70);
+    auto& inputs = dynamic_cast<TUIO88DInPort&>(*io.ports[1]);
+    for (int step = 0; step < 400; ++step) {
+        // Noise without the ETX that would end an answer, then and again an ETX.
+        for (int k = 0; k < 7; ++k) stub.Script("FT_Read", double(step % 50 == 49 ? 0x03 : 0x04 + random() % 250));
+        io.MachEsJetzt();
+        ad.MachEsJetzt();
+        ASSERT_LE(inputs.receiveText.size(), 65);
+        ASSERT_GE(ad.Channel(), 1);
+        ASSERT_LE(ad.Channel(), 8);
+        stub.TakeLog();
+    }
+    io.SimStop();
+    ad.SimStop();
 }

@@ -3,12 +3,16 @@
 // come one (two) exchanges late and the analogue input they carry, and the records.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
+#include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/SerialTestTools.h"
+#include "support/ComponentBench.h"
 
 namespace {
 
@@ -174,4 +178,31 @@ TEST_F(FtIntelligentTest, RecordsEndInTheRawComByte) {
         std::unique_ptr<TIOInterface> damaged = ProgramInterfaces().Create(QString::fromLatin1(cls));
         EXPECT_THROW(damaged->readFromStream(r), StreamError);
     }
+}
+
+TEST_F(FtIntelligentTest, LineNoiseIsReadAsRepliesAndNothingElse) {
+    TFT_IntelligentExtension in;
+    Start(in);
+    std::mt19937 random(70);
+    QByteArray noise;
+    for (int i = 0; i < 997; ++i) noise.append(char(random()));
+    pty.Write(noise);
+    ASSERT_TRUE(WaitForReceived(*SerialPortTable[3], 997));
+    // Four bytes an exchange while more than four wait.
+    for (int i = 0; i < 300; ++i) Exchange(in);
+    EXPECT_EQ(SerialPortTable[3]->CommInQueue(), 997 % 4);
+    for (const auto& port : in.ports)
+        for (const auto& pin : port->pins) EXPECT_TRUE(pin->value >= 0.0L && pin->value <= 6400.0L);
+    in.SimStop();
+}
+
+TEST(FtIntelligentOldNames, TheOldComponentsCarryTheInterfaces) {
+    for (const auto& [old, cls] : {std::pair{"TBTIntelligent", "TFT_Intelligent"},
+                                   std::pair{"TBTIntelligentExtension", "TFT_IntelligentExtension"}}) {
+        const std::unique_ptr<TBauteil> made = ProgramRegistry().Create(QString::fromLatin1(old));
+        const auto* hw = dynamic_cast<const TBTHardware*>(made.get());
+        ASSERT_TRUE(hw && hw->Interface()) << old;
+        EXPECT_STREQ(hw->Interface()->ClassName(), cls);
+    }
+    ClearSerialPortTable();
 }
