@@ -1,8 +1,6 @@
 #include "hardware/serial/FtIntelligent.h"
 
 #include "core/services/Language.h"
-#include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -143,16 +141,11 @@ void TFT_Intelligent::MachEsJetzt() {
 }
 
 void TFT_Intelligent::writeToStream(ValueWriter& writer) const {
-    TSerialInterface::writeToStream(writer);
-    writer.WriteRawUInt8(uint8_t(comNumber));
+    WriteRecordWithRawCom(*this, writer);
 }
 
 void TFT_Intelligent::readFromStream(ValueReader& reader) {
-    const std::vector<size_t> counts = portPinCounts(*this);
-    TSerialInterface::readFromStream(reader);
-    expectPortPinCounts(reader, *this, counts);
-    SelectComPort(reader.ReadRawUInt8());
-    applyAddress();
+    ReadRecordWithRawCom(*this, reader);
 }
 
 // ---------------------------------------------------------------- with the extension

@@ -76,8 +76,8 @@ public:
     // The tick count of the last exchange.
     uint32_t lastExchange = 0;
 
-    // The two command bytes in the order they are sent, the length of a reply, and how many
-    // bytes must wait beyond it before one is read.
+    // The two command bytes in the order they are sent, the length of a reply, and the number
+    // of waiting bytes a reply is read above.
     struct Protocol {
         uint8_t firstCommand;
         uint8_t secondCommand;

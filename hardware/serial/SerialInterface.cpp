@@ -2,6 +2,8 @@
 
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/stream/ValueStream.h"
+#include "hardware/drivers/DriverFrame.h"
 #include "platform/IniFile.h"
 
 std::array<std::shared_ptr<TCate>, kSerialPortTableSize> SerialPortTable;
@@ -193,4 +195,17 @@ void SetPlainByteLine(TCate& comm, int baudIndex) {
     comm.SetDatabits(4);
     comm.SetParity(0);
     comm.SetStopbits(0);
+}
+
+void WriteRecordWithRawCom(const TSerialInterface& in, ValueWriter& writer) {
+    in.TSerialInterface::writeToStream(writer);
+    writer.WriteRawUInt8(uint8_t(in.comNumber));
+}
+
+void ReadRecordWithRawCom(TSerialInterface& in, ValueReader& reader) {
+    const std::vector<size_t> counts = portPinCounts(in);
+    in.TSerialInterface::readFromStream(reader);
+    expectPortPinCounts(reader, in, counts);
+    in.SelectComPort(reader.ReadRawUInt8());
+    in.applyAddress();
 }

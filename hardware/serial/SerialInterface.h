@@ -92,3 +92,9 @@ private:
 // BaudRateList), 8 data bits, no parity, one stop bit, and neither line-powering mode of the
 // meters. Applied at once when the port is open (a device that refuses it throws ECommError).
 void SetPlainByteLine(TCate& comm, int baudIndex);
+
+// The record of the serial boxes that keep their COM number as one untagged byte after the
+// interface record. Reading checks that every port came back with the pins the box made it
+// with, then switches to the COM number read.
+void WriteRecordWithRawCom(const TSerialInterface& in, ValueWriter& writer);
+void ReadRecordWithRawCom(TSerialInterface& in, ValueReader& reader);

@@ -2,8 +2,6 @@
 
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
-#include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
 
 namespace {
 
@@ -155,15 +153,10 @@ void TRavar_USB_IO24::MachEsJetzt() {
 }
 
 void TRavar_USB_IO24::writeToStream(ValueWriter& writer) const {
-    TSerialInterface::writeToStream(writer);
-    writer.WriteRawUInt8(uint8_t(comNumber));
+    WriteRecordWithRawCom(*this, writer);
 }
 
 void TRavar_USB_IO24::readFromStream(ValueReader& reader) {
-    const std::vector<size_t> counts = portPinCounts(*this);
-    TSerialInterface::readFromStream(reader);
-    expectPortPinCounts(reader, *this, counts);
-    SelectComPort(reader.ReadRawUInt8());
+    ReadRecordWithRawCom(*this, reader);
     PinsFollowDirections();
-    applyAddress();
 }

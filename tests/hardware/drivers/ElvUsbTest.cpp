@@ -304,3 +304,15 @@ TEST_F(ElvUsbTest, LineNoiseNeverStallsOrGrowsWithoutBound) {
     io.SimStop();
     ad.SimStop();
 }
+
+TEST_F(ElvUsbTest, BothModulesTellTheLibraryTheirStartLoads) {
+    for (const char* cls : {"TUIO88", "TUAD8"}) {
+        std::unique_ptr<TIOInterface> in = ProgramInterfaces().Create(QString::fromLatin1(cls));
+        ActiveContent told;
+        in->DescribeActiveContent(told);
+        ASSERT_EQ(told.Items().size(), 1u) << cls;
+        EXPECT_EQ(told.Items()[0].Kind, ActiveKind::LoadsLibrary);
+        EXPECT_EQ(told.Items()[0].Target, QDir(StubFolder()).filePath(QStringLiteral("libftd2xx.so")));
+    }
+    EXPECT_FALSE(stub.Loaded());
+}

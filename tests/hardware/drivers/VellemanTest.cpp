@@ -390,3 +390,24 @@ TEST_F(K8000Test, TheDialogPacksCardAndPortAndWithoutTheLibraryTheBoardIdles) {
     in.MachEsJetzt();
     in.SimStop();
 }
+
+TEST(VellemanLibraries, TheBoardsTellTheLibraryTheirStartLoadsTheRelayCardNone) {
+    StubFolderScope folder(StubFolder());
+    const struct {
+        const char* cls;
+        const char* file;
+    } cases[] = {{"TK8055", "libk8055d.so"}, {"TK8000", "libk8d.so"}, {"TK8056", nullptr}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TIOInterface> in = ProgramInterfaces().Create(QString::fromLatin1(c.cls));
+        ActiveContent told;
+        in->DescribeActiveContent(told);
+        if (!c.file) {
+            EXPECT_TRUE(told.Items().empty()) << c.cls;
+            continue;
+        }
+        ASSERT_EQ(told.Items().size(), 1u) << c.cls;
+        EXPECT_EQ(told.Items()[0].Target, QDir(StubFolder()).filePath(QString::fromLatin1(c.file)));
+        EXPECT_FALSE(VendorLibraryNamed(c.cls == QLatin1String("TK8055") ? "K8055D.dll" : "K8D.dll").Loaded());
+    }
+    ClearSerialPortTable();
+}
