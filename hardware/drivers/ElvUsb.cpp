@@ -107,8 +107,8 @@ public:
     int Purge(void* h, unsigned long mask) { return Call(FtPurge, h, mask); }
     void Write(void* h, const QByteArray& bytes) {
         LibraryInt written;
-        Call(FtWrite, h, static_cast<const void*>(bytes.constData()), static_cast<unsigned long>(bytes.size()),
-             written.Address());
+        Call(FtWrite, h, static_cast<const void*>(bytes.constData()),
+             static_cast<unsigned long>(bytes.size()), written.Address());
     }
     // Up to `count` bytes into `buffer`: how many came (never more than asked).
     int Read(void* h, char* buffer, int count) {
@@ -140,9 +140,10 @@ D2xx& Uad8Library() {
     return library;
 }
 
-const std::vector<size_t> kUio88Needed{FtOpenEx, FtClose,  FtSetBaudRate, FtSetDataCharacteristics,
-                                       FtSetFlowControl, FtSetTimeouts, FtSetChars, FtWrite,
-                                       FtRead,   FtPurge,  FtListDevices};
+const std::vector<size_t> kUio88Needed{
+    FtOpenEx,         FtClose,       FtSetBaudRate, FtSetDataCharacteristics,
+    FtSetFlowControl, FtSetTimeouts, FtSetChars,    FtWrite,
+    FtRead,           FtPurge,       FtListDevices};
 const std::vector<size_t> kUad8Needed{FtOpen,  FtClose, FtSetBaudRate,    FtSetDataCharacteristics,
                                       FtWrite, FtRead,  FtGetQueueStatus, FtListDevices};
 
@@ -320,10 +321,12 @@ void TUIO88::Scan() {
 void TUIO88::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    const QStringList list = ConfigDeviceList(Uio88Library(), kUio88Needed, name, deviceList_, [this](QStringList& l) {
-        Scan();
-        for (qsizetype k = 1; k <= serialNumbers_.size(); ++k) l << QStringLiteral("ELV - UIO88 #%1").arg(k);
-    });
+    const QStringList list =
+        ConfigDeviceList(Uio88Library(), kUio88Needed, name, deviceList_, [this](QStringList& l) {
+            Scan();
+            for (qsizetype k = 1; k <= serialNumbers_.size(); ++k)
+                l << QStringLiteral("ELV - UIO88 #%1").arg(k);
+        });
     AddDeviceRow(*konfigDialog, addressValue, list);
 }
 
@@ -400,7 +403,8 @@ void TUIO88::loadSettings(const IniFile& ini, const QString& section) {
 
 TUAD8AINPort::TUAD8AINPort() {
     name = QStringLiteral("ELV-UAD 8");
-    for (int n = 0; n < 8; ++n) addPin(QStringLiteral("AD %1").arg(n), QStringLiteral("AD%1").arg(n), 0.0L, 2.5L, false);
+    for (int n = 0; n < 8; ++n)
+        addPin(QStringLiteral("AD %1").arg(n), QStringLiteral("AD%1").arg(n), 0.0L, 2.5L, false);
     setInputFlag(true);
 }
 
@@ -424,15 +428,16 @@ void TUAD8::DescribeActiveContent(ActiveContent& out) const {
 void TUAD8::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    const QStringList list = ConfigDeviceList(Uad8Library(), kUad8Needed, name, deviceList_, [](QStringList& l) {
-        D2xx& library = Uad8Library();
-        uint32_t count = 0;
-        if (!library.DeviceCount(count)) return;
-        // Numbered by their places in the chip maker's list.
-        for (uint32_t i = 0; i < count; ++i)
-            if (library.DeviceText(i, kListDescriptionByIndex) == kUad8Description)
-                l << QStringLiteral("ELV-UAD 8 #%1").arg(i + 1);
-    });
+    const QStringList list =
+        ConfigDeviceList(Uad8Library(), kUad8Needed, name, deviceList_, [](QStringList& l) {
+            D2xx& library = Uad8Library();
+            uint32_t count = 0;
+            if (!library.DeviceCount(count)) return;
+            // Numbered by their places in the chip maker's list.
+            for (uint32_t i = 0; i < count; ++i)
+                if (library.DeviceText(i, kListDescriptionByIndex) == kUad8Description)
+                    l << QStringLiteral("ELV-UAD 8 #%1").arg(i + 1);
+        });
     AddDeviceRow(*konfigDialog, addressValue, list);
 }
 
@@ -497,7 +502,8 @@ void TUAD8::MachEsJetzt() {
     if (receiveText_.size() <= 5) return;
     int millivolts = 0;
     // A frame that is not STX, four digits, ETX is dropped; the next channel is asked either way.
-    if (Uad8ParseAnswer(receiveText_, millivolts) && channel_ >= 1 && size_t(channel_) <= ports[0]->pins.size())
+    if (Uad8ParseAnswer(receiveText_, millivolts) && channel_ >= 1 &&
+        size_t(channel_) <= ports[0]->pins.size())
         ports[0]->pins[size_t(channel_ - 1)]->setPinValue(Extended(millivolts) / 1000.0L);
     receiveText_.clear();
     channel_ = channel_ % 8 + 1;

@@ -23,7 +23,8 @@ constexpr uint32_t kK8000IntervalMs = 100;
 
 // ---------------------------------------------------------------- the USB board's library
 
-enum K8055Entry : size_t {
+namespace k8055 {
+enum Entry : size_t {
     OpenDevice,
     CloseDevice,
     ReadAllAnalog,
@@ -33,11 +34,12 @@ enum K8055Entry : size_t {
     ReadCounter,
     ResetCounter,
     SetCounterDebounceTime,
-    K8055EntryCount
+    EntryCount
 };
+}  // namespace k8055
 
-VendorBinding<K8055EntryCount>& K8055D() {
-    static VendorBinding<K8055EntryCount> binding(
+VendorBinding<k8055::EntryCount>& K8055D() {
+    static VendorBinding<k8055::EntryCount> binding(
         VendorLibraryNamed("K8055D.dll"),
         {"OpenDevice", "CloseDevice", "ReadAllAnalog", "ReadAllDigital", "OutputAllAnalog", "WriteAllDigital",
          "ReadCounter", "ResetCounter", "SetCounterDebounceTime"});
@@ -45,17 +47,19 @@ VendorBinding<K8055EntryCount>& K8055D() {
 }
 
 // The entries the board calls (the debounce time is never set).
-const std::vector<size_t> kK8055Needed{OpenDevice,      CloseDevice,     ReadAllAnalog, ReadAllDigital,
-                                       OutputAllAnalog, WriteAllDigital, ReadCounter,   ResetCounter};
+const std::vector<size_t> kK8055Needed{k8055::OpenDevice,     k8055::CloseDevice,     k8055::ReadAllAnalog,
+                                       k8055::ReadAllDigital, k8055::OutputAllAnalog, k8055::WriteAllDigital,
+                                       k8055::ReadCounter,    k8055::ResetCounter};
 
 template <class... Args>
-int CallK8055(K8055Entry e, Args... args) {
+int CallK8055(k8055::Entry e, Args... args) {
     return K8055D().Call<int>(e, 0, args...);
 }
 
 // ---------------------------------------------------------------- the parallel-port board's library
 
-enum K8DEntry : size_t {
+namespace k8d {
+enum Entry : size_t {
     ReadADchannel,
     OutputDACchannel,
     OutputDAchannel,
@@ -67,23 +71,24 @@ enum K8DEntry : size_t {
     SelectI2CprinterPort,
     ClearIOchannel,
     SetIOchannel,
-    K8DEntryCount
+    EntryCount
 };
+}  // namespace k8d
 
-VendorBinding<K8DEntryCount>& K8D() {
-    static VendorBinding<K8DEntryCount> binding(
-        VendorLibraryNamed("K8D.dll"),
-        {"ReadADchannel", "OutputDACchannel", "OutputDAchannel", "ReadIOchip", "IOoutput", "ConfigAllIOasOutput",
-         "Start_K8000", "Stop_K8000", "SelectI2CprinterPort", "ClearIOchannel", "SetIOchannel"});
+VendorBinding<k8d::EntryCount>& K8D() {
+    static VendorBinding<k8d::EntryCount> binding(
+        VendorLibraryNamed("K8D.dll"), {"ReadADchannel", "OutputDACchannel", "OutputDAchannel", "ReadIOchip",
+                                        "IOoutput", "ConfigAllIOasOutput", "Start_K8000", "Stop_K8000",
+                                        "SelectI2CprinterPort", "ClearIOchannel", "SetIOchannel"});
     return binding;
 }
 
-const std::vector<size_t> kK8000Needed{ReadADchannel, OutputDACchannel,    OutputDAchannel, ReadIOchip,
-                                       IOoutput,      ConfigAllIOasOutput, Start_K8000,     Stop_K8000,
-                                       SelectI2CprinterPort};
+const std::vector<size_t> kK8000Needed{k8d::ReadADchannel, k8d::OutputDACchannel, k8d::OutputDAchannel,
+                                       k8d::ReadIOchip,    k8d::IOoutput,         k8d::ConfigAllIOasOutput,
+                                       k8d::Start_K8000,   k8d::Stop_K8000,       k8d::SelectI2CprinterPort};
 
 template <class... Args>
-int CallK8D(K8DEntry e, Args... args) {
+int CallK8D(k8d::Entry e, Args... args) {
     return K8D().Call<int>(e, 0, args...);
 }
 
@@ -117,8 +122,8 @@ std::array<uint8_t, 5> K8056Frame(uint8_t address, uint8_t relayByte) {
 TK8056OutPort::TK8056OutPort() {
     name = tr3("Relais", "Relays", "Relais");
     for (int n = 1; n <= 8; ++n)
-        addPin(tr3("Relais ", "Relay ", "Relais ") + QString::number(n), QStringLiteral("R%1").arg(n), 0.0L, 5.0L,
-               false);
+        addPin(tr3("Relais ", "Relay ", "Relais ") + QString::number(n), QStringLiteral("R%1").arg(n), 0.0L,
+               5.0L, false);
     setInputFlag(false);
 }
 
@@ -216,7 +221,7 @@ TK8055_AInPort::TK8055_AInPort() {
 
 void TK8055_AInPort::MachEsJetzt() {
     LibraryInt a1, a2;
-    CallK8055(ReadAllAnalog, a1.Address(), a2.Address());
+    CallK8055(k8055::ReadAllAnalog, a1.Address(), a2.Address());
     const int values[2] = {a1.Value(), a2.Value()};
     for (size_t k = 0; k < 2 && k < pins.size(); ++k) rawToValue(*pins[k], ClampedRaw(values[k]));
     if (!delayMs(kK8055WaitMs)) return;
@@ -231,7 +236,7 @@ TK8055_DInPort::TK8055_DInPort() {
 }
 
 void TK8055_DInPort::MachEsJetzt() {
-    pinsFromWord16(uint16_t(CallK8055(ReadAllDigital) & 0x1F));
+    pinsFromWord16(uint16_t(CallK8055(k8055::ReadAllDigital) & 0x1F));
     if (!delayMs(kK8055WaitMs)) return;
 }
 
@@ -252,7 +257,7 @@ void TK8055_AOutPort::MachEsJetzt() {
     if (pins.size() < 2) return;
     const int raw1 = valueToRaw(*pins[0]), raw2 = valueToRaw(*pins[1]);
     if (raw1 == lastRaw_[0] && raw2 == lastRaw_[1]) return;
-    CallK8055(OutputAllAnalog, long(raw1), long(raw2));
+    CallK8055(k8055::OutputAllAnalog, long(raw1), long(raw2));
     lastRaw_ = {raw1, raw2};
     if (!delayMs(kK8055WaitMs)) return;
 }
@@ -273,7 +278,7 @@ void TK8055_DOutPort::SimStart() {
 void TK8055_DOutPort::MachEsJetzt() {
     const int word = pinsToWord16() & 0xFF;
     if (word == lastWord_) return;
-    CallK8055(WriteAllDigital, long(word));
+    CallK8055(k8055::WriteAllDigital, long(word));
     lastWord_ = word;
     if (!delayMs(kK8055WaitMs)) return;
 }
@@ -281,14 +286,15 @@ void TK8055_DOutPort::MachEsJetzt() {
 TK8055_CInPort::TK8055_CInPort() {
     name = tr3("Zähler", "Counter", "Compteur");
     for (int n = 1; n <= 2; ++n)
-        addPin(tr3("Zähler ", "Counter ", "Compteur ") + QString::number(n), QStringLiteral("C%1").arg(n), 0.0L,
-               65535.0L, true);
+        addPin(tr3("Zähler ", "Counter ", "Compteur ") + QString::number(n), QStringLiteral("C%1").arg(n),
+               0.0L, 65535.0L, true);
     setInputFlag(true);
 }
 
 void TK8055_CInPort::MachEsJetzt() {
     // The counts are plain numbers, not raw values of a range.
-    for (size_t k = 0; k < 2 && k < pins.size(); ++k) pins[k]->setPinValue(CallK8055(ReadCounter, long(k + 1)));
+    for (size_t k = 0; k < 2 && k < pins.size(); ++k)
+        pins[k]->setPinValue(CallK8055(k8055::ReadCounter, long(k + 1)));
     if (!delayMs(kK8055WaitMs)) return;
 }
 
@@ -309,7 +315,7 @@ void TK8055_CCPort::MachEsJetzt() {
     for (size_t k = 0; k < 2 && k < pins.size(); ++k) {
         const bool state = isPinHigh(*pins[k]);
         if (state == lastState_[k]) continue;
-        if (state) CallK8055(ResetCounter, long(k + 1));
+        if (state) CallK8055(k8055::ResetCounter, long(k + 1));
         lastState_[k] = state;
         if (!delayMs(kK8055WaitMs)) return;
     }
@@ -343,7 +349,8 @@ void TK8055::getKonfigData() {
     if (!konfigDialog) return;
     // The dialog opens without the library; the caption row says why the board will not run.
     if (driverMissing()) AddDriverMissingCaption(*konfigDialog);
-    konfigDialog->AddSpin(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [0..3]"), addressValue, 0, 3, 50);
+    konfigDialog->AddSpin(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [0..3]"), addressValue, 0,
+                          3, 50);
 }
 
 void TK8055::applyKonfig() {
@@ -358,14 +365,14 @@ void TK8055::SimStart() {
     ready_ = K8055D().Has(kK8055Needed);
     // Without the library the board does not start and its ports stay idle; the hint says why.
     if (!ready_) return;
-    CallK8055(OpenDevice, long(address));
+    CallK8055(k8055::OpenDevice, long(address));
     applyAddress();
     TIOInterface::SimStart();
 }
 
 void TK8055::SimStop() {
     TIOInterface::SimStop();
-    if (ready_) CallK8055(CloseDevice);
+    if (ready_) CallK8055(k8055::CloseDevice);
     ready_ = false;
 }
 
@@ -408,8 +415,8 @@ void TK8000_DOutPort::MachEsJetzt() {
     const uint16_t word = pinsToWord16();
     const long chip = long(K8000Card(address)) * 2;
     // Each I/O chip is written only when its own byte changed.
-    if ((word & 0xFF) != (lastWord_ & 0xFF)) CallK8D(IOoutput, chip, long(word & 0xFF));
-    if ((word >> 8) != (lastWord_ >> 8)) CallK8D(IOoutput, chip + 1, long(word >> 8));
+    if ((word & 0xFF) != (lastWord_ & 0xFF)) CallK8D(k8d::IOoutput, chip, long(word & 0xFF));
+    if ((word >> 8) != (lastWord_ >> 8)) CallK8D(k8d::IOoutput, chip + 1, long(word >> 8));
     lastWord_ = word;
 }
 
@@ -423,8 +430,8 @@ TK8000_DInPort::TK8000_DInPort() {
 
 void TK8000_DInPort::MachEsJetzt() {
     const long chip = long(K8000Card(address)) * 2;
-    const int low = CallK8D(ReadIOchip, chip) & 0xFF;
-    const int high = CallK8D(ReadIOchip, chip + 1) & 0xFF;
+    const int low = CallK8D(k8d::ReadIOchip, chip) & 0xFF;
+    const int high = CallK8D(k8d::ReadIOchip, chip + 1) & 0xFF;
     pinsFromWord16(uint16_t(low + 256 * high));
 }
 
@@ -438,13 +445,14 @@ TK8000_AInPort::TK8000_AInPort() {
 void TK8000_AInPort::MachEsJetzt() {
     const long first = long(K8000Card(address)) * 4 + 1;
     for (size_t k = 0; k < pins.size() && k < 4; ++k)
-        rawToValue(*pins[k], ClampedRaw(CallK8D(ReadADchannel, first + long(k))));
+        rawToValue(*pins[k], ClampedRaw(CallK8D(k8d::ReadADchannel, first + long(k))));
 }
 
 TK8000_AOutPort::TK8000_AOutPort() {
     name = tr3("Analogausgänge", "Analogue outputs", "Sorties analogiques");
     for (int n = 1; n <= 8; ++n) {
-        TPin& pin = addPin(QStringLiteral("DAC %1").arg(n), QStringLiteral("DAC%1").arg(n), 0.0L, 10.0L, true);
+        TPin& pin =
+            addPin(QStringLiteral("DAC %1").arg(n), QStringLiteral("DAC%1").arg(n), 0.0L, 10.0L, true);
         pin.rawMax = 63;
     }
     addPin(QStringLiteral("DA1"), QStringLiteral("DA1"), 0.0L, 2.55L, true);
@@ -458,9 +466,9 @@ void TK8000_AOutPort::MachEsJetzt() {
         if (raw == lastRaw_[k]) continue;
         lastRaw_[k] = raw;
         if (k == 8)
-            CallK8D(OutputDAchannel, card + 1, long(raw));
+            CallK8D(k8d::OutputDAchannel, card + 1, long(raw));
         else
-            CallK8D(OutputDACchannel, card * 8 + long(k) + 1, long(raw));
+            CallK8D(k8d::OutputDACchannel, card * 8 + long(k) + 1, long(raw));
     }
 }
 
@@ -500,7 +508,8 @@ void TK8000::getKonfigData() {
     cardEdit_ = std::min(K8000Card(address), 3);
     static const QStringList cards = [] {
         QStringList list;
-        for (int n = 0; n <= 3; ++n) list << Translate(QStringLiteral("Karte")) + QStringLiteral(" #%1").arg(n);
+        for (int n = 0; n <= 3; ++n)
+            list << Translate(QStringLiteral("Karte")) + QStringLiteral(" #%1").arg(n);
         return list;
     }();
     konfigDialog->AddCombo(QStringLiteral("Port [LPT]"), addressValue, K8000LptNames(), 140);
@@ -522,17 +531,17 @@ void TK8000::SimStart() {
         return;
     }
     applyAddress();
-    CallK8D(Start_K8000);
+    CallK8D(k8d::Start_K8000);
     const int choice = K8000PortChoice(address);
-    if (choice <= 2) CallK8D(SelectI2CprinterPort, kK8000Lpts[choice].I2CPort);
-    CallK8D(ConfigAllIOasOutput);
+    if (choice <= 2) CallK8D(k8d::SelectI2CprinterPort, kK8000Lpts[choice].I2CPort);
+    CallK8D(k8d::ConfigAllIOasOutput);
     lastExchange = CurrentClock().TickCount();
     TIOInterface::SimStart();
 }
 
 void TK8000::SimStop() {
     TIOInterface::SimStop();
-    if (ready_) CallK8D(Stop_K8000);
+    if (ready_) CallK8D(k8d::Stop_K8000);
     ready_ = false;
 }
 
@@ -553,7 +562,8 @@ void TK8000::readFromStream(ValueReader& reader) {
 
 void TK8000::saveSettings(IniFile& ini, const QString& section) const {
     ini.WriteString(section, QStringLiteral("Name"), name);
-    ini.WriteString(section, QStringLiteral("Device"), QStringLiteral("%1").arg(address & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
+    ini.WriteString(section, QStringLiteral("Device"),
+                    QStringLiteral("%1").arg(address & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 void TK8000::loadSettings(const IniFile& ini, const QString& section) {

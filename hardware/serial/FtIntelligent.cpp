@@ -42,8 +42,9 @@ void TFT_IntelligentDInPort::MakeInputPins(int first) {
 TFT_IntelligentAInPort::TFT_IntelligentAInPort() {
     name = tr3("Analog-Eingänge", "Analogue inputs", "Entrées analogiques");
     for (const char* input : {"EX", "EY"}) {
-        TPin& pin = addPin(tr3("Analog ", "Analogue ", "Analogique ") + QLatin1String(input) + QStringLiteral(" [%]"),
-                           QLatin1String(input), 0.0L, 100.0L, true);
+        TPin& pin =
+            addPin(tr3("Analog ", "Analogue ", "Analogique ") + QLatin1String(input) + QStringLiteral(" [%]"),
+                   QLatin1String(input), 0.0L, 100.0L, true);
         pin.rawMin = 0;
         pin.rawMax = 1024;
     }

@@ -13,8 +13,8 @@ constexpr int kUsbIo24PinsPerPort = 8;
 TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : letter_(letter) {
     name = QStringLiteral("Port ") + QLatin1Char(letter);
     for (int n = 0; n < kUsbIo24PinsPerPort; ++n)
-        addPin(QStringLiteral("Port %1; Bit %2").arg(QLatin1Char(letter)).arg(n), QStringLiteral("%1%2").arg(QLatin1Char(letter)).arg(n),
-               0.0L, 5.0L, false);
+        addPin(QStringLiteral("Port %1; Bit %2").arg(QLatin1Char(letter)).arg(n),
+               QStringLiteral("%1%2").arg(QLatin1Char(letter)).arg(n), 0.0L, 5.0L, false);
     setInputFlag(true);
 }
 

@@ -72,9 +72,10 @@ TEST_F(ElvUsbTest, Uio88OpensItsModuleBySerialNumberAndSetsTheLine) {
     EXPECT_EQ(stub.TakeLog(),
               QStringList({"FT_ListDevices(&,0,0x80000000)", "FT_ListDevices(0,&,0x40000002)",
                            "FT_ListDevices(0,&,0x40000001)", "FT_ListDevices(1,&,0x40000002)",
-                           "FT_ListDevices(2,&,0x40000002)", "FT_ListDevices(2,&,0x40000001)", "FT_OpenEx(,1,&)",
-                           "FT_OpenEx(B2,1,&)", "FT_SetBaudRate(#3,9600)", "FT_SetDataCharacteristics(#3,8,0,2)",
-                           "FT_SetFlowControl(#3,0,0x11,0x13)", "FT_SetChars(#3,0,0,0,0)", "FT_SetTimeouts(#3,1,0)"}));
+                           "FT_ListDevices(2,&,0x40000002)", "FT_ListDevices(2,&,0x40000001)",
+                           "FT_OpenEx(,1,&)", "FT_OpenEx(B2,1,&)", "FT_SetBaudRate(#3,9600)",
+                           "FT_SetDataCharacteristics(#3,8,0,2)", "FT_SetFlowControl(#3,0,0x11,0x13)",
+                           "FT_SetChars(#3,0,0,0,0)", "FT_SetTimeouts(#3,1,0)"}));
     EXPECT_EQ(in.SerialNumbers(), QStringList({"A1", "B2"}));
     EXPECT_EQ(in.preferredSerialNo, QStringLiteral("B2"));
     in.SimStop();
@@ -118,7 +119,8 @@ TEST_F(Uio88Test, AnswersAreReadAByteATurnAndInvalidOnesLeaveTheRequestPending) 
         const char* answer;
         uint16_t inputs;
     } cases[] = {
-        {"0249051503", 0x05}, {"0249052003", 0x00}, {"02494103", 0x41}, {"0249051203", 0x02}, {"0249FF03", 0xFF},
+        {"0249051503", 0x05}, {"0249052003", 0x00}, {"02494103", 0x41},
+        {"0249051203", 0x02}, {"0249FF03", 0xFF},
     };
     TIOPort& inputs = *in.ports[1];
     for (const auto& c : cases) {
@@ -188,8 +190,10 @@ TEST_F(ElvUsbTest, Uio88KeepsItsDeviceAndSerialNumberInTheRecordAndTheSettings) 
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
     in.saveSettings(ini, QStringLiteral("1.UIO88-1"));
-    EXPECT_EQ(ini.ReadSection(QStringLiteral("1.UIO88-1")), QStringList({"Name", "Device", "Prefered_SerialNo"}));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("1.UIO88-1"), QStringLiteral("Device"), {}), QStringLiteral("0002"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("1.UIO88-1")),
+              QStringList({"Name", "Device", "Prefered_SerialNo"}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("1.UIO88-1"), QStringLiteral("Device"), {}),
+              QStringLiteral("0002"));
     TUIO88 fromIni;
     fromIni.loadSettings(ini, QStringLiteral("1.UIO88-1"));
     EXPECT_EQ(fromIni.address, 2);
@@ -204,18 +208,29 @@ TEST_F(ElvUsbTest, Uad8OpensTheNthConverterAndReadsOneChannelPerAnswer) {
     in.address = 2;
     in.SimStart();
     const QStringList start = stub.TakeLog();
-    EXPECT_EQ(CallsOf(start, "FT_Open"), QStringList{"FT_Open(2,&)"}) << "the second converter, third in the list";
+    EXPECT_EQ(CallsOf(start, "FT_Open"), QStringList{"FT_Open(2,&)"})
+        << "the second converter, third in the list";
     EXPECT_EQ(start.mid(start.indexOf("FT_Open(2,&)") + 1),
-              QStringList({"FT_SetBaudRate(#3,38400)", "FT_SetDataCharacteristics(#3,8,0,2)", "FT_Write(#3,02 6B 2F 03)"}));
+              QStringList({"FT_SetBaudRate(#3,38400)", "FT_SetDataCharacteristics(#3,8,0,2)",
+                           "FT_Write(#3,02 6B 2F 03)"}));
     ASSERT_TRUE(in.Opened());
 
     TIOPort& pins = *in.ports[0];
     // Channels 1 and 2, then 1234 mV on channel 3, one with line noise on channel 4.
-    const char* answers[] = {"0230303130" "03", "0230303230" "03", "0231323334" "03", "0231324134" "03"};
+    const char* answers[] = {
+        "0230303130"
+        "03",
+        "0230303230"
+        "03",
+        "0231323334"
+        "03",
+        "0231324134"
+        "03"};
     for (int channel = 1; channel <= 4; ++channel) {
         SCOPED_TRACE(channel);
         in.MachEsJetzt();
-        EXPECT_EQ(Writes(stub.TakeLog()), QStringList{QStringLiteral("FT_Write(#3,02 %1 03)").arg(0x30 + channel, 0, 16)});
+        EXPECT_EQ(Writes(stub.TakeLog()),
+                  QStringList{QStringLiteral("FT_Write(#3,02 %1 03)").arg(0x30 + channel, 0, 16)});
         Answer(answers[channel - 1]);
         in.MachEsJetzt();
         EXPECT_EQ(in.Channel(), channel + 1);
@@ -228,7 +243,9 @@ TEST_F(ElvUsbTest, Uad8OpensTheNthConverterAndReadsOneChannelPerAnswer) {
     // After channel 8 the first comes again.
     for (int channel = 5; channel <= 8; ++channel) {
         in.MachEsJetzt();
-        Answer("0230303030" "03");
+        Answer(
+            "0230303030"
+            "03");
         in.MachEsJetzt();
     }
     EXPECT_EQ(in.Channel(), 1);
@@ -251,7 +268,9 @@ TEST_F(ElvUsbTest, AnAnswerInPiecesIsJoinedAndAWrongFrameMovesOn) {
     EXPECT_EQ(in.Channel(), 2);
     EXPECT_DOUBLE_EQ(double(in.ports[0]->pins[0]->value), 0.909);
     in.MachEsJetzt();
-    Answer("0331323334" "02");  // STX and ETX swapped
+    Answer(
+        "0331323334"
+        "02");  // STX and ETX swapped
     in.MachEsJetzt();
     EXPECT_EQ(in.Channel(), 3);
     EXPECT_EQ(in.ports[0]->pins[1]->value, 0.0L);
@@ -293,7 +312,8 @@ TEST_F(ElvUsbTest, LineNoiseNeverStallsOrGrowsWithoutBound) {
     auto& inputs = dynamic_cast<TUIO88DInPort&>(*io.ports[1]);
     for (int step = 0; step < 400; ++step) {
         // Noise without the ETX that would end an answer, then and again an ETX.
-        for (int k = 0; k < 7; ++k) stub.Script("FT_Read", double(step % 50 == 49 ? 0x03 : 0x04 + random() % 250));
+        for (int k = 0; k < 7; ++k)
+            stub.Script("FT_Read", double(step % 50 == 49 ? 0x03 : 0x04 + random() % 250));
         io.MachEsJetzt();
         ad.MachEsJetzt();
         ASSERT_LE(inputs.receiveText.size(), 65);

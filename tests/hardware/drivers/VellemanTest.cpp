@@ -140,7 +140,8 @@ TEST_F(K8056Test, TheDialogTakesTheAddressAndWithoutComPortNothingIsSent) {
     TK8056 in;
     ScriptedDialog dialog;
     Configure(
-        in, dialog, [](PropertyPage& page) { page.Get<TSpinProp>(QStringLiteral("Adresse (Karte)")).SetValue(12); },
+        in, dialog,
+        [](PropertyPage& page) { page.Get<TSpinProp>(QStringLiteral("Adresse (Karte)")).SetValue(12); },
         mrOk);
     EXPECT_EQ(in.KartenAdresse(), 12);
     in.SimStart();  // COM 0
@@ -165,7 +166,8 @@ struct K8055Test : ::testing::Test {
     void SetUp() override { SetCurrentClock(&clock); }
     void TearDown() override { SetCurrentClock(nullptr); }
     void Note() {
-        for (const QString& line : stub.TakeLog()) calls << QStringLiteral("%1 @%2").arg(line).arg(clock.TickCount());
+        for (const QString& line : stub.TakeLog())
+            calls << QStringLiteral("%1 @%2").arg(line).arg(clock.TickCount());
     }
     // Each wait notes the calls before it and moves the clock by 1 ms.
     void Watch(TIOInterface& in) {
@@ -197,8 +199,9 @@ TEST_F(K8055Test, EachCallOfAStepIsFollowedBy10Ms) {
     EXPECT_EQ(stub.TakeLog(), QStringList{"OpenDevice(2)"});
     Watch(in);
     // The first step writes both outputs; the counter controls are low as they were.
-    EXPECT_EQ(Step(in), QStringList({"ReadAllAnalog(&,&) @0", "ReadAllDigital() @10", "OutputAllAnalog(0,0) @20",
-                                     "WriteAllDigital(0) @30", "ReadCounter(1) @40", "ReadCounter(2) @40"}));
+    EXPECT_EQ(Step(in),
+              QStringList({"ReadAllAnalog(&,&) @0", "ReadAllDigital() @10", "OutputAllAnalog(0,0) @20",
+                           "WriteAllDigital(0) @30", "ReadCounter(1) @40", "ReadCounter(2) @40"}));
     EXPECT_EQ(clock.TickCount(), 50u);
     // Unchanged outputs: three calls, each followed by its wait.
     EXPECT_EQ(Step(in), QStringList({"ReadAllAnalog(&,&) @50", "ReadAllDigital() @60", "ReadCounter(1) @70",
@@ -219,8 +222,8 @@ TEST_F(K8055Test, ReadingsWritesAndACounterResetOnARisingLevel) {
     stub.Script("ReadAllDigital", 0x3F);  // a sixth bit the board does not have
     stub.Script("ReadCounter", 1234);
     stub.Script("ReadCounter", 70000);
-    in.setValue(0, 1.0L);  // AO1
-    in.setValue(3, 5.0L);  // DO2
+    in.setValue(0, 1.0L);   // AO1
+    in.setValue(3, 5.0L);   // DO2
     in.setValue(10, 5.0L);  // /RC1 rises
     const QStringList first = Step(in);
     EXPECT_EQ(CallsOf(first, "OutputAllAnalog"), QStringList{"OutputAllAnalog(51,0) @20"});
@@ -317,26 +320,29 @@ TEST_F(K8000Test, Card2OnLpt2) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
     in.saveSettings(ini, QStringLiteral("1.K8000-1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("1.K8000-1"), QStringLiteral("Device"), {}), QStringLiteral("21"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("1.K8000-1"), QStringLiteral("Device"), {}),
+              QStringLiteral("21"));
     TK8000 loaded;
     loaded.loadSettings(ini, QStringLiteral("1.K8000-1"));
     EXPECT_EQ(loaded.address, 0x21);
 
     in.SimStart();
-    EXPECT_EQ(stub.TakeLog(), QStringList({"Start_K8000()", "SelectI2CprinterPort(2)", "ConfigAllIOasOutput()"}));
+    EXPECT_EQ(stub.TakeLog(),
+              QStringList({"Start_K8000()", "SelectI2CprinterPort(2)", "ConfigAllIOasOutput()"}));
     EXPECT_TRUE(NT40().PortUsable(0x278));
     EXPECT_TRUE(NT40().PortUsable(0x27B));
     EXPECT_FALSE(NT40().PortUsable(0x378));
-    in.setValue(0, 5.0L);   // IO1
-    in.setValue(15, 5.0L);  // IO16
+    in.setValue(0, 5.0L);    // IO1
+    in.setValue(15, 5.0L);   // IO16
     in.setValue(18, 10.0L);  // DAC3
     in.setValue(24, 2.55L);  // DA1
     stub.Script("ReadIOchip", 0x1A5);
     stub.Script("ReadIOchip", 0x03);
     stub.Script("ReadADchannel", 51);
-    EXPECT_EQ(Step(in), QStringList({"IOoutput(4,1)", "IOoutput(5,128)", "ReadIOchip(4)", "ReadIOchip(5)",
-                                     "ReadADchannel(9)", "ReadADchannel(10)", "ReadADchannel(11)",
-                                     "ReadADchannel(12)", "OutputDACchannel(19,63)", "OutputDAchannel(3,255)"}));
+    EXPECT_EQ(Step(in),
+              QStringList({"IOoutput(4,1)", "IOoutput(5,128)", "ReadIOchip(4)", "ReadIOchip(5)",
+                           "ReadADchannel(9)", "ReadADchannel(10)", "ReadADchannel(11)", "ReadADchannel(12)",
+                           "OutputDACchannel(19,63)", "OutputDAchannel(3,255)"}));
     EXPECT_EQ(PortNamed(in, QStringLiteral("Digitaleingänge")).pinsToWord16(), 0x03A5);
     EXPECT_DOUBLE_EQ(double(PortNamed(in, QStringLiteral("Analogeingänge")).pins[0]->value), 1.0);
     // Closer than 100 ms: nothing; then only the high byte that changed.
@@ -352,7 +358,8 @@ TEST_F(K8000Test, ThePortChoiceSelectsThePrinterPortAndAllHighOutputsSendNothing
         uint16_t address;
         const char* select;
         uint16_t base;
-    } cases[] = {{0x00, "SelectI2CprinterPort(1)", 0x378}, {0x31, "SelectI2CprinterPort(2)", 0x278},
+    } cases[] = {{0x00, "SelectI2CprinterPort(1)", 0x378},
+                 {0x31, "SelectI2CprinterPort(2)", 0x278},
                  {0x12, "SelectI2CprinterPort(0)", 0x3BC}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.select);
@@ -407,7 +414,8 @@ TEST(VellemanLibraries, TheBoardsTellTheLibraryTheirStartLoadsTheRelayCardNone) 
         }
         ASSERT_EQ(told.Items().size(), 1u) << c.cls;
         EXPECT_EQ(told.Items()[0].Target, QDir(StubFolder()).filePath(QString::fromLatin1(c.file)));
-        EXPECT_FALSE(VendorLibraryNamed(c.cls == QLatin1String("TK8055") ? "K8055D.dll" : "K8D.dll").Loaded());
+        EXPECT_FALSE(
+            VendorLibraryNamed(c.cls == QLatin1String("TK8055") ? "K8055D.dll" : "K8D.dll").Loaded());
     }
     ClearSerialPortTable();
 }

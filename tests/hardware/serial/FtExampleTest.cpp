@@ -24,10 +24,12 @@ const char* const kMotorPins[] = {"M1L", "M1R", "M2L", "M2R", "M3L", "M3R", "M4L
 // The switches stand in a column left of the interface, the LEDs in one right of it; the wires
 // run in steps that never meet, the upper half turning farther out than the lower.
 void BuildFtExample(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Interface an COM 1: Schalter S1..S8 auf die Motoren, E1..E8 auf LEDs, Zähler an E1");
+    Label(sheet, 160, 40,
+          "Interface an COM 1: Schalter S1..S8 auf die Motoren, E1..E8 auf LEDs, Zähler an E1");
     // In the order of a step: the switches, the interface, what shows its inputs.
     std::vector<TBTSchalter*> switches;
-    for (int k = 0; k < 8; ++k) switches.push_back(&CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 140 + 100 * k)));
+    for (int k = 0; k < 8; ++k)
+        switches.push_back(&CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 140 + 100 * k)));
     auto ft = std::make_unique<TFT_Intelligent>();
     ft->SelectComPort(1);
     TBTHardware& hw = AddHardware(sheet, std::move(ft), QPoint(900, 340));
@@ -35,7 +37,8 @@ void BuildFtExample(TPlatine& sheet) {
     const int ledCorner[] = {1160, 1200, 1240, 1280, 1420, 1380, 1340, 1300};
     QPoint branch;
     for (int k = 0; k < 8; ++k) {
-        ConnectVia(sheet, switches[size_t(k)]->Outputs[0], PinNamed(hw.Inputs, kMotorPins[k]), switchCorner[k]);
+        ConnectVia(sheet, switches[size_t(k)]->Outputs[0], PinNamed(hw.Inputs, kMotorPins[k]),
+                   switchCorner[k]);
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1500, 140 + 100 * k));
         const QPoint e = At(PinNamed(hw.Outputs, QStringLiteral("E%1").arg(k + 1).toLatin1().constData()));
         const QPoint in = At(led.Inputs[0]);
@@ -129,7 +132,8 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
     EXPECT_FALSE(leds[1]->GetInputBit(0));
     // Commands of two bytes, C9h first, then alternating.
     ASSERT_GE(commands.size(), 4);
-    for (qsizetype i = 0; i + 1 < commands.size(); i += 2) EXPECT_EQ(uint8_t(commands[i]), i % 4 == 0 ? 0xC9 : 0xC5) << i;
+    for (qsizetype i = 0; i + 1 < commands.size(); i += 2)
+        EXPECT_EQ(uint8_t(commands[i]), i % 4 == 0 ? 0xC9 : 0xC5) << i;
     EXPECT_EQ(commands.size() % 2, 0);
     EXPECT_EQ(uint8_t(commands[1]), 0x00);
 

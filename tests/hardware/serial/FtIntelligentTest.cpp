@@ -48,7 +48,9 @@ struct FtIntelligentTest : ::testing::Test {
         pty.Write(bytes);
         ASSERT_TRUE(WaitForReceived(*SerialPortTable[in.comNumber], before + int(bytes.size())));
     }
-    static TIOPort& PortOf(TFT_Intelligent& in, const char* name) { return PortNamed(in, QString::fromUtf8(name)); }
+    static TIOPort& PortOf(TFT_Intelligent& in, const char* name) {
+        return PortNamed(in, QString::fromUtf8(name));
+    }
     static Extended Pin(TFT_Intelligent& in, const char* port, int k) {
         return PortOf(in, port).pins[size_t(k)]->value;
     }

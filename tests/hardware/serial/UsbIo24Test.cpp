@@ -30,11 +30,16 @@ struct UsbIo24Test : ::testing::Test {
         const QByteArray sent = pty.Read();
         if (startBytes) *startBytes = sent;
     }
-    static bool Waiting(const TRavar_USB_IO24& in, int n) { return WaitForReceived(*SerialPortTable[in.comNumber], n); }
-    static void SetPort(TRavar_USB_IO24& in, int k, uint8_t value) {
-        for (int bit = 0; bit < 8; ++bit) in.ports[size_t(k)]->pins[size_t(bit)]->value = (value >> bit) & 1 ? 5.0L : 0.0L;
+    static bool Waiting(const TRavar_USB_IO24& in, int n) {
+        return WaitForReceived(*SerialPortTable[in.comNumber], n);
     }
-    static uint16_t PortValue(const TRavar_USB_IO24& in, int k) { return in.ports[size_t(k)]->pinsToWord16(); }
+    static void SetPort(TRavar_USB_IO24& in, int k, uint8_t value) {
+        for (int bit = 0; bit < 8; ++bit)
+            in.ports[size_t(k)]->pins[size_t(bit)]->value = (value >> bit) & 1 ? 5.0L : 0.0L;
+    }
+    static uint16_t PortValue(const TRavar_USB_IO24& in, int k) {
+        return in.ports[size_t(k)]->pinsToWord16();
+    }
 };
 
 }  // namespace
@@ -68,7 +73,10 @@ TEST_F(UsbIo24Test, AnOutputIsWrittenWhenItChangesAndAgainAfterARestart) {
     SetPort(in, 1, 0x00);
     SetPort(in, 2, 0xFF);
     in.MachEsJetzt();
-    EXPECT_EQ(pty.Read(), QByteArray("A\x81" "B\x00" "C\xFF", 6));
+    EXPECT_EQ(pty.Read(), QByteArray("A\x81"
+                                     "B\x00"
+                                     "C\xFF",
+                                     6));
     in.MachEsJetzt();
     in.MachEsJetzt();
     EXPECT_EQ(pty.Read(50), QByteArray()) << "unchanged outputs and no input to poll";
@@ -80,7 +88,10 @@ TEST_F(UsbIo24Test, AnOutputIsWrittenWhenItChangesAndAgainAfterARestart) {
     in.SimStart();
     EXPECT_EQ(pty.Read(), QByteArray("!A\x00!B\x00!C\x00", 9));
     in.MachEsJetzt();
-    EXPECT_EQ(pty.Read(), QByteArray("A\x81" "B\x42" "C\xFF", 6));
+    EXPECT_EQ(pty.Read(), QByteArray("A\x81"
+                                     "B\x42"
+                                     "C\xFF",
+                                     6));
     in.SimStop();
 }
 
@@ -91,7 +102,9 @@ TEST_F(UsbIo24Test, InputsArePolledInTurnAndTakeTheLastByteOfTheReply) {
     in.MachEsJetzt();  // A is written; its turn passes to B at once
     EXPECT_EQ(in.NextPolled(), 1);
     in.MachEsJetzt();  // B polled
-    EXPECT_EQ(pty.Read(), QByteArray("A\x01" "b", 3));
+    EXPECT_EQ(pty.Read(), QByteArray("A\x01"
+                                     "b",
+                                     3));
     in.MachEsJetzt();  // no reply yet: B waits, C is not polled
     in.MachEsJetzt();
     EXPECT_EQ(pty.Read(50), QByteArray());
@@ -168,8 +181,9 @@ TEST_F(UsbIo24Test, TheDialogSetsEachPortsDirection) {
     EXPECT_EQ(in.getInputPinId(0), QStringLiteral("B0"));
     EXPECT_EQ(in.comNumber, 5);
     // Cancel leaves everything as it was.
-    Configure(in, dialog, [](PropertyPage& page) { page.Get<TComboProp>(QStringLiteral("Port A")).SetItemIndex(1); },
-              mrCancel);
+    Configure(
+        in, dialog,
+        [](PropertyPage& page) { page.Get<TComboProp>(QStringLiteral("Port A")).SetItemIndex(1); }, mrCancel);
     EXPECT_TRUE(in.ports[0]->isInputPort);
     EXPECT_EQ(in.componentInputCount, 8);
 }

@@ -35,7 +35,8 @@ std::vector<Device> Devices() {
         const size_t end = rest.find(';');
         const std::string item = rest.substr(0, end);
         const size_t bar = item.find('|');
-        devices.push_back({item.substr(0, bar), bar == std::string::npos ? std::string() : item.substr(bar + 1)});
+        devices.push_back(
+            {item.substr(0, bar), bar == std::string::npos ? std::string() : item.substr(bar + 1)});
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
     return devices;
@@ -150,7 +151,8 @@ ZEN_STUB_EXPORT unsigned int FT_Write(void* handle, const unsigned char* bytes, 
     return 0;
 }
 
-ZEN_STUB_EXPORT unsigned int FT_Read(void* handle, unsigned char* buffer, unsigned long count, unsigned int* read) {
+ZEN_STUB_EXPORT unsigned int FT_Read(void* handle, unsigned char* buffer, unsigned long count,
+                                     unsigned int* read) {
     zenstub::Log("FT_Read(#%d,%lu)", HandleNumber(handle), count);
     TakeScriptedBytes();
     unsigned int n = 0;
