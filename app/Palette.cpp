@@ -470,7 +470,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"hardware.bib", {"TBT_I2C_Master", "TTCP", "TPureTCP", "TqvTCP", "TJoystick", "TGamePad"}},
         {"com.bib", {"TCOM_D"}},
         {"relais.bib", {"TSerRelais"}},
-        {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface"}},
+        {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface", "THID_DMM"}},
         {"meilhaus.bib", {"TPMD1008", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1608", "TPMD1024",
                           "TPMD_Temp"}},
         {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB"}},

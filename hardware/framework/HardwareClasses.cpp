@@ -10,6 +10,7 @@
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/DMMInterface.h"
+#include "hardware/serial/HidDMM.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 
@@ -35,6 +36,7 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
     interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
     interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
+    interfaces.Register<THID_DMM>(QStringLiteral("THID_DMM"));
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
 #include "hardware/links/TcpLists.h"
+#include "hardware/serial/HidDevices.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -100,6 +101,16 @@ bool ProgramHardwareLink::HasManufacturerInfo(const TBauteil& component) const {
 void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {
     if (auto* hw = dynamic_cast<TBTHardware*>(&component); hw && hw->Interface())
         showManufacturerInfo(*hw->Interface(), HardwareLinks);
+}
+
+void ProgramHardwareLink::LoadHidSupport() {
+    HardwareLink::LoadHidSupport();
+    SetHidSupportLoaded(HidLoaded());
+}
+
+void ProgramHardwareLink::UnloadHidSupport() {
+    SetHidSupportLoaded(false);
+    HardwareLink::UnloadHidSupport();
 }
 
 // A grant left from an earlier start goes; then the (here empty) driver service is set up.

@@ -1042,6 +1042,56 @@ example_multimeter)
     cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
     ;;
 
+example_vc820_serial)
+    # The segment-telegram meter example against the scripted VC 820 on COM 5, which streams its
+    # telegram of "-12.34 mV" every 250 ms unasked: after SIGTERM the side file holds the
+    # reading in the first sample-and-hold and a low "Error" in the second, and the project is
+    # unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/VC820 seriell.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" --stream 152835455b697f8297a0b8c0d4e8@250 &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    start_example "VC820 seriell.prj"
+    # A few telegrams of 250 ms.
+    sleep 3
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    side="$work/VC820 SERIELL_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.01234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ ! -s "$work/com5.log" ] || fail "the meter was sent: $(head -3 "$work/com5.log")"
+    cmp -s "$program_dir/Beispiele/VC820 seriell.prj" "$work/VC820 seriell.prj" || fail "the project was changed"
+    ;;
+
+example_usb_multimeter)
+    # The USB meter example with the HID library's functions replaced by a scripted meter,
+    # which answers each request 00 41 41 with its two reports of 1.234 V: after SIGTERM the side
+    # file holds the reading in the first sample-and-hold and a low "Error" in the second, and
+    # the project is unchanged.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/USB-Multimeter.prj" "$work/"
+    fake=${ZEN_FAKE_HIDAPI:?the stand-in of the HID library}
+    log="$work/hid.log"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_PRELOAD="$fake" ZEN_FAKE_HID_LOG="$log" exec "$work/prog/zenvarit40" "$work/USB-Multimeter.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    # Asked and answered over and over: a few polls of 200 ms.
+    wait_for '[ "$(grep -c "^w 00 41 41$" "$log" 2>/dev/null)" -ge 5 ]' 20 || fail "the meter was not polled"
+    end_program "$pid"
+    side="$work/USB-MULTIMETER_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "1.234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/USB-Multimeter.prj" "$work/USB-Multimeter.prj" || fail "the project was changed"
+    ;;
+
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
