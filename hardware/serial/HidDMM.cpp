@@ -69,10 +69,14 @@ QString THID_DMM::BiboName() const {
 
 std::unique_ptr<THIDMultimeter> THID_DMM::CreateMeter(int code) const {
     switch (code) {
-        case 0: return std::make_unique<TMetexHID>();
-        case 1: return std::make_unique<TVC9x0USB>();
-        case 2: return std::make_unique<TVC8x0USB>();
-        default: return std::make_unique<THIDMultimeter>();
+        case 0:
+            return std::make_unique<TMetexHID>();
+        case 1:
+            return std::make_unique<TVC9x0USB>();
+        case 2:
+            return std::make_unique<TVC8x0USB>();
+        default:
+            return std::make_unique<THIDMultimeter>();
     }
 }
 

@@ -30,7 +30,8 @@ public:
     ~HidapiConnection() override { hid_close(device_); }
 
     int Write(QByteArrayView report) override {
-        return hid_write(device_, reinterpret_cast<const unsigned char*>(report.data()), size_t(report.size()));
+        return hid_write(device_, reinterpret_cast<const unsigned char*>(report.data()),
+                         size_t(report.size()));
     }
     int SendFeatureReport(QByteArrayView report) override {
         return hid_send_feature_report(device_, reinterpret_cast<const unsigned char*>(report.data()),

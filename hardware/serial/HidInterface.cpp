@@ -75,7 +75,8 @@ void THIDInterface::chooseDevice(int index) {
     chosenDevice.Assign(picked);
     int ordinal = 0;
     for (int i = 1; i <= index; ++i)
-        if (deviceList[size_t(i)].vendorId == picked.vendorId && deviceList[size_t(i)].productId == picked.productId)
+        if (deviceList[size_t(i)].vendorId == picked.vendorId &&
+            deviceList[size_t(i)].productId == picked.productId)
             ++ordinal;
     chosenDevice.ordinal = uint16_t(ordinal);
     address = chosenDevice.ordinal;

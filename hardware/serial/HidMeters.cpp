@@ -64,14 +64,35 @@ QByteArray TMetexHID::unitText(int display, uint8_t mode) {
         uint8_t mode;
         const char* units[3];
     } kUnits[] = {
-        {0, {"mV", " ", "mV"}},        {1, {"V", " ", "V"}},          {32, {"Ohm", " ", "Ohm"}},
-        {33, {"kOhm", " ", "kOhm"}},   {34, {"MOhm", " ", "MOhm"}},   {48, {"uA", " ", "uA"}},
-        {49, {"mA", " ", "mA"}},       {64, {"mA", " ", "mA"}},       {80, {"A", " ", "A"}},
-        {96, {"uA", "uA", "kHz"}},     {97, {"mA", "mA", "kHz"}},     {112, {"mA", "mA", "kHz"}},
-        {128, {"A", "A", "kHz"}},      {144, {"kHz", "kHz", "V"}},    {145, {"MHz", "MHz", "V"}},
-        {160, {"nF", " ", "nF"}},      {161, {"uF", " ", "uF"}},      {176, {"Hz", " ", "V"}},
-        {225, {"mV", "mV", " "}},      {226, {"hFE", " ", "hFE"}},    {227, {"\xB0" "C", "\xB0" "C", "\xB0" "F"}},
-        {228, {" ", " ", "V"}},        {246, {"V", "db", "kHz"}},
+        {0, {"mV", " ", "mV"}},
+        {1, {"V", " ", "V"}},
+        {32, {"Ohm", " ", "Ohm"}},
+        {33, {"kOhm", " ", "kOhm"}},
+        {34, {"MOhm", " ", "MOhm"}},
+        {48, {"uA", " ", "uA"}},
+        {49, {"mA", " ", "mA"}},
+        {64, {"mA", " ", "mA"}},
+        {80, {"A", " ", "A"}},
+        {96, {"uA", "uA", "kHz"}},
+        {97, {"mA", "mA", "kHz"}},
+        {112, {"mA", "mA", "kHz"}},
+        {128, {"A", "A", "kHz"}},
+        {144, {"kHz", "kHz", "V"}},
+        {145, {"MHz", "MHz", "V"}},
+        {160, {"nF", " ", "nF"}},
+        {161, {"uF", " ", "uF"}},
+        {176, {"Hz", " ", "V"}},
+        {225, {"mV", "mV", " "}},
+        {226, {"hFE", " ", "hFE"}},
+        {227,
+         {"\xB0"
+          "C",
+          "\xB0"
+          "C",
+          "\xB0"
+          "F"}},
+        {228, {" ", " ", "V"}},
+        {246, {"V", "db", "kHz"}},
     };
     if (display < 1 || display > 3) return {};
     for (const auto& u : kUnits)
@@ -101,7 +122,8 @@ void TMetexHID::decodeTelegram() {
         }
         // Nibbles above 9 (":" to "?") are no number: the channel keeps its value. A "?" on the
         // main display is its overrange.
-        const bool number = std::all_of(std::begin(digits), std::end(digits), [](char c) { return c <= '9'; });
+        const bool number =
+            std::all_of(std::begin(digits), std::end(digits), [](char c) { return c <= '9'; });
         if (d == 0) setChannelValue(4, reading.contains('?') ? 5.0 : 0.0);
         if (number) setChannelValue(d + 1, MeterReadingValue(*this, {reading, unitText(d + 1, mode)}));
     }

@@ -139,7 +139,8 @@ void TPR506::decodeTelegram() {
 TGDM70x::TGDM70x(uint8_t c) : code(c) {
     listenToPort(false);
     setBufferSizes(2048);
-    setLine(meter_line::kBaud9600, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop, code == 3);
+    setLine(meter_line::kBaud9600, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop,
+            code == 3);
     SetKanalAnz(2);
     watchdog.SetInterval(10);
 }

@@ -23,8 +23,12 @@ char SegmentDigitChar(int digit) {
 
 // The unreadable display; its number is 0.
 const QByteArray kSegmentOverload = QByteArrayLiteral(" O.L");
-const QByteArray kSegmentCelsius = QByteArrayLiteral("\xB0" "C");
-const QByteArray kSegmentFahrenheit = QByteArrayLiteral("\xB0" "F");
+const QByteArray kSegmentCelsius = QByteArrayLiteral(
+    "\xB0"
+    "C");
+const QByteArray kSegmentFahrenheit = QByteArrayLiteral(
+    "\xB0"
+    "F");
 
 // The value of a hexadecimal character; 0 for any other character.
 int SegmentHexValue(char c) {
@@ -58,17 +62,28 @@ double MeterReadingValue(const TMultimeter& meter, const MeterReading& r) {
 
 uint8_t segmentDigit(int pattern) {
     switch (pattern) {
-        case 63: return 0;
-        case 6: return 1;
-        case 91: return 2;
-        case 79: return 3;
-        case 102: return 4;
-        case 109: return 5;
-        case 125: return 6;
-        case 7: return 7;
-        case 127: return 8;
-        case 111: return 9;
-        default: return 255;
+        case 63:
+            return 0;
+        case 6:
+            return 1;
+        case 91:
+            return 2;
+        case 79:
+            return 3;
+        case 102:
+            return 4;
+        case 109:
+            return 5;
+        case 125:
+            return 6;
+        case 7:
+            return 7;
+        case 127:
+            return 8;
+        case 111:
+            return 9;
+        default:
+            return 255;
     }
 }
 
@@ -84,7 +99,7 @@ std::optional<MeterReading> VC8x0Reading(QByteArrayView t) {
                                             {32, 40, 38, 37, 30, 31, 39},
                                             {48, 56, 54, 53, 46, 47, 55},
                                             {64, 72, 70, 69, 62, 63, 71}};
-    const auto digit = [&bit](const int (&segments)[7]) {
+    const auto digit = [&bit](const int(&segments)[7]) {
         int pattern = 0;
         for (int s = 0; s < 7; ++s)
             if (bit(segments[s])) pattern |= 1 << s;
@@ -129,7 +144,8 @@ void TVC8x0::decodeTelegram() {
 
 int TVC9x0::pointPosition(int f, int r) {
     switch (f) {
-        case 3: return r + 3;
+        case 3:
+            return r + 3;
         case 4:
             if (r == 1 || r == 4) return 3;
             if (r == 2 || r == 5) return 1;
@@ -142,7 +158,8 @@ int TVC9x0::pointPosition(int f, int r) {
             return r;
         case 6:
         case 13:
-        case 14: return 4;
+        case 14:
+            return 4;
         case 7:
             if (r == 0) return 3;
             if (r == 1) return 4;
@@ -151,22 +168,27 @@ int TVC9x0::pointPosition(int f, int r) {
             if (r == 0) return 2;
             if (r == 1) return 3;
             return r;
-        case 9: return 2;
-        case 10: return 3;
-        case 11: return 1;
+        case 9:
+            return 2;
+        case 10:
+            return 3;
+        case 11:
+            return 1;
         case 12:
             if (r == 1 || r == 4 || r == 7) return 3;
             if (r == 2 || r == 5) return 1;
             if (r == 0 || r == 3 || r == 6) return 2;
             return r;
-        default: return r;
+        default:
+            return r;
     }
 }
 
 QByteArray TVC9x0::prefixText(int f, int r) {
     switch (f) {
         case 3:
-        case 8: return "m";
+        case 8:
+            return "m";
         case 4:
             if (r >= 2 && r <= 4) return "k";
             if (r == 5 || r == 6) return "M";
@@ -176,12 +198,14 @@ QByteArray TVC9x0::prefixText(int f, int r) {
             if (r >= 3 && r <= 5) return "u";
             if (r == 6 || r == 7) return "m";
             return {};
-        case 7: return "u";
+        case 7:
+            return "u";
         case 12:
             if (r >= 2 && r <= 4) return "k";
             if (r >= 5 && r <= 7) return "M";
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -196,8 +220,24 @@ std::optional<MeterReading> VC9x0Reading(QByteArrayView t) {
     r.reading.insert(std::min<qsizetype>(TVC9x0::pointPosition(function, range), r.reading.size()), '.');
     r.reading.prepend((uint8_t(t[8]) & 4) ? '-' : ' ');
     if (nibble(1) == 10) r.reading = kSegmentOverload;
-    static const QByteArray kBaseUnits[16] = {"",  "V",   "V",  "V",   "Ohm", "F",  "\xB0" "C", "A",
-                                              "A", "A",   "Ohm", "V",  "Hz",  "\xB0" "F", "W", "%"};
+    static const QByteArray kBaseUnits[16] = {"",
+                                              "V",
+                                              "V",
+                                              "V",
+                                              "Ohm",
+                                              "F",
+                                              "\xB0"
+                                              "C",
+                                              "A",
+                                              "A",
+                                              "A",
+                                              "Ohm",
+                                              "V",
+                                              "Hz",
+                                              "\xB0"
+                                              "F",
+                                              "W",
+                                              "%"};
     r.unit = TVC9x0::prefixText(function, range) + kBaseUnits[function];
     return r;
 }
@@ -221,19 +261,16 @@ THC608::THC608(uint8_t) {
 }
 
 uint8_t THC608::segmentDigit(int pattern) {
+    // This display lights f for a 7, and its blank digit is a 0.
     switch (pattern) {
         case 0:
-        case 63: return 0;
-        case 6: return 1;
-        case 91: return 2;
-        case 79: return 3;
-        case 102: return 4;
-        case 109: return 5;
-        case 125: return 6;
-        case 39: return 7;
-        case 127: return 8;
-        case 111: return 9;
-        default: return 255;
+            return 0;
+        case 39:
+            return 7;
+        case 7:
+            return 255;
+        default:
+            return ::segmentDigit(pattern);
     }
 }
 
@@ -249,7 +286,8 @@ void THC608::takeBytes(QByteArrayView bytes) {
     if (end >= 0) {
         // The characters after the opening "[" up to the "]" and one more, in pairs: second
         // character high nibble, first low; an odd last character is left over.
-        const QByteArrayView raw = QByteArrayView(received).sliced(1).first(std::min(end + 1, received.size() - 1));
+        const QByteArrayView raw =
+            QByteArrayView(received).sliced(1).first(std::min(end + 1, received.size() - 1));
         telegram.clear();
         for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
             telegram.append(char(SegmentHexValue(raw[i + 1]) * 16 + SegmentHexValue(raw[i])));
@@ -349,16 +387,26 @@ uint8_t TDT_4000ZC::byteAt(int n) const {
 
 int TDT_4000ZC::digitOf(uint8_t x, uint8_t y) {
     switch ((x & 7) + ((y << 3) & 127)) {
-        case 40: return 1;
-        case 41: return 7;
-        case 58: return 4;
-        case 93: return 2;
-        case 115: return 5;
-        case 119: return 6;
-        case 121: return 3;
-        case 123: return 9;
-        case 127: return 8;
-        default: return 0;
+        case 40:
+            return 1;
+        case 41:
+            return 7;
+        case 58:
+            return 4;
+        case 93:
+            return 2;
+        case 115:
+            return 5;
+        case 119:
+            return 6;
+        case 121:
+            return 3;
+        case 123:
+            return 9;
+        case 127:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -404,11 +452,29 @@ QByteArray TMetexMS1280::unitText(uint8_t mode, bool subDisplay) {
         const char* main;
         const char* sub;
     } kUnits[] = {
-        {0x00, "mV", "mV"},   {0x01, "V", "V"},     {0x11, "V", "KHz"},     {0x20, "Ohm", "Ohm"},
-        {0x21, "KOhm", "KOhm"}, {0x22, "MOhm", "MOhm"}, {0x30, "uA", "uA"},  {0x41, "mA", "mA"},
-        {0x60, "uA", "KHz"},  {0x71, "mA", "KHz"},  {0x90, "MHz", "V"},     {0x91, "MHz", "V"},
-        {0x92, "KHz", "V"},   {0x93, "KHz", "V"},   {0x94, "KHz", "V"},     {0xA0, "nF", "nF"},
-        {0xB0, "Hz", "V"},    {0xE1, "mV", ""},     {0xE3, "\xB0" "C", "\xB0" "F"},
+        {0x00, "mV", "mV"},
+        {0x01, "V", "V"},
+        {0x11, "V", "KHz"},
+        {0x20, "Ohm", "Ohm"},
+        {0x21, "KOhm", "KOhm"},
+        {0x22, "MOhm", "MOhm"},
+        {0x30, "uA", "uA"},
+        {0x41, "mA", "mA"},
+        {0x60, "uA", "KHz"},
+        {0x71, "mA", "KHz"},
+        {0x90, "MHz", "V"},
+        {0x91, "MHz", "V"},
+        {0x92, "KHz", "V"},
+        {0x93, "KHz", "V"},
+        {0x94, "KHz", "V"},
+        {0xA0, "nF", "nF"},
+        {0xB0, "Hz", "V"},
+        {0xE1, "mV", ""},
+        {0xE3,
+         "\xB0"
+         "C",
+         "\xB0"
+         "F"},
     };
     for (const auto& u : kUnits)
         if (u.mode == mode) return subDisplay ? u.sub : u.main;

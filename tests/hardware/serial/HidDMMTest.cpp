@@ -58,7 +58,8 @@ struct HidDMMTest : ::testing::Test {
     ScriptedHidBackend::Device& AddMetex(const QString& path) {
         auto& d = backend.Add(path, 0x0925, 0x1234, QStringLiteral("Maker"), QStringLiteral("USB meter"));
         d.onWrite = [](ScriptedHidBackend::Device& dev, const QByteArray& report) {
-            if (report == QByteArray::fromHex("004141")) dev.input.insert(dev.input.end(), {kMetexReport1, kMetexReport2});
+            if (report == QByteArray::fromHex("004141"))
+                dev.input.insert(dev.input.end(), {kMetexReport1, kMetexReport2});
         };
         return d;
     }
@@ -67,7 +68,8 @@ struct HidDMMTest : ::testing::Test {
 }  // namespace
 
 TEST_F(HidDMMTest, TheListNamesThePresentDevicesAfterNone) {
-    backend.Add(QStringLiteral("hid-a"), 0x1111, 0x2222, QStringLiteral("Other maker"), QStringLiteral("Keyboard"));
+    backend.Add(QStringLiteral("hid-a"), 0x1111, 0x2222, QStringLiteral("Other maker"),
+                QStringLiteral("Keyboard"));
     AddMetex(QStringLiteral("hid-b"));
     THIDInterface in;
     EXPECT_EQ(in.name, QStringLiteral("HID-Schnittstelle"));
@@ -112,7 +114,8 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
         EXPECT_EQ(in.address, 2);
         EXPECT_EQ(in.chosenDevice.path, QStringLiteral("hid-2"));
         in.saveSettings(ini, QStringLiteral("1.DMM1"));
-        EXPECT_EQ(ini.ReadString(QStringLiteral("1.DMM1"), QStringLiteral("DeviceIndex"), {}), QStringLiteral("0002"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("1.DMM1"), QStringLiteral("DeviceIndex"), {}),
+                  QStringLiteral("0002"));
         EXPECT_EQ(ini.ReadString(QStringLiteral("1.DMM1"), QStringLiteral("Name"), {}),
                   QStringLiteral("Multimeter M-3890D USB"));
         in.chooseDevice(2);
@@ -162,9 +165,10 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
 
 TEST_F(HidDMMTest, ModelsMetersAndPins) {
     THID_DMM in;
-    EXPECT_EQ(in.meterNames, QStringList({"Multimeter M-3890D USB", "VC920 (@USB via Voltcraft 121598)",
-                                          "VC960 (@USB via Voltcraft 121598)", "VC820 (@USB via Voltcraft 121598)",
-                                          "VC840 (@USB via Voltcraft 121598)", "VC940 (@USB via Voltcraft 121598)"}));
+    EXPECT_EQ(in.meterNames,
+              QStringList({"Multimeter M-3890D USB", "VC920 (@USB via Voltcraft 121598)",
+                           "VC960 (@USB via Voltcraft 121598)", "VC820 (@USB via Voltcraft 121598)",
+                           "VC840 (@USB via Voltcraft 121598)", "VC940 (@USB via Voltcraft 121598)"}));
     const int codes[] = {0, 1, 1, 2, 2, 1};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(in.MeterCodeOfName(in.meterNames[i]), codes[i]) << i;
     EXPECT_EQ(in.MeterCodeOfName(QStringLiteral("vc940 (@USB via Voltcraft 121598)")), 0);
@@ -271,8 +275,9 @@ TEST_F(HidDMMTest, ConfigurationPicksMeterAndDevice) {
     const THIDMultimeter* before = &in.meter();
     EXPECT_EQ(c.ShowProperties(), mrOk);
     EXPECT_EQ(meters, in.meterNames) << "in list order";
-    EXPECT_EQ(devices, QStringList({"Kein", "Maker: USB meter[1] = M-3890D USB", "Maker: USB meter[2] = M-3890D USB",
-                                    "Maker: USB meter[3] = M-3890D USB"}));
+    EXPECT_EQ(devices,
+              QStringList({"Kein", "Maker: USB meter[1] = M-3890D USB", "Maker: USB meter[2] = M-3890D USB",
+                           "Maker: USB meter[3] = M-3890D USB"}));
     EXPECT_EQ(meterPreset, 0);
     EXPECT_EQ(devicePreset, 0);
     EXPECT_EQ(caption, QStringLiteral("DMM (USB)"));

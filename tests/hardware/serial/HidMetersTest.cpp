@@ -48,7 +48,8 @@ std::vector<QByteArray> MetexReports(uint8_t flags1, uint16_t digits1, uint8_t m
     t[12] = uint8_t(digits3 >> 8);
     t[13] = uint8_t(digits3);
     t[17] = 0xFA;
-    return {QByteArray(reinterpret_cast<const char*>(t) + 1, 8), QByteArray(reinterpret_cast<const char*>(t) + 10, 8)};
+    return {QByteArray(reinterpret_cast<const char*>(t) + 1, 8),
+            QByteArray(reinterpret_cast<const char*>(t) + 10, 8)};
 }
 
 // The cable's reports without their IDs: F0h + n, then n data bytes (at most seven); one
@@ -81,16 +82,25 @@ TEST(HidMeters, MetexReadingsFromTwoReports) {
         {MetexReports(0x04, 0x1234, 1), {12.34, 0, 0, 0}, true, "point 14: after digit 2"},
         {MetexReports(0x02, 0x1234, 1), {123.4, 0, 0, 0}, true, "point 15: after digit 3"},
         {MetexReports(0x01, 0x1234, 0), {-1.234, 0, 0, 0}, true, "sign, millivolts"},
-        {MetexReports(0x00, 0x0042, 96, 0x05, 0x1000, 0x06, 0x0050), {42e-6, -10e-6, 0.05e3, 0}, true,
+        {MetexReports(0x00, 0x0042, 96, 0x05, 0x1000, 0x06, 0x0050),
+         {42e-6, -10e-6, 0.05e3, 0},
+         true,
          "three displays: uA, uA, kHz"},
         {MetexReports(0x00, 0x1F34, 1), {kHidUntouched, 0, 0, 5}, true, "a \"?\" on display 1 is overrange"},
         {MetexReports(0x00, 0x1A34, 1), {kHidUntouched, 0, 0, 0}, true, "\":\" is no number"},
-        {{MetexReports(0x06, 0x1234, 1)[1]}, {kHidUntouched, kHidUntouched, kHidUntouched, kHidUntouched}, false,
+        {{MetexReports(0x06, 0x1234, 1)[1]},
+         {kHidUntouched, kHidUntouched, kHidUntouched, kHidUntouched},
+         false,
          "one report ending with FAh is too short"},
-        {{MetexReports(0x06, 0x1234, 1)[0], MetexReports(0x06, 0x1234, 1)[0], MetexReports(0x06, 0x1234, 1)[1]},
-         {kHidUntouched, kHidUntouched, kHidUntouched, kHidUntouched}, false, "three reports: beyond 20 bytes"},
+        {{MetexReports(0x06, 0x1234, 1)[0], MetexReports(0x06, 0x1234, 1)[0],
+          MetexReports(0x06, 0x1234, 1)[1]},
+         {kHidUntouched, kHidUntouched, kHidUntouched, kHidUntouched},
+         false,
+         "three reports: beyond 20 bytes"},
         {{QByteArray(7, '\x01'), MetexReports(0x06, 0x1234, 1)[0], MetexReports(0x06, 0x1234, 1)[1]},
-         {1.234, 0, 0, 0}, true, "a report of another length is not the meter's"},
+         {1.234, 0, 0, 0},
+         true,
+         "a report of another length is not the meter's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -138,14 +148,29 @@ TEST(HidMeters, MetexUnitsOfTheThreeDisplays) {
         uint8_t mode;
         const char* units[3];
     } cases[] = {
-        {0, {"mV", " ", "mV"}},     {33, {"kOhm", " ", "kOhm"}}, {64, {"mA", " ", "mA"}},
-        {97, {"mA", "mA", "kHz"}},  {145, {"MHz", "MHz", "V"}},  {161, {"uF", " ", "uF"}},
-        {225, {"mV", "mV", " "}},   {226, {"hFE", " ", "hFE"}},  {227, {"\xB0" "C", "\xB0" "C", "\xB0" "F"}},
-        {228, {" ", " ", "V"}},     {246, {"V", "db", "kHz"}},   {2, {"", "", ""}},
+        {0, {"mV", " ", "mV"}},
+        {33, {"kOhm", " ", "kOhm"}},
+        {64, {"mA", " ", "mA"}},
+        {97, {"mA", "mA", "kHz"}},
+        {145, {"MHz", "MHz", "V"}},
+        {161, {"uF", " ", "uF"}},
+        {225, {"mV", "mV", " "}},
+        {226, {"hFE", " ", "hFE"}},
+        {227,
+         {"\xB0"
+          "C",
+          "\xB0"
+          "C",
+          "\xB0"
+          "F"}},
+        {228, {" ", " ", "V"}},
+        {246, {"V", "db", "kHz"}},
+        {2, {"", "", ""}},
     };
     for (const auto& c : cases)
         for (int d = 1; d <= 3; ++d)
-            EXPECT_EQ(TMetexHID::unitText(d, c.mode), QByteArray(c.units[d - 1])) << int(c.mode) << " display " << d;
+            EXPECT_EQ(TMetexHID::unitText(d, c.mode), QByteArray(c.units[d - 1]))
+                << int(c.mode) << " display " << d;
 }
 
 TEST(HidMeters, CableReportsCarryDataBytes) {
@@ -239,11 +264,14 @@ TEST(HidMeters, RandomReportsGiveFiniteValues) {
                         for (int flips = random.bounded(1, 4); flips > 0; --flips)
                             r[random.bounded(int(r.size()))] = char(random.bounded(256));
                         break;
-                    case 1: r.resize(random.bounded(12)); break;
+                    case 1:
+                        r.resize(random.bounded(12));
+                        break;
                     case 2:
                         for (char& b : r) b = char(random.bounded(256));
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
             if (random.bounded(4) == 0) reports.erase(reports.begin() + random.bounded(int(reports.size())));
@@ -254,10 +282,11 @@ TEST(HidMeters, RandomReportsGiveFiniteValues) {
         metex.meter.TimerTick();
         vc9.meter.TimerTick();
         vc8.meter.TimerTick();
-        for (const THIDMultimeter* meter : {static_cast<THIDMultimeter*>(&metex.meter),
-                                            static_cast<THIDMultimeter*>(&vc9.meter),
-                                            static_cast<THIDMultimeter*>(&vc8.meter)})
-            for (int k = 1; k <= meter->KanalAnz(); ++k) ASSERT_TRUE(std::isfinite(meter->getChannelValue(k)));
+        for (const THIDMultimeter* meter :
+             {static_cast<THIDMultimeter*>(&metex.meter), static_cast<THIDMultimeter*>(&vc9.meter),
+              static_cast<THIDMultimeter*>(&vc8.meter)})
+            for (int k = 1; k <= meter->KanalAnz(); ++k)
+                ASSERT_TRUE(std::isfinite(meter->getChannelValue(k)));
         ASSERT_LE(vc9.meter.reportBuffer.size(), 9);
         ASSERT_LE(metex.meter.telegram.size(), TMetexHID::kMaxTelegram);
     }

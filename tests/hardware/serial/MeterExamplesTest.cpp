@@ -5,17 +5,11 @@
 // scripted meter.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <cmath>
-
-#include "components/analog/Switches.h"
-#include "hardware/HardwareExamples.h"
 #include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/HidDMM.h"
 #include "hardware/serial/HidTestTools.h"
+#include "hardware/serial/MeterExampleTools.h"
 #include "hardware/serial/MeterTestTools.h"
-#include "support/Examples.h"
 
 namespace {
 
@@ -24,15 +18,6 @@ const char* const kUsbExample = "USB-Multimeter.prj";
 
 // The VC 820 telegram of "-12.34 mV".
 const QByteArray kVc820Telegram = QByteArray::fromHex("152835455b697f8297a0b8c0d4e8");
-
-// Channel 1 and "Error" of the meter at (400, 200) on two sample-and-holds.
-void HoldReadingAndError(TPlatine& sheet, std::unique_ptr<TIOInterface> in) {
-    TBTHardware& meter = AddHardware(sheet, std::move(in), QPoint(400, 200));
-    TBTSample& value = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 200));
-    TBTSample& error = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 600));
-    ConnectVia(sheet, PinNamed(meter.Outputs, "K1"), value.Inputs[TBTSample::kIn], 800);
-    ConnectVia(sheet, PinNamed(meter.Outputs, "ERR"), error.Inputs[TBTSample::kIn], 760);
-}
 
 void BuildVc820(TPlatine& sheet) {
     Label(sheet, 160, 40, "Multimeter VC 820 an COM 5: Kanal 1 und Error halten je ein Sample & Hold");
@@ -52,24 +37,6 @@ void BuildUsbMeter(TPlatine& sheet) {
     dmm->chosenDevice.ordinal = 1;
     dmm->address = 1;
     HoldReadingAndError(sheet, std::move(dmm));
-}
-
-// Steps the loaded example until the first hold keeps `value` (at most 3 s) and checks both.
-void RunUntilHeld(TPlatine& sheet, double value) {
-    const std::vector<TBTSample*> holds = All<TBTSample>(sheet);
-    ASSERT_EQ(holds.size(), 2u);
-    sheet.PrepareSimulation();
-    sheet.SimStep();
-    EXPECT_EQ(holds[1]->Held, 5.0L);  // "Error" until the meter answers
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && std::fabs(double(holds[0]->Held) - value) > 1e-12) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        sheet.SimStep();
-    }
-    EXPECT_DOUBLE_EQ(double(holds[0]->Held), value);
-    EXPECT_EQ(holds[1]->Held, 0.0L);
-    sheet.StopComponents();
 }
 
 }  // namespace
@@ -99,7 +66,7 @@ TEST(MeterExamples, TheStreamedSegmentsReachTheSampleAndHold) {
     ASSERT_NE(dmm, nullptr);
     EXPECT_EQ(dmm->protocolCode, 14);
     EXPECT_EQ(dmm->comNumber, 5);
-    RunUntilHeld(sheet, -0.01234);
+    RunMeterExampleUntilHeld(sheet, -0.01234);
     ClearSerialPortTable();
 }
 
@@ -121,7 +88,7 @@ TEST(MeterExamples, TheUsbMetersReportsReachTheSampleAndHold) {
     ASSERT_NE(dmm, nullptr);
     EXPECT_EQ(dmm->name, QStringLiteral("Multimeter M-3890D USB"));
     EXPECT_EQ(dmm->chosenDevice.ordinal, 1);
-    RunUntilHeld(sheet, 1.234);
+    RunMeterExampleUntilHeld(sheet, 1.234);
     EXPECT_GE(meter.log.size(), 2u);
     EXPECT_FALSE(meter.open) << "closed at the stop";
 }

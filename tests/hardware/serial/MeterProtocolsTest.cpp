@@ -220,13 +220,7 @@ TEST(MeterProtocols, LinesChannelsAndTiming) {
 
 namespace {
 
-struct MeterRequestTest : ::testing::Test {
-    ComMapFolder folder;
-    PtyPair pty;
-    FakeClock clock;
-    ManualMeterTimers timers{clock};
-    void SetUp() override { folder.Map(5, pty.SlavePath()); }
-};
+struct MeterRequestTest : MeterOnPtyTest {};
 
 }  // namespace
 

@@ -3,12 +3,13 @@
 // the scripted device program that answers with it or streams a telegram, a wait for bytes to
 // reach a port, the meter's telegram path for a text (the collected telegram, or the class's
 // own receive path), and the reading of an outside decoder program.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "hardware/serial/MeterProtocols.h"
 #include "hardware/serial/SegmentMeters.h"
@@ -17,6 +18,15 @@
 // The line a Metex meter answers "D" with: DC, -1.234, mV, CR (14 characters).
 inline const QByteArray kMetexAnswer = QByteArrayLiteral("DC -1.234  mV\r");
 inline constexpr double kMetexValue = -0.001234;
+
+// COM 5 mapped to a pseudo-terminal, the meters' timers on a fake clock.
+struct MeterOnPtyTest : ::testing::Test {
+    ComMapFolder folder;
+    PtyPair pty;
+    FakeClock clock;
+    ManualMeterTimers timers{clock};
+    void SetUp() override { folder.Map(5, pty.SlavePath()); }
+};
 
 // Waits up to 2 s until `count` bytes wait at `comm`.
 inline void WaitForQueue(TCustomComm& comm, int count) {
@@ -82,8 +92,8 @@ class ScriptedStream : public ScriptedSerialDevice {
 public:
     ScriptedStream(const ComMapFolder& folder, int com, const QByteArray& telegram, int ms)
         : ScriptedSerialDevice(folder, com,
-                               {QStringLiteral("--stream"), QString::fromLatin1(telegram.toHex()) + '@' +
-                                                                QString::number(ms)}) {}
+                               {QStringLiteral("--stream"),
+                                QString::fromLatin1(telegram.toHex()) + '@' + QString::number(ms)}) {}
 };
 
 // The first reading an outside decoder program (`driver` as its device option, e.g.
@@ -95,12 +105,14 @@ inline ::testing::AssertionResult OutsideDecoderReading(const QString& program, 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEN_PTY_AS_SERIAL_PORT));
     run.setProcessEnvironment(env);
-    run.start(program, {QStringLiteral("-d"), driver + QStringLiteral(":conn=") + path, QStringLiteral("--samples"),
-                        QStringLiteral("1"), QStringLiteral("-O"), QStringLiteral("csv")});
+    run.start(program,
+              {QStringLiteral("-d"), driver + QStringLiteral(":conn=") + path, QStringLiteral("--samples"),
+               QStringLiteral("1"), QStringLiteral("-O"), QStringLiteral("csv")});
     if (!run.waitForFinished(30000)) return ::testing::AssertionFailure() << "the decoder did not finish";
     const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
     if (run.exitCode() != 0)
-        return ::testing::AssertionFailure() << output.toStdString() << run.readAllStandardError().toStdString();
+        return ::testing::AssertionFailure()
+               << output.toStdString() << run.readAllStandardError().toStdString();
     // Comment lines begin with ";", then a line of units, then the readings.
     for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
         bool ok = false;

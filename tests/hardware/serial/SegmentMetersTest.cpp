@@ -49,7 +49,8 @@ void SetBitFromBottom(QByteArray& t, int n) {
 // and V lit, and the meter's DC and serial-port marks).
 const QByteArray kVc820 = QByteArray::fromHex("152835455b697f8297a0b8c0d4e8");
 
-QByteArray Vc820(std::initializer_list<int> set, std::initializer_list<int> clear = {}, char last = char(0xE8)) {
+QByteArray Vc820(std::initializer_list<int> set, std::initializer_list<int> clear = {},
+                 char last = char(0xE8)) {
     QByteArray t = kVc820;
     for (int n : set) SetBitFromTop(t, n, true);
     for (int n : clear) SetBitFromTop(t, n, false);
@@ -96,7 +97,7 @@ QByteArray Hc608(const char* digits, int pointBit, std::initializer_list<int> un
 // flag bits given per byte (from 1).
 QByteArray Dt4000(const char* digits, std::initializer_list<std::pair<int, int>> flags) {
     // The two nibbles (x and 7, y) that make each digit's pattern.
-    static constexpr std::pair<int, int> kNibbles[10] = {{5, 15}, {0, 5}, {5, 11}, {1, 15}, {2, 7},
+    static constexpr std::pair<int, int> kNibbles[10] = {{5, 15}, {0, 5},  {5, 11}, {1, 15}, {2, 7},
                                                          {3, 14}, {7, 14}, {1, 5},  {7, 15}, {3, 15}};
     QByteArray t(14, '\0');
     for (int i = 0; i < 14; ++i) t[i] = char((i + 1) << 4);
@@ -109,9 +110,17 @@ QByteArray Dt4000(const char* digits, std::initializer_list<std::pair<int, int>>
     return t;
 }
 
-QByteArray Ms1280(uint8_t mode, uint8_t mainFlags, uint16_t mainDigits, uint8_t subFlags, uint16_t subDigits) {
-    const uint8_t b[9] = {0, mode, mainFlags, uint8_t(mainDigits >> 8), uint8_t(mainDigits), subFlags,
-                          uint8_t(subDigits >> 8), uint8_t(subDigits), 0};
+QByteArray Ms1280(uint8_t mode, uint8_t mainFlags, uint16_t mainDigits, uint8_t subFlags,
+                  uint16_t subDigits) {
+    const uint8_t b[9] = {0,
+                          mode,
+                          mainFlags,
+                          uint8_t(mainDigits >> 8),
+                          uint8_t(mainDigits),
+                          subFlags,
+                          uint8_t(subDigits >> 8),
+                          uint8_t(subDigits),
+                          0};
     return QByteArray(reinterpret_cast<const char*>(b), 9);
 }
 
@@ -245,8 +254,10 @@ TEST(SegmentMeters, LinesChannelsAndTiming) {
         uint32_t watchdog;
         bool watching;
     } cases[] = {
-        {14, 4, 4, {"K1"}, 2000, true},          {21, 4, 4, {"K1"}, 2000, true},
-        {15, 6, 3, {"K1"}, 2000, false},         {20, 4, 4, {"K1"}, 3000, true},
+        {14, 4, 4, {"K1"}, 2000, true},
+        {21, 4, 4, {"K1"}, 2000, true},
+        {15, 6, 3, {"K1"}, 2000, false},
+        {20, 4, 4, {"K1"}, 3000, true},
         {23, 6, 4, {"K1", "K2", "OL"}, 2000, true},
     };
     for (const auto& c : cases) {
@@ -270,13 +281,7 @@ TEST(SegmentMeters, LinesChannelsAndTiming) {
 
 namespace {
 
-struct SegmentPortTest : ::testing::Test {
-    ComMapFolder folder;
-    PtyPair pty;
-    FakeClock clock;
-    ManualMeterTimers timers{clock};
-    void SetUp() override { folder.Map(5, pty.SlavePath()); }
-};
+struct SegmentPortTest : MeterOnPtyTest {};
 
 }  // namespace
 
@@ -338,7 +343,8 @@ TEST(SegmentMeters, AnOutsideDecoderReadsTheStreamedSegmentsAsWeDo) {
     const QString path = ComDevicePath(5);
     ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/pts/"))) << path.toStdString();
     // The same chip behind two makers' meters, decoded two ways here.
-    for (const auto& [driver, code] : {std::pair{"voltcraft-vc820-ser", 14}, std::pair{"digitek-dt4000zc", 20}}) {
+    for (const auto& [driver, code] :
+         {std::pair{"voltcraft-vc820-ser", 14}, std::pair{"digitek-dt4000zc", 20}}) {
         SCOPED_TRACE(driver);
         double theirs = 0;
         ASSERT_TRUE(OutsideDecoderReading(outside, QString::fromLatin1(driver), path, theirs));
