@@ -13,6 +13,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
+#include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/serial/HidDMM.h"
 #include "hardware/serial/HidMeters.h"
 #include "hardware/serial/HidTestTools.h"
@@ -392,4 +393,36 @@ TEST_F(HidRunTest, CableMeterIsSetUpAtTheStartAndWithoutADeviceReadsZero) {
     EXPECT_EQ(none.getOutputValue(0), 0.0L);
     EXPECT_EQ(none.getOutputValue(1), 5.0L);
     none.SimStop();
+}
+
+TEST(HidSupport, TheSystemsDevicesAreListedOnlyWhileTheProgramHasTheLibrarySetUp) {
+    EXPECT_FALSE(HidBackend().Available());
+    EXPECT_TRUE(HidBackend().Enumerate().empty());
+    EXPECT_FALSE(HidBackend().Open(QStringLiteral("/dev/hidraw0")));
+    const std::unique_ptr<HardwareLink> link = CreateHardwareLink();
+    link->LoadHidSupport();
+    EXPECT_EQ(HidBackend().Available(), link->HidLoaded());
+    link->UnloadHidSupport();
+    EXPECT_FALSE(HidBackend().Available());
+}
+
+TEST(HidSupport, ReportIdsAreToldByTheReportDescriptor) {
+    const struct {
+        const char* hex;
+        bool numbered;
+    } cases[] = {
+        // Usage page, collection, logical maximum 255, size 8, count 8, input, output, end.
+        {"0600ff0901a101150026ff00750895080901810209019102c0", false},
+        {"0600ff0901a1018501150026ff0075089508090181020901910 2c0", true},
+        // 85h as the data of another item, and inside a long item.
+        {"0600ff0901a10115002685007508950881 02c0", false},
+        {"fe0385858585a101c0", false},
+        {"fe0385858585a1018502c0", true},
+        {"", false},
+        {"fe", false},
+        {"27", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HidDescriptorNumbersReports(QByteArray::fromHex(QByteArray(c.hex).replace(' ', ""))), c.numbered)
+            << c.hex;
 }
