@@ -31,6 +31,8 @@ public:
     void CreateTcpLists() override;
     void StartTcpServers() override;
     void StopTcpLinks() override;
+    void CreateSharedObjects() override;
+    void FreeSharedObjects() override;
 
 private:
     const InterfaceRegistry& interfaces_;
