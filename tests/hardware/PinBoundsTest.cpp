@@ -26,7 +26,9 @@ QStringList PinState(const TIOInterface& in) {
 void ExpectNeutralOutside(TIOInterface& in, const char* what) {
     SCOPED_TRACE(what);
     const int flat = int(in.pins.size());
-    const int outputs = flat - in.componentInputCount;
+    // The interface's pins beyond its inputs; inputs without a port pin (a receiver's clock)
+    // count among its pins.
+    const int outputs = in.getPinCount() - in.componentInputCount;
     const QString none = QString::fromLatin1(kNoSuchPin);
     const QStringList before = PinState(in);
     for (const int i : {-1, -1000, INT_MIN, flat, flat + 7, INT_MAX}) {
@@ -89,8 +91,11 @@ TEST(PinBounds, EveryRegisteredInterfaceAnswersNeutrallyOutsideItsPins) {
             in->setValue(i, 3.25L);
             in->setText(i, QStringLiteral("x"));
             EXPECT_EQ(in->getValue(i), 0.0L) << i;
-            if (i >= in->componentInputCount) {
-                EXPECT_EQ(in->getOutputValue(i - in->componentInputCount), 0.0L) << i;
+            // Output k is the flat pin k places after the listed inputs (the pins of direction 1).
+            int listedInputs = 0;
+            for (const auto& pin : in->pins) listedInputs += pin->direction == 1 ? 1 : 0;
+            if (i >= listedInputs) {
+                EXPECT_EQ(in->getOutputValue(i - listedInputs), 0.0L) << i;
             }
         }
         EXPECT_EQ(PinState(*in), before);
