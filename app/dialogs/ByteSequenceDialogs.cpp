@@ -2,10 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -46,6 +46,26 @@ QGroupBox* MonitorBox(QWidget* parent, const QString& title, QPlainTextEdit*& pr
 // The explanation memo, line by line in the language in use.
 QString Explanation(const char* de, const char* en, const char* fr) {
     return tr3(de, en, fr);
+}
+
+// The three kinds of items a byte sequence is written with, a line each, between blank lines.
+QString SequenceItemLines() {
+    return tr3(
+        "\n\n"
+        "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
+        "  - Bytewerte als Zahl z.B. 127\n"
+        "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
+        "\n",
+        "\n\n"
+        "- Text constants in quotation marks: \"Hello\"\n"
+        "- Byte value in decimal format: 127\n"
+        "- Byte value in hexadecimal format: $0D $10\n"
+        "\n",
+        "\n\n"
+        "- Texte entre parenthèses: \"Hello\"\n"
+        "- Valeur décimale: 127\n"
+        "- Valeur héxadécimale: $0D $10\n"
+        "\n");
 }
 
 void AddButtons(QDialog* dialog, QVBoxLayout* layout, QPushButton*& cancel, QPushButton*& ok) {
@@ -142,27 +162,11 @@ TFrame_Dlg::TFrame_Dlg(QWidget* parent) : QDialog(parent) {
                          Preview);
     Memo1 = ReadOnlyMemo(this, "Memo1");
     Memo1->setPlainText(
-        Explanation("Für Pre-/Suffix können Sie verwenden:\n"
-                    "\n"
-                    "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
-                    "  - Bytewerte als Zahl z.B. 127\n"
-                    "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
-                    "\n"
-                    "Trennen Sie Werte mit Leerzeichen.",
-                    "Enter Prefix and Suffix in the following format:\n"
-                    "\n"
-                    "- Text constants in quotation marks: \"Hello\"\n"
-                    "- Byte value in decimal format: 127\n"
-                    "- Byte value in hexadecimal format: $0D $10\n"
-                    "\n"
-                    "Separate values with SPACE.",
-                    "Saisissez le Préfixe et le Suffixe aux formats suivants:\n"
-                    "\n"
-                    "- Texte entre parenthèses: \"Hello\"\n"
-                    "- Valeur décimale: 127\n"
-                    "- Valeur héxadécimale: $0D $10\n"
-                    "\n"
-                    "Séparez les valeurs avec un ESPACE."));
+        tr3("Für Pre-/Suffix können Sie verwenden:", "Enter Prefix and Suffix in the following format:",
+            "Saisissez le Préfixe et le Suffixe aux formats suivants:") +
+        SequenceItemLines() +
+        tr3("Trennen Sie Werte mit Leerzeichen.", "Separate values with SPACE.",
+            "Séparez les valeurs avec un ESPACE."));
     Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 8);
 
     auto* layout = new QVBoxLayout(this);
@@ -189,27 +193,12 @@ TByte_Dlg::TByte_Dlg(QWidget* parent) : QDialog(parent) {
     Frame = new QGroupBox(this);
     Frame->setObjectName(QStringLiteral("Frame"));
     Memo1 = ReadOnlyMemo(Frame, "Memo1");
-    Memo1->setPlainText(Explanation("Sie können 256 Bytefolgen definieren. Verwenden Sie\n"
-                                    "\n"
-                                    "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
-                                    "  - Bytewerte als Zahl z.B. 127\n"
-                                    "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
-                                    "\n"
-                                    "Trennen Sie Werte mit Leerzeichen.",
-                                    "You may define 256 byte sequences. Format:\n"
-                                    "\n"
-                                    "- Text constants in quotation marks: \"Hello\"\n"
-                                    "- Byte value in decimal format: 127\n"
-                                    "- Byte value in hexadecimal format: $0D $10\n"
-                                    "\n"
-                                    "Separate values with SPACE.",
-                                    "Vous pouvez définir une séquence de 256 octets. Format:\n"
-                                    "\n"
-                                    "- Texte entre guillemets: \"Hello\"\n"
-                                    "- Valeur décimale: 127\n"
-                                    "- Valeur héxadécimale: $0D $10\n"
-                                    "\n"
-                                    "Séparez les valeurs avec des espaces."));
+    Memo1->setPlainText(tr3("Sie können 256 Bytefolgen definieren. Verwenden Sie",
+                            "You may define 256 byte sequences. Format:",
+                            "Vous pouvez définir une séquence de 256 octets. Format:") +
+                        SequenceItemLines() +
+                        tr3("Trennen Sie Werte mit Leerzeichen.", "Separate values with SPACE.",
+                            "Séparez les valeurs avec des espaces."));
     Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 8);
     auto* frameLayout = new QVBoxLayout(Frame);
     frameLayout->addWidget(Memo1);
@@ -230,7 +219,8 @@ TByte_Dlg::TByte_Dlg(QWidget* parent) : QDialog(parent) {
     fixed(0, 0, QStringLiteral(" Nr."));
     fixed(0, 1, QString());
     for (int row = 1; row < kByteSequenceColumnRows; ++row) {
-        fixed(row, 0, QStringLiteral(" $") + QStringLiteral("%1").arg(row - 1, 2, 16, QLatin1Char('0')).toUpper());
+        fixed(row, 0,
+              QStringLiteral(" $") + QStringLiteral("%1").arg(row - 1, 2, 16, QLatin1Char('0')).toUpper());
         Grid->setItem(row, 1, new QTableWidgetItem());
     }
     Grid->setMinimumHeight(Grid->rowHeight(0) * 10);

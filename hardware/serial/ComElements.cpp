@@ -56,9 +56,10 @@ void TComOutPort::MachEsJetzt() {
 void TComOutPort::MakeBitPins(int count, const char* bitIds) {
     clearPins();
     for (int k = 0; k < count; ++k)
-        addPin(QStringLiteral("Bit %1").arg(k), QString::fromLatin1(bitIds) + QString::number(k), 0.0L, 5.0L, false);
-    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."), QStringLiteral("|SND"), 0.0L,
-           5.0L, false);
+        addPin(QStringLiteral("Bit %1").arg(k), QString::fromLatin1(bitIds) + QString::number(k), 0.0L, 5.0L,
+               false);
+    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."),
+           QStringLiteral("|SND"), 0.0L, 5.0L, false);
     setInputFlag(false);
 }
 
@@ -112,8 +113,8 @@ TComZahlOutPort::TComZahlOutPort() {
     name = tr3("Zahlenwert senden", "Send value", "Envoyer valeur");
     clearPins();
     addPin(tr3("Zahlenwert", "Value", "Valeur"), QStringLiteral("Z"), kComValueMin, kComValueMax, false);
-    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."), QStringLiteral("|SND"), 0.0L,
-           5.0L, false);
+    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."),
+           QStringLiteral("|SND"), 0.0L, 5.0L, false);
     setInputFlag(false);
 }
 
@@ -154,8 +155,8 @@ TComStringOutPort::TComStringOutPort() {
     name = tr3("String senden", "Send string", "Envoyer string");
     clearPins();
     addPin(QStringLiteral("String"), QStringLiteral("$"), kComValueMin, kComValueMax, false);
-    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."), QStringLiteral("|SND"), 0.0L,
-           5.0L, false);
+    addPin(tr3("Senden bei neg. Flanke", "Send at neg. edge", "Envoyer sur front desc."),
+           QStringLiteral("|SND"), 0.0L, 5.0L, false);
     setInputFlag(false);
 }
 
@@ -320,19 +321,36 @@ void TComInterface::setKind(int kind) {
     clearPorts();
     std::unique_ptr<TIOPort> port;
     switch (kind) {
-        case comkind::kSendByte: port = std::make_unique<TComByteOutPort>(); break;
-        case comkind::kSendSequence: port = std::make_unique<TComBytefolgeOutPort>(); break;
-        case comkind::kSendValue: port = std::make_unique<TComZahlOutPort>(); break;
-        case comkind::kReceiveByte: port = std::make_unique<TComByteInPort>(); break;
-        case comkind::kReceiveValue: port = std::make_unique<TComZahlInPort>(); break;
-        case comkind::kControl: port = std::make_unique<TComControlPort>(); break;
-        case comkind::kSendString: port = std::make_unique<TComStringOutPort>(); break;
-        default: port = std::make_unique<TComStringInPort>(); break;
+        case comkind::kSendByte:
+            port = std::make_unique<TComByteOutPort>();
+            break;
+        case comkind::kSendSequence:
+            port = std::make_unique<TComBytefolgeOutPort>();
+            break;
+        case comkind::kSendValue:
+            port = std::make_unique<TComZahlOutPort>();
+            break;
+        case comkind::kReceiveByte:
+            port = std::make_unique<TComByteInPort>();
+            break;
+        case comkind::kReceiveValue:
+            port = std::make_unique<TComZahlInPort>();
+            break;
+        case comkind::kControl:
+            port = std::make_unique<TComControlPort>();
+            break;
+        case comkind::kSendString:
+            port = std::make_unique<TComStringOutPort>();
+            break;
+        default:
+            port = std::make_unique<TComStringInPort>();
+            break;
     }
     kind_ = kind;
     port->setInputFlag(comkind::IsReceive(kind));
     addPort(std::move(port));
-    const bool framed = kind == comkind::kSendSequence || kind == comkind::kSendValue || kind == comkind::kSendString;
+    const bool framed =
+        kind == comkind::kSendSequence || kind == comkind::kSendValue || kind == comkind::kSendString;
     SetFrame(prefixText_, framed ? QStringLiteral("13 10") : QString());
     rebuildPinList();
     applyAddress();
@@ -505,7 +523,8 @@ void TComInterface::getKonfigData() {
             break;
         case comkind::kReceiveValue:
         case comkind::kReceiveString:
-            page.AddSync(Translate(QStringLiteral("Trennzeichen")), static_cast<TComSyncInPort&>(Port()).SyncString);
+            page.AddSync(Translate(QStringLiteral("Trennzeichen")),
+                         static_cast<TComSyncInPort&>(Port()).SyncString);
             break;
         default:
             break;

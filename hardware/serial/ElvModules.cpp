@@ -77,6 +77,26 @@ bool LeadsWithHexDigits(const QByteArray& reply, int n) {
     return true;
 }
 
+// The sixteen pins of a port of the 16-bit box: word " A" k " - Pin " (k + 2) with the id
+// `ids` "A" k, then the B pins on pins 15 and up.
+void AddPcIoPins(TIOPort& port, const QString& word, const char* ids) {
+    port.clearPins();
+    for (const auto& [group, firstPin] : {std::pair<char, int>{'A', 2}, std::pair<char, int>{'B', 15}})
+        for (int k = 0; k < 8; ++k)
+            port.addPin(
+                word + QStringLiteral(" %1%2 - Pin %3").arg(QLatin1Char(group)).arg(k).arg(k + firstPin),
+                QString::fromLatin1(ids) + QLatin1Char(group) + QString::number(k), 0.0L, 5.0L, false);
+}
+
+// The port "`word` 1-8" of the relay card and its pins `word` n with the ids `ids` n.
+void AddCsiPins(TIOPort& port, const QString& word, const char* ids) {
+    port.name = word + QStringLiteral(" 1-8");
+    port.clearPins();
+    for (int n = 1; n <= 8; ++n)
+        port.addPin(word + QStringLiteral(" %1").arg(n), QString::fromLatin1(ids) + QString::number(n), 0.0L,
+                    5.0L, false);
+}
+
 void AppendKept(QByteArray& reply, char byte) {
     if (reply.size() < kElvReplyKeep) reply.append(byte);
 }
@@ -156,23 +176,25 @@ void TElvAckInterface::MachEsJetzt() {
     }
 }
 
+void TElvAckInterface::MakePorts(std::unique_ptr<TElvAckOutPort> outputs,
+                                 std::unique_ptr<TElvAckInPort> inputs) {
+    clearPorts();
+    addPort(std::move(outputs));
+    addPort(std::move(inputs));
+    rebuildPinList();
+    address = 0;
+    applyAddress();
+}
+
 void TElvAckInterface::closePort() {
     SetModuleLine(*SharedComm(), kBaud38400, kEightBits, false, kOddParity, kTwoStops);
 }
-
 
 // ---------------------------------------------------------------- PC-IO 16
 
 TELVInterfaceDOutPort::TELVInterfaceDOutPort() {
     name = tr3("Digitalausgänge", "Digital outputs", "Sorties digitales");
-    clearPins();
-    const QString output = Translate(QStringLiteral("Ausgang"));
-    for (int k = 0; k < 8; ++k)
-        addPin(output + QStringLiteral(" A%1 - Pin %2").arg(k).arg(k + 2), QStringLiteral("OA%1").arg(k), 0.0L, 5.0L,
-               false);
-    for (int k = 0; k < 8; ++k)
-        addPin(output + QStringLiteral(" B%1 - Pin %2").arg(k).arg(k + 15), QStringLiteral("OB%1").arg(k), 0.0L, 5.0L,
-               false);
+    AddPcIoPins(*this, Translate(QStringLiteral("Ausgang")), "O");
     setInputFlag(false);
 }
 
@@ -196,19 +218,14 @@ void TELVInterfaceDOutPort::SimStart() {
 
 TELVInterfaceDInPort::TELVInterfaceDInPort() {
     name = tr3("Digitaleingänge", "Digital inputs", "Entrées digitales");
-    clearPins();
-    const QString input = Translate(QStringLiteral("Eingang"));
-    for (int k = 0; k < 8; ++k)
-        addPin(input + QStringLiteral(" A%1 - Pin %2").arg(k).arg(k + 2), QStringLiteral("IA%1").arg(k), 0.0L, 5.0L,
-               false);
-    for (int k = 0; k < 8; ++k)
-        addPin(input + QStringLiteral(" B%1 - Pin %2").arg(k).arg(k + 15), QStringLiteral("IB%1").arg(k), 0.0L, 5.0L,
-               false);
+    AddPcIoPins(*this, Translate(QStringLiteral("Eingang")), "I");
     setInputFlag(true);
 }
 
 QByteArray TELVInterfaceDInPort::Request() const {
-    return QByteArray("\x01" "FG\x04");
+    return QByteArray(
+        "\x01"
+        "FG\x04");
 }
 
 void TELVInterfaceDInPort::Decode(const QByteArray& reply) {
@@ -222,12 +239,7 @@ void TELVInterfaceDInPort::Decode(const QByteArray& reply) {
 
 TELVInterface::TELVInterface() {
     name = QStringLiteral("ELV PC-IO Interface");
-    clearPorts();
-    addPort(std::make_unique<TELVInterfaceDOutPort>());
-    addPort(std::make_unique<TELVInterfaceDInPort>());
-    rebuildPinList();
-    address = 0;
-    applyAddress();
+    MakePorts(std::make_unique<TELVInterfaceDOutPort>(), std::make_unique<TELVInterfaceDInPort>());
     state = 1;
 }
 
@@ -242,10 +254,7 @@ void TELVInterface::SimStart() {
 // ---------------------------------------------------------------- CSI 7002
 
 TCSI7002DOutPort::TCSI7002DOutPort() {
-    const QString relay = Translate(QStringLiteral("Relais"));
-    name = relay + QStringLiteral(" 1-8");
-    clearPins();
-    for (int n = 1; n <= 8; ++n) addPin(relay + QStringLiteral(" %1").arg(n), QStringLiteral("R%1").arg(n), 0.0L, 5.0L, false);
+    AddCsiPins(*this, Translate(QStringLiteral("Relais")), "R");
     setInputFlag(false);
 }
 
@@ -260,15 +269,14 @@ QByteArray TCSI7002DOutPort::Frame(uint16_t word) const {
 }
 
 TCSI7002DInPort::TCSI7002DInPort() {
-    const QString input = Translate(QStringLiteral("Eingang"));
-    name = input + QStringLiteral(" 1-8");
-    clearPins();
-    for (int n = 1; n <= 8; ++n) addPin(input + QStringLiteral(" %1").arg(n), QStringLiteral("IN%1").arg(n), 0.0L, 5.0L, false);
+    AddCsiPins(*this, Translate(QStringLiteral("Eingang")), "IN");
     setInputFlag(true);
 }
 
 QByteArray TCSI7002DInPort::Request() const {
-    return QByteArray("\x01" "DE\x04");
+    return QByteArray(
+        "\x01"
+        "DE\x04");
 }
 
 void TCSI7002DInPort::Decode(const QByteArray& reply) {
@@ -280,12 +288,7 @@ void TCSI7002DInPort::Decode(const QByteArray& reply) {
 
 TCSI7002::TCSI7002() {
     name = QStringLiteral("ELV-CSI 7002");
-    clearPorts();
-    addPort(std::make_unique<TCSI7002DOutPort>());
-    addPort(std::make_unique<TCSI7002DInPort>());
-    rebuildPinList();
-    address = 0;
-    applyAddress();
+    MakePorts(std::make_unique<TCSI7002DOutPort>(), std::make_unique<TCSI7002DInPort>());
     state = 0;
     // Without a port the frame goes nowhere, and the card waits for its acknowledge.
     needsOpenPort_ = false;
@@ -369,8 +372,8 @@ TM232AInPort::TM232AInPort() {
     name = tr3("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     const QString analog = tr3("Analog ", "Analogue ", "Analogique ");
     for (int k = 0; k < 6; ++k) {
-        TPin& pin = addPin(analog + QStringLiteral("%1-Pin %2").arg(k).arg(k + 1), QStringLiteral("AN%1").arg(k), 0.0L,
-                           5.0L, true);
+        TPin& pin = addPin(analog + QStringLiteral("%1-Pin %2").arg(k).arg(k + 1),
+                           QStringLiteral("AN%1").arg(k), 0.0L, 5.0L, true);
         pin.rawMax = 1024;
     }
     setInputFlag(true);
@@ -425,7 +428,8 @@ void TM232::RebuildLines(const M232Directions& lines) {
     in.clearPins();
     for (int line = 0; line < 8; ++line) {
         TIOPort& port = lines[size_t(line)] ? static_cast<TIOPort&>(in) : static_cast<TIOPort&>(out);
-        port.addPin(QStringLiteral("Digital I/O %1").arg(line), QStringLiteral("I0%1").arg(line), 0.0L, 5.0L, false);
+        port.addPin(QStringLiteral("Digital I/O %1").arg(line), QStringLiteral("I0%1").arg(line), 0.0L, 5.0L,
+                    false);
     }
     out.setInputFlag(false);
     in.setInputFlag(true);
@@ -436,9 +440,15 @@ void TM232::MachEsJetzt() {
     if (!(BoundComm() && BoundComm()->IsOpen())) return;
     TM232Port* served = nullptr;
     switch (state) {
-        case 0: served = &Outputs(); break;
-        case 1: served = &Inputs(); break;
-        default: served = &Analog(); break;
+        case 0:
+            served = &Outputs();
+            break;
+        case 1:
+            served = &Inputs();
+            break;
+        default:
+            served = &Analog();
+            break;
     }
     served->MachEsJetzt();
     if (!served->awaiting) state = (state + 1) % 3;
@@ -473,7 +483,8 @@ void TM232::getKonfigData() {
     std::array<TComboProp*, 8> rows{};
     for (int line = 0; line < 8; ++line) {
         edited_[size_t(line)] = directions[size_t(line)] ? 0 : 1;
-        rows[size_t(line)] = &page.AddCombo(digital + QStringLiteral(" %1").arg(line), edited_[size_t(line)], items, 130);
+        rows[size_t(line)] =
+            &page.AddCombo(digital + QStringLiteral(" %1").arg(line), edited_[size_t(line)], items, 130);
     }
     // Each row moves its line at once, so that the pin editor shows the ports as they will be.
     for (TComboProp* row : rows) {
@@ -528,7 +539,8 @@ TIO88DOutPort::TIO88DOutPort() {
     name = tr3("Digitalausgänge", "Digital outputs", "Sorties digitales");
     clearPins();
     const QString output = Translate(QStringLiteral("Ausgang"));
-    for (int k = 0; k < 8; ++k) addPin(output + QStringLiteral(" %1").arg(k), QStringLiteral("DO%1").arg(k), 0.0L, 5.0L, false);
+    for (int k = 0; k < 8; ++k)
+        addPin(output + QStringLiteral(" %1").arg(k), QStringLiteral("DO%1").arg(k), 0.0L, 5.0L, false);
     setInputFlag(false);
 }
 
@@ -556,7 +568,8 @@ TIO88DInPort::TIO88DInPort() {
     name = tr3("Digitaleingänge", "Digital inputs", "Entrées digitales");
     clearPins();
     const QString input = Translate(QStringLiteral("Eingang"));
-    for (int k = 0; k < 8; ++k) addPin(input + QStringLiteral(" %1").arg(k), QStringLiteral("DI%1").arg(k), 0.0L, 5.0L, false);
+    for (int k = 0; k < 8; ++k)
+        addPin(input + QStringLiteral(" %1").arg(k), QStringLiteral("DI%1").arg(k), 0.0L, 5.0L, false);
     setInputFlag(true);
 }
 
@@ -616,7 +629,6 @@ void TIO88::closePort() {
     SetModuleLine(*SharedComm(), kBaud9600, kEightBits, false, kEvenParity, kOneStop);
 }
 
-
 // ---------------------------------------------------------------- SLA1
 
 namespace {
@@ -631,7 +643,8 @@ TELV_SLA1DInPort::TELV_SLA1DInPort() {
     name = tr3("Digitaleingänge", "Digital inputs", "Entrées digitales");
     clearPins();
     const QString input = tr3("Eingang ", "Input ", "Entrée ");
-    for (int n = 1; n <= 4; ++n) addPin(input + QString::number(n), QStringLiteral("SL%1").arg(n), 0.0L, 5.0L, false);
+    for (int n = 1; n <= 4; ++n)
+        addPin(input + QString::number(n), QStringLiteral("SL%1").arg(n), 0.0L, 5.0L, false);
     setInputFlag(true);
 }
 

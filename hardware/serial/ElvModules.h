@@ -68,6 +68,8 @@ public:
     int state = 0;
 
 protected:
+    // The two ports, the pin list, address 0.
+    void MakePorts(std::unique_ptr<TElvAckOutPort> outputs, std::unique_ptr<TElvAckInPort> inputs);
     // Whether a step does nothing while the port is closed.
     bool needsOpenPort_ = true;
 };

@@ -25,6 +25,13 @@ struct WeatherPin {
 
 constexpr WeatherPin kTemperature{"Temperatur", "Temperature", "Température", "T", "T", -30, 70};
 constexpr WeatherPin kHumidity{"Feuchte", "Humidity", "Humidité", "F", "H", 0, 100};
+constexpr WeatherPin kRain{"Zählerstand", "Counter", "Compteur", "Z", "Z", 0, 4095};
+constexpr WeatherPin kVelocity{"Geschwindigkeit", "Velocity", "Vélocité", "V", "V", 0, 500};
+constexpr WeatherPin kDirection{"Richtung", "Direction", "Direction", "W", "D", 0, 360};
+constexpr WeatherPin kVariation{"Schwankungsbreite", "Variation", "Variation", "D", "R", 0, 3};
+constexpr WeatherPin kPressure{"Luftdruck", "Pressure", "Pression", "P", "P", 0, 0};
+constexpr WeatherPin kLight{"Helligkeit", "Luminocity", "Luminosité", "H", "L", 0, 0};
+constexpr WeatherPin kRadiation{"Strahlungsleistung", "Radiation", "Radiation", "P", "P", 0, 0};
 
 // A group of eight codes (one kind, addresses 0..7): the port's name and pins.
 struct WeatherGroup {
@@ -35,37 +42,25 @@ struct WeatherGroup {
     std::vector<WeatherPin> pins;
 };
 
+// clang-format off
 const std::vector<WeatherGroup>& WeatherGroups() {
     static const std::vector<WeatherGroup> groups = {
         {0, "Aussensensor V1.1", "Outdoor sensor V1.1", "Capteur extérieur V1.1", {kTemperature}},
         {8, "Aussensensor V1.2", "Outdoor sensor V1.2", "Capteur extérieur V1.2", {kTemperature}},
-        {16, "Aussensensor V1.1 mit Feuchte", "Outdoor sensor V1.1 with humidity",
-         "Capteur extérieur V1.1 avec humidité", {kTemperature, kHumidity}},
-        {24, "Aussensensor V1.2 mit Feuchte", "Outdoor sensor V1.2 with humidity",
-         "Capteur extérieur V1.2 avec humidité", {kTemperature, kHumidity}},
-        {32, "Regensensor V1.1", "Rain sensor V1.1", "Capteur de pluie V1.1",
-         {{"Zählerstand", "Counter", "Compteur", "Z", "Z", 0, 4095}}},
-        {40, "Regensensor V1.2", "Rain sensor V1.2", "Capteur de pluie V1.2",
-         {{"Zählerstand", "Counter", "Compteur", "Z", "Z", 0, 4095}}},
-        {48, "Windsensor V1.1", "Wind sensor V1.1", "Anémomètre V1.1",
-         {{"Geschwindigkeit", "Velocity", "Vélocité", "V", "V", 0, 500},
-          {"Richtung", "Direction", "Direction", "W", "D", 0, 360},
-          {"Schwankungsbreite", "Variation", "Variation", "D", "R", 0, 3}}},
-        {56, "Windsensor V1.2", "Wind sensor V1.2", "Anémomètre V1.2",
-         {{"Geschwindigkeit", "Velocity", "Vélocité", "V", "V", 0, 500},
-          {"Richtung", "Direction", "Direction", "W", "D", 0, 360},
-          {"Schwankungsbreite", "Variation", "Variation", "D", "R", 0, 3}}},
-        {64, "Innensensor V1.1", "Indoor sensor V1.1", "Capteur intérieur V1.1",
-         {kTemperature, kHumidity, {"Luftdruck", "Pressure", "Pression", "P", "P", 0, 0}}},
-        {72, "Innensensor V1.2", "Indoor sensor V1.2", "Capteur intérieur V1.2",
-         {kTemperature, kHumidity, {"Luftdruck", "Pressure", "Pression", "P", "P", 0, 0}}},
-        {88, "Helligkeitssensor V1.2", "Luminocity sensor V1.2", "Luxmètre V1.2",
-         {{"Helligkeit", "Luminocity", "Luminosité", "H", "L", 0, 0}}},
-        {104, "Pyranometer V1.2", "Pyranometer V1.2", "Pyranomètre V1.2",
-         {{"Strahlungsleistung", "Radiation", "Radiation", "P", "P", 0, 0}}},
+        {16, "Aussensensor V1.1 mit Feuchte", "Outdoor sensor V1.1 with humidity", "Capteur extérieur V1.1 avec humidité", {kTemperature, kHumidity}},
+        {24, "Aussensensor V1.2 mit Feuchte", "Outdoor sensor V1.2 with humidity", "Capteur extérieur V1.2 avec humidité", {kTemperature, kHumidity}},
+        {32, "Regensensor V1.1", "Rain sensor V1.1", "Capteur de pluie V1.1", {kRain}},
+        {40, "Regensensor V1.2", "Rain sensor V1.2", "Capteur de pluie V1.2", {kRain}},
+        {48, "Windsensor V1.1", "Wind sensor V1.1", "Anémomètre V1.1", {kVelocity, kDirection, kVariation}},
+        {56, "Windsensor V1.2", "Wind sensor V1.2", "Anémomètre V1.2", {kVelocity, kDirection, kVariation}},
+        {64, "Innensensor V1.1", "Indoor sensor V1.1", "Capteur intérieur V1.1", {kTemperature, kHumidity, kPressure}},
+        {72, "Innensensor V1.2", "Indoor sensor V1.2", "Capteur intérieur V1.2", {kTemperature, kHumidity, kPressure}},
+        {88, "Helligkeitssensor V1.2", "Luminocity sensor V1.2", "Luxmètre V1.2", {kLight}},
+        {104, "Pyranometer V1.2", "Pyranometer V1.2", "Pyranomètre V1.2", {kRadiation}},
     };
     return groups;
 }
+// clang-format on
 
 const WeatherGroup* WeatherGroupOf(int code) {
     for (const WeatherGroup& group : WeatherGroups())
@@ -291,7 +286,8 @@ void TWettersensor::writeToStream(ValueWriter& writer) const {
 void TWettersensor::readFromStream(ValueReader& reader) {
     int code = reader.ReadInteger();
     if (code == 255) code = kRemoteControlCode;
-    if (code < 0 || code > kRemoteControlCode) reader.Fail(QStringLiteral("weather sensor code %1").arg(code));
+    if (code < 0 || code > kRemoteControlCode)
+        reader.Fail(QStringLiteral("weather sensor code %1").arg(code));
     Port().SetCode(code);
     TSerialInterface::readFromStream(reader);
     expectPortPinCounts(reader, *this, {TWettersensorInPort::PinCountOf(code)});

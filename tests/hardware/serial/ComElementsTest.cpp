@@ -2,9 +2,6 @@
 // port, the records and the configuration page.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/ByteSequenceTable.h"
@@ -12,6 +9,7 @@
 #include "core/services/props/PropertyRows.h"
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/TestInterface.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/SerialTestTools.h"
 
@@ -23,26 +21,10 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
     return out;
 }
 
-// Waits until the port has `n` bytes to read.
-bool Queued(TCate& comm, int n) {
-    QElapsedTimer timer;
-    timer.start();
-    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
-    return comm.CommInQueue() >= n;
-}
-
-QByteArray RecordOf(const TIOInterface& in) {
-    ValueWriter writer(StreamKind::Memory, kFormatVersion);
-    in.writeToStream(writer);
-    return writer.Data();
-}
-
 template <class T>
 std::unique_ptr<T> ReadBack(const QByteArray& record) {
     auto in = std::make_unique<T>();
-    ValueReader reader(record, StreamKind::Memory, kFormatVersion);
-    in->readFromStream(reader);
-    EXPECT_TRUE(reader.AtEnd());
+    Read(*in, record);
     return in;
 }
 
@@ -186,7 +168,9 @@ TEST_F(ComElementsTest, SendersOfValueTextAndSequence) {
     QByteArray sent;
     for (QByteArray more = pty.Read(); !more.isEmpty(); more = pty.Read(100)) sent += more;
     EXPECT_EQ(sent.size(), kMaxComStringChars);
-    EXPECT_TRUE(sent.startsWith(QByteArray("Gr\xFC\xDF" "e x")));
+    EXPECT_TRUE(
+        sent.startsWith(QByteArray("Gr\xFC\xDF"
+                                   "e x")));
     text.SimStop();
 
     // Sequence 3 chosen by the bit pins; an empty sequence sends only the frame.
@@ -207,7 +191,8 @@ TEST_F(ComElementsTest, SendersOfValueTextAndSequence) {
     EXPECT_EQ(send(3), QByteArray("AB\r"));
     EXPECT_EQ(send(4), QByteArray());
     sequence.SetFrame(QStringLiteral("2"), QStringLiteral("13 10"));
-    EXPECT_EQ(send(3), QByteArray("\x02" "AB\r\r\n"));
+    EXPECT_EQ(send(3), QByteArray("\x02"
+                                  "AB\r\r\n"));
     EXPECT_EQ(send(200), QByteArray("\x02\r\n"));
     sequence.SimStop();
 }
@@ -220,18 +205,18 @@ TEST_F(ComElementsTest, AValueReceivedUpToItsSyncText) {
     EXPECT_EQ(Output(in, "BSY"), 0.0L);
     // A byte that came before the edge belongs to the value.
     pty.Write("1");
-    ASSERT_TRUE(Queued(comm, 1));
+    ASSERT_TRUE(WaitQueued(comm, 1));
     ClockEdge(in);
     EXPECT_EQ(Output(in, "BSY"), 5.0L);
     EXPECT_EQ(comm.CommInQueue(), 1) << "the step of the edge reads nothing";
     pty.Write("2");
-    ASSERT_TRUE(Queued(comm, 2));
+    ASSERT_TRUE(WaitQueued(comm, 2));
     in.MachEsJetzt();
     EXPECT_EQ(Output(in, "BSY"), 5.0L);
     // An edge while the receive is awaited changes nothing: what came so far stays.
     ClockEdge(in);
     pty.Write(".5\rnext");
-    ASSERT_TRUE(Queued(comm, 7));
+    ASSERT_TRUE(WaitQueued(comm, 7));
     in.MachEsJetzt();
     EXPECT_EQ(Output(in, "Z"), 12.5L);
     EXPECT_EQ(Output(in, "BSY"), 0.0L) << "dropped in the step that read the CR";
@@ -240,7 +225,7 @@ TEST_F(ComElementsTest, AValueReceivedUpToItsSyncText) {
     // The next receive takes what waited; a text without a digit gives 0.
     ClockEdge(in);
     pty.Write("\r");
-    ASSERT_TRUE(Queued(comm, 5));
+    ASSERT_TRUE(WaitQueued(comm, 5));
     in.MachEsJetzt();
     EXPECT_EQ(Output(in, "Z"), 0.0L);
     in.SimStop();
@@ -255,19 +240,19 @@ TEST_F(ComElementsTest, SyncTextsAndTheBufferLimit) {
     TCate& comm = *SerialPortTable[5];
     ClockEdge(in);
     pty.Write("Hallo OK");
-    ASSERT_TRUE(Queued(comm, 8));
+    ASSERT_TRUE(WaitQueued(comm, 8));
     in.MachEsJetzt();
     EXPECT_EQ(in.getOutputText(0), QStringLiteral("Hallo "));
 
     // Without its sync text the buffer keeps only the latest bytes.
     ClockEdge(in);
     pty.Write(QByteArray(600, 'a'));
-    ASSERT_TRUE(Queued(comm, 600));
+    ASSERT_TRUE(WaitQueued(comm, 600));
     in.MachEsJetzt();
     EXPECT_EQ(port.Received().size(), kComReceiveKeep);
     EXPECT_EQ(Output(in, "BSY"), 5.0L);
     pty.Write("bcOK");
-    ASSERT_TRUE(Queued(comm, 4));
+    ASSERT_TRUE(WaitQueued(comm, 4));
     in.MachEsJetzt();
     // Kept to the last: the bytes before the sync text, as far as the buffer held them.
     EXPECT_EQ(in.getOutputText(0), QString(kComReceiveKeep - 3, u'a') + QStringLiteral("bc"));
@@ -278,7 +263,7 @@ TEST_F(ComElementsTest, SyncTextsAndTheBufferLimit) {
         EXPECT_TRUE(port.SyncBytes().isEmpty());
         ClockEdge(in);
         pty.Write(QByteArray("x\0\r", 3));
-        ASSERT_TRUE(Queued(comm, 3));
+        ASSERT_TRUE(WaitQueued(comm, 3));
         in.MachEsJetzt();
         EXPECT_EQ(Output(in, "BSY"), 5.0L) << sync;
     }
@@ -291,7 +276,7 @@ TEST_F(ComElementsTest, AByteReceiverTakesOneBytePerEdge) {
     in.SimStart();
     TCate& comm = *SerialPortTable[5];
     pty.Write(Bytes({0x81, 0x42}));
-    ASSERT_TRUE(Queued(comm, 2));
+    ASSERT_TRUE(WaitQueued(comm, 2));
     in.MachEsJetzt();
     EXPECT_EQ(comm.CommInQueue(), 2) << "nothing read while no receive is awaited";
     ClockEdge(in);
@@ -326,7 +311,7 @@ TEST_F(ComElementsTest, ASenderAndAReceiverShareOnePort) {
     ClockEdge(receiver);
     EXPECT_EQ(pty.Read(), QByteArray("READ?\r\n"));
     pty.Write("-7,25\r");
-    ASSERT_TRUE(Queued(*SerialPortTable[5], 6));
+    ASSERT_TRUE(WaitQueued(*SerialPortTable[5], 6));
     receiver.MachEsJetzt();
     EXPECT_EQ(Output(receiver, "Z"), -7.25L);
     sender.SimStop();
@@ -355,7 +340,7 @@ TEST_F(ComElementsTest, RecordsHoldKindInterfaceLineSettingsAndFrame) {
     SerialPortTable[7]->SetBaudRate(12);
     SerialPortTable[7]->SetParity(2);
     in.SetFrame(QStringLiteral("$02"), QStringLiteral("3"));
-    const QByteArray record = RecordOf(in);
+    const QByteArray record = Record(in);
     ValueWriter expected(StreamKind::Memory, kFormatVersion);
     expected.WriteInteger(2);
     in.TSerialInterface::writeToStream(expected);
@@ -364,7 +349,14 @@ TEST_F(ComElementsTest, RecordsHoldKindInterfaceLineSettingsAndFrame) {
     expected.WriteString(QStringLiteral("3"));
     EXPECT_EQ(record, expected.Data());
     // The value port's own fields: 0, the first form's flags byte, 5, 5, 255, then the format.
-    EXPECT_TRUE(record.contains(QByteArray::fromHex("0200" "01" "0205" "0205" "03ff00" "0201"))) << record.toHex().toStdString();
+    EXPECT_TRUE(
+        record.contains(QByteArray::fromHex("0200"
+                                            "01"
+                                            "0205"
+                                            "0205"
+                                            "03ff00"
+                                            "0201")))
+        << record.toHex().toStdString();
 
     ClearSerialPortTable();
     const auto loaded = ReadBack<TComZahlSenden>(record);
@@ -373,17 +365,17 @@ TEST_F(ComElementsTest, RecordsHoldKindInterfaceLineSettingsAndFrame) {
     EXPECT_EQ(SerialPortTable[7]->Parity(), 2);
     EXPECT_EQ(loaded->PrefixBytes(), QByteArray("\x02"));
     EXPECT_EQ(loaded->SuffixBytes(), QByteArray("\x03"));
-    EXPECT_EQ(RecordOf(*loaded), record);
+    EXPECT_EQ(Record(*loaded), record);
 
     // Every element comes back as it was written.
     ClearSerialPortTable();
     TComStringEmpfangen receiver;
     static_cast<TComSyncInPort&>(receiver.Port()).SetSyncString(QStringLiteral("\"END\""));
-    const auto again = ReadBack<TComStringEmpfangen>(RecordOf(receiver));
+    const auto again = ReadBack<TComStringEmpfangen>(Record(receiver));
     EXPECT_EQ(static_cast<TComSyncInPort&>(again->Port()).SyncBytes(), QByteArray("END"));
     EXPECT_EQ(again->componentInputCount, 1);
     EXPECT_EQ(again->componentOutputCount(), 2);
-    EXPECT_EQ(RecordOf(*again), RecordOf(receiver));
+    EXPECT_EQ(Record(*again), Record(receiver));
 }
 
 TEST_F(ComElementsTest, SequencesRoundTripAndAnOldValueFormatIsRead) {
@@ -391,7 +383,7 @@ TEST_F(ComElementsTest, SequencesRoundTripAndAnOldValueFormatIsRead) {
     auto& table = static_cast<TComBytefolgeOutPort&>(in.Port());
     table.Sequences[4] = QStringLiteral("\"AB\" $0D");
     table.Sequences[256] = QStringLiteral("255");
-    const QByteArray record = RecordOf(in);
+    const QByteArray record = Record(in);
     const auto loaded = ReadBack<TComBytefolgeSenden>(record);
     const auto& back = static_cast<TComBytefolgeOutPort&>(loaded->Port());
     ASSERT_EQ(back.Sequences.size(), kByteSequenceColumnRows);
@@ -401,8 +393,13 @@ TEST_F(ComElementsTest, SequencesRoundTripAndAnOldValueFormatIsRead) {
 
     // A value sender of the record's first form: no format record, the format from its fields.
     TComZahlSenden value;
-    QByteArray old = RecordOf(value);
-    const QByteArray newTail = QByteArray::fromHex("0200" "01" "0205" "0205" "03ff00");
+    QByteArray old = Record(value);
+    const QByteArray newTail = QByteArray::fromHex(
+        "0200"
+        "01"
+        "0205"
+        "0205"
+        "03ff00");
     const qsizetype at = old.indexOf(newTail);
     ASSERT_GT(at, 0);
     ValueWriter format(StreamKind::Memory, kFormatVersion);
@@ -432,12 +429,14 @@ TEST_F(ComElementsTest, ThePageOffersLineSettingsAndTheKindsOptions) {
         QStringList captions;
     } cases[] = {
         {std::make_unique<TComControl>(), {"COM"}},
-        {std::make_unique<TComByteSenden>(), {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen", "Rahmen"}},
+        {std::make_unique<TComByteSenden>(),
+         {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen", "Rahmen"}},
         {std::make_unique<TComBytefolgeSenden>(),
          {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen", "Abfolgen", "Rahmen"}},
         {std::make_unique<TComZahlSenden>(),
          {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen", "Format", "Rahmen"}},
-        {std::make_unique<TComByteEmpfangen>(), {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen"}},
+        {std::make_unique<TComByteEmpfangen>(),
+         {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen"}},
         {std::make_unique<TComStringEmpfangen>(),
          {"COM", "Parameter", "Baud", "Data", "Parity", "Stop", "Optionen", "Trennzeichen"}},
     };
@@ -463,7 +462,7 @@ TEST_F(ComElementsTest, OkTakesSequencesSyncFrameAndLineModeCancelKeepsAll) {
     in.SelectComPort(5);
     SerialPortTable[5]->Multimeter = false;
     SerialPortTable[5]->BisteGDM = true;
-    const QByteArray before = RecordOf(in);
+    const QByteArray before = Record(in);
     // The sequence dialog's window: edits row 03 and answers OK (or Cancel).
     int answer = mrOk;
     SetByteSequencesEditor([&](const QString&, QStringList& column) {
@@ -489,7 +488,7 @@ TEST_F(ComElementsTest, OkTakesSequencesSyncFrameAndLineModeCancelKeepsAll) {
         SetSharedPropertyDialog(nullptr);
     };
     configure(mrCancel);
-    EXPECT_EQ(RecordOf(in), before) << "cancel restores everything";
+    EXPECT_EQ(Record(in), before) << "cancel restores everything";
     answer = mrCancel;
     configure(mrOk);
     const auto& table = static_cast<TComBytefolgeOutPort&>(in.Port());

@@ -2,14 +2,12 @@
 // collected one byte per step, replies, and the records.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/TestInterface.h"
 #include "hardware/serial/ElvModules.h"
 #include "hardware/serial/SerialTestTools.h"
 
@@ -17,19 +15,6 @@ namespace {
 
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
-}
-
-bool Queued(TCate& comm, int n) {
-    QElapsedTimer timer;
-    timer.start();
-    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
-    return comm.CommInQueue() >= n;
-}
-
-QByteArray RecordOf(const TIOInterface& in) {
-    ValueWriter writer(StreamKind::Memory, kFormatVersion);
-    in.writeToStream(writer);
-    return writer.Data();
 }
 
 // The component outputs as a bit pattern (bit k: output k above 2.5).
@@ -53,7 +38,7 @@ struct ElvModulesTest : ::testing::Test {
     // The module answers; the interface steps until it has read all of it.
     void Answer(TIOInterface& in, const QByteArray& bytes) {
         pty.Write(bytes);
-        ASSERT_TRUE(Queued(Comm(), int(bytes.size())));
+        ASSERT_TRUE(WaitQueued(Comm(), int(bytes.size())));
         for (qsizetype i = 0; i < bytes.size(); ++i) in.MachEsJetzt();
     }
 };
@@ -78,7 +63,7 @@ TEST_F(ElvModulesTest, PcIo16ResetsThenAsksAndSendsWithStuffingOneBytePerStep) {
     EXPECT_EQ(pty.Read(), Hex("01464704"));
     // The reply, one byte per step: the low byte stuffed (10 81 = 01), the high byte 00.
     pty.Write(Hex("0110810004"));
-    ASSERT_TRUE(Queued(Comm(), 5));
+    ASSERT_TRUE(WaitQueued(Comm(), 5));
     for (int i = 0; i < 4; ++i) in.MachEsJetzt();
     EXPECT_EQ(OutputBits(in, 16), 0) << "not before the end byte";
     in.MachEsJetzt();
@@ -118,10 +103,12 @@ TEST_F(ElvModulesTest, PcIo16FramesAndBrokenReplies) {
         int bits;  // -1: no value
     } replies[] = {
         {"0110810004", 0x0001},
-        {"01ff1004", -1},             // a lone 10h before the end is no byte
-        {"0110ff1090" "04", 0x1010},  // an unknown escape stands for 10h
-        {"010504", -1},               // no high byte before the end
-        {"011004", -1},               // an escape cut by the end
+        {"01ff1004", -1},  // a lone 10h before the end is no byte
+        {"0110ff1090"
+         "04",
+         0x1010},        // an unknown escape stands for 10h
+        {"010504", -1},  // no high byte before the end
+        {"011004", -1},  // an escape cut by the end
         {"04", -1},
     };
     for (const auto& r : replies) {
@@ -179,7 +166,7 @@ TEST_F(ElvModulesTest, M232LinesOutputsInputsAndAnalogue) {
     EXPECT_EQ(pty.Read(), Hex("014d300d"));
     // The module acknowledges the mode too; that acknowledge is not taken for the next one.
     pty.Write(Hex("06"));
-    ASSERT_TRUE(Queued(Comm(), 1));
+    ASSERT_TRUE(WaitQueued(Comm(), 1));
     in.MachEsJetzt();
     EXPECT_EQ(pty.Read(), QByteArray("\x01W") + "F5\r");
     in.MachEsJetzt();
@@ -193,7 +180,8 @@ TEST_F(ElvModulesTest, M232LinesOutputsInputsAndAnalogue) {
     EXPECT_EQ(OutputBits(in, 4), 0b1010);
     EXPECT_EQ(in.state, 2);
     in.MachEsJetzt();
-    EXPECT_EQ(pty.Read(), QByteArray("\x01" "a0\r"));
+    EXPECT_EQ(pty.Read(), QByteArray("\x01"
+                                     "a0\r"));
     Answer(in, QByteArray("3FF\x06"));
     EXPECT_EQ(in.getOutputValue(4), 5.0L * 1023 / 1024);
     EXPECT_EQ(in.state, 0);
@@ -207,7 +195,8 @@ TEST_F(ElvModulesTest, M232LinesOutputsInputsAndAnalogue) {
     EXPECT_EQ(OutputBits(in, 4), 0b1010) << "a reply that is no hexadecimal byte gives no value";
     EXPECT_EQ(in.state, 2) << "and the module is served on";
     in.MachEsJetzt();
-    EXPECT_EQ(pty.Read(), QByteArray("\x01" "a1\r"));
+    EXPECT_EQ(pty.Read(), QByteArray("\x01"
+                                     "a1\r"));
     Answer(in, QByteArray("1\x06"));
     EXPECT_EQ(in.getOutputValue(5), 0.0L);
     EXPECT_EQ(in.Analog().channel, 2) << "a broken reply still moves to the next channel";
@@ -231,7 +220,7 @@ TEST_F(ElvModulesTest, M232DirectionRowsMoveTheLinesAtOnceAndTheRecordKeepsThem)
     in.konfigDialog = nullptr;
     EXPECT_FALSE(in.directions[2]);
 
-    const QByteArray record = RecordOf(in);
+    const QByteArray record = Record(in);
     // The COM number as one byte, then the eight directions.
     ValueWriter tail(StreamKind::Memory, kFormatVersion);
     tail.WriteRawUInt8(6);
@@ -244,7 +233,7 @@ TEST_F(ElvModulesTest, M232DirectionRowsMoveTheLinesAtOnceAndTheRecordKeepsThem)
     EXPECT_FALSE(loaded.directions[2]);
     EXPECT_EQ(loaded.comNumber, 6);
     EXPECT_EQ(loaded.getInputPinId(0), QStringLiteral("I02"));
-    EXPECT_EQ(RecordOf(loaded), record);
+    EXPECT_EQ(Record(loaded), record);
 
     // Directions that do not fit the pins of the record are damage.
     QByteArray bad = record;
@@ -271,16 +260,23 @@ TEST_F(ElvModulesTest, Io88SendsOnChangeAsksAndReadsItsReply) {
     in.setValue(1, 5.0L);
     EXPECT_EQ(Comm().BaudRate(), 6);
     in.MachEsJetzt();  // outputs, then 10 ms
-    EXPECT_EQ(pty.Read(), Hex("026f05" "1303"));
+    EXPECT_EQ(pty.Read(), Hex("026f05"
+                              "1303"));
     pty.Write(Hex("0249051503"));
-    ASSERT_TRUE(Queued(Comm(), 5));
+    ASSERT_TRUE(WaitQueued(Comm(), 5));
     in.MachEsJetzt();  // inputs: request, 10 ms, the reply
     EXPECT_EQ(pty.Read(), Hex("024903"));
     EXPECT_EQ(OutputBits(in, 8), 0b101);
     in.MachEsJetzt();
     EXPECT_TRUE(pty.Read(50).isEmpty()) << "unchanged outputs are not sent";
     // Replies that do not match set nothing; each 03h ends one.
-    pty.Write(Hex("0248410303" "024903" "02490503" "0249" "42" "03"));
+    pty.Write(
+        Hex("0248410303"
+            "024903"
+            "02490503"
+            "0249"
+            "42"
+            "03"));
     in.MachEsJetzt();
     pty.Read();
     EXPECT_EQ(OutputBits(in, 8), 0x42);
@@ -307,12 +303,15 @@ TEST_F(ElvModulesTest, Sla1FramesWithEscapes) {
     for (const auto& f : frames) {
         SCOPED_TRACE(f.frame);
         pty.Write(Hex(f.frame));
-        ASSERT_TRUE(Queued(Comm(), int(Hex(f.frame).size())));
+        ASSERT_TRUE(WaitQueued(Comm(), int(Hex(f.frame).size())));
         in.MachEsJetzt();
         EXPECT_EQ(in.getOutputValue(f.pin), f.value);
     }
     // No start byte, a channel beyond 3, a frame too short: no value.
-    pty.Write(Hex("0101aabb0100000003" "0204aabb0100000003" "020101000003"));
+    pty.Write(
+        Hex("0101aabb0100000003"
+            "0204aabb0100000003"
+            "020101000003"));
     in.MachEsJetzt();
     EXPECT_EQ(in.getOutputValue(1), 100.0L);
     EXPECT_EQ(in.componentOutputCount(), 4);
@@ -323,7 +322,8 @@ TEST_F(ElvModulesTest, Sla1FramesWithEscapes) {
     in.cancelKonfig();
     in.konfigDialog = nullptr;
     ASSERT_GE(page.Rows().size(), 2u);
-    EXPECT_EQ(static_cast<const TCaptionProp&>(*page.Rows()[0]).Heading(), QStringLiteral("BAUDRATE => 9600"));
+    EXPECT_EQ(static_cast<const TCaptionProp&>(*page.Rows()[0]).Heading(),
+              QStringLiteral("BAUDRATE => 9600"));
 }
 
 TEST_F(ElvModulesTest, RecordsAreTheInterfaceThenTheComByte) {
@@ -334,7 +334,7 @@ TEST_F(ElvModulesTest, RecordsAreTheInterfaceThenTheComByte) {
         std::unique_ptr<TSerialInterface> in = make();
         SCOPED_TRACE(in->ClassName());
         in->SelectComPort(9);
-        const QByteArray record = RecordOf(*in);
+        const QByteArray record = Record(*in);
         ValueWriter base(StreamKind::Memory, kFormatVersion);
         in->TSerialInterface::writeToStream(base);
         EXPECT_EQ(record, base.Data() + QByteArray(1, char(9)));
@@ -343,7 +343,7 @@ TEST_F(ElvModulesTest, RecordsAreTheInterfaceThenTheComByte) {
         ValueReader reader(record, StreamKind::Memory, kFormatVersion);
         loaded->readFromStream(reader);
         EXPECT_EQ(loaded->comNumber, 9);
-        EXPECT_EQ(RecordOf(*loaded), record);
+        EXPECT_EQ(Record(*loaded), record);
         // A COM number beyond the port table, and a record cut before it, are refused.
         QByteArray far = record;
         far[far.size() - 1] = char(40);

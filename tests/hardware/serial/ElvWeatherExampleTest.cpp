@@ -36,7 +36,8 @@ T& OnlyOne(TPlatine& sheet) {
 }
 
 void BuildElvWeather(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Wettersensor an COM 6 (Aussensensor, Adresse 1): Temperatur; ELV PC-IO 16 an COM 5: Eingang IA0");
+    Label(sheet, 160, 40,
+          "Wettersensor an COM 6 (Aussensensor, Adresse 1): Temperatur; ELV PC-IO 16 an COM 5: Eingang IA0");
     auto sensor = std::make_unique<TWettersensor>();
     sensor->Port().SetCode(1);
     sensor->rebuildPinList();
@@ -113,7 +114,8 @@ TEST_F(ElvWeatherExample, ShippedFileIsWhatTheGeneratorWritesAndSavesBackUnchang
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
     const QString written = Path(QStringLiteral("example.prj"));
-    const QByteArray bytes = ExpectShippedAsGenerated(w, kFile, BuildElvWeather, DressElvWeatherPanel, written);
+    const QByteArray bytes =
+        ExpectShippedAsGenerated(w, kFile, BuildElvWeather, DressElvWeatherPanel, written);
     ExpectSavesBackUnchanged(w, written, bytes, QString::fromUtf8(kTitle));
 }
 
@@ -163,6 +165,8 @@ TEST_F(ElvWeatherExample, TheTemperatureAndTheInputAreShownAndKeptInTheSideFile)
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder));
-    EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()), QStringLiteral("-0.5"));
-    EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H2"), QStringLiteral("Hold"), QString()), QStringLiteral("5"));
+    EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()),
+              QStringLiteral("-0.5"));
+    EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H2"), QStringLiteral("Hold"), QString()),
+              QStringLiteral("5"));
 }

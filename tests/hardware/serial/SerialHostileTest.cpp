@@ -29,13 +29,20 @@ Maker MakerOf(const char* name) {
 
 const std::vector<Maker>& Makers() {
     static const std::vector<Maker> makers = {
-        MakerOf<TComByteSenden>("TComByteSenden"),     MakerOf<TComBytefolgeSenden>("TComBytefolgeSenden"),
-        MakerOf<TComZahlSenden>("TComZahlSenden"),     MakerOf<TComStringSenden>("TComStringSenden"),
-        MakerOf<TComByteEmpfangen>("TComByteEmpfangen"), MakerOf<TComZahlEmpfangen>("TComZahlEmpfangen"),
-        MakerOf<TComStringEmpfangen>("TComStringEmpfangen"), MakerOf<TComControl>("TComControl"),
-        MakerOf<TELVInterface>("TELVInterface"),       MakerOf<TCSI7002>("TCSI7002"),
-        MakerOf<TM232>("TM232"),                       MakerOf<TIO88>("TIO88"),
-        MakerOf<TELV_SLA1>("TELV_SLA1"),               MakerOf<TWettersensor>("TWettersensor"),
+        MakerOf<TComByteSenden>("TComByteSenden"),
+        MakerOf<TComBytefolgeSenden>("TComBytefolgeSenden"),
+        MakerOf<TComZahlSenden>("TComZahlSenden"),
+        MakerOf<TComStringSenden>("TComStringSenden"),
+        MakerOf<TComByteEmpfangen>("TComByteEmpfangen"),
+        MakerOf<TComZahlEmpfangen>("TComZahlEmpfangen"),
+        MakerOf<TComStringEmpfangen>("TComStringEmpfangen"),
+        MakerOf<TComControl>("TComControl"),
+        MakerOf<TELVInterface>("TELVInterface"),
+        MakerOf<TCSI7002>("TCSI7002"),
+        MakerOf<TM232>("TM232"),
+        MakerOf<TIO88>("TIO88"),
+        MakerOf<TELV_SLA1>("TELV_SLA1"),
+        MakerOf<TWettersensor>("TWettersensor"),
     };
     return makers;
 }
@@ -76,7 +83,8 @@ TEST(SerialHostile, DamagedRecordsLoadOrAreRefused) {
             if (round < 200) {
                 bad.truncate(qsizetype(random() % size_t(record.size())));
             } else {
-                for (int k = 0; k < 1 + round % 4; ++k) bad[qsizetype(random() % size_t(bad.size()))] = char(random());
+                for (int k = 0; k < 1 + round % 4; ++k)
+                    bad[qsizetype(random() % size_t(bad.size()))] = char(random());
             }
             std::unique_ptr<TSerialInterface> in = maker.make();
             ValueReader reader(bad, StreamKind::Memory, kFormatVersion);
@@ -116,7 +124,8 @@ TEST(SerialHostile, NoiseOnTheLineNeverCrashesHangsOrGrowsABuffer) {
             for (char& c : noise) c = char(random());
             // Now and then the bytes the decoders look for, so that their paths are taken.
             if (chunk % 3 == 0) {
-                for (int i = 0; i < 64; ++i) noise[int(random() % 256)] = "\x01\x02\x03\x04\x05\x06\x10\r"[random() % 8];
+                for (int i = 0; i < 64; ++i)
+                    noise[int(random() % 256)] = "\x01\x02\x03\x04\x05\x06\x10\r"[random() % 8];
             }
             pty.Write(noise);
             const int steps = pausing ? 8 : 200;

@@ -2,14 +2,12 @@
 // on one and on two COM ports, the page's live kind and address, and the record.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/TestInterface.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "hardware/serial/WeatherSensor.h"
 
@@ -19,22 +17,10 @@ QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
 }
 
-bool Queued(TCate& comm, int n) {
-    QElapsedTimer timer;
-    timer.start();
-    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
-    return comm.CommInQueue() >= n;
-}
-
-QByteArray RecordOf(const TIOInterface& in) {
-    ValueWriter writer(StreamKind::Memory, kFormatVersion);
-    in.writeToStream(writer);
-    return writer.Data();
-}
-
 QList<double> Outputs(const TIOInterface& in) {
     QList<double> values;
-    for (int k = 0; k < in.getPinCount() - in.componentInputCount; ++k) values.append(double(in.getOutputValue(k)));
+    for (int k = 0; k < in.getPinCount() - in.componentInputCount; ++k)
+        values.append(double(in.getOutputValue(k)));
     return values;
 }
 
@@ -65,7 +51,7 @@ struct WeatherSensorTest : ::testing::Test {
     // The telegram on the pseudo-terminal; `in` steps once per byte.
     static void Feed(PtyPair& device, TWettersensor& in, const QByteArray& bytes) {
         device.Write(bytes);
-        ASSERT_TRUE(Queued(*in.Port().portComm, int(bytes.size())));
+        ASSERT_TRUE(WaitQueued(*in.Port().portComm, int(bytes.size())));
         for (qsizetype i = 0; i < bytes.size(); ++i) in.MachEsJetzt();
     }
 };
@@ -112,7 +98,7 @@ TEST_F(WeatherSensorTest, OnlyWholeTelegramsForTheCodeCount) {
     const auto other = Receiver(5, 0);
     // Both listen on COM 5: each reads a byte of the port per step into its telegram.
     pty.Write(Hex("02017f7b00000003"));
-    ASSERT_TRUE(Queued(*in->Port().portComm, 8));
+    ASSERT_TRUE(WaitQueued(*in->Port().portComm, 8));
     for (int i = 0; i < 4; ++i) {
         in->MachEsJetzt();
         other->MachEsJetzt();
@@ -151,8 +137,8 @@ TEST_F(WeatherSensorTest, ReceiversOnTwoPortsKeepTheirOwnTelegrams) {
     const auto later = Receiver(6, 1);
     pty.Write(Hex("02017f7b00000003"));
     second.Write(Hex("0201010000000003"));
-    ASSERT_TRUE(Queued(*first->Port().portComm, 8));
-    ASSERT_TRUE(Queued(*later->Port().portComm, 8));
+    ASSERT_TRUE(WaitQueued(*first->Port().portComm, 8));
+    ASSERT_TRUE(WaitQueued(*later->Port().portComm, 8));
     for (int i = 0; i < 8; ++i) {
         first->MachEsJetzt();
         later->MachEsJetzt();
@@ -226,7 +212,7 @@ TEST_F(WeatherSensorTest, RecordHasTheCodeFirstAndTheComByteLast) {
     in.Port().SetCode(51);
     in.rebuildPinList();
     in.SelectComPort(6);
-    const QByteArray record = RecordOf(in);
+    const QByteArray record = Record(in);
     ValueWriter expected(StreamKind::Memory, kFormatVersion);
     expected.WriteInteger(51);
     in.TSerialInterface::writeToStream(expected);
@@ -238,13 +224,13 @@ TEST_F(WeatherSensorTest, RecordHasTheCodeFirstAndTheComByteLast) {
     EXPECT_EQ(loaded.Port().Code(), 51);
     EXPECT_EQ(loaded.comNumber, 6);
     EXPECT_EQ(loaded.Port().com, 6);
-    EXPECT_EQ(RecordOf(loaded), record);
+    EXPECT_EQ(Record(loaded), record);
 
     // A stored 255 is a remote control (its record with five pins); other codes are refused.
     TWettersensor remote;
     remote.Port().SetCode(kRemoteControlCode);
     remote.rebuildPinList();
-    QByteArray stored = RecordOf(remote);
+    QByteArray stored = Record(remote);
     ASSERT_EQ(stored.left(2), Hex("027f"));
     stored.replace(0, 2, Hex("03ff00"));
     TWettersensor fromOld;
