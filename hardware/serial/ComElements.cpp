@@ -438,7 +438,8 @@ QString TComInterface::getOutputPinId(int k) const {
 }
 
 QString TComInterface::getInputPinName(int i) const {
-    return getInputPinId(i);
+    if (!IsReceive()) return TSerialInterface::getInputPinName(i);
+    return i == 0 ? QStringLiteral("|CK") : QString::fromLatin1(kNoSuchPin);
 }
 
 QString TComInterface::getInputPinId(int i) const {

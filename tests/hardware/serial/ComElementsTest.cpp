@@ -94,6 +94,7 @@ TEST_F(ComElementsTest, TheEightElementsTheirPortsAndPins) {
             EXPECT_EQ(in.getOutputPinId(c.outputs), QString::fromLatin1(kNoSuchPin));
         } else if (c.kind != comkind::kControl) {
             EXPECT_EQ(in.getInputPinId(c.inputs - 1), QStringLiteral("|SND"));
+            EXPECT_EQ(in.getInputPinName(c.inputs - 1), QStringLiteral("Senden bei neg. Flanke"));
         }
         EXPECT_EQ(in.SuffixText(), QLatin1String(c.suffix));
         EXPECT_TRUE(in.PrefixText().isEmpty());
