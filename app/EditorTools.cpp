@@ -113,8 +113,11 @@ void EditorTools::ShowPartsList(TPlatine& sheet) {
         partsList_ = new TSList(&window_);
         partsList_->SetHints(hints_);
     }
-    TPlatine* shown = &sheet;
-    partsList_->Aktualisieren = [this, shown] { ShowPartsList(*shown); };
+    // The check boxes list the sheet shown when they are clicked: the sheet listed before may
+    // have gone since (New, Open, a deleted macro) together with its objects.
+    partsList_->Aktualisieren = [this] {
+        if (TPlatine* current = window_.CurrentSheet()) ShowPartsList(*current);
+    };
     partsList_->show();
     partsList_->raise();
     partsList_->SetLines(PartsListText(sheet, partsList_->Options(), window_.Registry(), PaletteCategories(),

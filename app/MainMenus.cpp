@@ -368,7 +368,7 @@ void MainWindow::ShowRecentProjects() {
             ->setText(QStringLiteral("&%1 ").arg(i + 1) + recent_.value(i).toLower());
     if (RuntimeMode) return;
     WriteRecentProjects(*settingsIni_, recent_);
-    SaveIni(*settingsIni_);
+    SaveSettingsIni();
 }
 
 void MainWindow::AddRecentProject(const QString& name) {

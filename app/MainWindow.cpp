@@ -205,7 +205,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     SetWriteFailureHandler([this](const QString& path, int error) {
         const QString text = CannotWriteText(path, error);
         qWarning().noquote() << text;
-        if (!closeFromSignal_) ShowError(text);
+        if (!closeFromSignal_ && !settingsFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
         QString shown = text;
@@ -614,7 +614,7 @@ void MainWindow::FormClose() {
         settings_.MainWindow = normalGeometry();
         settings_.ProjectFolder = ProjectFolder;
         WriteSettings(*settingsIni_, settings_);
-        SaveIni(*settingsIni_);
+        SaveSettingsIni();
     }
 
     simTimer_.stop();
@@ -720,7 +720,9 @@ bool MainWindow::QuerySaveChanges() {
     const bool panelEmpty = !design || design->Elements.empty();
     if (mainSheet_->ObjectCount() == 0 && panelEmpty) return true;
     const int answer = AskSaveChanges();
-    if (answer == QMessageBox::Yes) Speichern1Click();
+    // A save that fails or is cancelled is a Cancel: whatever asked (closing, New, Open) must
+    // not go on and drop the edits that could not be saved.
+    if (answer == QMessageBox::Yes) return SaveUnderCurrentName();
     return answer != QMessageBox::Cancel;
 }
 
@@ -747,6 +749,16 @@ void MainWindow::ResetProject() {
     SetProjectCaption(QString());
     QApplication::restoreOverrideCursor();
     UpdateTools();
+}
+
+void MainWindow::SaveSettingsIni() {
+    // The settings are written again and again without the user asking (the recent list at
+    // start and whenever a project enters it, the options at closing): a file that cannot be
+    // written is told once, and again only after a write of it succeeded.
+    const bool toldBefore = settingsWriteFailed_;
+    settingsFailureTold_ = toldBefore;
+    settingsWriteFailed_ = !SaveIni(*settingsIni_);
+    settingsFailureTold_ = false;
 }
 
 bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
@@ -946,20 +958,25 @@ void MainWindow::LoadBibo1Click() {
 }
 
 void MainWindow::Speichern1Click() {
-    if (currentFile_.isEmpty())
-        Speichernals1Click();
-    else
-        SaveProject(currentFile_);
+    SaveUnderCurrentName();
+}
+
+bool MainWindow::SaveUnderCurrentName() {
+    return currentFile_.isEmpty() ? SaveUnderNewName() : SaveProject(currentFile_);
 }
 
 void MainWindow::Speichernals1Click() {
+    SaveUnderNewName();
+}
+
+bool MainWindow::SaveUnderNewName() {
     QFileDialog dialog(this, MainCaption("SaveDialog", CaptionProperty::Title), ProjectFolder,
                        MainCaption("SaveDialog", CaptionProperty::Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("prj"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString name = dialog.selectedFiles().first();
-    if (!SaveProject(name)) return;
+    if (!SaveProject(name)) return false;
     ProjectFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
     {
         IniFile side(ComponentStateFileName(name, AppFolder));
@@ -967,4 +984,5 @@ void MainWindow::Speichernals1Click() {
         SaveIni(side);
     }
     SaveComponentStates(name);
+    return true;
 }

@@ -74,13 +74,17 @@ public:
     FrontPanelLink& FrontPanel() { return *links_.FrontPanel; }
 
     // ---- project files ----
-    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel.
+    // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel,
+    // and for Yes when the save failed or its file dialog was cancelled.
     bool QuerySaveChanges();
     void ResetProject();
     void SetProjectCaption(const QString& name);
     // Writes the project (a ".mak" name: the current sheet as a macro). False when the file
     // could not be written; the message is shown unless `quiet`.
     bool SaveProject(const QString& name, bool quiet = false);
+    // "Speichern" and "Speichern unter": false when nothing was written.
+    bool SaveUnderCurrentName();
+    bool SaveUnderNewName();
     // Reads a project. A file that cannot be read leaves an empty, unnamed project and shows
     // why (nothing is shown in run-time mode). False when nothing was opened.
     bool OpenProject(const QString& name);
@@ -289,6 +293,8 @@ private:
     // Removes every tab showing the inner sheet of `macro` or of a macro inside it.
     void CloseMacroTabs(TMakro& macro);
     void RemoveTab(int index);
+    // Writes "Settings\VELQAR.INI"; a failure is told only when the last write succeeded.
+    void SaveSettingsIni();
     // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
     bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
 
@@ -337,6 +343,10 @@ private:
     bool runtimeProjectLoaded_ = false;
     bool fast_ = true;
     bool closeFromSignal_ = false;
+    // The last write of the settings failed (and was told); set while a failure of the settings
+    // write is not told again.
+    bool settingsWriteFailed_ = false;
+    bool settingsFailureTold_ = false;
     bool closed_ = false;
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.

@@ -39,6 +39,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
+#include "platform/AppPaths.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
@@ -61,6 +62,15 @@ constexpr uint16_t vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown =
 constexpr uint16_t vkF1 = 112, vkF2 = 113, vkF3 = 114, vkF4 = 115, vkF5 = 116, vkF6 = 117, vkF7 = 118,
                    vkF8 = 119, vkF9 = 120;
 constexpr uint8_t kCtrl = 4;
+
+// The copy of a stored file in the program folder, found by the stored name's file part (the
+// stand-alone build copies files there under that name); empty when there is none.
+QString CopyInProgramFolder(const QString& stored) {
+    const QString file = FilePart(stored);
+    if (file.isEmpty()) return {};
+    const QString local = AppFolder + file;
+    return QFileInfo(local).isFile() ? local : QString();
+}
 
 // The run-time buttons in toolbar order.
 const char* const kButtons[] = {"OpenBtn", "SaveBtn",  "PrintBtn", "CopyBtn", "InternalBtn",
@@ -273,11 +283,14 @@ void TFrontplatte::BuildWidgets() {
     statusBar_ = new QWidget(this);
     statusBar_->setFixedHeight(kStatusOpen);
     statusBar_->setMinimumWidth(1);
-    auto* sb = new QHBoxLayout(statusBar_);
+    // The buttons keep their sizes from the left edge on: a window narrower than the row cuts
+    // it at the right, never the first button.
+    auto* statusRow = new QWidget(statusBar_);
+    auto* sb = new QHBoxLayout(statusRow);
     sb->setContentsMargins(2, 0, 2, 0);
     sb->setSpacing(1);
-    auto tool = [this, sb](const QString& name, const QString& text) {
-        auto* b = new QToolButton(statusBar_);
+    auto tool = [statusRow, sb](const QString& name, const QString& text) {
+        auto* b = new QToolButton(statusRow);
         b->setObjectName(name);
         b->setText(text);
         b->setAutoRaise(true);
@@ -340,7 +353,8 @@ void TFrontplatte::BuildWidgets() {
             if (current_) current_->AlignSelection(tag);
         });
     }
-    sb->addStretch(1);
+    // The row takes the size its buttons ask for, also when their texts change.
+    sb->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(statusBar_);
 
     fpopup_ = new QMenu(this);
@@ -744,17 +758,26 @@ void TFrontplatte::HelpBtnClick() {
         ShowHelpTopic(5000);
         return;
     }
-    const QString local = AppFolder + Options.HelpFile;
-    if (!Options.HelpFile.isEmpty() && QFileInfo(local).isFile()) Options.HelpFile = local;
+    if (const QString local = CopyInProgramFolder(Options.HelpFile); !local.isEmpty()) Options.HelpFile = local;
     if (Options.HelpFile.isEmpty()) return;
     const QFileInfo info(Options.HelpFile);
     if (!info.isFile() || !IsHelpDocument(Options.HelpFile)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
+void TFrontplatte::SetBounds(const QRect& bounds) {
+    const bool fixed = minimumSize() == maximumSize();
+    if (fixed) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    setGeometry(bounds);
+    if (fixed) setFixedSize(bounds.size());
+}
+
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
-    if (!name.isEmpty() && QFileInfo(AppFolder + name).isFile()) path = AppFolder + name;
+    if (const QString local = CopyInProgramFolder(name); !local.isEmpty()) path = local;
     // No name, no icon of its own: a picture is read only from a file that exists (reading an
     // empty name warns on the console at every start).
     const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
@@ -987,7 +1010,7 @@ void TFrontplatte::ReadPanelFromProject(ValueReader& r, int version) {
     }
 
     windowed_ = QRect(left, top, width, height);
-    if (!(windowState() & Qt::WindowFullScreen)) setGeometry(windowed_);
+    if (!(windowState() & Qt::WindowFullScreen)) SetBounds(windowed_);
     Title = title;
     mainDesign_->ElementName = Title;
     setWindowTitle(Title);
@@ -1050,7 +1073,7 @@ void TFrontplatte::ReadPanelIni(const IniFile& ini) {
             setWindowState(Qt::WindowMaximized);
         else {
             setWindowState(Qt::WindowNoState);
-            setGeometry(w.Bounds);
+            SetBounds(w.Bounds);
         }
     }
     SetRunMode(RunMode);

@@ -96,6 +96,8 @@ public:
     void wm_FPActivate(int page);
     void TabControl1Change();
     void SetIconFile(const QString& name);
+    // Places the window; a window of fixed size (not sizeable in run mode) takes the new size.
+    void SetBounds(const QRect& bounds);
     // The grid colour, shown on the status bar's colour button; the button opens the picker.
     void SetGridColour(TColor colour);
     void GridColorBtnClick();

@@ -255,7 +255,7 @@ TBTLed::TBTLed() {
 }
 
 QString TBTLed::GetDefaultCaption() const {
-    return tr3("LED", "Led", "Led");
+    return tr3("LED", "LED", "Led");
 }
 
 void TBTLed::NameInputs() {
@@ -315,7 +315,7 @@ TBTDuoLED::TBTDuoLED() {
 }
 
 QString TBTDuoLED::GetDefaultCaption() const {
-    return tr3("Duo-LED", "Led double", "Led double");
+    return tr3("Duo-LED", "Duo-LED", "Led double");
 }
 
 void TBTDuoLED::NameInputs() {
@@ -357,7 +357,7 @@ TBTRGB_LED::TBTRGB_LED() {
 }
 
 QString TBTRGB_LED::GetDefaultCaption() const {
-    return tr3("RGB-LED", "Led RGB", "Led RGB");
+    return tr3("RGB-LED", "RGB-LED", "Led RGB");
 }
 
 void TBTRGB_LED::NameInputs() {

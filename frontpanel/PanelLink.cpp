@@ -208,7 +208,7 @@ bool PanelLink::ShowsMainDesign() const {
 
 void PanelLink::SetPlacement(bool maximized, const QRect& normal) {
     FrontPanelLink::SetPlacement(maximized, normal);
-    Window().setGeometry(normal);
+    Window().SetBounds(normal);
     if (maximized) Window().setWindowState(Qt::WindowMaximized);
 }
 

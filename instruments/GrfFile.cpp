@@ -1,18 +1,13 @@
-// The recorder file of TFPGraf: a recording with its view, labels, comments, channels and
-// annotations as Windows-1252 text lines ending in CR LF.
-#include <QFileDialog>
-#include <QMessageBox>
+#include "instruments/GrfFile.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
-#include "core/services/Files.h"
 #include "core/services/FloatText.h"
 #include "core/services/Language.h"
-#include "instruments/YtRecorder.h"
+#include "instruments/ChartScales.h"
 #include "platform/Cp1252.h"
-#include "platform/FileIO.h"
-#include "platform/Rounding.h"
 
 namespace {
 
@@ -138,165 +133,119 @@ bool ReadsAsIndex(const QString& line, int16_t& index) {
 
 }  // namespace
 
-bool TFPGraf::SaveGrfFile(const QString& name) {
+QByteArray GrfFileBytes(const GrfRecording& g) {
     GrfWriter w;
-    const TRaster& area = *Graf->PlotArea;
-    w.Integer(TimebaseIndex);
-    w.Line(Graf->XLabel->text());
-    w.Line(Graf->YLabel->text());
-    w.Real(area.ViewXLow);
-    w.Real(area.ViewXHigh);
-    w.Real(area.ViewYLow);
-    w.Real(area.ViewYHigh);
-    w.Real(Graf->XLimitLow);
-    w.Real(Graf->XLimitHigh);
-    w.Real(Graf->YLimitLow);
-    w.Real(Graf->YLimitHigh);
-    w.Line(Graf->Print.Headline + kVersionMark + QString::number(kFormat));
-    w.Integer(Graf->TimeMode);
-    w.Real(Graf->StartZeit);
-    w.Integer(Graf->Print.CommentLines.size());
-    for (const QString& line : Graf->Print.CommentLines) w.Line(line);
-    w.Integer(Graf->Kurven.size());
-    for (int i = 0; i < Graf->Kurven.size(); ++i) {
-        const TKurve& curve = *Graf->Kurven[i];
-        w.Line(curve.CurveUnit);
-        w.Line(curve.CurveName);
-        w.Integer(int32_t(curve.CurveColor));
-        const std::deque<ChartPoint>* samples = i < int(SampleLists.size()) ? &SampleLists[i] : nullptr;
-        w.Integer(samples ? qint64(samples->size()) : 0);
-        if (samples)
-            for (const ChartPoint& s : *samples) {
-                w.Real(s.X);
-                w.Real(s.Y);
-            }
-    }
-    w.Integer(area.Kommentare.size());
-    for (const TKommentar* k : area.Kommentare) {
-        w.Line(k->text());
-        w.Real(k->LabelX);
-        w.Real(k->LabelY);
-        w.Real(k->PointX);
-        w.Real(k->PointY);
-    }
-    return SaveFileBytes(name, w.Bytes());
-}
-
-bool TFPGraf::LoadGrfFile(const QString& name) {
-    QString error;
-    QByteArray bytes;
-    ClearRecording();
-    if (const int e = ReadFileBytes(name, bytes)) {
-        error = FileErrorText(e);
-    } else {
-        GrfReader r(bytes);
-        try {
-            const QString first = r.Text();
-            int16_t index = 0;
-            QString xLabel;
-            if (ReadsAsIndex(first, index)) {
-                TimebaseIndex = index;
-                ApplyTimebase();
-                xLabel = r.Text();
-            } else {
-                TimebaseIndex = 6;
-                ApplyTimebase();
-                xLabel = first;
-            }
-            Graf->SetXLabelText(xLabel);
-            Graf->SetYLabelText(r.Text());
-            double view[4];
-            for (double& v : view) v = double(r.Real());
-            Graf->XLimitLow = double(r.Real());
-            Graf->XLimitHigh = double(r.Real());
-            Graf->YLimitLow = double(r.Real());
-            Graf->YLimitHigh = double(r.Real());
-            const QString headline = r.Text();
-            const qsizetype mark = headline.indexOf(kVersionMark);
-            int format = 0;
-            if (mark >= 0) {
-                Graf->Print.Headline = headline.left(mark);
-                const QString number = headline.mid(mark + kVersionMark.size(), 10).trimmed();
-                bool ok = false;
-                format = number.toInt(&ok);
-                if (!ok)
-                    throw GrfReader::Error{tr3("'%1' ist kein gültiger Zahlenwert",
-                                               "'%1' is not a valid number",
-                                               "'%1' n'est pas une valeur numérique valide")
-                                               .arg(number)};
-            } else {
-                Graf->Print.Headline = headline;
-            }
-            if (format >= 40) {
-                const qint64 mode = r.Integer();
-                if (mode < tmNone || mode > tmUhrzeit)
-                    throw GrfReader::Error{
-                        tr3("Ungültiger Zeitmodus %1", "Invalid time mode %1", "Mode de temps invalide %1")
-                            .arg(mode)};
-                Graf->SetTimeMode(uint8_t(mode));
-                Graf->SetStartZeit(double(r.Real()));
-            }
-            Graf->SetZoom(view[0], view[1], view[2], view[3]);
-            Graf->Print.CommentLines.clear();
-            const qint64 comments = r.Integer();
-            for (qint64 i = 0; i < comments; ++i) Graf->Print.CommentLines.append(r.Text());
-            const qint64 channels = r.Integer();
-            for (qint64 i = 0; i < channels; ++i) {
-                if (i >= Graf->Kurven.size())
-                    throw GrfReader::Error{tr3("Die Datei enthält mehr als %1 Kanäle",
-                                               "The file holds more than %1 channels",
-                                               "Le fichier contient plus de %1 canaux")
-                                               .arg(Graf->Kurven.size())};
-                TKurve& curve = *Graf->Kurven[int(i)];
-                curve.CurveUnit = r.Text();
-                curve.CurveName = r.Text();
-                curve.CurveColor = TColor(r.Integer());
-                const qint64 m = r.Integer();
-                for (qint64 k = 0; k < m; ++k) {
-                    const double t = double(r.Real());
-                    AddSample(int(i), t, double(r.Real()));
-                }
-            }
-            const qint64 annotations = r.Integer();
-            for (qint64 i = 0; i < annotations; ++i) {
-                TKommentar* k = Graf->PlotArea->AddKommentar(0, 0);
-                k->setText(r.Text());
-                k->adjustSize();
-                k->LabelX = r.Real();
-                k->LabelY = r.Real();
-                k->PointX = r.Real();
-                k->PointY = r.Real();
-            }
-        } catch (const GrfReader::Error& e) {
-            error = e.message;
+    w.Integer(g.TimebaseIndex.value_or(0));
+    w.Line(g.XLabel.value_or(QString()));
+    w.Line(g.YLabel.value_or(QString()));
+    const std::array<double, 4> view = g.View.value_or(std::array<double, 4>{});
+    for (double v : view) w.Real(v);
+    w.Real(g.XLimitLow.value_or(0));
+    w.Real(g.XLimitHigh.value_or(0));
+    w.Real(g.YLimitLow.value_or(0));
+    w.Real(g.YLimitHigh.value_or(0));
+    w.Line(g.Headline.value_or(QString()) + kVersionMark + QString::number(kFormat));
+    w.Integer(g.TimeMode.value_or(0));
+    w.Real(g.StartZeit.value_or(0));
+    const QStringList comments = g.CommentLines.value_or(QStringList());
+    w.Integer(comments.size());
+    for (const QString& line : comments) w.Line(line);
+    w.Integer(qint64(g.Channels.size()));
+    for (const GrfRecording::Channel& channel : g.Channels) {
+        w.Line(channel.Unit.value_or(QString()));
+        w.Line(channel.Name.value_or(QString()));
+        w.Integer(int32_t(channel.Colour.value_or(0)));
+        w.Integer(qint64(channel.Samples.size()));
+        for (const GrfRecording::Sample& s : channel.Samples) {
+            w.Real(s.Time);
+            w.Real(s.Value);
         }
     }
-    // What was read stays, placed and shown.
-    Graf->ApplyRasterZoom();
-    RepaintChart();
-    if (error.isEmpty()) return true;
-    const QString text = name + QStringLiteral(":\n") + error;
-    if (ShowFileError)
-        ShowFileError(text);
-    else
-        QMessageBox::warning(this, Hint, text);
-    return false;
+    w.Integer(qint64(g.Annotations.size()));
+    for (const GrfRecording::Annotation& a : g.Annotations) {
+        w.Line(a.Text.value_or(QString()));
+        w.Real(a.LabelX.value_or(0));
+        w.Real(a.LabelY.value_or(0));
+        w.Real(a.PointX.value_or(0));
+        w.Real(a.PointY.value_or(0));
+    }
+    return w.Bytes();
 }
 
-QString TFPGraf::AskGrfFileName(bool save) {
-    if (AskFileName) return AskFileName(save);
-    const QString filter = QStringLiteral("Graph (*.GRF *.grf)");
-    QFileDialog dialog(this);
-    dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(QStringLiteral("GRF"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+QString ReadGrfRecording(const QByteArray& bytes, int maxChannels, GrfRecording& g) {
+    GrfReader r(bytes);
+    try {
+        const QString first = r.Text();
+        int16_t index = 0;
+        if (ReadsAsIndex(first, index)) {
+            g.TimebaseIndex = index;
+            g.XLabel = r.Text();
+        } else {
+            g.TimebaseIndex = 6;
+            g.XLabel = first;
+        }
+        g.YLabel = r.Text();
+        std::array<double, 4> view{};
+        for (double& v : view) v = double(r.Real());
+        g.XLimitLow = double(r.Real());
+        g.XLimitHigh = double(r.Real());
+        g.YLimitLow = double(r.Real());
+        g.YLimitHigh = double(r.Real());
+        const QString headline = r.Text();
+        const qsizetype mark = headline.indexOf(kVersionMark);
+        int format = 0;
+        if (mark >= 0) {
+            g.Headline = headline.left(mark);
+            const QString number = headline.mid(mark + kVersionMark.size(), 10).trimmed();
+            bool ok = false;
+            format = number.toInt(&ok);
+            if (!ok)
+                throw GrfReader::Error{tr3("'%1' ist kein gültiger Zahlenwert", "'%1' is not a valid number",
+                                           "'%1' n'est pas une valeur numérique valide")
+                                           .arg(number)};
+        } else {
+            g.Headline = headline;
+        }
+        if (format >= 40) {
+            const qint64 mode = r.Integer();
+            if (mode < tmNone || mode > tmUhrzeit)
+                throw GrfReader::Error{
+                    tr3("Ungültiger Zeitmodus %1", "Invalid time mode %1", "Mode de temps invalide %1").arg(mode)};
+            g.TimeMode = uint8_t(mode);
+            g.StartZeit = double(r.Real());
+        }
+        g.View = view;
+        g.CommentLines = QStringList();
+        const qint64 comments = r.Integer();
+        for (qint64 i = 0; i < comments; ++i) g.CommentLines->append(r.Text());
+        const qint64 channels = r.Integer();
+        for (qint64 i = 0; i < channels; ++i) {
+            if (i >= maxChannels)
+                throw GrfReader::Error{tr3("Die Datei enthält mehr als %1 Kanäle",
+                                           "The file holds more than %1 channels",
+                                           "Le fichier contient plus de %1 canaux")
+                                           .arg(maxChannels)};
+            GrfRecording::Channel& channel = g.Channels.emplace_back();
+            channel.Unit = r.Text();
+            channel.Name = r.Text();
+            channel.Colour = TColor(r.Integer());
+            const qint64 m = r.Integer();
+            for (qint64 k = 0; k < m; ++k) {
+                const double t = double(r.Real());
+                channel.Samples.push_back({t, double(r.Real())});
+            }
+        }
+        const qint64 annotations = r.Integer();
+        for (qint64 i = 0; i < annotations; ++i) {
+            GrfRecording::Annotation& a = g.Annotations.emplace_back();
+            a.Text = r.Text();
+            a.LabelX = r.Real();
+            a.LabelY = r.Real();
+            a.PointX = r.Real();
+            a.PointY = r.Real();
+        }
+    } catch (const GrfReader::Error& e) {
+        return e.message;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return {};
 }

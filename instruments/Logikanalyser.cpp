@@ -336,9 +336,15 @@ void TMyAnalyser::LayoutChannels() {
 
 void TMyAnalyser::StoreSample(int i, uint8_t v) {
     if (i < 0 || i >= kSamples) return;
-    for (int k = 0; k < kChannels; ++k) Channels[size_t(k)]->Samples[size_t(i)] = (v >> k) & 1;
+    Capture[size_t(i)] = v;
     Progress = i + 1;
     PaintBox1->update();
+    // The traces are painted later, when the next capture may have begun: they take the
+    // capture only once it is complete.
+    if (i == kSamples - 1)
+        for (int k = 0; k < kChannels; ++k)
+            for (int j = 0; j < kSamples; ++j)
+                Channels[size_t(k)]->Samples[size_t(j)] = (Capture[size_t(j)] >> k) & 1;
 }
 
 void TMyAnalyser::PaintProgress(QPainter& p) {

@@ -94,6 +94,8 @@ public:
     PrintSettings Print;
     // Samples stored of the running capture; the progress bar shows them.
     int Progress = 0;
+    // The running capture, one byte per sample.
+    std::array<uint8_t, kSamples> Capture{};
 
     // ---- controls
     QWidget* P_Display = nullptr;
@@ -116,7 +118,9 @@ public:
     int GetTimeClockTicks() const;
 
     void LayoutChannels();
-    // Sample i of channel k := bit k of v; the progress bar grows.
+    // Sample i of the running capture := v (bit k for channel k); the progress bar grows. The
+    // last sample completes the capture, which the channel traces then take: they show whole
+    // captures only, never the start of the next one over the end of the last.
     void StoreSample(int i, uint8_t v);
     void RepaintChannels();
     void FillTriggerCombo();

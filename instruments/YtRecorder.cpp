@@ -2,24 +2,29 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
+#include "core/services/Files.h"
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/Analyser.h"
+#include "instruments/GrfFile.h"
 #include "instruments/Scope.h"
 #include "instruments/XyRecorder.h"
 #include "instruments/Stiftplotter.h"
 #include "instruments/YtComponent.h"
 #include "platform/Clock.h"
+#include "platform/FileIO.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -601,6 +606,121 @@ void TFPGraf::SetHintergrundFarbe(TColor colour) {
     TFP_Element::SetHintergrundFarbe(colour);
     Graf->SetPlotPanelColor(HintergrundFarbe);
     Graf->SetYAxisColor(HintergrundFarbe);
+}
+
+// ---------------------------------------------------------------- recorder file
+
+GrfRecording TFPGraf::Recording() const {
+    GrfRecording g;
+    const TRaster& area = *Graf->PlotArea;
+    g.TimebaseIndex = TimebaseIndex;
+    g.XLabel = Graf->XLabel->text();
+    g.YLabel = Graf->YLabel->text();
+    g.View = {double(area.ViewXLow), double(area.ViewXHigh), double(area.ViewYLow), double(area.ViewYHigh)};
+    g.XLimitLow = Graf->XLimitLow;
+    g.XLimitHigh = Graf->XLimitHigh;
+    g.YLimitLow = Graf->YLimitLow;
+    g.YLimitHigh = Graf->YLimitHigh;
+    g.Headline = Graf->Print.Headline;
+    g.TimeMode = Graf->TimeMode;
+    g.StartZeit = Graf->StartZeit;
+    g.CommentLines = Graf->Print.CommentLines;
+    // A channel per curve, with the samples of its list.
+    for (int i = 0; i < Graf->Kurven.size(); ++i) {
+        const TKurve& curve = *Graf->Kurven[i];
+        GrfRecording::Channel& channel = g.Channels.emplace_back();
+        channel.Unit = curve.CurveUnit;
+        channel.Name = curve.CurveName;
+        channel.Colour = curve.CurveColor;
+        if (i < int(SampleLists.size()))
+            for (const ChartPoint& s : SampleLists[size_t(i)]) channel.Samples.push_back({s.X, s.Y});
+    }
+    for (const TKommentar* k : area.Kommentare)
+        g.Annotations.push_back({k->text(), k->LabelX, k->LabelY, k->PointX, k->PointY});
+    return g;
+}
+
+void TFPGraf::TakeRecording(const GrfRecording& g) {
+    if (g.TimebaseIndex) {
+        TimebaseIndex = *g.TimebaseIndex;
+        ApplyTimebase();
+    }
+    if (g.XLabel) Graf->SetXLabelText(*g.XLabel);
+    if (g.YLabel) Graf->SetYLabelText(*g.YLabel);
+    if (g.XLimitLow) Graf->XLimitLow = *g.XLimitLow;
+    if (g.XLimitHigh) Graf->XLimitHigh = *g.XLimitHigh;
+    if (g.YLimitLow) Graf->YLimitLow = *g.YLimitLow;
+    if (g.YLimitHigh) Graf->YLimitHigh = *g.YLimitHigh;
+    if (g.Headline) Graf->Print.Headline = *g.Headline;
+    if (g.TimeMode) Graf->SetTimeMode(*g.TimeMode);
+    if (g.StartZeit) Graf->SetStartZeit(*g.StartZeit);
+    // The limits just taken apply to the view.
+    if (g.View) Graf->SetZoom((*g.View)[0], (*g.View)[1], (*g.View)[2], (*g.View)[3]);
+    if (g.CommentLines) Graf->Print.CommentLines = *g.CommentLines;
+    for (int i = 0; i < int(g.Channels.size()) && i < Graf->Kurven.size(); ++i) {
+        const GrfRecording::Channel& channel = g.Channels[size_t(i)];
+        TKurve& curve = *Graf->Kurven[i];
+        if (channel.Unit) curve.CurveUnit = *channel.Unit;
+        if (channel.Name) curve.CurveName = *channel.Name;
+        if (channel.Colour) curve.CurveColor = *channel.Colour;
+        for (const GrfRecording::Sample& s : channel.Samples) AddSample(i, s.Time, s.Value);
+    }
+    for (const GrfRecording::Annotation& a : g.Annotations) {
+        TKommentar* k = Graf->PlotArea->AddKommentar(0, 0);
+        if (a.Text) {
+            k->setText(*a.Text);
+            k->adjustSize();
+        }
+        if (a.LabelX) k->LabelX = *a.LabelX;
+        if (a.LabelY) k->LabelY = *a.LabelY;
+        if (a.PointX) k->PointX = *a.PointX;
+        if (a.PointY) k->PointY = *a.PointY;
+    }
+}
+
+bool TFPGraf::SaveGrfFile(const QString& name) {
+    return SaveFileBytes(name, GrfFileBytes(Recording()));
+}
+
+bool TFPGraf::LoadGrfFile(const QString& name) {
+    QString error;
+    QByteArray bytes;
+    ClearRecording();
+    if (const int e = ReadFileBytes(name, bytes)) {
+        error = FileErrorText(e);
+    } else {
+        GrfRecording g;
+        error = ReadGrfRecording(bytes, int(Graf->Kurven.size()), g);
+        TakeRecording(g);
+    }
+    // What was read stays, placed and shown.
+    Graf->ApplyRasterZoom();
+    RepaintChart();
+    if (error.isEmpty()) return true;
+    const QString text = name + QStringLiteral(":\n") + error;
+    if (ShowFileError)
+        ShowFileError(text);
+    else
+        QMessageBox::warning(this, Hint, text);
+    return false;
+}
+
+QString TFPGraf::AskGrfFileName(bool save) {
+    if (AskFileName) return AskFileName(save);
+    const QString filter = QStringLiteral("Graph (*.GRF *.grf)");
+    QFileDialog dialog(this);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(QStringLiteral("GRF"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 // ---------------------------------------------------------------- popup menu

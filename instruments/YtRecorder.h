@@ -14,6 +14,7 @@
 #include "instruments/Graf.h"
 
 class ElementRegistry;
+struct GrfRecording;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -137,6 +138,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The recording as the recorder file keeps it, and one read from a file taken in: each part
+    // the read reached, in the file's order, with the samples added one by one.
+    GrfRecording Recording() const;
+    void TakeRecording(const GrfRecording& recording);
     void BuildPopupMenu();
     void LayoutChildren();
     void UpdateToggleGlyph();

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) return 2;
 
-    QImage image(480, 280, QImage::Format_RGB888);
+    // The inside of the about box's picture panel (270 x 150 with a 3-pixel border): the
+    // picture shows there whole, and alone as the splash.
+    QImage image(264, 144, QImage::Format_RGB888);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, image.height());
@@ -20,24 +22,27 @@ int main(int argc, char** argv) {
     p.fillRect(image.rect(), sky);
 
     // A few traces of a circuit board behind the title.
-    p.setPen(QPen(QColor(70, 140, 200, 110), 3));
+    p.setPen(QPen(QColor(70, 140, 200, 110), 2));
     for (int i = 0; i < 6; ++i) {
-        const int y = 40 + i * 38;
-        p.drawLine(0, y, 60 + i * 30, y);
-        p.drawLine(60 + i * 30, y, 90 + i * 30, y + 20);
-        p.drawLine(90 + i * 30, y + 20, image.width(), y + 20);
+        const int y = 18 + i * 20;
+        p.drawLine(0, y, 32 + i * 16, y);
+        p.drawLine(32 + i * 16, y, 48 + i * 16, y + 10);
+        p.drawLine(48 + i * 16, y + 10, image.width(), y + 10);
         p.setBrush(QColor(140, 210, 255));
-        p.drawEllipse(QPointF(90 + i * 30, y + 20), 4, 4);
+        p.drawEllipse(QPointF(48 + i * 16, y + 10), 2.5, 2.5);
     }
 
-    QFont title(QStringLiteral("Liberation Sans"), 40, QFont::Bold);
+    QFont title(QStringLiteral("Liberation Sans"));
+    title.setPixelSize(32);
+    title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 70, image.width(), 70), Qt::AlignCenter, QStringLiteral("Zenvarit 4.0"));
-    QFont sub(QStringLiteral("Liberation Sans"), 13);
+    p.drawText(QRect(0, 34, image.width(), 40), Qt::AlignCenter, QStringLiteral("Zenvarit 4.0"));
+    QFont sub(QStringLiteral("Liberation Sans"));
+    sub.setPixelSize(12);
     p.setFont(sub);
     p.setPen(QColor(190, 220, 255));
-    p.drawText(QRect(0, 150, image.width(), 30), Qt::AlignCenter,
+    p.drawText(QRect(0, 80, image.width(), 18), Qt::AlignCenter,
                QStringLiteral("Measurement \u00b7 Control \u00b7 Logic"));
     p.end();
     return image.save(QString::fromLocal8Bit(argv[1]), "BMP") ? 0 : 1;

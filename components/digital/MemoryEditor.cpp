@@ -281,7 +281,8 @@ bool THexEditor::StoreCell(int row, int column, const QString& entered) {
             if (text.isEmpty() || text == QStringLiteral("0") || text == QStringLiteral("1")) value = text == u"1";
             break;
         case kDecimalView:
-            if (text.size() <= 3 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) {
+            if (text.size() <= 3 &&
+                std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
                 const int v = text.isEmpty() ? 0 : text.toInt();
                 if (v <= 255) value = v;
             }

@@ -89,7 +89,8 @@ void TBTTestpunkt::NameInputs() {
 }
 
 QString TBTTestpunkt::ShownText() const {
-    if (SimRunning && StateDisplay) return FloatToStrF(Value, 3, 3);
+    // Fixed notation reaches down to 0.00001 here, one place further than elsewhere.
+    if (SimRunning && StateDisplay) return FloatToStrF(Value, 3, 3, -5);
     return QStringLiteral("TEST");
 }
 

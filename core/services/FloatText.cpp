@@ -51,7 +51,7 @@ Extended TiesAway(Extended x, int q) {
     return std::nextafter(x, x > 0 ? Extended(INFINITY) : Extended(-INFINITY));
 }
 
-QString FloatToStrF(Extended x, int precision, int digits) {
+QString FloatToStrF(Extended x, int precision, int digits, int smallestFixedExponent) {
     if (std::isnan(x)) return QStringLiteral("NAN");
     if (std::isinf(x)) return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (x == 0) return QStringLiteral("0");
@@ -65,7 +65,7 @@ QString FloatToStrF(Extended x, int precision, int digits) {
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
     const QString sep = CurrentSystemFormats().decimalSeparator;
     QString out = x < 0 ? QStringLiteral("-") : QString();
-    if (exponent >= precision || exponent < -4) {
+    if (exponent >= precision || exponent < smallestFixedExponent) {
         out += QChar(mantissa[0]);
         if (mantissa.size() > 1) out += sep + QString::fromLatin1(mantissa.substr(1));
         out += u'E';
@@ -92,6 +92,8 @@ QString FloatToStr(Extended value) {
 QString FloatToFileText(Extended x) {
     if (std::isnan(x)) return QStringLiteral("Nan").rightJustified(23);
     if (std::isinf(x)) return (x > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf")).rightJustified(23);
+    // Only a negative number takes the "-": a negative zero is written as zero.
+    if (x == 0) x = 0;
     const Extended rounded = TiesAway(x, 14 - DecimalExponent(x));
     const std::string s = Scientific(14, rounded);  // "-1.00000000000000E-01"
     const size_t e = s.find('E');

@@ -7,10 +7,11 @@
 
 // `value` rounded to `precision` significant digits (1..18; decimal ties away from zero),
 // trailing zeros and a trailing separator removed. Scientific when the rounded value has more
-// integer digits than `precision` or is below 0.0001 in magnitude, with at least `digits`
-// (0..4) exponent digits and a sign only when negative ("1,5E-07"). The separator is the
-// system's. NaN and infinities read "NAN", "INF" and "-INF".
-QString FloatToStrF(Extended value, int precision, int digits);
+// integer digits than `precision` or is below 10^smallestFixedExponent in magnitude (0.0001
+// unless a caller asks for another), with at least `digits` (0..4) exponent digits and a sign
+// only when negative ("1,5E-07"). The separator is the system's. NaN and infinities read
+// "NAN", "INF" and "-INF".
+QString FloatToStrF(Extended value, int precision, int digits, int smallestFixedExponent = -4);
 // The text of a value with 15 significant digits and the shortest exponent.
 QString FloatToStr(Extended value);
 
@@ -22,6 +23,7 @@ int DecimalExponent(Extended x);
 Extended TiesAway(Extended x, int q);
 
 // The number text of text files: 23 characters in scientific notation with 15 significant
-// digits and a four-digit exponent, a blank or "-" in front (" 1.00000000000000E-0001").
+// digits and a four-digit exponent, a blank in front, "-" for a negative number
+// (" 1.00000000000000E-0001").
 // Values that are not finite read "Nan", "+Inf" and "-Inf", right-aligned in 23 characters.
 QString FloatToFileText(Extended value);

@@ -50,6 +50,20 @@ protected:
 // The name of a DDE server's item for input `input`: "MAIN_MCR1_DDES1_S0".
 QString DdeItemName(const QString& sheetName, const QString& prefix, int32_t number, int input);
 
+// A DDE client component: at simulation start the sheet has every client of its tree link to
+// the conversation it shares with the clients of the same service and topic.
+class IDdeClientComponent {
+public:
+    virtual void ShareDdeConversation() = 0;
+
+protected:
+    ~IDdeClientComponent() = default;
+};
+
+// Frees the conversations the DDE clients shared, after every stop; installed by the DDE
+// layer once a client exists, null before.
+extern void (*FreeSharedDdeConversations)();
+
 // A component that holds a hardware interface. Before another component's record is read
 // into it (copying properties), it frees the interface it has, so the record's interface
 // replaces it instead of leaking beside it.

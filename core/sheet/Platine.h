@@ -160,6 +160,8 @@ public:
     void SetSheetName(const QString& name);
     // DDE server items of this sheet and the sheets inside it; inner sheets only once named.
     void CreateDdeItems();
+    // At simulation start: every DDE client of the tree links to its shared conversation.
+    void ShareDdeConversations();
 
     // ---- configuration tree and clean-up ----
     // Adds the adjustable objects that `isOfClass` accepts under `parent` (null: the root), a

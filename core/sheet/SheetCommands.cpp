@@ -26,10 +26,12 @@
 #include "core/sheet/ConfigTree.h"
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/NeighbourServices.h"
+#include "core/sheet/SheetWalk.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
 
 FrontPanelHooks FrontPanel;
+void (*FreeSharedDdeConversations)() = nullptr;
 
 QString DdeItemName(const QString& sheetName, const QString& prefix, int32_t number, int input) {
     return sheetName + QLatin1Char('_') + prefix + QString::number(number) + QStringLiteral("_S") +
@@ -363,6 +365,13 @@ void TPlatine::CreateDdeItems() {
         if (auto* macro = dynamic_cast<TMakro*>(o.get()); macro && macro->InnerSheet())
             macro->InnerSheet()->CreateDdeItems();
     }
+}
+
+void TPlatine::ShareDdeConversations() {
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (TIOBauteil* c : sheet.CalcList)
+            if (auto* client = dynamic_cast<IDdeClientComponent*>(c)) client->ShareDdeConversation();
+    }, sheetwalk::Blocks::Prepared);
 }
 
 // ---------------------------------------------------------------- configuration tree

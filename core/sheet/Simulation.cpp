@@ -18,6 +18,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/HardwareLink.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/SheetWalk.h"
 
@@ -331,7 +332,7 @@ void TPlatine::PrepareSimulation() {
     builder.BuildLists(*this);
     builder.NumberNets();
     builder.Bind(*this);
-    // DDE client conversations are shared here once DDE clients exist.
+    ShareDdeConversations();
     builder.BuildDriverLists();
     builder.BuildSchedule(*this);
     BindLevels();
@@ -678,7 +679,8 @@ void TPlatine::StopComponents() {
     sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
         for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
     }, Blocks::Prepared);
-    // The shared DDE conversations are freed here, after the whole walk, once they exist.
+    // After the whole walk: every client has let go of its conversation.
+    if (FreeSharedDdeConversations) FreeSharedDdeConversations();
 }
 
 void TPlatine::RepaintLineStates() {

@@ -1,6 +1,8 @@
 #include "hardware/drivers/DriverFrame.h"
 
 #include "core/services/Conversions.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/IoPorts.h"
 #include "platform/IniFile.h"
@@ -30,4 +32,8 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
                             .arg(i)
                             .arg(found[i])
                             .arg(expected[i]));
+}
+
+void AddBaseAddressRow(PropertyPage& page, QString& addressText) {
+    page.AddEdit(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), addressText, 4, 50);
 }

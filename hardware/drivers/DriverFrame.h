@@ -6,6 +6,7 @@
 #include <vector>
 
 class IniFile;
+class PropertyPage;
 class TIOInterface;
 class ValueReader;
 
@@ -19,3 +20,7 @@ std::vector<size_t> portPinCounts(const TIOInterface& in);
 // A record whose ports came back with other pin counts than `expected` is damage: a driver
 // steps through its device's channels by pin index.
 void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, const std::vector<size_t>& expected);
+
+// The address row of the cards at a base address: "Basisadresse [hex]", four hexadecimal digits,
+// bound to `addressText`.
+void AddBaseAddressRow(PropertyPage& page, QString& addressText);

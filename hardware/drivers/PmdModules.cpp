@@ -322,6 +322,10 @@ bool TPMDModule::driverMissing() const {
     return ul::Missing(needed_);
 }
 
+void TPMDModule::DescribeActiveContent(ActiveContent& out) const {
+    ul::DescribeLoad(out);
+}
+
 int TPMDModule::showKonfig() {
     if (!checkDriver()) {
         cancelKonfig();

@@ -39,6 +39,10 @@ bool Missing(const std::vector<Entry>& needed) {
     return Cbw32().Missing(needed);
 }
 
+void DescribeLoad(ActiveContent& out) {
+    Cbw32().DescribeLoad(out);
+}
+
 int cbSetConfig(int infoType, int board, int device, int item, int value) {
     return CallUl(SetConfig, infoType, board, device, item, value);
 }

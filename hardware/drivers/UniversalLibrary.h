@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+class ActiveContent;
+
 namespace ul {
 
 enum Entry : size_t {
@@ -46,6 +48,8 @@ bool Loaded();
 bool Has(const std::vector<Entry>& needed);
 // Loaded but lacking one of `needed`, or not loaded and not to be found (without loading it).
 bool Missing(const std::vector<Entry>& needed);
+// The library a start loads, told for the user's confirmation.
+void DescribeLoad(ActiveContent& out);
 
 int cbSetConfig(int infoType, int board, int device, int item, int value);
 int cbAIn(int board, int channel, int range, uint16_t& count);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "core/sheet/ActiveContent.h"
 #include "platform/VendorLibraries.h"
 
 template <size_t N>
@@ -47,6 +48,14 @@ public:
     template <class Range>
     bool Missing(const Range& needed) const {
         return library_.Loaded() ? !Has(needed) : !library_.Findable();
+    }
+
+    // A start will load the library (unless it is loaded already): the file the loader will
+    // open, for the user's confirmation before a project first runs. Nothing when no file can
+    // be loaded from where it is looked for.
+    void DescribeLoad(ActiveContent& out) const {
+        const QString location = library_.Location();
+        if (!location.isEmpty()) out.LoadsLibrary(location);
     }
 
 private:

@@ -115,7 +115,7 @@ QString TBTHardware::GetHint() const {
 
 void TBTHardware::NameInputs() {
     if (!interface_) return;
-    const int n = std::min<int>(interface_->componentInputCount, InputCount);
+    const int n = std::min<int>(interface_->NamedInputCount(), InputCount);
     for (int i = 0; i < n; ++i) Inputs[size_t(i)].SetName(interface_->getInputPinId(i).left(10));
 }
 

@@ -2,14 +2,23 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/Chip8255.h"
+#include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
+#include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "hardware/links/DdeComponents.h"
+#include "hardware/links/MidiInterfaces.h"
+#include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/ComLines.h"
+#include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/ElvModules.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
@@ -34,6 +43,26 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
+    interfaces.Register<TLPTInterface>(QStringLiteral("TLPTInterface"));
+    interfaces.Register<TRelaiskarte>(QStringLiteral("TRelaiskarte"));
+    interfaces.Register<TwPort>(QStringLiteral("TwPort"));
+    interfaces.Register<TrPort>(QStringLiteral("TrPort"));
+    interfaces.Register<TwPort16>(QStringLiteral("TwPort16"));
+    interfaces.Register<TrPort16>(QStringLiteral("TrPort16"));
+    interfaces.Register<T8255Interface>(QStringLiteral("T8255Interface"));
+    interfaces.Register<TWatchdogRel>(QStringLiteral("TWatchdogRel"));
+    interfaces.Register<TAD12LC>(QStringLiteral("TAD12LC"));
+    interfaces.Register<TOpto3>(QStringLiteral("TOpto3"));
+    interfaces.Register<TADGVT>(QStringLiteral("TADGVT"));
+    interfaces.Register<TDAC4>(QStringLiteral("TDAC4"));
+    interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
+    interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
+    interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
+    interfaces.Register<TMIDIInterface>(QStringLiteral("TMIDIInterface"));
+    interfaces.Register<TMIDIReceiveInterface>(QStringLiteral("TMIDIReceiveInterface"));
+    interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));
+    interfaces.Register<TOPC_DA2_ReadClient>(QStringLiteral("TOPC_DA2_ReadClient"));
+    interfaces.Register<TOPC_DA2_WriteClient>(QStringLiteral("TOPC_DA2_WriteClient"));
     interfaces.Register<TComByteSenden>(QStringLiteral("TComByteSenden"));
     interfaces.Register<TComBytefolgeSenden>(QStringLiteral("TComBytefolgeSenden"));
     interfaces.Register<TComZahlSenden>(QStringLiteral("TComZahlSenden"));
@@ -61,6 +90,7 @@ InterfaceRegistry& ProgramInterfaces() {
 }
 
 void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& interfaces) {
+    registerDdeClasses(registry);
     RegisterOldHardwareNames(registry, [&interfaces](const QString& name) -> std::unique_ptr<TBauteil> {
         return TBTHardware::CreateFromName(name, interfaces);
     });

@@ -22,6 +22,7 @@
 #include "hardware/framework/ConnectionKeys.h"
 #include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/framework/IoPorts.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/serial/Joystick.h"
 #include "platform/IniFile.h"
 
@@ -127,6 +128,8 @@ void THardware_Dlg::RefreshList() {
         if (devices && ok && n >= 0 && n < devices->size()) value = devices->at(n);
         NewGrid->addTopLevelItem(new QTreeWidgetItem(QStringList{row.Section, row.Name, row.Type, value}));
     }
+    // Every text whole: a column as wide as its widest entry.
+    for (int column = 0; column < NewGrid->columnCount(); ++column) NewGrid->resizeColumnToContents(column);
 }
 
 std::vector<int> THardware_Dlg::SelectedRows() const {
@@ -241,6 +244,9 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
             dialog.ComLimits.insert(section, in.HighestComNumber());
         });
         dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
+        BuildMidiDeviceLists();
+        dialog.MidiInDevices = MidiInDevices();
+        dialog.MidiOutDevices = MidiOutDevices();
         dialog.LoadFromIni(ini);
         result = show(dialog);
         if (result == mrOk) {

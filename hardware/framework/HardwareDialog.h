@@ -45,7 +45,7 @@ public:
     QPushButton* OK_Btn;
     QPushButton* CancelBtn;
     QPushButton* ChangeBtn;
-    // The entries of the MIDI device lists; the MIDI layer fills them (none until it exists).
+    // The entries of the MIDI device lists, filled before the rows are loaded.
     QStringList MidiInDevices, MidiOutDevices;
     // The highest COM number of each section's interface; a COM row offers COM 1 up to it
     // (several rows: up to the lowest of theirs), a section not listed up to 19.

@@ -11,6 +11,8 @@
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/links/DdeLink.h"
+#include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
@@ -34,6 +36,11 @@ void WalkHardware(TPlatine& sheet, int& counter, const Visit& visit) {
 
 void ShowDriverMissingBox(const QString& caption, const QString& text) {
     QMessageBox::warning(QApplication::activeWindow(), caption, text);
+}
+
+void ShowHardwareInformationBox(const QString& caption, const QString& text) {
+    QString shown = text;
+    QMessageBox::information(QApplication::activeWindow(), caption, shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 // Shown once the start that met the refusals has run through, with every range it refused.
@@ -62,6 +69,7 @@ void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter) {
 
 ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : interfaces_(interfaces) {
     SetDriverMissingPresenter(ShowDriverMissingBox);
+    SetHardwareInformationPresenter(ShowHardwareInformationBox);
     NT40().OnRefused = ShowPortAccessRefusedBox;
     InstallPinPortDialog();
 }
@@ -69,7 +77,9 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
 ProgramHardwareLink::~ProgramHardwareLink() {
     // The links' sockets go while the application still exists.
     ::StopTcpLinks();
+    FreeDdeLinks();
     SetDriverMissingPresenter(nullptr);
+    SetHardwareInformationPresenter(nullptr);
     NT40().OnRefused = nullptr;
     SetPinPortDialogOpener(nullptr);
 }
@@ -135,6 +145,17 @@ void ProgramHardwareLink::StartTcpServers() {
 
 void ProgramHardwareLink::StopTcpLinks() {
     ::StopTcpLinks();
+}
+
+void ProgramHardwareLink::CreateSharedObjects() {
+    CreateMidiAdministrator();
+}
+
+// The client conversations, the server conversation and the MIDI devices go while the
+// application still exists.
+void ProgramHardwareLink::FreeSharedObjects() {
+    FreeDdeLinks();
+    FreeMidiAdministrator();
 }
 
 std::unique_ptr<HardwareLink> CreateHardwareLink() {

@@ -28,6 +28,8 @@ public:
     void CreateTcpLists() override;
     void StartTcpServers() override;
     void StopTcpLinks() override;
+    void CreateSharedObjects() override;
+    void FreeSharedObjects() override;
 
 private:
     const InterfaceRegistry& interfaces_;

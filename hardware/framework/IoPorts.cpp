@@ -39,6 +39,11 @@ DriverMissingPresenter& Presenter() {
     return presenter;
 }
 
+DriverMissingPresenter& InformationPresenter() {
+    static DriverMissingPresenter presenter;
+    return presenter;
+}
+
 // "text^version". Every "^" of the text becomes a blank: the reader splits at the first one,
 // and a second one would make the version unreadable and the whole file with it.
 QString WithVersion(QString text, int32_t version) {
@@ -641,6 +646,18 @@ void showHardwareWarning(const QString& caption, const QString& text) {
     } else {
         QTextStream(stderr) << caption << ": " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << '\n';
     }
+}
+
+void showHardwareInformation(const QString& caption, const QString& text) {
+    if (InformationPresenter()) {
+        InformationPresenter()(caption, text);
+    } else {
+        QTextStream(stderr) << caption << ": " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << '\n';
+    }
+}
+
+void SetHardwareInformationPresenter(DriverMissingPresenter presenter) {
+    InformationPresenter() = std::move(presenter);
 }
 
 void AddDriverMissingCaption(PropertyPage& page) {

@@ -235,6 +235,11 @@ public:
     // so. Answered without loading anything.
     virtual bool driverMissing() const { return false; }
 
+    // How many component inputs the hardware component names from getInputPinId: C, or more
+    // for an interface with inputs that have no port pin (a clock input), which it answers
+    // itself and which stay after a rebuild has lowered C to its port pins.
+    virtual int32_t NamedInputCount() const { return componentInputCount; }
+
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
 
@@ -287,9 +292,15 @@ QString DriverMissingText();
 void showDriverMissing(const QString& caption);
 // A warning of the hardware layer, titled `caption`.
 void showHardwareWarning(const QString& caption, const QString& text);
+// An information box of the hardware layer, titled `caption`: what a device without settings
+// offers, shown in place of its configuration.
+void showHardwareInformation(const QString& caption, const QString& text);
 // How the warnings are shown; the program installs a message box owned by the main window.
 using DriverMissingPresenter = std::function<void(const QString& caption, const QString& text)>;
 void SetDriverMissingPresenter(DriverMissingPresenter presenter);
+// How the information boxes are shown; the program installs a message box owned by the main
+// window.
+void SetHardwareInformationPresenter(DriverMissingPresenter presenter);
 // A configuration page that opens although its driver is missing says so in a caption row.
 void AddDriverMissingCaption(PropertyPage& page);
 

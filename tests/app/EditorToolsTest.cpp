@@ -2,6 +2,7 @@
 // configuration tree, the printout of a sheet and the stand-alone build.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "app/Palette.h"
 #include "app/PartsList.h"
 #include "app/ProjectFiles.h"
+#include "app/SheetPrint.h"
 #include "components/analog/UserLibrary.h"
 #include "components/digital/Memories.h"
 #include "core/model/GrundBT.h"
@@ -192,6 +195,27 @@ TEST_F(ToolsTest, PartsListCountsGatesByInputsAndMacrosByName) {
               QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge"})) << Text(list->Lines());
 }
 
+TEST_F(ToolsTest, PartsListBoxesListTheSheetShownAfterItsMacroWentWithNew) {
+    WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
+    std::vector<TMakro*> timers = ImportTimers(1);
+    window->OpenMacroSheet(*timers[0]);
+    window->Stckliste1Click();
+    TSList* list = window->findChild<TSList*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "1x Inverter"})) << Text(list->Lines());
+    // New frees the macro and its sheet; the list, still open, is refreshed by its boxes and
+    // shows what is on the sheet now.
+    answer = QMessageBox::No;
+    window->findChild<QAction*>("DateiNeu")->trigger();
+    ASSERT_EQ(Sheet().ObjectCount(), 0);
+    Add(Sheet(), "TBTAnd");
+    for (QCheckBox* box : {list->CB_Gruppen, list->CB_Makros}) {
+        box->click();
+        EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- Gatter ---", "1x AND, 2 Eingänge"}))
+            << Text(list->Lines());
+    }
+}
+
 TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     TSList list;
     list.SetLines({"Stückliste", "", "2x Timer"});
@@ -247,6 +271,28 @@ TEST_F(ToolsTest, ConfigurationTreeListsAdjustableComponentsAndHighlightsRuntime
 TEST(SheetPrintTest, SizeFactorOfTheSlider) {
     for (auto [position, factor] : {std::pair{0, 10.0}, {100, 1.0}, {200, 0.1}})
         EXPECT_NEAR(ZoomFactorOf(position), factor, 1e-12) << position;
+}
+
+TEST_F(ToolsTest, CentringPutsTheMiddleOfTheObjectsInTheMiddleOfThePage) {
+    // Objects far from the sheet's origin, in both directions from where they would be drawn.
+    for (const QPoint at : {QPoint(6000, 4000), QPoint(200, 200)}) {
+        Sheet().Clear();
+        Add(Sheet(), "TBTAnd", at);
+        PrintSettings settings = Sheet().Print;
+        settings.CenterOnPage = true;
+        settings.ZoomFactor = 4;  // the gate some 40 pixels wide
+        QImage page(600, 400, QImage::Format_RGB32);
+        QPainter p(&page);
+        PaintSheetPage(p, page.size(), false, settings, Sheet());
+        p.end();
+        QRect drawn;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(drawn.isEmpty()) << at.x();
+        EXPECT_NEAR(drawn.center().x(), 300, 3) << at.x();
+        EXPECT_NEAR(drawn.center().y(), 200, 3) << at.x();
+    }
 }
 
 TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) {

@@ -1,9 +1,11 @@
 // Start-up, first showing, shut-down and the project files of the main window, each run in a
 // temporary program folder.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
@@ -324,6 +326,63 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
     EXPECT_EQ(errors,
               QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
                            "Die Datei \"" + Path("Settings/VELQAR.INI") + cannot}));
+}
+
+TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
+    for (const char* name : {"a.prj", "b.prj", "c.prj", "d.prj"}) WriteFile(Path(name), ProjectBytes(0, false));
+    MainWindow& w = Start();
+    w.FirstShow();
+    // Each project entering the recent list writes the settings; cut short, the first failure
+    // is told and the next one only kept in the error output.
+    const struct {
+        const char* project;
+        bool cut;
+        int told;
+    } opens[] = {{"a.prj", true, 1}, {"b.prj", true, 1}, {"c.prj", false, 1}, {"d.prj", true, 2}};
+    for (const auto& o : opens) {
+        std::optional<FileSizeLimit> limit;
+        if (o.cut) limit.emplace(16);
+        ASSERT_TRUE(w.OpenProject(Path(o.project))) << o.project;
+        EXPECT_EQ(errors.size(), o.told) << o.project;
+    }
+    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadString("History", "D1", {}), Path("c.prj"));
+}
+
+TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    WriteFile(Path("other.prj"), ProjectBytes(3, false));
+    const QByteArray before = ReadFile(Path("p.prj"));
+    MainWindow& w = Start();
+    w.FirstShow();
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    w.MainSheet().AppendObject(MakeObject<TText>());
+    const int edited = w.MainSheet().ObjectCount();
+    answer = QMessageBox::Yes;
+    // Every command that asks first acts as cancelled: nothing closes, resets or replaces the
+    // project whose edits could not be written.
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"close", [&w] { w.close(); }},
+        {"new", [&w] { w.findChild<QAction*>("DateiNeu")->trigger(); }},
+        {"open", [&w, this] { w.OpenProject(Path("other.prj")); }},
+    };
+    {
+        const FileSizeLimit limit(16);
+        for (const auto& [name, command] : commands) {
+            errors.clear();
+            command();
+            ProcessEventsFor(50);
+            EXPECT_FALSE(closed) << name;
+            EXPECT_EQ(w.MainSheet().ObjectCount(), edited) << name;
+            EXPECT_EQ(w.CurrentFileName(), Path("p.prj")) << name;
+            EXPECT_EQ(errors.size(), 1) << name;
+        }
+    }
+    EXPECT_EQ(questions, 3);
+    EXPECT_EQ(ReadFile(Path("p.prj")), before);
+    // Once the file can be written, Yes saves and the close goes on.
+    w.close();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_NE(ReadFile(Path("p.prj")), before);
 }
 
 TEST_F(AppTest, FormsBeyondTheScreenComeBackAfterOpening) {

@@ -307,6 +307,14 @@ TEST_F(UpdateDialogTest, AboutBoxGeometryHoverAndLink) {
     EXPECT_EQ(info.WebLabel->text(), QUrl(QString::fromLatin1(kMakerWebAddress)).host());
 }
 
+TEST_F(UpdateDialogTest, TheShippedTitlePictureShowsWholeInTheAboutBox) {
+    TInfoDlg info(QStringLiteral(ZEN_PROGRAM_FOLDER "/TITEL.BMP"), hooks.Hooks());
+    ASSERT_FALSE(info.Titel->pixmap().isNull());
+    EXPECT_EQ(info.P_Image->contentsRect(), QRect(3, 3, 264, 144));
+    EXPECT_TRUE(info.P_Image->contentsRect().contains(info.Titel->geometry())) << info.Titel->width() << " x "
+                                                                                << info.Titel->height();
+}
+
 // ---------------------------------------------------------------- through the main window
 
 namespace {

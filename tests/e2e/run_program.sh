@@ -203,6 +203,70 @@ focused_panel() {
     focus_window "$panel" || true
 }
 
+# Opens the project $1 in the editor and builds it through the file menu and the build dialog
+# as a user does, taking the proposed folder (the expected $2) and name; then closes the editor.
+build_in_editor() {
+    local project=$1 target=$2 main dialog=""
+    (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+    if [ -n "$main" ]; then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+        if [ -n "$dialog" ]; then
+            xdotool windowfocus --sync "$dialog"
+            sleep 0.5
+            # Return presses "Compilieren".
+            xdotool key Return
+            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
+            xdotool key Escape
+        fi
+    fi
+    end_program "$pid" "editor exit code"
+}
+
+# The byte at offset $2 of the file $1, as a number.
+byte_at() {
+    od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' '
+}
+
+# $3 bytes of the file $1 from offset $2.
+bytes_of() {
+    tail -c +$(($2 + 1)) "$1" | head -c "$3"
+}
+
+# A tagged string of at most 255 bytes: tag 6, the length, the bytes.
+tagged_string() {
+    printf '\x06'
+    printf "\\x$(printf %02x "${#1}")"
+    printf '%s' "$1"
+}
+
+# Writes the project $1 with the help file $3, the icon file $4 and the help button of its
+# panel (window record after the panel title $2, stored with empty help and icon names).
+with_help_and_icon() {
+    local file=$1 title=$2 p n i
+    p=$(grep -obUa "$title" "$file" | tail -1 | cut -d: -f1)
+    # The title field: a length byte and 50 bytes; then the pages, each a tagged string.
+    p=$((p - 1 + 51))
+    [ "$(byte_at "$file" "$p")" -eq 2 ] || return 1
+    n=$(byte_at "$file" $((p + 1)))
+    p=$((p + 2))
+    for ((i = 0; i < n; i++)); do p=$((p + 2 + $(byte_at "$file" $((p + 1))))); done
+    # The selected page, then DlgBtn, OpenBtn, SaveBtn, HelpBtn, ToolTitel, Skalierbar, AutoSave.
+    p=$((p + 2))
+    [ "$(bytes_of "$file" $((p + 7)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
+    [ "$(bytes_of "$file" $((p + 13)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
+    bytes_of "$file" 0 $((p + 3))
+    printf '\x09'
+    bytes_of "$file" $((p + 4)) 3
+    tagged_string "$3"
+    # Show hints, HintBtn, PrintBtn, CopyBtn; then the icon file.
+    bytes_of "$file" $((p + 9)) 4
+    tagged_string "$4"
+    tail -c +$((p + 16)) "$file"
+}
+
 case "$case_name" in
 editor_start_and_close)
     make_program_folder zenvarit40
@@ -331,23 +395,7 @@ build_application)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zaehlerkette.prj" "$work/Zaehlerkette.prj"
     target="$work/compilation_zaehlerkette"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Zaehlerkette.prj") &
-    pid=$!
-    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
-    if [ -n "$main" ]; then
-        dialog=""
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-        if [ -n "$dialog" ]; then
-            xdotool windowfocus --sync "$dialog"
-            sleep 0.5
-            # The proposed folder and name are taken as they are; Return presses "Compilieren".
-            xdotool key Return
-            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
-            xdotool key Escape
-        fi
-    fi
-    end_program "$pid" "editor exit code"
+    build_in_editor "$work/Zaehlerkette.prj" "$target"
     [ -x "$target/zaehlerkette" ] || fail "no executable program in the built folder"
     [ -f "$target/comp.mod" ] || fail "no comp.mod in the built folder"
     [ -d "$target/Data" ] || fail "no Data folder in the built folder"
@@ -368,6 +416,57 @@ build_application)
         elif [ $((high * 65536 + low)) -le 0 ]; then
             fail "the built program did not count"
         fi
+    fi
+    ;;
+
+build_application_panel)
+    # An example whose 600 x 300 panel lies low on a 1024-pixel screen, given a help file, an
+    # icon and the help button, is built into a stand-alone application; then the originals of
+    # the help file and the icon are moved away. The application opens its panel at 600 x 300
+    # on the screen with the icon of its own folder, F1 hands the help file of its own folder
+    # to the desktop, and at SIGTERM its side file keeps the panel's size.
+    make_program_folder zenvarit40
+    mkdir -p "$work/files" "$work/bin"
+    printf 'Hilfe\r\n' >"$work/files/Hilfe.txt"
+    ppmmake red 24 24 | ppmtowinicon >"$work/files/Lampe.ico" 2>/dev/null
+    with_help_and_icon "$program_dir/Beispiele/Schalter und Lampe.prj" "Schalter und Lampe" \
+        "$work/files/Hilfe.txt" "$work/files/Lampe.ico" >"$work/Lampe.prj" || fail "the example's panel record was not found"
+    target="$work/compilation_lampe"
+    build_in_editor "$work/Lampe.prj" "$target"
+    [ -f "$target/Hilfe.txt" ] || fail "the help file was not copied"
+    [ -f "$target/Lampe.ico" ] || fail "the icon was not copied"
+    mv "$work/files" "$work/moved"
+    # The desktop's opener, as the application calls it, writes down what it was given.
+    printf '#!/bin/sh\necho "$1" >>"%s"\n' "$work/opened" >"$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+    if [ -x "$target/lampe" ]; then
+        (cd "$target" && PATH="$work/bin:$PATH" exec ./lampe) &
+        pid=$!
+        if focused_panel "Schalter und Lampe"; then
+            info=$(xwininfo -id "$panel")
+            x=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+            y=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+            width=$(echo "$info" | sed -n 's/^ *Width: *//p')
+            height=$(echo "$info" | sed -n 's/^ *Height: *//p')
+            [ "$width x $height" = "600 x 300" ] || fail "the panel opened at $width x $height"
+            screen=$(xwininfo -root | sed -n 's/^ *Height: *//p')
+            [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((y + height)) -le "$screen" ] ||
+                fail "the panel at $x,$y with height $height leaves the screen of height $screen"
+            xprop -id "$panel" _NET_WM_ICON | grep -q 'Icon (24 x 24)' || fail "the panel does not show the icon of its folder"
+            xdotool key F1
+            if wait_for '[ -s "$work/opened" ]' 10; then
+                grep -qF "$target/Hilfe.txt" "$work/opened" ||
+                    fail "F1 opened $(cat "$work/opened"), not the help file of the application's folder"
+            else
+                fail "F1 opened nothing"
+            fi
+        fi
+        end_program "$pid" "application exit code"
+        side="$target/COMP_Default.set"
+        [ "$(ini_value "$side" Zenvarit Height)" = "300" ] || fail "the side file keeps Height=$(ini_value "$side" Zenvarit Height)"
+        [ "$(ini_value "$side" Zenvarit Width)" = "600" ] || fail "the side file keeps Width=$(ini_value "$side" Zenvarit Width)"
+    else
+        fail "no executable program in the built folder"
     fi
     ;;
 
@@ -745,11 +844,12 @@ full_disk_keeps_files)
     [ "$(stat -c %s "$work/Original.prj")" -gt "$limit" ] || fail "the project is not larger than the limit"
     (cd "$work" && exec prlimit --fsize=$limit -- "$work/prog/zenvarit40" "$work/Original.prj" 2>"$work/errors") &
     pid=$!
-    # The recent list is written at the start and when the project enters it: two boxes.
+    # The recent list is written at the start and when the project enters it: the settings
+    # that cannot be written are told in one box.
     boxes=$(answer_boxes 5)
     main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     boxes=$((boxes + $(answer_boxes 2)))
-    [ "$boxes" -ge 2 ] || fail "$boxes boxes about the settings"
+    [ "$boxes" -eq 1 ] || fail "$boxes boxes about the settings"
     if [ -n "$main" ]; then
         xdotool windowfocus --sync "$main"
         xdotool key --clearmodifiers ctrl+s
@@ -792,6 +892,62 @@ full_disk_keeps_files)
         umount "$work/disk"
     else
         echo "no small file system could be mounted: only the file-size limit was tried"
+    fi
+    ;;
+
+close_save_fails_keeps_edits)
+    # A project on a file system that holds it but not a second copy: an edit, then the close
+    # answered "Ja". The save fails on the full disk; the program stays open with the edit and
+    # the old file keeps its bytes. Given room, the same close saves the edit and ends.
+    make_program_folder zenvarit40
+    mkdir -p "$work/disk"
+    if ! mount -t tmpfs -o size=4k tmpfs "$work/disk" 2>/dev/null; then
+        echo "no small file system could be mounted: the case needs the right to mount one"
+    else
+        project="$work/disk/Lampe.prj"
+        cp "$program_dir/Beispiele/Schalter und Lampe.prj" "$project"
+        cp "$project" "$work/original.copy"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$project" 2>"$work/errors") &
+        pid=$!
+        main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+        if [ -n "$main" ]; then
+            sleep 1
+            # The edit: every object sent to the back, which turns their order round.
+            xdotool windowfocus --sync "$main"
+            xdotool key --clearmodifiers ctrl+a
+            sleep 0.3
+            xdotool key --clearmodifiers shift+Next
+            sleep 0.5
+            # "Beenden", the last item of the file menu; Return answers "Ja" and then the error.
+            quit_by_menu() {
+                xdotool windowfocus --sync "$main"
+                xdotool key --clearmodifiers alt+d
+                sleep 1
+                xdotool key Up Return
+            }
+            quit_by_menu
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "no question before closing"
+            boxes=$(answer_boxes 3)
+            [ "$boxes" -eq 2 ] || fail "$boxes boxes, not the question and the message"
+            kill -0 "$pid" 2>/dev/null || fail "the program closed although the save failed"
+            [ -n "$(xdotool search --onlyvisible --name '^Zenvarit 4.0 - ' | head -1)" ] ||
+                fail "the editor window is gone"
+            cmp -s "$project" "$work/original.copy" || fail "the project on the full disk was changed"
+            [ "$(ls -A "$work/disk")" = "Lampe.prj" ] || fail "left on the full disk: $(ls -A "$work/disk")"
+            grep -qF "Der Datenträger ist voll." "$work/errors" || fail "the full disk was not told: $(cat "$work/errors")"
+            # Room on the disk: the same answer saves the kept edit and the program ends.
+            mount -o remount,size=64k "$work/disk"
+            quit_by_menu
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "no question at the second close"
+            answer_boxes 2 >/dev/null
+            expect_exit "$pid" "the program did not close once the save could be written"
+            cmp -s "$project" "$work/original.copy" && fail "the edit was not saved"
+            [ "$(stat -c %s "$project")" -eq "$(stat -c %s "$work/original.copy")" ] ||
+                fail "the saved project is not the reordered original"
+        else
+            end_program "$pid"
+        fi
+        umount "$work/disk"
     fi
     ;;
 
@@ -1057,12 +1213,38 @@ runtime_hardware_ini)
     [ -n "$(ini_value "$hw" 1.SREL1 Name)" ] || fail "HARDWARE.INI has no Name for the relay cards"
     ;;
 
+example_multimeter)
+    # The meter example against the scripted meter on COM 5, which answers each "D" with the
+    # line "DC -1.234  mV": after SIGTERM the side file holds the reading in the first
+    # sample-and-hold and a low "Error" in the second, and the project is unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/Multimeter.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" \
+        --answer 44=$(printf 'DC -1.234  mV\r' | od -An -tx1 | tr -d ' \n') &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    start_example "Multimeter.prj"
+    wait_for 'grep -q "44" "$work/com5.log"' 20 || fail "the meter was never asked"
+    # Asked and answered over and over: a few cycles of 200 ms.
+    wait_for '[ "$(grep -c 44 "$work/com5.log")" -ge 4 ]' 20 || fail "the meter was not asked again"
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    side="$work/MULTIMETER_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.001234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
+    ;;
+
 pmd_loopback)
     # A PMD-1024 reached through the stand-in of its vendor library (LD_LIBRARY_PATH at the
     # stand-ins, their calls logged to a file). The project opened in the editor loads nothing;
-    # run with /RUN, the board is configured at the start, port A carries the first counter's Q0,
-    # and port B, read back by the stand-in, clocks the second counter, whose count the side
-    # file keeps after SIGTERM.
+    # run with /RUN, it asks first (it loads a library), and once let run the board is
+    # configured at the start, port A carries the first counter's Q0, and port B, read back by
+    # the stand-in, clocks the second counter, whose count the side file keeps after SIGTERM.
     make_program_folder zenvarit40
     cp "$here/fixtures/PMD.prj" "$work/PMD.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
@@ -1075,6 +1257,16 @@ pmd_loopback)
     rm -f "$work/prog/Backup.prj"
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
     pid=$!
+    # The project loads a library when it starts: the editor asks first, and until "Run" the
+    # library is not even loaded.
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
     wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
     sleep 1
@@ -1085,6 +1277,24 @@ pmd_loopback)
         fail "the calls begin with: $configuration"
     [ "$(grep -c '^cbDConfigPort' "$log")" -eq 4 ] || fail "the board was configured more than once"
     side="$work/PMD_Default.set"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
+example_parallel_port)
+    # The parallel-port example on the simulated port space (no case reaches a real port):
+    # the first counter's byte goes to 0378, the register reads the data latch back there, and
+    # its bit 3 clocks the second counter, whose count the side file keeps after SIGTERM. The
+    # backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Parallelport.prj" "$work/"
+    side="$work/PARALLELPORT_Default.set"
+    run_example "Parallelport.prj" 3
+    cmp -s "$work/Parallelport.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/Parallelport.prj" "$work/prog/Backup.prj")"
+    cmp -s "$program_dir/Beispiele/Parallelport.prj" "$work/Parallelport.prj" || fail "the project was changed"
     first=$(ini_value "$side" MAIN.Z8BIN1 Z)
     second=$(ini_value "$side" MAIN.Z8BIN2 Z)
     echo "counts: first ${first:-none}, second ${second:-none}"
@@ -1367,6 +1577,69 @@ example_tcp)
     value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
     [ "$value" = "AB" ] || fail "the text hold keeps \"$value\", not \"AB\""
     cmp -s "$program_dir/Beispiele/TCP.prj" "$work/TCP.prj" || fail "the project was changed"
+    ;;
+
+example_midi)
+    # The MIDI example with the stand-in of the MIDI library preloaded: its input device plays
+    # a note every half second, which the circuit shows, holds and plays on its output device.
+    # After SIGTERM the side file keeps the note, and both devices were closed.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/MIDI.prj" "$work/"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_PRELOAD="$stubs/libzenrtmidi.so" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/MIDI.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'grep -q "^rtmidi_out_send_message(90 3C 64)$" "$log" 2>/dev/null' 30 || fail "the note was not played on"
+    end_program "$pid"
+    grep -q '^rtmidi_open_port(in,0)$' "$log" || fail "the input device was not opened"
+    grep -q '^rtmidi_close_port(in)$' "$log" || fail "the input device was not closed"
+    grep -q '^rtmidi_close_port(out)$' "$log" || fail "the output device was not closed"
+    value=$(ini_value "$work/MIDI_Default.set" 'MAIN.S&H1' Hold)
+    [ "$value" = "60" ] || fail "the sample-and-hold keeps \"$value\", not the note 60"
+    cmp -s "$program_dir/Beispiele/MIDI.prj" "$work/MIDI.prj" || fail "the project was changed"
+    ;;
+
+example_dde)
+    # The DDE example with a scripted partner on the program's socket (in a runtime folder of
+    # the case's own): it advises MAIN_DDES1_S0 and gets the circuit's number; the program's
+    # own client reads MAIN_DDES1_S1 back, which the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/DDE.prj" "$work/"
+    partner=${ZEN_DDE_PEER:?the scripted DDE partner}
+    mkdir -m 700 "$work/run"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog/zenvarit40" "$work/DDE.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    "$partner" "$work/run/zv-dde-zenvarit40-dde" 4 "ADVISE MAIN_DDES1_S0" "ADVISE NO_SUCH_ITEM" \
+        "POKE" "ADVISE MAIN_DDES1_S1" >"$work/partner.txt" || fail "the partner found no server"
+    grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
+        fail "the partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
+    grep -q $'^DATA MAIN_DDES1_S1\tHallo DDE$' "$work/partner.txt" || fail "no text for MAIN_DDES1_S1"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    value=$(ini_value "$work/DDE_Default.set" 'MAIN.$HLD1' Hold)
+    [ "$value" = "Hallo DDE" ] || fail "the text hold keeps \"$value\", not \"Hallo DDE\""
+    [ ! -e "$work/run/zv-dde-zenvarit40-dde" ] || fail "the socket was left behind"
+    cmp -s "$program_dir/Beispiele/DDE.prj" "$work/DDE.prj" || fail "the project was changed"
+    ;;
+
+example_opc)
+    # The OPC example where there is no OPC layer: the run goes on without any message box, and
+    # the project the editor saved as the run started keeps every item.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/OPC.prj" "$work/"
+    start_example "OPC.prj"
+    boxes=$(answer_boxes 3)
+    [ "$boxes" -eq 0 ] || fail "$boxes message box(es) shown"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    for item in Demo.Ramp Demo.Sine Demo.Text Demo.Setpoint Demo.Flag; do
+        grep -q "$item" "$work/prog/Backup.prj" || fail "the saved project lost $item"
+    done
+    cmp -s "$program_dir/Beispiele/OPC.prj" "$work/OPC.prj" || fail "the project was changed"
     ;;
 
 *)

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
+#include "platform/IniFile.h"
 #include "support/PdfInfo.h"
 
 namespace {
@@ -155,6 +157,61 @@ TEST_F(FrontplatteTest, NoIconFileReadsNoFile) {
     qInstallMessageHandler(before);
     EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join(u'\n').toStdString();
     EXPECT_TRUE(panel->Options.IconFile.isEmpty());
+}
+
+TEST_F(FrontplatteTest, AStandAloneApplicationsPanelTakesAndKeepsItsStoredSize) {
+    // A panel that is not sizeable in run mode has a fixed size: the project's, not the one the
+    // window was created with.
+    panel->setGeometry(185, 710, 600, 300);
+    ValueWriter w(StreamKind::File);
+    panel->WritePanelToProject(w);
+    QTemporaryDir dir;
+    IniFile side(dir.filePath(QStringLiteral("COMP_Default.set")));
+    RuntimeMode = true;
+    {
+        TFrontplatte runtime;
+        ValueReader r(w.Data(), StreamKind::File, 42);
+        runtime.ReadPanelFromProject(r, 42);
+        EXPECT_EQ(runtime.geometry(), QRect(185, 710, 600, 300));
+        EXPECT_EQ(runtime.minimumSize(), QSize(600, 300));
+        EXPECT_EQ(runtime.maximumSize(), QSize(600, 300));
+        runtime.SaveDefaultSettings(side);
+        EXPECT_EQ(side.ReadInteger(QStringLiteral("Zenvarit"), QStringLiteral("Height"), 0), 300);
+        // The side file's bounds are taken the same way.
+        side.WriteInteger(QStringLiteral("Zenvarit"), QStringLiteral("Height"), 250);
+        runtime.LoadDefaultSettings(side);
+        EXPECT_EQ(runtime.geometry(), QRect(185, 710, 600, 250));
+        EXPECT_EQ(runtime.maximumSize(), QSize(600, 250));
+    }
+    RuntimeMode = false;
+}
+
+TEST_F(FrontplatteTest, TheIconIsTakenFromTheProgramFolderByItsFileName) {
+    QTemporaryDir dir;
+    const QString savedApp = AppFolder;
+    AppFolder = dir.path() + QStringLiteral("/");
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(AppFolder + QStringLiteral("motor.ico"), "ICO"));
+    // The stand-alone build copies the icon beside the program under its file name; the name
+    // stored in the project is where it was when the project was made.
+    const struct {
+        const char* stored;
+        bool found;
+    } cases[] = {
+        {"motor.ico", true},
+        {"C:\\Projekte\\motor.ico", true},
+        {"/woanders/motor.ico", true},
+        {"/woanders/anderes.ico", false},
+    };
+    for (const auto& c : cases) {
+        const QString stored = QString::fromLatin1(c.stored);
+        panel->SetIconFile(stored);
+        EXPECT_EQ(panel->Options.IconFile, c.found ? stored : QString()) << c.stored;
+        const QImage shown = panel->windowIcon().pixmap(16, 16).toImage();
+        EXPECT_EQ(!shown.isNull() && shown.pixel(8, 8) == qRgb(255, 0, 0), c.found) << c.stored;
+    }
+    AppFolder = savedApp;
 }
 
 TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) {
@@ -373,6 +430,12 @@ TEST_F(FrontplatteTest, ANarrowPanelWindowIsWrittenBackAsItWasRead) {
         panel->SetRunMode(run);
         QCoreApplication::processEvents();
         EXPECT_EQ(panel->width(), 300) << run;
+        // The status bar is cut at the right: its first button shows whole.
+        if (!run) {
+            const auto* raster = panel->findChild<QToolButton*>(QStringLiteral("SB_Raster"));
+            EXPECT_GE(raster->mapTo(panel.get(), QPoint(0, 0)).x(), 0);
+            EXPECT_GE(raster->width(), raster->sizeHint().width());
+        }
         ValueWriter w(StreamKind::File);
         panel->WritePanelToProject(w);
         EXPECT_EQ(w.Data().toHex(' '), e.Data().toHex(' ')) << run;

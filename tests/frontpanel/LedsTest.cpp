@@ -38,6 +38,24 @@ struct Rig {
 
 }  // namespace
 
+TEST(LedsTest, CaptionsAreTheSameInGermanAndEnglish) {
+    const struct {
+        std::unique_ptr<TIOBauteil> component;
+        const char* captions[3];
+    } cases[] = {
+        {MakeObject<TBTLed>(), {"LED", "LED", "Led"}},
+        {MakeObject<TBTDuoLED>(), {"Duo-LED", "Duo-LED", "Led double"}},
+        {MakeObject<TBTRGB_LED>(), {"RGB-LED", "RGB-LED", "Led RGB"}},
+    };
+    for (const auto& c : cases)
+        for (uint8_t language = 0; language < 3; ++language) {
+            LanguageIndex = language;
+            EXPECT_EQ(c.component->GetDefaultCaption(), QString::fromLatin1(c.captions[language]))
+                << c.captions[0] << " in language " << int(language);
+        }
+    LanguageIndex = 0;
+}
+
 TEST(LedsTest, SingleLedLightsFromTwoAndAHalfVoltsAndGoesDarkAtStop) {
     Rig<TBTLed> rig;
     rig.component->SimStart();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/Palette.h"
+#include "app/PartsList.h"
 #include "core/model/Makro.h"
 #include "core/services/Globals.h"
 #include "core/services/props/ScriptedHost.h"
@@ -399,6 +400,15 @@ TEST_F(HardwareComponent, PaletteLibrariesHoldHardwareComponentsFoundByTheirInte
     index.Build(bibo, dir.path(), {PaletteCategory{QStringLiteral("Allgemein, PC"), QStringLiteral("hardware.bib"), 4}});
     EXPECT_EQ(index.Names(), QStringList({"Test Interface"}));  // both show the same caption
     EXPECT_EQ(index.KeyOf(QStringLiteral("Test Interface")), QStringLiteral("HardwareTTestInterface"));
+
+    // In the parts list each item counts the components with its own interface only.
+    TPlatine sheet;
+    for (const char* name : {"TTestInterface", "TOutputsOnly", "TTestInterface"})
+        sheet.AppendObject(CreateHardwareComponent(QString::fromLatin1(name), interfaces));
+    QStringList lines;
+    BuildPartsList(lines, sheet, 0, {}, bibo, {PaletteCategory{QStringLiteral("Allgemein, PC"), QStringLiteral("hardware.bib"), 4}},
+                   dir.path() + u'/');
+    EXPECT_EQ(lines, QStringList({"2x Test Interface", "1x Test Interface"}));
 }
 
 TEST_F(HardwareComponent, EveryOldNameCreatesAComponentWithItsInterfaceClass) {

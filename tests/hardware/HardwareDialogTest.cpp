@@ -198,6 +198,10 @@ TEST_F(HardwareDialogTest, AProjectWithoutHardwareShowsOneRowInEachLanguage) {
         dlg.LoadFromIni(Ini(""));
         ASSERT_EQ(dlg.NewGrid->topLevelItemCount(), 1);
         EXPECT_EQ(dlg.NewGrid->topLevelItem(0)->text(1), QString::fromUtf8(texts[language]));
+        // The text is shown whole, not cut short with an ellipsis.
+        EXPECT_GE(dlg.NewGrid->columnWidth(1),
+                  dlg.NewGrid->fontMetrics().horizontalAdvance(QString::fromUtf8(texts[language])))
+            << int(language);
         EXPECT_FALSE(dlg.NewGrid->isEnabled());
         Select(dlg, {0});
         EXPECT_FALSE(dlg.ChangeBtn->isEnabled());

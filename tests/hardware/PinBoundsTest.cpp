@@ -3,6 +3,7 @@
 // write nothing, also after a driver changed its pins without rebuilding the flat list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "core/stream/ValueStream.h"
@@ -31,13 +32,18 @@ void ExpectNeutralOutside(TIOInterface& in, const char* what) {
     const int outputs = in.getPinCount() - in.componentInputCount;
     const QString none = QString::fromLatin1(kNoSuchPin);
     const QStringList before = PinState(in);
+    // An interface with inputs that have no port pin (a clock input) answers their indices
+    // itself, and a reading register has no name for any other index.
+    const auto portInputs = std::count_if(in.pins.begin(), in.pins.end(), [](const auto& p) { return p->direction == 1; });
+    const bool ownInputs = in.NamedInputCount() > portInputs;
     for (const int i : {-1, -1000, INT_MIN, flat, flat + 7, INT_MAX}) {
         SCOPED_TRACE(i);
         in.setValue(i, 3.25L);
         in.setText(i, QStringLiteral("x"));
         EXPECT_EQ(in.getValue(i), 0.0L);
-        EXPECT_EQ(in.getInputPinName(i), none);
-        EXPECT_EQ(in.getInputPinId(i), none);
+        if (ownInputs && i >= 0 && i < in.NamedInputCount()) continue;
+        for (const QString& answer : {in.getInputPinName(i), in.getInputPinId(i)})
+            EXPECT_TRUE(answer == none || (ownInputs && answer.isEmpty())) << answer.toStdString();
     }
     for (const int k : {-1, -1000, INT_MIN, outputs, outputs + 3, INT_MAX}) {
         SCOPED_TRACE(k);

@@ -141,10 +141,14 @@ TEST_F(Analyser, LoopWithMaxCapturesEveryStepAndStartsAgainAtOnce) {
         EXPECT_EQ(w().Aufnahme(), k < 99) << k;
     }
     for (int k = 0; k < 100; ++k) EXPECT_EQ(Stored(k), uint8_t(k * 7)) << k;
-    Drive(0xA5);
-    bench.Step();
-    EXPECT_TRUE(w().Aufnahme());
-    EXPECT_EQ(c().SampleIndex, 1);
+    // The next capture fills behind the traces, which keep showing the whole last one until it
+    // is complete.
+    for (int k = 0; k < 100; ++k) {
+        Drive(uint8_t(0xA5 + k));
+        bench.Step();
+        EXPECT_EQ(w().Capture[size_t(k)], uint8_t(0xA5 + k)) << k;
+        EXPECT_EQ(Stored(k), k < 99 ? uint8_t(k * 7) : uint8_t(0xA5 + k)) << k;
+    }
     EXPECT_EQ(Stored(0), 0xA5);
 }
 
@@ -204,7 +208,7 @@ TEST_F(Analyser, TheExternalClockSamplesOnFallingEdgesOnly) {
         bench.Step();
     }
     EXPECT_EQ(c().SampleIndex, 10);
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(Stored(k), k + 1) << k;
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(w().Capture[size_t(k)], k + 1) << k;
 }
 
 TEST_F(Analyser, TheTimeClockSamplesOnDisplayTicks) {

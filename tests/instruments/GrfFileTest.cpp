@@ -12,6 +12,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
+#include "instruments/GrfFile.h"
 #include "instruments/YtRecorder.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
@@ -134,6 +135,7 @@ TEST(FloatToFileText, TwentyThreeCharactersWithAFourDigitExponent) {
     } cases[] = {
         {0.1, " 1.00000000000000E-0001"},
         {0, " 0.00000000000000E+0000"},
+        {-0.0L, " 0.00000000000000E+0000"},
         {-1234.5678, "-1.23456780000000E+0003"},
         {1e-300, " 1.00000000000000E-0300"},
         {1.23456789012345678, " 1.23456789012346E+0000"},
@@ -185,6 +187,25 @@ TEST_F(GrfFile, TheSavedBytesEqualAFileWrittenByHandAndLoadThenSaveKeepsThem) {
     ASSERT_EQ(back.Graf->PlotArea->Kommentare.size(), 1);
     EXPECT_EQ(back.Graf->PlotArea->Kommentare[0]->text(), QStringLiteral("Spitze"));
     EXPECT_EQ(Saved(back), kGolden);
+}
+
+TEST(GrfRecordingFile, TheFileReadsIntoAPlainRecordingAndWritesItBack) {
+    GrfRecording g;
+    EXPECT_EQ(ReadGrfRecording(kGolden, 4, g), QString());
+    EXPECT_EQ(g.TimebaseIndex, int16_t(6));
+    EXPECT_EQ(g.Headline, QStringLiteral("Messung"));
+    ASSERT_EQ(g.Channels.size(), 4u);
+    ASSERT_EQ(g.Channels[1].Samples.size(), 3u);
+    EXPECT_DOUBLE_EQ(g.Channels[1].Samples[2].Value, -1234.5678);
+    ASSERT_EQ(g.Annotations.size(), 1u);
+    EXPECT_EQ(g.Annotations[0].Text, QStringLiteral("Spitze"));
+    EXPECT_EQ(GrfFileBytes(g), kGolden);
+    // Fewer channels than the file holds: the parts before the one too many are kept.
+    GrfRecording two;
+    EXPECT_FALSE(ReadGrfRecording(kGolden, 2, two).isEmpty());
+    EXPECT_EQ(two.Channels.size(), 2u);
+    EXPECT_TRUE(two.CommentLines.has_value());
+    EXPECT_TRUE(two.Annotations.empty());
 }
 
 TEST_F(GrfFile, OlderLayoutsLoad) {

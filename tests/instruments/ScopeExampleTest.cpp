@@ -91,6 +91,39 @@ void DressPanel(MainWindow& w) {
     PlacePanelWindow(w, kPanelTitle, kPanelSize);
 }
 
+// Watches the paints of the analyser's traces: each shows a capture of the counter (Q7 on
+// channel 0 down to Q0 on channel 7), whose count runs on by 0 or 1 from sample to sample;
+// the ends of two captures joined show a jump.
+class TraceWatcher : public QObject {
+public:
+    explicit TraceWatcher(const TMyAnalyser& window) : window_(window) {
+        for (TKanalDisplay* c : window.Channels) c->installEventFilter(this);
+    }
+    int paints = 0, joined = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            for (int i = 1; i < TMyAnalyser::kSamples; ++i)
+                if (uint8_t(Count(i) - Count(i - 1)) > 1) {
+                    ++joined;
+                    break;
+                }
+        }
+        return false;
+    }
+
+private:
+    uint8_t Count(int i) const {
+        uint8_t v = 0;
+        for (int k = 0; k < 8; ++k)
+            if (window_.Channels[size_t(7 - k)]->Samples[size_t(i)]) v = uint8_t(v | (1 << k));
+        return v;
+    }
+    const TMyAnalyser& window_;
+};
+
 }  // namespace
 
 class ScopeExample : public PanelExampleTest {};
@@ -147,4 +180,22 @@ TEST_F(ScopeExample, TheSineTriggersSweepsAndTheAnalyserShowsTheCount) {
     w.SB_StopClick();
     EXPECT_FALSE(SimRunning);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ScopeExample, TheAnalyserShowsOnlyWholeCapturesOfTheCount) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kScopeExample));
+    TMyAnalyser& l = *Only<TBT_Analyser>(w.MainSheet()).Window;
+    ASSERT_EQ(l.TriggerIndex(), 1);                   // loop
+    ASSERT_EQ(l.CB_Systemtakt->currentIndex(), 0);  // "Max": a sample every step
+    w.FrontPanel().Show();
+    TraceWatcher watcher(l);
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    // A capture ends every 100 steps and is painted when the run loop next lets the window
+    // paint, by which time the next capture has begun.
+    ProcessEventsFor(2000);
+    w.SB_StopClick();
+    EXPECT_GE(watcher.paints, 8 * 20);
+    EXPECT_EQ(watcher.joined, 0) << "of " << watcher.paints << " paints";
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Each folder may include only what lies below it. A row names a folder and an include prefix
-# that no source under it may use; every offending line is printed and the check fails.
+# Each folder may include only what lies below it. A row names a folder (or a file) and an
+# include prefix that no source under it may use; every offending line is printed and the
+# check fails.
 # Includes are written from the source root, so a relative one ("../") would hide a layer.
 # Usage: check_layers.sh <source root>
 root=${1:-.}
@@ -8,7 +9,7 @@ cd "$root" || exit 2
 status=0
 while read -r folder forbidden; do
     [ -z "$folder" ] && continue
-    [ -d "$folder" ] || continue
+    [ -e "$folder" ] || continue
     hits=$(grep -rnE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]$forbidden" "$folder")
     if [ -n "$hits" ]; then
         echo "$folder must not include $forbidden:"
@@ -28,6 +29,8 @@ frontpanel app/
 components app/
 instruments app/
 hardware app/
+instruments/GrfFile.h instruments/Yt
+instruments/GrfFile.cpp instruments/Yt
 platform [.]{1,2}/
 core [.]{1,2}/
 frontpanel [.]{1,2}/

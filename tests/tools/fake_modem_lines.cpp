@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PtyDescriptor.h"
+
 namespace {
 
 using IoctlFn = int (*)(int, unsigned long, ...);
@@ -22,15 +24,6 @@ using IoctlFn = int (*)(int, unsigned long, ...);
 IoctlFn RealIoctl() {
     static IoctlFn real = reinterpret_cast<IoctlFn>(::dlsym(RTLD_NEXT, "ioctl"));
     return real;
-}
-
-bool IsPtySlave(int fd) {
-    char link[64], target[256];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) return false;
-    target[n] = '\0';
-    return std::strncmp(target, "/dev/pts/", 9) == 0;
 }
 
 void Log(const char* what, int bits) {

@@ -1,5 +1,6 @@
 // A user library with every entry point. Its constructor leaves a marker file when
-// ZEN_USER_LIBRARY_MARKER names one, so that tests see exactly when it was loaded.
+// ZEN_USER_LIBRARY_MARKER names one, so that tests see exactly when it was loaded; it asks for
+// the number of inputs ZEN_USER_LIBRARY_INPUTS gives (3 without it).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,10 @@ void ShortString(uint8_t* name, const char* text) {
 
 extern "C" {
 
-uint8_t NumInputs() { return 3; }
+uint8_t NumInputs() {
+    const char* inputs = std::getenv("ZEN_USER_LIBRARY_INPUTS");
+    return inputs && *inputs ? static_cast<uint8_t>(std::atoi(inputs)) : 3;
+}
 uint8_t NumOutputs() { return 2; }
 
 // Both naming sets: the zero-terminated one is called last and wins.

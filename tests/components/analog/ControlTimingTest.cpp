@@ -184,6 +184,8 @@ TEST(Filter, ConstantInputAtShortAndLongSteps) {
         SetCurrentClock(&clock);
         TFilter f;
         f.Active = true;
+        // What an earlier run left in the stages goes with the reset.
+        f.Stages.fill(5.0L);
         f.Reset();
         Extended last = 0.0L;
         for (int i = 0; i < k.Steps; ++i) {
@@ -239,5 +241,9 @@ TEST(Filter, PageAndSwitchingOnDuringARun) {
             EXPECT_EQ(dif.Filter.Stages[3], 3.0L);
         else
             EXPECT_GT(dif.Filter.Stages[0], 3.0L);
+        // A new start begins with empty stages.
+        b.Stop();
+        b.Start();
+        for (const Extended s : dif.Filter.Stages) EXPECT_EQ(s, 0.0L);
     }
 }

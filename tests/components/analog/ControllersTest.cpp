@@ -52,25 +52,29 @@ TEST(PIController, IntegratesInRealTimeWithinItsLimits) {
         RunSteps(b, counts, int(10'000 * kMs / counts / 10));  // 1 s
         EXPECT_NEAR(double(b.Out(0)), 1.0, 1e-9);
     }
-    // Limited to ±1: stops at 1 and falls at once when e turns, with no wind-up.
-    ComponentBench b(QStringLiteral("TBT_PI_Regler"));
-    auto& pi = b.As<TBT_PI_Regler>();
-    pi.LowerLimit = -1;
-    pi.UpperLimit = 1;
-    b.Set(TBT_PI_Regler::kSetPoint, 1);
-    b.Set(TBT_PI_Regler::kKI, 1);
-    b.Start();
-    RunSteps(b, 100 * kMs, 30);
-    EXPECT_EQ(b.Out(0), 1.0L);
-    EXPECT_EQ(pi.Integral, 1.0L);
-    b.Set(TBT_PI_Regler::kSetPoint, -1);
-    StepAfter(b, 100 * kMs);
-    EXPECT_NEAR(double(b.Out(0)), 0.9, 1e-12);
-    // A step without time passed: the integral stays, "Y" = lim(KP × e + I).
-    b.Set(TBT_PI_Regler::kKP, 5);
-    StepAfter(b, 0);
-    EXPECT_EQ(b.Out(0), -1.0L);
-    EXPECT_NEAR(double(pi.Integral), 0.9, 1e-12);
+    // Limited to ±1: stops at 1 and falls at once when e turns, with no wind-up; the PID's
+    // integral is held to the same limits (the inputs up to "KI" are the same on both).
+    for (const char* cls : {"TBT_PI_Regler", "TBT_PID_Regler"}) {
+        SCOPED_TRACE(cls);
+        ComponentBench b(QString::fromLatin1(cls));
+        auto& pi = b.As<TLimitedController>();
+        pi.LowerLimit = -1;
+        pi.UpperLimit = 1;
+        b.Set(TBT_PI_Regler::kSetPoint, 1);
+        b.Set(TBT_PI_Regler::kKI, 1);
+        b.Start();
+        RunSteps(b, 100 * kMs, 30);
+        EXPECT_EQ(b.Out(0), 1.0L);
+        EXPECT_EQ(pi.Integral, 1.0L);
+        b.Set(TBT_PI_Regler::kSetPoint, -1);
+        StepAfter(b, 100 * kMs);
+        EXPECT_NEAR(double(b.Out(0)), 0.9, 1e-12);
+        // A step without time passed: the integral stays, "Y" = lim(KP × e + I).
+        b.Set(TBT_PI_Regler::kKP, 5);
+        StepAfter(b, 0);
+        EXPECT_EQ(b.Out(0), -1.0L);
+        EXPECT_NEAR(double(pi.Integral), 0.9, 1e-12);
+    }
 }
 
 TEST(PIController, WholeSecondsAndReset) {

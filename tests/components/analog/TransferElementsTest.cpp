@@ -59,12 +59,22 @@ TEST(PT1, Responses) {
 }
 
 TEST(PT2, Responses) {
-    // Max at 1 ms steps, P = 1, 1/T = 1, X = 1.
+    // P = 1, 1/T = 1, X = 1; "Max" at 1 ms steps unless a row says otherwise.
     struct Case {
         Extended D;
         std::function<void(const Trace&)> Check;
+        int Item = kMax;
+        int64_t Counts = kMs;
+        int Steps = 10000;
     };
     const Case cases[] = {
+        {0,
+         [](const Trace& t) {
+             // A 1 s interval, steps of 500 ms: y takes the v of the same update, so y runs
+             // 1, 2, 2, 1, 0, 0 (with the v before it, 0, 1, 3, ...).
+             EXPECT_EQ(t.Y, (std::vector<Extended>{0, 1, 1, 2, 2, 2, 2, 1, 1, 0, 0, 0}));
+         },
+         k1s, 500 * kMs, 12},
         {0,
          [](const Trace& t) {
              // Undamped: 2 at half the period π s, back at 0 after 2π s.
@@ -80,12 +90,13 @@ TEST(PT2, Responses) {
          }},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(double(k.D));
+        SCOPED_TRACE(QStringLiteral("D %1, steps of %2 counts").arg(double(k.D)).arg(k.Counts).toStdString());
         ComponentBench b(QStringLiteral("TBTPT2"));
+        Choose(b, k.Item);
         for (int i : {TBTPT2::kX, TBTPT2::kP, TBTPT2::kC}) b.Set(i, 1);
         b.Set(TBTPT2::kD, k.D);
         b.Start();
-        k.Check(RunSteps(b, kMs, 10000));
+        k.Check(RunSteps(b, k.Counts, k.Steps));
     }
 }
 

@@ -69,6 +69,14 @@ TEST(UserLibrary, UnderscoreNamesAreFoundAndMissingCountsGiveNoPins) {
     b.Start();
     b.Step();
     EXPECT_EQ(dll.PUser[0], 6.0L);
+
+    // A library asking for more inputs than the 101 values it is handed gets 101.
+    B many(QStringLiteral("TBTDLL"));
+    qputenv("ZEN_USER_LIBRARY_INPUTS", "200");
+    many.As<TBTDLL>().LoadUserDll(kFull);
+    qunsetenv("ZEN_USER_LIBRARY_INPUTS");
+    EXPECT_EQ(many.C().InputCount, kUserValues);
+    EXPECT_EQ(many.C().OutputCount, 2);
 }
 
 TEST(UserLibrary, NamesOutputsAndTheCallOrderOfBothSets) {

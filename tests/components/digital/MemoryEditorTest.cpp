@@ -46,6 +46,8 @@ TEST(MemoryEditor, CellsOfTheThreeViews) {
         {THexEditor::kHexView, "123", -1, ""},        {THexEditor::kHexView, "+F", -1, ""},
         {THexEditor::kDecimalView, "007", 7, "7"},    {THexEditor::kDecimalView, "", 0, "0"},
         {THexEditor::kDecimalView, "256", -1, ""},    {THexEditor::kDecimalView, "-1", -1, ""},
+        // Digits of other scripts are no decimal value here (they would be stored as 0).
+        {THexEditor::kDecimalView, "\u0663", -1, ""}, {THexEditor::kDecimalView, "1\uFF12", -1, ""},
         {THexEditor::kBitView, "1", 0x04, "1"},       {THexEditor::kBitView, "2", -1, ""},
         {THexEditor::kBitView, "", 0, "0"},
     };
@@ -58,7 +60,7 @@ TEST(MemoryEditor, CellsOfTheThreeViews) {
         const size_t byte = k.View == THexEditor::kBitView ? 0 : 2;
         ed.e.Buffer[byte] = 0x55 & (k.View == THexEditor::kBitView ? 0xFB : 0xFF);
         const uint8_t before = ed.e.Buffer[byte];
-        const bool stored = ed.e.StoreCell(0, 2, QString::fromLatin1(k.Entered));
+        const bool stored = ed.e.StoreCell(0, 2, QString::fromUtf8(k.Entered));
         EXPECT_EQ(stored, k.Stored >= 0);
         if (stored) {
             if (k.View == THexEditor::kBitView)

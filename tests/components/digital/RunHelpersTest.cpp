@@ -68,6 +68,11 @@ TEST(TestPoint, ShowsThreeSignificantDigitsWithTheSystemSeparatorOnlyWhileRunnin
         {QLocale(QLocale::English, QLocale::UnitedStates), 2.5L, "2.5"},
         {QLocale(QLocale::English, QLocale::UnitedStates), -999.4L, "-999"},
         {QLocale(QLocale::English, QLocale::UnitedStates), 123456, "1.23E005"},
+        // Fixed notation down to 0.00001, scientific below.
+        {QLocale(QLocale::German, QLocale::Germany), 0.00005L, "0,00005"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), -0.000012345L, "-0.0000123"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0.000009994L, "9.99E-006"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0.000009996L, "0.00001"},
     };
     for (const auto& k : cases) {
         SetSystemFormats(SystemFormats::FromLocale(k.Locale));

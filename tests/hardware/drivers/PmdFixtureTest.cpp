@@ -4,6 +4,7 @@
 // the fixture file and run here against the stand-in.
 #include <gtest/gtest.h>
 
+#include "core/sheet/ActiveContent.h"
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/PmdModules.h"
@@ -49,6 +50,12 @@ TEST(PmdFixture, TheSecondCounterCountsWhatPortBReadsBackAndTheBoardIsConfigured
     const std::vector<TBTCNT8*> counters = All<TBTCNT8>(sheet);
     ASSERT_EQ(counters.size(), 2u);
     EXPECT_FALSE(stub.Loaded());  // opening the project loads nothing
+    // What the editor asks the user to confirm before the first start.
+    const std::vector<ActiveItem> confirm = ActiveContentToConfirm(sheet);
+    ASSERT_EQ(confirm.size(), 1u);
+    EXPECT_EQ(confirm[0].Kind, ActiveKind::LoadsLibrary);
+    EXPECT_EQ(confirm[0].Component, QStringLiteral("MAIN.1024-1"));
+    EXPECT_EQ(confirm[0].Target, QDir(StubFolder()).filePath(QStringLiteral("libcbw32.so")));
 
     sheet.PrepareSimulation();
     const QStringList start = stub.TakeLog();

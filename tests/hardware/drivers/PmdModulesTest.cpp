@@ -395,6 +395,12 @@ TEST_F(PmdTest, NamesPinsAndTheDeviceKey) {
         EXPECT_EQ(in->address, 0x12);
         for (const auto& port : in->ports) EXPECT_EQ(port->address, 0x12);
         EXPECT_EQ(in->getOutputPinId(0), QLatin1String(c.firstOutput));
+        // A start loads the library: the user confirms the file before a project first runs.
+        ActiveContent content;
+        in->DescribeActiveContent(content);
+        ASSERT_EQ(content.Items().size(), 1u);
+        EXPECT_EQ(content.Items()[0].Kind, ActiveKind::LoadsLibrary);
+        EXPECT_EQ(content.Items()[0].Target, QDir(StubFolder()).filePath(QStringLiteral("libcbw32.so")));
     }
 }
 
