@@ -352,7 +352,7 @@ void TComInterface::setKind(int kind) {
     const bool framed =
         kind == comkind::kSendSequence || kind == comkind::kSendValue || kind == comkind::kSendString;
     SetFrame(prefixText_, framed ? QStringLiteral("13 10") : QString());
-    rebuildPinList();
+    RebuildWithClock();
     applyAddress();
 }
 
@@ -365,25 +365,13 @@ void TComInterface::SetFrame(const QString& prefix, const QString& suffix) {
 
 // ---------------------------------------------------------------- pins of a receiver
 
-void TComInterface::rebuildPinList() {
-    TSerialInterface::rebuildPinList();
+void TComInterface::RebuildWithClock() {
+    rebuildPinList();
     if (IsReceive()) ++componentInputCount;
 }
 
-int32_t TComInterface::getPinCount() const {
-    return TSerialInterface::getPinCount() + (IsReceive() ? 1 : 0);
-}
-
-TIOPort* TComInterface::ReceiveOutput(int k, int& pin) const {
-    if (k < 0) return nullptr;
-    const int64_t index = int64_t(componentInputCount) - 1 + k;
-    if (index < 0 || size_t(index) >= pins.size()) return nullptr;
-    const TPin& copy = *pins[size_t(index)];
-    if (copy.portIndex < 0 || size_t(copy.portIndex) >= ports.size()) return nullptr;
-    TIOPort* port = ports[size_t(copy.portIndex)].get();
-    if (copy.pinIndex < 0 || size_t(copy.pinIndex) >= port->pins.size()) return nullptr;
-    pin = copy.pinIndex;
-    return port;
+int32_t TComInterface::NamedInputCount() const {
+    return IsReceive() ? std::max(componentInputCount, 1) : componentInputCount;
 }
 
 void TComInterface::setValue(int n, Extended x) {
@@ -400,41 +388,6 @@ void TComInterface::setText(int n, const QString& s) {
 Extended TComInterface::getValue(int n) const {
     if (!IsReceive()) return TSerialInterface::getValue(n);
     return n == 0 && lastLevel_ ? 5.0L : 0.0L;
-}
-
-Extended TComInterface::getOutputValue(int k) const {
-    if (!IsReceive()) return TSerialInterface::getOutputValue(k);
-    int pin = 0;
-    const TIOPort* port = ReceiveOutput(k, pin);
-    return port ? port->getOutputValue(pin) : 0.0L;
-}
-
-QString TComInterface::getOutputText(int k) const {
-    if (!IsReceive()) return TSerialInterface::getOutputText(k);
-    int pin = 0;
-    const TIOPort* port = ReceiveOutput(k, pin);
-    return port ? port->getOutputText(pin) : QString();
-}
-
-int64_t TComInterface::getOutputTimeStamp(int k) const {
-    if (!IsReceive()) return TSerialInterface::getOutputTimeStamp(k);
-    int pin = 0;
-    const TIOPort* port = ReceiveOutput(k, pin);
-    return port ? port->getOutputTimeStamp(pin) : 0;
-}
-
-QString TComInterface::getOutputPinName(int k) const {
-    if (!IsReceive()) return TSerialInterface::getOutputPinName(k);
-    int pin = 0;
-    const TIOPort* port = ReceiveOutput(k, pin);
-    return port ? port->pins[size_t(pin)]->description : QString::fromLatin1(kNoSuchPin);
-}
-
-QString TComInterface::getOutputPinId(int k) const {
-    if (!IsReceive()) return TSerialInterface::getOutputPinId(k);
-    int pin = 0;
-    const TIOPort* port = ReceiveOutput(k, pin);
-    return port ? port->pins[size_t(pin)]->id : QString::fromLatin1(kNoSuchPin);
 }
 
 QString TComInterface::getInputPinName(int i) const {
@@ -545,6 +498,7 @@ void TComInterface::applyKonfig() {
     comm.BisteGDM = false;
     if (auto* sync = dynamic_cast<TComSyncInPort*>(&Port())) sync->SetSyncString(sync->SyncString);
     SetFrame(prefixText_, suffixText_);
+    RebuildWithClock();
     applyAddress();
 }
 
@@ -569,7 +523,7 @@ void TComInterface::readFromStream(ValueReader& reader) {
     expectPortPinCounts(reader, *this, {ComKindPinCount(kind_)});
     // Which pins the element drives and which it shows is the kind's, whatever the record says.
     Port().setInputFlag(IsReceive());
-    rebuildPinList();
+    RebuildWithClock();
     const int com = reader.ReadCount(0, kSerialPortTableSize - 1, "COM number");
     const int baud = reader.ReadCount(0, int(BaudRateList().size()) - 1, "baud rate");
     const int parity = reader.ReadCount(0, int(ParityList().size()) - 1, "parity");

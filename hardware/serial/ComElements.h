@@ -192,19 +192,14 @@ public:
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
 
-    // A receiver's one component input is its clock "|CK", which no port pin stands for: it
-    // comes before the port's pins, which are all component outputs.
-    void rebuildPinList() override;
-    int32_t getPinCount() const override;
+    // A receiver's one component input is its clock "|CK", which no port pin stands for: C is 1
+    // until the pin list is rebuilt (so that the component takes one input), 0 afterwards (so
+    // that its outputs are the port's pins), and the clock is named either way.
+    int32_t NamedInputCount() const override;
     void setValue(int n, Extended x) override;
     void setText(int n, const QString& s) override;
     Extended getValue(int n) const override;
-    Extended getOutputValue(int k) const override;
-    QString getOutputText(int k) const override;
-    int64_t getOutputTimeStamp(int k) const override;
-    QString getOutputPinName(int k) const override;
     QString getInputPinName(int i) const override;
-    QString getOutputPinId(int k) const override;
     QString getInputPinId(int i) const override;
 
     // Stores the frame texts and the bytes they stand for.
@@ -217,9 +212,9 @@ public:
     TSerialPort& Port() const { return static_cast<TSerialPort&>(*ports.front()); }
 
 private:
-    // The port of component output k of a receiver and the pin there; null when there is none.
-    TIOPort* ReceiveOutput(int k, int& pin) const;
     void Clock(Extended x);
+    // The list rebuilt; a receiver's C raised by its clock.
+    void RebuildWithClock();
     void SendStep();
 
     int kind_ = comkind::kReceiveByte;

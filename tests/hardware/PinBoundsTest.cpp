@@ -27,9 +27,7 @@ QStringList PinState(const TIOInterface& in) {
 void ExpectNeutralOutside(TIOInterface& in, const char* what) {
     SCOPED_TRACE(what);
     const int flat = int(in.pins.size());
-    // The interface's pins beyond its inputs; inputs without a port pin (a receiver's clock)
-    // count among its pins.
-    const int outputs = in.getPinCount() - in.componentInputCount;
+    const int outputs = flat - in.componentInputCount;
     const QString none = QString::fromLatin1(kNoSuchPin);
     const QStringList before = PinState(in);
     // An interface with inputs that have no port pin (a clock input) answers their indices
@@ -97,11 +95,8 @@ TEST(PinBounds, EveryRegisteredInterfaceAnswersNeutrallyOutsideItsPins) {
             in->setValue(i, 3.25L);
             in->setText(i, QStringLiteral("x"));
             EXPECT_EQ(in->getValue(i), 0.0L) << i;
-            // Output k is the flat pin k places after the listed inputs (the pins of direction 1).
-            int listedInputs = 0;
-            for (const auto& pin : in->pins) listedInputs += pin->direction == 1 ? 1 : 0;
-            if (i >= listedInputs) {
-                EXPECT_EQ(in->getOutputValue(i - listedInputs), 0.0L) << i;
+            if (i >= in->componentInputCount) {
+                EXPECT_EQ(in->getOutputValue(i - in->componentInputCount), 0.0L) << i;
             }
         }
         EXPECT_EQ(PinState(*in), before);

@@ -8,8 +8,11 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/PropertyRows.h"
 #include "core/services/props/ScriptedHost.h"
+#include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
+#include "hardware/framework/BTHardware.h"
+#include "hardware/framework/HardwareClasses.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/SerialTestTools.h"
 
@@ -48,8 +51,9 @@ struct ComElementsTest : ::testing::Test {
         in.setValue(0, 0.0L);
         in.MachEsJetzt();
     }
-    static Extended Output(const TComInterface& in, const char* id) {
-        for (int k = 0; k < in.getPinCount() - in.componentInputCount; ++k)
+    // The output with the id, as the hardware component sees it (its pin list rebuilt).
+    static Extended Output(TComInterface& in, const char* id) {
+        for (int k = 0; k < in.componentOutputCount(); ++k)
             if (in.getOutputPinId(k) == QLatin1String(id)) return in.getOutputValue(k);
         ADD_FAILURE() << "no output " << id;
         return -1;
@@ -86,7 +90,7 @@ TEST_F(ComElementsTest, TheEightElementsTheirPortsAndPins) {
         EXPECT_EQ(in.name, QStringLiteral("serielle Schnittstelle"));
         EXPECT_EQ(in.componentInputCount, c.inputs);
         EXPECT_EQ(in.componentOutputCount(), c.outputs);
-        EXPECT_EQ(in.componentInputCount, c.inputs) << "kept through a rebuild";
+        EXPECT_EQ(in.NamedInputCount(), c.inputs) << "the clock is named after a rebuild too";
         EXPECT_EQ(in.getInputPinId(0), QLatin1String(c.firstInput));
         if (c.outputs > 0) {
             EXPECT_EQ(in.getOutputPinId(0), QLatin1String(c.firstOutput));
@@ -101,14 +105,57 @@ TEST_F(ComElementsTest, TheEightElementsTheirPortsAndPins) {
     }
     LanguageIndex = 1;
     TComStringEmpfangen en;
+    en.componentOutputCount();  // the list rebuilt, as the hardware component leaves it
     EXPECT_EQ(en.Port().name, QStringLiteral("Receive String"));
     EXPECT_EQ(en.BiboName(), QStringLiteral("COM\rReceive string"));
     EXPECT_EQ(en.getOutputPinName(1), QStringLiteral("BSY - Wait for data"));
     LanguageIndex = 2;
     TComZahlEmpfangen fr;
+    fr.componentOutputCount();
     EXPECT_EQ(fr.getOutputPinName(0), QStringLiteral("Value"));
     EXPECT_EQ(fr.Port().name, QStringLiteral("Valeur reçue"));
     LanguageIndex = 0;
+}
+
+TEST_F(ComElementsTest, AReceiverComponentHasItsClockAndThePortsPinsAsOutputs) {
+    std::unique_ptr<TBauteil> made = CreateHardwareComponent(QStringLiteral("TComZahlEmpfangen"));
+    auto& hw = dynamic_cast<TBTHardware&>(*made);
+    ASSERT_EQ(hw.InputCount, 1);
+    EXPECT_EQ(hw.Inputs[0].Name(), QStringLiteral("|CK"));
+    ASSERT_EQ(hw.OutputCount, 2);
+    // Interface output 0 is drawn at the top.
+    EXPECT_EQ(hw.Outputs[0].Name(), QStringLiteral("BSY"));
+    EXPECT_EQ(hw.Outputs[1].Name(), QStringLiteral("Z"));
+    ValueWriter writer(StreamKind::Memory, kFormatVersion);
+    hw.SaveToStream(writer);
+    ClassRegistry classes;
+    registerHardwareClasses(classes);
+    std::unique_ptr<TBauteil> loaded = classes.Create(QStringLiteral("TBTHardware"));
+    ValueReader reader(writer.Data(), StreamKind::Memory, kFormatVersion);
+    loaded->ReadRecord(reader);
+    auto& back = dynamic_cast<TBTHardware&>(*loaded);
+    EXPECT_EQ(back.InputCount, 1);
+    EXPECT_EQ(back.Inputs[0].Name(), QStringLiteral("|CK"));
+    EXPECT_EQ(back.Outputs[1].Name(), QStringLiteral("Z"));
+
+    // A falling clock on the component's input arms it; the value reaches the output "Z".
+    static_cast<TComInterface&>(*back.Interface()).SelectComPort(5);
+    TBauteilPin clock;
+    clock.SetName(QStringLiteral("A0"));
+    back.Inputs[0].Source = &clock;
+    back.SimStart();
+    clock.Value = 5.0L;
+    back.Calculate();
+    clock.Value = 0.0L;
+    back.Calculate();
+    EXPECT_EQ(Extended(back.Outputs[0].Value), 5.0L) << "BSY";
+    pty.Write("12.5\r");
+    ASSERT_TRUE(WaitQueued(*SerialPortTable[5], 5));
+    back.Calculate();
+    EXPECT_EQ(Extended(back.Outputs[1].Value), 12.5L);
+    EXPECT_EQ(Extended(back.Outputs[0].Value), 0.0L);
+    back.SimStop();
+    back.Inputs[0].Source = nullptr;
 }
 
 TEST_F(ComElementsTest, AByteGoesOutOnceOnTheFallingSendEdgeInsideItsFrame) {
@@ -237,6 +284,7 @@ TEST_F(ComElementsTest, SyncTextsAndTheBufferLimit) {
     auto& port = static_cast<TComSyncInPort&>(in.Port());
     port.SetSyncString(QStringLiteral("\"OK\""));
     in.SelectComPort(5);
+    in.componentOutputCount();
     in.SimStart();
     TCate& comm = *SerialPortTable[5];
     ClockEdge(in);
@@ -274,6 +322,7 @@ TEST_F(ComElementsTest, SyncTextsAndTheBufferLimit) {
 TEST_F(ComElementsTest, AByteReceiverTakesOneBytePerEdge) {
     TComByteEmpfangen in;
     in.SelectComPort(5);
+    in.componentOutputCount();
     in.SimStart();
     TCate& comm = *SerialPortTable[5];
     pty.Write(Bytes({0x81, 0x42}));
