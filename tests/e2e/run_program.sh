@@ -1073,6 +1073,47 @@ example_serial_relays)
         fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
+example_elv_weather)
+    # The example with an I/O box on COM 5 and a weather receiver on COM 6, each played by a
+    # scripted fake device: the box acknowledges every frame and reports input IA0 high, the
+    # receiver hears an outdoor sensor at -0.5 degrees every 50 ms. After SIGTERM the side file
+    # keeps the temperature and the input, and the box got its reset, the requests for its inputs
+    # and its output frame (all outputs open, so high).
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    project="ELV und Wettersensor.prj"
+    cp "$program_dir/Beispiele/$project" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    # One device after the other: both write the same mapping file.
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" --answer 01464704=0110810004 --answer 04=04 &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" --stream 02017f7b00000003@50 &
+    dev6=$!
+    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+    start_example "$project"
+    sent() { tr '\n' ' ' <"$work/com5.log" | tr -s ' '; }
+    wait_for 'sent | grep -q "01 43 ff ff 42 04"' 30 || fail "no output frame on COM 5"
+    sleep 1
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    terminate "$dev6" || fail "the COM 6 device did not end cleanly"
+    bytes=$(sent)
+    echo "COM 5 received: ${bytes:0:200}"
+    case "$bytes" in
+    "01 53 52 04 "*) ;;
+    *) fail "the box's first frame is no reset" ;;
+    esac
+    echo "$bytes" | grep -q "01 46 47 04" || fail "the box's inputs were never asked for"
+    [ ! -s "$work/com6.log" ] || fail "bytes were sent to the receiver: $(cat "$work/com6.log")"
+    side="$work/ELV UND WETTERSENSOR_Default.set"
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "-0.5" ] || fail "the temperature kept is \"$value\", not -0.5"
+    value=$(ini_value "$side" 'MAIN.S&H2' Hold)
+    [ "$value" = "5" ] || fail "the input kept is \"$value\", not 5"
+    cmp -s "$program_dir/Beispiele/$project" "$work/$project" || fail "the project was changed"
+    ;;
+
 example_plotter)
     # The pen-plotter example started from the command line: two generators draw a Lissajous
     # figure; "S" pressed on the panel saves the picture as "Data/Stiftplotter <date> <time>.JPG".

@@ -4,7 +4,9 @@
 // is driven on the fake clock and answer the input lines from a table.
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hardware/serial/Comm.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -65,6 +68,15 @@ private:
     int slave_ = -1;
     QString path_;
 };
+
+// Waits up to 2 s until the port has `n` bytes to read (a pseudo-terminal hands them on a moment
+// after they were written).
+inline bool WaitQueued(TCustomComm& comm, int n) {
+    QElapsedTimer timer;
+    timer.start();
+    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
+    return comm.CommInQueue() >= n;
+}
 
 // A temporary program folder whose Settings\SerialPorts.ini maps COM numbers; restores the
 // program folder when it goes.
