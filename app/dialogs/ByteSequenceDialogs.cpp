@@ -2,14 +2,19 @@
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/services/Language.h"
 #include "core/services/props/ByteSequence.h"
+#include "core/services/props/ByteSequenceTable.h"
+#include "core/services/props/PageHost.h"
 
 namespace {
 
@@ -41,6 +46,26 @@ QGroupBox* MonitorBox(QWidget* parent, const QString& title, QPlainTextEdit*& pr
 // The explanation memo, line by line in the language in use.
 QString Explanation(const char* de, const char* en, const char* fr) {
     return tr3(de, en, fr);
+}
+
+// The three kinds of items a byte sequence is written with, a line each, between blank lines.
+QString SequenceItemLines() {
+    return tr3(
+        "\n\n"
+        "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
+        "  - Bytewerte als Zahl z.B. 127\n"
+        "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
+        "\n",
+        "\n\n"
+        "- Text constants in quotation marks: \"Hello\"\n"
+        "- Byte value in decimal format: 127\n"
+        "- Byte value in hexadecimal format: $0D $10\n"
+        "\n",
+        "\n\n"
+        "- Texte entre parenthèses: \"Hello\"\n"
+        "- Valeur décimale: 127\n"
+        "- Valeur héxadécimale: $0D $10\n"
+        "\n");
 }
 
 void AddButtons(QDialog* dialog, QVBoxLayout* layout, QPushButton*& cancel, QPushButton*& ok) {
@@ -137,27 +162,11 @@ TFrame_Dlg::TFrame_Dlg(QWidget* parent) : QDialog(parent) {
                          Preview);
     Memo1 = ReadOnlyMemo(this, "Memo1");
     Memo1->setPlainText(
-        Explanation("Für Pre-/Suffix können Sie verwenden:\n"
-                    "\n"
-                    "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
-                    "  - Bytewerte als Zahl z.B. 127\n"
-                    "  - Bytewerte in Hexdarstellung z.B. $0D $10\n"
-                    "\n"
-                    "Trennen Sie Werte mit Leerzeichen.",
-                    "Enter Prefix and Suffix in the following format:\n"
-                    "\n"
-                    "- Text constants in quotation marks: \"Hello\"\n"
-                    "- Byte value in decimal format: 127\n"
-                    "- Byte value in hexadecimal format: $0D $10\n"
-                    "\n"
-                    "Separate values with SPACE.",
-                    "Saisissez le Préfixe et le Suffixe aux formats suivants:\n"
-                    "\n"
-                    "- Texte entre parenthèses: \"Hello\"\n"
-                    "- Valeur décimale: 127\n"
-                    "- Valeur héxadécimale: $0D $10\n"
-                    "\n"
-                    "Séparez les valeurs avec un ESPACE."));
+        tr3("Für Pre-/Suffix können Sie verwenden:", "Enter Prefix and Suffix in the following format:",
+            "Saisissez le Préfixe et le Suffixe aux formats suivants:") +
+        SequenceItemLines() +
+        tr3("Trennen Sie Werte mit Leerzeichen.", "Separate values with SPACE.",
+            "Séparez les valeurs avec un ESPACE."));
     Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 8);
 
     auto* layout = new QVBoxLayout(this);
@@ -176,4 +185,87 @@ TFrame_Dlg::TFrame_Dlg(QWidget* parent) : QDialog(parent) {
 void TFrame_Dlg::UpdatePreview() {
     Preview->setPlainText(ByteSequenceHex(PrefixEdit->text()) + tr3(" <Wert>", " <Data>", " <Donnée>") +
                           ByteSequenceHex(SuffixEdit->text()));
+}
+
+TByte_Dlg::TByte_Dlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TByte_Dlg"));
+    setWindowTitle(tr3("Bytefolgen definieren", "Byte sequences", "Séquence d´octets"));
+    Frame = new QGroupBox(this);
+    Frame->setObjectName(QStringLiteral("Frame"));
+    Memo1 = ReadOnlyMemo(Frame, "Memo1");
+    Memo1->setPlainText(tr3("Sie können 256 Bytefolgen definieren. Verwenden Sie",
+                            "You may define 256 byte sequences. Format:",
+                            "Vous pouvez définir une séquence de 256 octets. Format:") +
+                        SequenceItemLines() +
+                        tr3("Trennen Sie Werte mit Leerzeichen.", "Separate values with SPACE.",
+                            "Séparez les valeurs avec des espaces."));
+    Memo1->setMinimumSize(360, Memo1->fontMetrics().height() * 8);
+    auto* frameLayout = new QVBoxLayout(Frame);
+    frameLayout->addWidget(Memo1);
+
+    Grid = new QTableWidget(kByteSequenceColumnRows, 2, this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->horizontalHeader()->hide();
+    Grid->verticalHeader()->hide();
+    Grid->horizontalHeader()->setStretchLastSection(true);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The first row and column are titles, as fixed cells.
+    const auto fixed = [this](int row, int column, const QString& text) {
+        auto* item = new QTableWidgetItem(text);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(palette().button());
+        Grid->setItem(row, column, item);
+    };
+    fixed(0, 0, QStringLiteral(" Nr."));
+    fixed(0, 1, QString());
+    for (int row = 1; row < kByteSequenceColumnRows; ++row) {
+        fixed(row, 0,
+              QStringLiteral(" $") + QStringLiteral("%1").arg(row - 1, 2, 16, QLatin1Char('0')).toUpper());
+        Grid->setItem(row, 1, new QTableWidgetItem());
+    }
+    Grid->setMinimumHeight(Grid->rowHeight(0) * 10);
+    Monitor = MonitorBox(this, tr3("Vorschau [HEX]", "Preview [HEX]", "Pré-visualisation [HEX]"), Preview);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame);
+    layout->addWidget(Grid, 1);
+    layout->addWidget(Monitor);
+    AddButtons(this, layout, Button1, Button2);
+    connect(Grid, &QTableWidget::currentCellChanged, this, [this] { setMonitor(); });
+    connect(Grid, &QTableWidget::cellChanged, this, [this] { setMonitor(); });
+    Grid->setCurrentCell(1, 1);
+}
+
+void TByte_Dlg::Load(const QStringList& column) {
+    for (int row = 0; row < kByteSequenceColumnRows; ++row) Grid->item(row, 1)->setText(column.value(row));
+    setMonitor();
+}
+
+QStringList TByte_Dlg::Column() const {
+    QStringList column;
+    for (int row = 0; row < kByteSequenceColumnRows; ++row) column.append(Grid->item(row, 1)->text());
+    return column;
+}
+
+void TByte_Dlg::setMonitor() {
+    const int row = Grid->currentRow();
+    const QTableWidgetItem* item = row > 0 ? Grid->item(row, 1) : nullptr;
+    Preview->setPlainText(item ? ByteSequenceHex(item->text()) : QString());
+}
+
+void TByte_Dlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    setMonitor();
+}
+
+void InstallByteSequencesDialog(QWidget* parent) {
+    const QPointer<QWidget> owner = parent;
+    SetByteSequencesEditor([owner](const QString&, QStringList& column) {
+        // The dialog keeps its own title; the row that opens it names what it edits.
+        TByte_Dlg dialog(owner);
+        dialog.Load(column);
+        if (dialog.exec() != QDialog::Accepted) return mrCancel;
+        column = dialog.Column();
+        return mrOk;
+    });
 }

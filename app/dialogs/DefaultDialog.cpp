@@ -729,4 +729,5 @@ void InstallPropertyDialogs(QWidget* mainWindow) {
     SetSharedPropertyDialog(shared);
     QObject::connect(shared, &QObject::destroyed, [] { SetSharedPropertyDialog(nullptr); });
     SetPropertyDialogFactory([] { return std::make_unique<TDefault_Dlg>(); });
+    InstallByteSequencesDialog(mainWindow);
 }

@@ -18,12 +18,16 @@
 #include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
+#include "hardware/serial/ComElements.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/DMMInterface.h"
+#include "hardware/serial/ElvModules.h"
 #include "hardware/serial/FtIntelligent.h"
+#include "hardware/serial/HidDMM.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
+#include "hardware/serial/WeatherSensor.h"
 
 namespace {
 // The interface classes of the drivers join here as they are built.
@@ -59,11 +63,26 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TDMMInterface>(QStringLiteral("TDMMInterface"));
     interfaces.Register<THygrotecInterface>(QStringLiteral("THygrotecInterface"));
     interfaces.Register<TSartoriusInterface>(QStringLiteral("TSartoriusInterface"));
+    interfaces.Register<THID_DMM>(QStringLiteral("THID_DMM"));
     interfaces.Register<TMIDIInterface>(QStringLiteral("TMIDIInterface"));
     interfaces.Register<TMIDIReceiveInterface>(QStringLiteral("TMIDIReceiveInterface"));
     interfaces.Register<TMIDIThruInterface>(QStringLiteral("TMIDIThruInterface"));
     interfaces.Register<TOPC_DA2_ReadClient>(QStringLiteral("TOPC_DA2_ReadClient"));
     interfaces.Register<TOPC_DA2_WriteClient>(QStringLiteral("TOPC_DA2_WriteClient"));
+    interfaces.Register<TComByteSenden>(QStringLiteral("TComByteSenden"));
+    interfaces.Register<TComBytefolgeSenden>(QStringLiteral("TComBytefolgeSenden"));
+    interfaces.Register<TComZahlSenden>(QStringLiteral("TComZahlSenden"));
+    interfaces.Register<TComStringSenden>(QStringLiteral("TComStringSenden"));
+    interfaces.Register<TComStringEmpfangen>(QStringLiteral("TComStringEmpfangen"));
+    interfaces.Register<TComByteEmpfangen>(QStringLiteral("TComByteEmpfangen"));
+    interfaces.Register<TComZahlEmpfangen>(QStringLiteral("TComZahlEmpfangen"));
+    interfaces.Register<TComControl>(QStringLiteral("TComControl"));
+    interfaces.Register<TELVInterface>(QStringLiteral("TELVInterface"));
+    interfaces.Register<TCSI7002>(QStringLiteral("TCSI7002"));
+    interfaces.Register<TIO88>(QStringLiteral("TIO88"));
+    interfaces.Register<TM232>(QStringLiteral("TM232"));
+    interfaces.Register<TWettersensor>(QStringLiteral("TWettersensor"));
+    interfaces.Register<TELV_SLA1>(QStringLiteral("TELV_SLA1"));
     interfaces.Register<TRavar_USB_IO24>(QStringLiteral("TRavar_USB_IO24"));
     interfaces.Register<TFT_Intelligent>(QStringLiteral("TFT_Intelligent"));
     interfaces.Register<TFT_IntelligentExtension>(QStringLiteral("TFT_IntelligentExtension"));

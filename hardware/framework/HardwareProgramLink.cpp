@@ -14,6 +14,7 @@
 #include "hardware/links/DdeLink.h"
 #include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
+#include "hardware/serial/HidDevices.h"
 #include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -110,6 +111,16 @@ bool ProgramHardwareLink::HasManufacturerInfo(const TBauteil& component) const {
 void ProgramHardwareLink::ShowManufacturerInfo(TIOBauteil& component) {
     if (auto* hw = dynamic_cast<TBTHardware*>(&component); hw && hw->Interface())
         showManufacturerInfo(*hw->Interface(), HardwareLinks);
+}
+
+void ProgramHardwareLink::LoadHidSupport() {
+    HardwareLink::LoadHidSupport();
+    SetHidSupportLoaded(HidLoaded());
+}
+
+void ProgramHardwareLink::UnloadHidSupport() {
+    SetHidSupportLoaded(false);
+    HardwareLink::UnloadHidSupport();
 }
 
 // A grant left from an earlier start goes; then the (here empty) driver service is set up.

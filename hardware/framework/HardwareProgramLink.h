@@ -23,6 +23,9 @@ public:
     void ShowManufacturerInfo(TIOBauteil& component) override;
     bool HasManufacturerInfo(const TBauteil& component) const override;
     bool Provides(LinkedTool tool) const override { return tool == LinkedTool::ManufacturerInfo; }
+    // The HID layer lists and opens devices only while hidapi is set up.
+    void LoadHidSupport() override;
+    void UnloadHidSupport() override;
     void ResetPortAccess() override;
     void ReleasePortAccess() override;
     void CreateTcpLists() override;

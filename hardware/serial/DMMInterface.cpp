@@ -14,17 +14,6 @@ namespace {
 
 const char* const kSartoriusModel = "Sartorius-Waage";
 
-uint8_t CodeInMeterList(const std::vector<MeterModel>& models, const QString& meterName, uint8_t otherwise) {
-    for (const MeterModel& m : models)
-        if (meterName == QString::fromUtf8(m.name)) return m.code;
-    return otherwise;
-}
-
-void NamesOfMeterList(const std::vector<MeterModel>& models, QStringList& names) {
-    names.clear();
-    for (const MeterModel& m : models) names.append(QString::fromUtf8(m.name));
-}
-
 template <class Meter>
 std::unique_ptr<TSerialMultimeter> MakeMeterOfCode(uint8_t code) {
     return std::make_unique<Meter>(code);
@@ -57,25 +46,50 @@ const std::vector<MeterModel>& HygrotecMeterModels() {
 }
 // clang-format on
 
-// ---------------------------------------------------------------- TDMMInPort
+// ---------------------------------------------------------------- meter lists and pins
 
-void TDMMInPort::buildPins() {
-    clearPins();
-    if (meter)
-        for (int k = 0; k < meter->KanalAnz(); ++k)
-            addPin(meter->channelNames.value(k), meter->channelShortNames.value(k), 0.0L, 5.0L, true);
-    addPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0.0L, 5.0L, true);
-    setInputFlag(true);
+uint8_t CodeInMeterList(const std::vector<MeterModel>& models, const QString& meterName, uint8_t otherwise) {
+    for (const MeterModel& m : models)
+        if (meterName == QString::fromUtf8(m.name)) return m.code;
+    return otherwise;
 }
 
-Extended TDMMInPort::getOutputValue(int n) const {
-    if (!meter || n < 0 || size_t(n) >= pins.size()) return 0.0L;
+void NamesOfMeterList(const std::vector<MeterModel>& models, QStringList& names) {
+    names.clear();
+    for (const MeterModel& m : models) names.append(QString::fromUtf8(m.name));
+}
+
+void BuildMeterPins(TIOPort& port, const TMultimeter* meter) {
+    port.clearPins();
+    if (meter)
+        for (int k = 0; k < meter->KanalAnz(); ++k)
+            port.addPin(meter->channelNames.value(k), meter->channelShortNames.value(k), 0.0L, 5.0L, true);
+    port.addPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0.0L, 5.0L, true);
+    port.setInputFlag(true);
+}
+
+Extended MeterPinValue(const TIOPort& port, const TMultimeter* meter, int n) {
+    if (!meter || n < 0 || size_t(n) >= port.pins.size()) return 0.0L;
     if (n == meter->KanalAnz()) return meter->dataValid ? 0.0L : 5.0L;
     return Extended(meter->getChannelValue(n + 1));
 }
 
+int64_t MeterPinTimeStamp(const TIOPort& port, int n) {
+    return n >= 0 && size_t(n) < port.pins.size() ? CurrentClock().PerfCounter() : 0;
+}
+
+// ---------------------------------------------------------------- TDMMInPort
+
+void TDMMInPort::buildPins() {
+    BuildMeterPins(*this, meter.get());
+}
+
+Extended TDMMInPort::getOutputValue(int n) const {
+    return MeterPinValue(*this, meter.get(), n);
+}
+
 int64_t TDMMInPort::getOutputTimeStamp(int n) const {
-    return n >= 0 && size_t(n) < pins.size() ? CurrentClock().PerfCounter() : 0;
+    return MeterPinTimeStamp(*this, n);
 }
 
 // ---------------------------------------------------------------- TDMMInterface

@@ -15,6 +15,21 @@ struct MeterModel {
     uint8_t code;
 };
 
+// The code of the entry of `models` named `meterName` exactly (letter case counts); `otherwise`
+// for a name not in the list.
+uint8_t CodeInMeterList(const std::vector<MeterModel>& models, const QString& meterName, uint8_t otherwise);
+// The names of `models` in list order.
+void NamesOfMeterList(const std::vector<MeterModel>& models, QStringList& names);
+
+// The pins of a meter's channel port anew: one output per channel of `meter` (description =
+// channel name, id = short name, range 0..5, editable), then "Error"/"ERR".
+void BuildMeterPins(TIOPort& port, const TMultimeter* meter);
+// Output pin n of such a port: channel n + 1, the last pin 5.0 unless data arrives; 0 outside
+// the pins.
+Extended MeterPinValue(const TIOPort& port, const TMultimeter* meter, int n);
+// Every value is as fresh as the step that reads it; 0 outside the pins.
+int64_t MeterPinTimeStamp(const TIOPort& port, int n);
+
 // The port of the channels: one output pin per channel of its meter, then "Error"/"ERR".
 class TDMMInPort : public TSerialPort {
 public:

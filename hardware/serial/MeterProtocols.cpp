@@ -1,14 +1,9 @@
 #include "hardware/serial/MeterProtocols.h"
 
 #include "core/services/Language.h"
+#include "hardware/serial/MeterLines.h"
 
 namespace {
-
-// Port indices of the line settings the meters use.
-constexpr int kMeterBaud600 = 2, kMeterBaud1200 = 3, kMeterBaud2400 = 4, kMeterBaud4800 = 5, kMeterBaud9600 = 6;
-constexpr int kMeterSevenBits = 3, kMeterEightBits = 4;
-constexpr int kMeterNoParity = 0, kMeterOddParity = 1;
-constexpr int kMeterOneStop = 0, kMeterTwoStops = 2;
 
 // Characters `first` to `last` (from 1, both included) of `text`; what lies beyond its end is
 // left out.
@@ -31,10 +26,10 @@ constexpr double kMeterHigh = 5.0;
 
 TMetex::TMetex(uint8_t code) {
     if (code == 1) {
-        setLine(kMeterBaud9600, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+        setLine(meter_line::kBaud9600, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
         SetKanalAnz(5);
     } else {
-        setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+        setLine(meter_line::kBaud1200, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
         SetKanalAnz(2);
     }
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
@@ -70,9 +65,9 @@ void TMetex::decodeTelegram() {
 
 TME32::TME32(uint8_t code) : TMetex(0) {
     if (code == 4) {
-        setLine(kMeterBaud2400, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+        setLine(meter_line::kBaud2400, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
     } else {
-        setLine(kMeterBaud600, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+        setLine(meter_line::kBaud600, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
         collectTimer.SetInterval(400);
     }
     delayTimer.SetInterval(400);
@@ -89,7 +84,7 @@ void TME32::sendRequest() {
 // ---------------------------------------------------------------- TVC6x0
 
 TVC6x0::TVC6x0(uint8_t) : TMetex(0) {
-    setLine(kMeterBaud4800, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+    setLine(meter_line::kBaud4800, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
     SetKanalAnz(1);
 }
 
@@ -102,7 +97,7 @@ void TVC6x0::decodeTelegram() {
 // ---------------------------------------------------------------- TPR506
 
 TPR506::TPR506(uint8_t) {
-    setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterTwoStops);
+    setLine(meter_line::kBaud1200, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kTwoStops);
     SetKanalAnz(2);
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
     sendRequest();
@@ -144,7 +139,8 @@ void TPR506::decodeTelegram() {
 TGDM70x::TGDM70x(uint8_t c) : code(c) {
     listenToPort(false);
     setBufferSizes(2048);
-    setLine(kMeterBaud9600, kMeterEightBits, kMeterNoParity, kMeterOneStop, code == 3);
+    setLine(meter_line::kBaud9600, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop,
+            code == 3);
     SetKanalAnz(2);
     watchdog.SetInterval(10);
 }
@@ -189,7 +185,7 @@ void TGDM70x::decodeTelegram() {
 // ---------------------------------------------------------------- TVC350
 
 TVC350::TVC350(uint8_t c) : code(c) {
-    setLine(kMeterBaud1200, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud1200, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(2);
     nameChannel(KanalAnz(), QStringLiteral("Overrange"), QStringLiteral("OL"));
 }
@@ -229,7 +225,7 @@ void TVC350::decodeTelegram() {
 // ---------------------------------------------------------------- TAnemometer8903
 
 TAnemometer8903::TAnemometer8903(uint8_t) {
-    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud2400, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(2);
     watchdog.SetInterval(3000);
 }
@@ -244,7 +240,7 @@ void TAnemometer8903::decodeTelegram() {
 // ---------------------------------------------------------------- THygrometer8711
 
 THygrometer8711::THygrometer8711(uint8_t) {
-    setLine(kMeterBaud1200, kMeterSevenBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud1200, meter_line::kSevenBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(2);
     collectTimer.SetInterval(300);
     watchdog.SetInterval(3000);
@@ -265,7 +261,7 @@ void THygrometer8711::decodeTelegram() {
 // ---------------------------------------------------------------- TSartoriusWaage
 
 TSartoriusWaage::TSartoriusWaage(uint8_t) {
-    setLine(kMeterBaud1200, kMeterSevenBits, kMeterOddParity, kMeterOneStop);
+    setLine(meter_line::kBaud1200, meter_line::kSevenBits, meter_line::kOddParity, meter_line::kOneStop);
     SetKanalAnz(2);
 }
 
@@ -296,7 +292,7 @@ void TSartoriusWaage::decodeTelegram() {
 // ---------------------------------------------------------------- TVC6x5
 
 TVC6x5::TVC6x5(uint8_t) {
-    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud2400, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(1);
 }
 
@@ -334,7 +330,7 @@ void TVC6x5::decodeTelegram() {
 // ---------------------------------------------------------------- TThermometer8851
 
 TThermometer8851::TThermometer8851(uint8_t code) {
-    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud2400, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(code == 18 ? 2 : 1);
 }
 
@@ -350,7 +346,7 @@ void TThermometer8851::decodeTelegram() {
 // ---------------------------------------------------------------- TManometer82xxx
 
 TManometer82xxx::TManometer82xxx(uint8_t) {
-    setLine(kMeterBaud2400, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud2400, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(1);
 }
 
@@ -362,7 +358,7 @@ void TManometer82xxx::decodeTelegram() {
 
 TLX1108::TLX1108(uint8_t) {
     setBufferSizes(2048);
-    setLine(kMeterBaud9600, kMeterEightBits, kMeterNoParity, kMeterOneStop);
+    setLine(meter_line::kBaud9600, meter_line::kEightBits, meter_line::kNoParity, meter_line::kOneStop);
     SetKanalAnz(4);
     nameChannel(2, QStringLiteral("Overrange"), QStringLiteral("O"));
     nameChannel(3, QStringLiteral("Underrange"), QStringLiteral("U"));

@@ -1073,6 +1073,47 @@ example_serial_relays)
         fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
+example_elv_weather)
+    # The example with an I/O box on COM 5 and a weather receiver on COM 6, each played by a
+    # scripted fake device: the box acknowledges every frame and reports input IA0 high, the
+    # receiver hears an outdoor sensor at -0.5 degrees every 50 ms. After SIGTERM the side file
+    # keeps the temperature and the input, and the box got its reset, the requests for its inputs
+    # and its output frame (all outputs open, so high).
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    project="ELV und Wettersensor.prj"
+    cp "$program_dir/Beispiele/$project" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    # One device after the other: both write the same mapping file.
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" --answer 01464704=0110810004 --answer 04=04 &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" --stream 02017f7b00000003@50 &
+    dev6=$!
+    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+    start_example "$project"
+    sent() { tr '\n' ' ' <"$work/com5.log" | tr -s ' '; }
+    wait_for 'sent | grep -q "01 43 ff ff 42 04"' 30 || fail "no output frame on COM 5"
+    sleep 1
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    terminate "$dev6" || fail "the COM 6 device did not end cleanly"
+    bytes=$(sent)
+    echo "COM 5 received: ${bytes:0:200}"
+    case "$bytes" in
+    "01 53 52 04 "*) ;;
+    *) fail "the box's first frame is no reset" ;;
+    esac
+    echo "$bytes" | grep -q "01 46 47 04" || fail "the box's inputs were never asked for"
+    [ ! -s "$work/com6.log" ] || fail "bytes were sent to the receiver: $(cat "$work/com6.log")"
+    side="$work/ELV UND WETTERSENSOR_Default.set"
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "-0.5" ] || fail "the temperature kept is \"$value\", not -0.5"
+    value=$(ini_value "$side" 'MAIN.S&H2' Hold)
+    [ "$value" = "5" ] || fail "the input kept is \"$value\", not 5"
+    cmp -s "$program_dir/Beispiele/$project" "$work/$project" || fail "the project was changed"
+    ;;
+
 example_plotter)
     # The pen-plotter example started from the command line: two generators draw a Lissajous
     # figure; "S" pressed on the panel saves the picture as "Data/Stiftplotter <date> <time>.JPG".
@@ -1196,6 +1237,56 @@ example_multimeter)
     [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
         fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
     cmp -s "$program_dir/Beispiele/Multimeter.prj" "$work/Multimeter.prj" || fail "the project was changed"
+    ;;
+
+example_vc820_serial)
+    # The segment-telegram meter example against the scripted VC 820 on COM 5, which streams its
+    # telegram of "-12.34 mV" every 250 ms unasked: after SIGTERM the side file holds the
+    # reading in the first sample-and-hold and a low "Error" in the second, and the project is
+    # unchanged.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/VC820 seriell.prj" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" --stream 152835455b697f8297a0b8c0d4e8@250 &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    start_example "VC820 seriell.prj"
+    # A few telegrams of 250 ms.
+    sleep 3
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    side="$work/VC820 SERIELL_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.01234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ ! -s "$work/com5.log" ] || fail "the meter was sent: $(head -3 "$work/com5.log")"
+    cmp -s "$program_dir/Beispiele/VC820 seriell.prj" "$work/VC820 seriell.prj" || fail "the project was changed"
+    ;;
+
+example_usb_multimeter)
+    # The USB meter example with the HID library's functions replaced by a scripted meter,
+    # which answers each request 00 41 41 with its two reports of 1.234 V: after SIGTERM the side
+    # file holds the reading in the first sample-and-hold and a low "Error" in the second, and
+    # the project is unchanged.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/USB-Multimeter.prj" "$work/"
+    fake=${ZEN_FAKE_HIDAPI:?the stand-in of the HID library}
+    log="$work/hid.log"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && LD_PRELOAD="$fake" ZEN_FAKE_HID_LOG="$log" exec "$work/prog/zenvarit40" "$work/USB-Multimeter.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    # Asked and answered over and over: a few polls of 200 ms.
+    wait_for '[ "$(grep -c "^w 00 41 41$" "$log" 2>/dev/null)" -ge 5 ]' 20 || fail "the meter was not polled"
+    end_program "$pid"
+    side="$work/USB-MULTIMETER_Default.set"
+    [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "1.234" ] ||
+        fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "0" ] ||
+        fail "\"Error\" is not low in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    cmp -s "$program_dir/Beispiele/USB-Multimeter.prj" "$work/USB-Multimeter.prj" || fail "the project was changed"
     ;;
 
 example_intelligent_interface)

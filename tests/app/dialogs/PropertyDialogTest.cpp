@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -25,6 +26,7 @@
 #include "app/dialogs/ScrollBoxEx.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/ByteSequenceTable.h"
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/Format.h"
 
@@ -361,6 +363,63 @@ TEST_F(PropertyDialog, SequenceDialogsPreviewAndLimit) {
     TFrame_Dlg frame;
     EXPECT_EQ(frame.Preview->toPlainText(), QStringLiteral(" <Wert>"));
     EXPECT_EQ(frame.SuffixEdit->maxLength(), 200);
+}
+
+TEST_F(PropertyDialog, ByteSequenceTableGridPreviewAndResult) {
+    TByte_Dlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Bytefolgen definieren"));
+    ASSERT_EQ(dlg.Grid->rowCount(), 257);
+    ASSERT_EQ(dlg.Grid->columnCount(), 2);
+    EXPECT_EQ(dlg.Grid->item(0, 0)->text(), QStringLiteral(" Nr."));
+    EXPECT_EQ(dlg.Grid->item(1, 0)->text(), QStringLiteral(" $00"));
+    EXPECT_EQ(dlg.Grid->item(256, 0)->text(), QStringLiteral(" $FF"));
+    EXPECT_FALSE(dlg.Grid->item(5, 0)->flags() & Qt::ItemIsEditable) << "the labels are fixed";
+    EXPECT_TRUE(dlg.Grid->item(5, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(dlg.Memo1->toPlainText().startsWith(QStringLiteral("Sie können 256 Bytefolgen definieren.")));
+    EXPECT_TRUE(dlg.Memo1->toPlainText().endsWith(QStringLiteral("Trennen Sie Werte mit Leerzeichen.")));
+
+    QStringList column(257);
+    column[0] = QStringLiteral(" Definition");
+    column[4] = QStringLiteral("\"AB\" $0D");
+    dlg.Load(column);
+    EXPECT_EQ(dlg.Grid->item(0, 1)->text(), QStringLiteral(" Definition"));
+    dlg.Grid->setCurrentCell(4, 1);
+    EXPECT_EQ(dlg.Preview->toPlainText(), QStringLiteral(" 41 42 0D"));
+    dlg.Grid->item(4, 1)->setText(QStringLiteral("1 2"));
+    EXPECT_EQ(dlg.Preview->toPlainText(), QStringLiteral(" 01 02"));
+    column[4] = QStringLiteral("1 2");
+    EXPECT_EQ(dlg.Column(), column);
+
+    LanguageIndex = 1;
+    TByte_Dlg en;
+    EXPECT_EQ(en.windowTitle(), QStringLiteral("Byte sequences"));
+    EXPECT_EQ(en.Monitor->title(), QStringLiteral("Preview [HEX]"));
+    EXPECT_EQ(en.Button1->text(), QStringLiteral("&Cancel"));
+    EXPECT_TRUE(en.Memo1->toPlainText().startsWith(QStringLiteral("You may define 256 byte sequences. Format:")));
+    LanguageIndex = 2;
+    TByte_Dlg fr;
+    EXPECT_EQ(fr.windowTitle(), QStringLiteral("Séquence d´octets"));
+    EXPECT_EQ(fr.Monitor->title(), QStringLiteral("Pré-visualisation [HEX]"));
+    EXPECT_TRUE(fr.Memo1->toPlainText().endsWith(QStringLiteral("Séparez les valeurs avec des espaces.")));
+    LanguageIndex = 0;
+
+    // The shared table dialog shows this window: OK takes the edits, Cancel none.
+    InstallByteSequencesDialog(nullptr);
+    TByteSequencesForm& shared = ByteSequencesDialog();
+    shared.Column = QStringList(257);
+    OnNextModal<TByte_Dlg>([](TByte_Dlg& d) {
+        d.Grid->item(256, 1)->setText(QStringLiteral("$FF"));
+        d.Button2->click();
+    });
+    EXPECT_EQ(shared.ShowModal(), mrOk);
+    EXPECT_EQ(shared.Column[256], QStringLiteral("$FF"));
+    OnNextModal<TByte_Dlg>([](TByte_Dlg& d) {
+        d.Grid->item(1, 1)->setText(QStringLiteral("7"));
+        d.Button1->click();
+    });
+    EXPECT_EQ(shared.ShowModal(), mrCancel);
+    EXPECT_TRUE(shared.Column[1].isEmpty());
+    SetByteSequencesEditor(nullptr);
 }
 
 TEST_F(PropertyDialog, FormatDialogControls) {

@@ -406,26 +406,8 @@ TEST_F(DMMInterfaceTest, AnOutsideDecoderReadsTheScriptedMetexAsWeDo) {
     ScriptedMetex device(folder, 5);
     const QString path = ComDevicePath(5);
     ASSERT_TRUE(path.startsWith(QStringLiteral("/dev/pts/"))) << path.toStdString();
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEN_PTY_AS_SERIAL_PORT));
-    run.setProcessEnvironment(env);
-    run.start(outside, {QStringLiteral("-d"), QStringLiteral("metex-m3640d:conn=") + path, QStringLiteral("--samples"),
-                        QStringLiteral("1"), QStringLiteral("-O"), QStringLiteral("csv")});
-    ASSERT_TRUE(run.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
-    ASSERT_EQ(run.exitCode(), 0) << output.toStdString() << run.readAllStandardError().toStdString();
-    // Comment lines begin with ";", then a line of units, then the readings.
-    bool ok = false;
     double theirs = 0;
-    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
-        const double v = line.trimmed().toDouble(&ok);
-        if (ok) {
-            theirs = v;
-            break;
-        }
-    }
-    ASSERT_TRUE(ok) << output.toStdString();
+    ASSERT_TRUE(OutsideDecoderReading(outside, QStringLiteral("metex-m3640d"), path, theirs));
     TMetex ours(0);
     FeedTelegram(ours, kMetexAnswer);
     EXPECT_DOUBLE_EQ(theirs, ours.getChannelValue(1));

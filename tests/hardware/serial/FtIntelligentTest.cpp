@@ -46,7 +46,7 @@ struct FtIntelligentTest : ::testing::Test {
         const QByteArray bytes = QByteArray::fromHex(hex);
         const int before = SerialPortTable[in.comNumber]->CommInQueue();
         pty.Write(bytes);
-        ASSERT_TRUE(WaitForReceived(*SerialPortTable[in.comNumber], before + int(bytes.size())));
+        ASSERT_TRUE(WaitQueued(*SerialPortTable[in.comNumber], before + int(bytes.size())));
     }
     static TIOPort& PortOf(TFT_Intelligent& in, const char* name) {
         return PortNamed(in, QString::fromUtf8(name));
@@ -189,7 +189,7 @@ TEST_F(FtIntelligentTest, LineNoiseIsReadAsRepliesAndNothingElse) {
     QByteArray noise;
     for (int i = 0; i < 997; ++i) noise.append(char(random()));
     pty.Write(noise);
-    ASSERT_TRUE(WaitForReceived(*SerialPortTable[3], 997));
+    ASSERT_TRUE(WaitQueued(*SerialPortTable[3], 997));
     // Four bytes an exchange while more than four wait.
     for (int i = 0; i < 300; ++i) Exchange(in);
     EXPECT_EQ(SerialPortTable[3]->CommInQueue(), 997 % 4);

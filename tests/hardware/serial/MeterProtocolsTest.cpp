@@ -220,13 +220,7 @@ TEST(MeterProtocols, LinesChannelsAndTiming) {
 
 namespace {
 
-struct MeterRequestTest : ::testing::Test {
-    ComMapFolder folder;
-    PtyPair pty;
-    FakeClock clock;
-    ManualMeterTimers timers{clock};
-    void SetUp() override { folder.Map(5, pty.SlavePath()); }
-};
+struct MeterRequestTest : MeterOnPtyTest {};
 
 }  // namespace
 
@@ -250,6 +244,11 @@ TEST_F(MeterRequestTest, EachMeterAsksInItsOwnWay) {
         {16, "", ""},
         {17, "", ""},
         {22, "", ""},
+        {14, "", ""},
+        {15, "", ""},
+        {20, "", ""},
+        {21, "", ""},
+        {23, "D", "D"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -331,15 +330,15 @@ TEST(MeterProtocols, DamagedTelegramsGiveFiniteValuesOrNone) {
         {12, "-     12.5 g  \r\n"},
         {13, "DC -1.234 mV\r\n"},
         {14, QByteArray::fromHex("152835455b697f8297a0b8c0d4e8")},
-        {15, QByteArray(10, '\x55')},
+        {15, "[0000000000005DB970000027B60024][0000000000005DB970000027B60024]"},
         {16, " 23.5 C  "},
         {17, "P= 1.013 bar"},
         {18, " 23.5 C    -5.0 F      "},
         {19, stx + GdmFrame("2", "kOhm", "3", "") + stx},
         {20, QByteArray::fromHex("152835455b697f8297a0b8c0d4e8")},
-        {21, QByteArray(11, '\x35')},
+        {21, QByteArray::fromHex("313233343530313030")},
         {22, LightTelegram('5', '2', "1234")},
-        {23, QByteArray(9, '\x12')},
+        {23, QByteArray::fromHex("000104123402005000")},
     };
     QRandomGenerator random(58);
     const QByteArray hostile[] = {"1E999", "-9E308 GOhm", "9e307", "inf", "NaN", "9999999E99"};

@@ -4,15 +4,9 @@
 // it and run against the scripted meter.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <cmath>
-
-#include "components/analog/Switches.h"
-#include "hardware/HardwareExamples.h"
 #include "hardware/serial/DMMInterface.h"
+#include "hardware/serial/MeterExampleTools.h"
 #include "hardware/serial/MeterTestTools.h"
-#include "support/Examples.h"
 
 namespace {
 
@@ -24,11 +18,7 @@ void BuildMultimeter(TPlatine& sheet) {
     dmm->name = QStringLiteral("M 3640 D");
     dmm->selectMeter(dmm->MeterCodeOfName(dmm->name));
     dmm->SelectComPort(5);
-    TBTHardware& meter = AddHardware(sheet, std::move(dmm), QPoint(400, 200));
-    TBTSample& value = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 200));
-    TBTSample& error = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1000, 600));
-    ConnectVia(sheet, PinNamed(meter.Outputs, "K1"), value.Inputs[TBTSample::kIn], 800);
-    ConnectVia(sheet, PinNamed(meter.Outputs, "ERR"), error.Inputs[TBTSample::kIn], 760);
+    HoldReadingAndError(sheet, std::move(dmm));
 }
 
 }  // namespace
@@ -52,20 +42,6 @@ TEST(MultimeterExample, TheReadingAndErrorReachTheSampleAndHolds) {
     ASSERT_NE(dmm, nullptr);
     EXPECT_EQ(dmm->name, QStringLiteral("M 3640 D"));
     EXPECT_EQ(dmm->comNumber, 5);
-    const std::vector<TBTSample*> holds = All<TBTSample>(sheet);
-    ASSERT_EQ(holds.size(), 2u);
-
-    sheet.PrepareSimulation();
-    sheet.SimStep();
-    EXPECT_EQ(holds[1]->Held, 5.0L);  // "Error" until the meter answers
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && std::fabs(double(holds[0]->Held) - kMetexValue) > 1e-12) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        sheet.SimStep();
-    }
-    EXPECT_DOUBLE_EQ(double(holds[0]->Held), kMetexValue);
-    EXPECT_EQ(holds[1]->Held, 0.0L);
-    sheet.StopComponents();
+    RunMeterExampleUntilHeld(sheet, kMetexValue);
     ClearSerialPortTable();
 }

@@ -4,7 +4,9 @@
 // is driven on the fake clock and answer the input lines from a table.
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -67,14 +69,13 @@ private:
     QString path_;
 };
 
-// Waits up to a second until `comm` has at least `n` bytes waiting: a pseudo-terminal hands
-// what its master side wrote on a little later.
-inline bool WaitForReceived(const TCustomComm& comm, int n) {
-    for (int i = 0; i < 500; ++i) {
-        if (comm.CommInQueue() >= n) return true;
-        ::usleep(2000);
-    }
-    return false;
+// Waits up to 2 s until the port has `n` bytes to read (a pseudo-terminal hands them on a moment
+// after they were written).
+inline bool WaitQueued(TCustomComm& comm, int n) {
+    QElapsedTimer timer;
+    timer.start();
+    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
+    return comm.CommInQueue() >= n;
 }
 
 // A temporary program folder whose Settings\SerialPorts.ini maps COM numbers; restores the

@@ -31,7 +31,7 @@ struct UsbIo24Test : ::testing::Test {
         if (startBytes) *startBytes = sent;
     }
     static bool Waiting(const TRavar_USB_IO24& in, int n) {
-        return WaitForReceived(*SerialPortTable[in.comNumber], n);
+        return WaitQueued(*SerialPortTable[in.comNumber], n);
     }
     static void SetPort(TRavar_USB_IO24& in, int k, uint8_t value) {
         for (int bit = 0; bit < 8; ++bit)

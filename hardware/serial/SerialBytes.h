@@ -1,0 +1,15 @@
+#pragma once
+// Byte exchange of the serial device interfaces inside a simulation step: nothing waits for a
+// device, and a failing line stops neither the step nor the run.
+#include <QByteArray>
+
+class TCustomComm;
+
+// Writes `bytes` (nothing when there is no port or it is closed); a write error leaves the step
+// going as a time-out does.
+void SendToComm(TCustomComm* comm, const QByteArray& bytes);
+// The next byte of the receive queue, or -1 when none waits (or the port is closed).
+int ReadCommByte(TCustomComm* comm);
+// What the receive queue holds now, at most `limit` bytes. A device that keeps sending cannot
+// keep a step reading: what arrives meanwhile waits for the next step.
+QByteArray ReadCommBytes(TCustomComm* comm, int limit);
