@@ -26,8 +26,10 @@
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/HardwareDialog.h"
 #include "hardware/framework/HardwareProgramLink.h"
+#include "hardware/framework/InterfaceRegistry.h"
 
 namespace {
 
@@ -36,15 +38,16 @@ constexpr int kElementShards = 4;
 constexpr int kSteps = 100;
 constexpr int kCutsAfterRecord = 8;
 
-// Every class a file may name that the program registers, and the old hardware names.
+// Every class a file may name that the program registers: the component classes, a hardware
+// component for every registered interface class (the editor's "Hardware" key), and the old
+// hardware names whose interface is built.
 QStringList WalkedClasses() {
     ClassRegistry registry;
     registerProgramClasses(registry);
     QStringList names = RegisteredClassesInOrder(registry);
-    // An old name stands for its interface class: walked where that class is built ("TBTHardware"
-    // stands for a component whose record names its class, which the interfaces' own walk covers).
+    for (const QString& in : ProgramInterfaces().Names()) names.append(QStringLiteral("Hardware") + in);
     for (const OldHardwareName& old : OldHardwareNames())
-        if (registry.Knows(QString::fromLatin1(old.InterfaceClass)))
+        if (ProgramInterfaces().Knows(QString::fromLatin1(old.InterfaceClass)))
             names.append(QString::fromLatin1(old.OldName));
     return names;
 }
@@ -218,7 +221,11 @@ protected:
         // Every cut inside the record, and a few in what follows it (the print settings and the
         // design part, which the decor walk takes byte by byte).
         std::vector<qsizetype> cuts;
-        for (qsizetype cut = from; cut < strictEnd; cut += walk::Settings().PrefixStep) cuts.push_back(cut);
+        // A long record (an interface's tables) is cut at most MaxCuts times, evenly.
+        const int maxCuts = walk::Settings().MaxCuts;
+        const qsizetype step = std::max<qsizetype>(
+            walk::Settings().PrefixStep, maxCuts > 0 ? (strictEnd - from + maxCuts - 1) / maxCuts : 1);
+        for (qsizetype cut = from; cut < strictEnd; cut += step) cuts.push_back(cut);
         for (int k = 0; k < kCutsAfterRecord; ++k)
             cuts.push_back(strictEnd + (bytes.size() - strictEnd) * k / kCutsAfterRecord);
         for (const qsizetype cut : cuts) {
@@ -263,9 +270,11 @@ protected:
         if (SimRunning) window->SB_StopClick();
         errors.clear();
         window->ResetProject();
-        std::unique_ptr<TBauteil> object = registry.Create(name);
-        if (!object) return false;
-        if (dynamic_cast<TIOBauteil*>(object.get())) {
+        // A "Hardware" key names an interface class: the editor makes its component.
+        const bool hardware = name.startsWith(QLatin1String("Hardware")) && !registry.Knows(name);
+        std::unique_ptr<TBauteil> object = hardware ? nullptr : registry.Create(name);
+        if (!hardware && !object) return false;
+        if (hardware || dynamic_cast<TIOBauteil*>(object.get())) {
             window->AddComponentOfKey(name);
             // The new component hangs at the mouse until a click puts it down.
             window->MainSheet().Editor().MouseUp(Qt::LeftButton, {}, QPoint());

@@ -52,6 +52,7 @@ struct Counts {
     int FileMutations = 400;      // mutated copies of each other file
     int Seconds = 60;             // the longest one input may take
     int PrefixStep = 2;           // every n-th cut of a project's record (1: every one)
+    int MaxCuts = 200;            // at most this many cuts of one record (0: no limit)
 };
 
 inline const Counts& Settings() {
@@ -63,6 +64,7 @@ inline const Counts& Settings() {
         c.FileMutations = EnvCount("ZEN_WALK_FILE_MUTATIONS", c.FileMutations);
         c.Seconds = std::max(1, EnvCount("ZEN_WALK_SECONDS", c.Seconds));
         c.PrefixStep = std::max(1, EnvCount("ZEN_WALK_PREFIX_STEP", c.PrefixStep));
+        c.MaxCuts = EnvCount("ZEN_WALK_MAX_CUTS", c.MaxCuts);
         return c;
     }();
     return counts;
