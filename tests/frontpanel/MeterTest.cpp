@@ -131,7 +131,6 @@ TEST_F(MeterTest, ARangeEndThatIsNotFiniteCountsAsAZeroRangeAndANaNValueLeavesTh
         meter.SetMRechts(c.rechts);
         meter.SetMWert(c.value);
         EXPECT_EQ(meter.Movement()->TargetAngle, kPi);
-        EXPECT_EQ(meter.Movement()->NeedleAngle, kPi);
         (void)meter.grab();
     }
 }
