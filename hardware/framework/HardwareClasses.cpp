@@ -7,6 +7,8 @@
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/Meilhaus8254.h"
+#include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
@@ -45,6 +47,15 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TPMD1608>(QStringLiteral("TPMD1608"));
     interfaces.Register<TPMD1024>(QStringLiteral("TPMD1024"));
     interfaces.Register<TPMD_Temp>(QStringLiteral("TPMD_Temp"));
+    interfaces.Register<TME4600>(QStringLiteral("TME4600"));
+    interfaces.Register<TME630>(QStringLiteral("TME630"));
+    interfaces.Register<TME94>(QStringLiteral("TME94"));
+    interfaces.Register<TME95>(QStringLiteral("TME95"));
+    interfaces.Register<TME96>(QStringLiteral("TME96"));
+    interfaces.Register<TME1400>(QStringLiteral("TME1400"));
+    interfaces.Register<TME8100>(QStringLiteral("TME8100"));
+    interfaces.Register<TME1000>(QStringLiteral("TME1000"));
+    interfaces.Register<TME8254>(QStringLiteral("TME8254"));
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));

@@ -1371,6 +1371,39 @@ pmd_loopback)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+meilhaus_loopback)
+    # An ME-4600 reached through the stand-in of the card's library, as pmd_loopback: nothing is
+    # loaded before the user lets the project run; then port A, an output, carries the first
+    # counter's Q0, and port B, read back by the stand-in, clocks the second counter, whose
+    # count the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/ME4600.prj" "$work/ME4600.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/ME4600.prj" /RUN) &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'grep -q "^me4000DIOSetByte(0,0," "$log" 2>/dev/null' 30 || fail "port A was never written"
+    sleep 1
+    end_program "$pid"
+    [ "$(head -1 "$log")" = "# me4000 loaded" ] || fail "the log begins with: $(head -1 "$log")"
+    configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
+    [ "$configuration" = "me4000DIOConfig(0,0,0x40202) me4000DIOConfig(0,1,0x40201) me4000DIOConfig(0,2,0x40201) me4000DIOConfig(0,3,0x40201) " ] ||
+        fail "the calls begin with: $configuration"
+    side="$work/ME4600_Default.set"
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "second counter: ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_parallel_port)
     # The parallel-port example on the simulated port space (no case reaches a real port):
     # the first counter's byte goes to 0378, the register reads the data latch back there, and
