@@ -205,6 +205,28 @@ focused_panel() {
 
 # Opens the project $1 in the editor and builds it through the file menu and the build dialog
 # as a user does, taking the proposed folder (the expected $2) and name; then closes the editor.
+# A project whose card reaches the stand-in of its library (LD_LIBRARY_PATH at the stand-ins,
+# their calls logged to $log) run with /RUN: the editor asks first and the library is not even
+# loaded before "Run"; the simulation runs until a line matching $2 is logged, then SIGTERM.
+#   run_library_project <project> <written line regex>
+run_library_project() {
+    local pid dialog
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    sleep 1
+    end_program "$pid"
+}
+
 build_in_editor() {
     local project=$1 target=$2 main dialog=""
     (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
@@ -1343,22 +1365,7 @@ pmd_loopback)
     end_program "$pid" "editor exit code"
     [ ! -s "$log" ] || fail "opening the project reached the library: $(head -3 "$log" | tr '\n' ' ')"
     rm -f "$work/prog/Backup.prj"
-    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
-    pid=$!
-    # The project loads a library when it starts: the editor asks first, and until "Run" the
-    # library is not even loaded.
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
-    sleep 1
-    end_program "$pid"
+    run_library_project PMD.prj '^cbDOut(0,10,'
     [ "$(head -1 "$log")" = "# cbw32 loaded" ] || fail "the log begins with: $(head -1 "$log")"
     configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
     [ "$configuration" = "cbDConfigPort(0,10,1) cbDConfigPort(0,11,2) cbDConfigPort(0,12,2) cbDConfigPort(0,13,2) " ] ||
@@ -1380,20 +1387,7 @@ meilhaus_loopback)
     cp "$here/fixtures/ME4600.prj" "$work/ME4600.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
     log="$work/stub.log"
-    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/ME4600.prj" /RUN) &
-    pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for 'grep -q "^me4000DIOSetByte(0,0," "$log" 2>/dev/null' 30 || fail "port A was never written"
-    sleep 1
-    end_program "$pid"
+    run_library_project ME4600.prj '^me4000DIOSetByte(0,0,'
     [ "$(head -1 "$log")" = "# me4000 loaded" ] || fail "the log begins with: $(head -1 "$log")"
     configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
     [ "$configuration" = "me4000DIOConfig(0,0,0x40202) me4000DIOConfig(0,1,0x40201) me4000DIOConfig(0,2,0x40201) me4000DIOConfig(0,3,0x40201) " ] ||

@@ -14,28 +14,12 @@ namespace {
 
 const char* const kFixture = "ME4600.prj";
 
-int InputNamed(const TIOBauteil& c, const char* name) {
-    for (size_t i = 0; i < c.Inputs.size(); ++i)
-        if (c.Inputs[i].Name() == QLatin1String(name)) return int(i);
-    return -1;
-}
-
 void BuildMe4600Loopback(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Q0 an Port A; Port B liest Port A zurück und taktet den zweiten Zähler");
-    TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
-
     auto card = std::make_unique<TME4600>();
     card->setChannelCount(1);
     card->digitalPort(0).setDirection(1);  // port A writes
     card->rebuildPinList();
-    TBTHardware& hardware = AddHardware(sheet, std::move(card), QPoint(1400, 200));
-    const QPoint q0 = At(first.Outputs[8]), a0 = At(hardware.Inputs[size_t(InputNamed(hardware, "A0"))]);
-    Route(sheet, {q0, QPoint(1200, q0.y()), QPoint(1200, a0.y()), a0});
-
-    TBTCNT8& second = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2200, 200));
-    const QPoint b0 = At(hardware.Outputs[size_t(OutputNamed(hardware, "B0"))]);
-    const QPoint secondClock = At(second.Inputs[TCounter::kClock]);
-    Route(sheet, {b0, QPoint(2100, b0.y()), QPoint(2100, secondClock.y()), secondClock});
+    AddReadBackLoop(sheet, std::move(card), "A0", "B0");
 }
 
 }  // namespace
