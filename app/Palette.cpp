@@ -479,6 +479,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"meilhaus.bib", {"TPMD1008", "TPMD1208LS", "TPMD1208FS", "TPMD1408FS", "TPMD1608", "TPMD1024",
                           "TPMD_Temp"}},
         {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB", "TRavar_USB_IO24"}},
+        {"bmc.bib", {"TBMCMEMPIO", "TBMCUSBPIO"}},
         {"Velleman.bib", {"TK8056", "TK8055", "TK8000"}},
         {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",

@@ -37,3 +37,16 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 void AddBaseAddressRow(PropertyPage& page, QString& addressText) {
     page.AddEdit(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), addressText, 4, 50);
 }
+
+bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out) {
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    if (ok) {
+        out = value;
+        return true;
+    }
+    showHardwareWarning(in.name, tr3("'%1' ist kein gültiger Integerwert", "'%1' is not a valid integer value",
+                                     "'%1' n'est pas une valeur entière correcte")
+                                     .arg(text));
+    return false;
+}

@@ -1,8 +1,10 @@
 #pragma once
 // What the device drivers share beyond the interface model: the "Device" connection key of the
 // interfaces addressed by a device or board number, and the check that a record read gave every
-// port the number of pins the driver made it with.
+// port the number of pins the driver made it with, and the decimal numbers typed into a
+// configuration.
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 class IniFile;
@@ -24,3 +26,8 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 // The address row of the cards at a base address: "Basisadresse [hex]", four hexadecimal digits,
 // bound to `addressText`.
 void AddBaseAddressRow(PropertyPage& page, QString& addressText);
+
+// A whole decimal number typed into a configuration row of `in`. A text that is no number is
+// reported, titled with the interface's name, and answers false: the caller then cancels the
+// configuration, so that nothing of it is taken.
+bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out);

@@ -2,6 +2,7 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
 #include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
@@ -91,6 +92,8 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TBMCMEMPIO>(QStringLiteral("TBMCMEMPIO"));
+    interfaces.Register<TBMCUSBPIO>(QStringLiteral("TBMCUSBPIO"));
 }
 }  // namespace
 
