@@ -8,10 +8,12 @@
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/LabJackU12.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/Velleman.h"
+#include "hardware/drivers/VoltcraftAdUsb.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/DdeComponents.h"
@@ -94,6 +96,9 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
     interfaces.Register<TBMCMEMPIO>(QStringLiteral("TBMCMEMPIO"));
     interfaces.Register<TBMCUSBPIO>(QStringLiteral("TBMCUSBPIO"));
+    interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
+    interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
+    interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
 }
 }  // namespace
 
