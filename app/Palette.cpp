@@ -481,7 +481,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"HW_Andere.bib", {"TCompulab_USB", "TSerai812_USB", "TRavar_USB_IO24", "TVoltcraft_AD_USB3",
                            "TVoltcraft_AD_USB4"}},
         {"labjack.bib", {"TLabJack_U12"}},
-        {"bmc.bib", {"TBMCMEMPIO", "TBMCUSBPIO"}},
+        {"bmc.bib", {"TBMCMEMPIO", "TBMCUSBPIO", "TBMC_PC20", "TBMCMEMADFO", "TBMCMEMADDA", "TBMC_USB_AD12"}},
         {"Velleman.bib", {"TK8056", "TK8055", "TK8000"}},
         {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",

@@ -175,13 +175,7 @@ void TBMCMEMPIO::SimStart() {
 
 void TBMCMEMPIO::MachEsJetzt() {
     if (!control_) return;
-    const uint32_t now = CurrentClock().TickCount();
-    // The tick count ran over: the stamp starts again from the present.
-    if (now < lastRefresh_) lastRefresh_ = now;
-    if (now - lastRefresh_ > kRefreshMs) {
-        control_->method(mempio::kRefresh);
-        lastRefresh_ = now;
-    }
+    if (RefreshDue(lastRefresh_, kRefreshMs)) control_->method(mempio::kRefresh);
     TIOInterface::MachEsJetzt();
 }
 

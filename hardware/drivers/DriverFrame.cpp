@@ -5,6 +5,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 
 void saveDeviceSetting(const TIOInterface& in, IniFile& ini, const QString& section) {
@@ -49,4 +50,12 @@ bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out) {
                                      "'%1' n'est pas une valeur entière correcte")
                                      .arg(text));
     return false;
+}
+
+bool RefreshDue(uint32_t& stamp, uint32_t periodMs) {
+    const uint32_t now = CurrentClock().TickCount();
+    if (now < stamp) stamp = now;
+    if (now - stamp <= periodMs) return false;
+    stamp = now;
+    return true;
 }

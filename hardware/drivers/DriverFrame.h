@@ -31,3 +31,8 @@ void AddBaseAddressRow(PropertyPage& page, QString& addressText);
 // reported, titled with the interface's name, and answers false: the caller then cancels the
 // configuration, so that nothing of it is taken.
 bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out);
+
+// The pacing of a device's refresh by the tick count: true when more than `periodMs` passed
+// since `stamp`, which then moves to now. A tick count below the stamp (it ran over) first
+// moves the stamp back to it.
+bool RefreshDue(uint32_t& stamp, uint32_t periodMs);

@@ -2,6 +2,7 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/BmcAnalog.h"
 #include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
 #include "hardware/drivers/ElvUsb.h"
@@ -99,6 +100,10 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
     interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
     interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
+    interfaces.Register<TBMC_PC20>(QStringLiteral("TBMC_PC20"));
+    interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
+    interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));
+    interfaces.Register<TBMC_USB_AD12>(QStringLiteral("TBMC_USB_AD12"));
 }
 }  // namespace
 
