@@ -43,6 +43,10 @@ std::unique_ptr<DispatchControl> createDispatchControl(const QString& classId) {
     return factory ? factory(classId) : nullptr;
 }
 
+bool dispatchControlsAvailable() {
+    return bool(InstalledDispatchFactory());
+}
+
 void setDispatchControlFactory(DispatchControlFactory factory) {
     InstalledDispatchFactory() = std::move(factory);
 }

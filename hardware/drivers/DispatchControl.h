@@ -64,5 +64,7 @@ using DispatchControlFactory = std::function<std::unique_ptr<DispatchControl>(co
 // A new control of the class `classId` ("{XXXXXXXX-...}"); null when it cannot be made, which
 // is always so here unless a test installed a factory.
 std::unique_ptr<DispatchControl> createDispatchControl(const QString& classId);
+// Whether any control can be made at all: false while no factory is installed.
+bool dispatchControlsAvailable();
 // Tests install a factory; an empty one restores the program's, which makes none.
 void setDispatchControlFactory(DispatchControlFactory factory);

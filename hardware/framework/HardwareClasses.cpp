@@ -10,6 +10,7 @@
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
 #include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/Libadx.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
@@ -104,6 +105,8 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
     interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));
     interfaces.Register<TBMC_USB_AD12>(QStringLiteral("TBMC_USB_AD12"));
+    interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
+    interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
 }
 }  // namespace
 
