@@ -54,7 +54,7 @@ TEST(BmcPio, PortNamesFollowDirectionAndLanguage) {
         EXPECT_EQ(in.name, QStringLiteral("BMC USB-PIO"));
         EXPECT_EQ(PortNames(in), expected[language]);
         SetDirections(in, 0x80 | 0x10 | 0x01);  // A and C low inputs
-        EXPECT_EQ(PortNames(in)[0], expected[language][1].replace(QLatin1Char('B'), QLatin1Char('A')));
+        EXPECT_EQ(PortNames(in)[0], QString(expected[language][1]).replace(QLatin1Char('B'), QLatin1Char('A')));
         EXPECT_EQ(in.componentInputCount, 12);
     }
 }
