@@ -65,6 +65,8 @@ TEST(BmcMemModules, AStepRefreshesWhenDueAndServesThePortsInOrderOutputsOnChange
             EXPECT_EQ(fake.Take().first(), QStringLiteral("method 8()"));
             in->SimStop();
         }
+        in.reset();
+        fake.Take();
     }
     SetCurrentClock(nullptr);
 }
