@@ -242,14 +242,7 @@ void TBMC_PC20::SimStart() {
 
 int TBMC_PC20::showKonfig() {
     if (!control_) showDriverMissing(name);
-    const int result = TIOInterface::showKonfig();
-    if (result != mrOk) return result;
-    int32_t card = 0;
-    if (!ReadDecimalRow(*this, addressText, card)) {
-        cancelKonfig();
-        return mrCancel;
-    }
-    return result;
+    return ShowKonfigWithDecimals(*this, {&addressText});
 }
 
 void TBMC_PC20::getKonfigData() {
@@ -365,12 +358,7 @@ void TBMCMemModule::MachEsJetzt() {
 }
 
 int TBMCMemModule::showKonfig() {
-    if (!control_) {
-        showDriverMissing(name);
-        cancelKonfig();
-        return mrCancel;
-    }
-    return TIOInterface::showKonfig();
+    return control_ ? TIOInterface::showKonfig() : RefuseKonfig(*this);
 }
 
 void TBMCMemModule::getKonfigData() {

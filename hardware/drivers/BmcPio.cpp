@@ -15,9 +15,6 @@ namespace {
 // The control is asked to refresh after more than this many milliseconds.
 constexpr uint32_t kRefreshMs = 50;
 
-// The direction rows of the configuration, in port order.
-const char* const kPioPortRows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
-
 QString PioPortName(char letter, const char* bits, bool input) {
     const QString l = QString(QLatin1Char(letter));
     const QString b = QString::fromLatin1(bits);
@@ -180,12 +177,7 @@ void TBMCMEMPIO::MachEsJetzt() {
 }
 
 int TBMCMEMPIO::showKonfig() {
-    if (!control_) {
-        showDriverMissing(name);
-        cancelKonfig();
-        return mrCancel;
-    }
-    return TIOInterface::showKonfig();
+    return control_ ? TIOInterface::showKonfig() : RefuseKonfig(*this);
 }
 
 void TBMCMEMPIO::getKonfigData() {
@@ -196,23 +188,14 @@ void TBMCMEMPIO::getKonfigData() {
     konfigDialog->AddEdit(Translate(QStringLiteral("Gerät")) + QStringLiteral(" [hex]"), addressText, 4, 50);
     // The control hears of directions only outside a run.
     if (runtimeModeAtConfig || runningAtConfig) return;
-    konfigDialog->AddCaption(Translate(QStringLiteral("Richtung")));
-    for (size_t i = 0; i < 4; ++i)
-        konfigDialog->AddCombo(QString::fromLatin1(kPioPortRows[i]), directionIndex_[i], directions_, 100).OnChange =
-            [this](TProp&) { UpdatePortDirections(); };
+    AddPortDirectionRows(*konfigDialog, directionIndex_, directions_, [this] { UpdatePortDirections(); });
 }
 
 void TBMCMEMPIO::UpdatePortDirections() {
     if (runtimeModeAtConfig || runningAtConfig || !konfigDialog) return;
-    for (size_t i = 0; i < 4; ++i) {
-        const auto* combo = dynamic_cast<const TComboProp*>(konfigDialog->Find(QString::fromLatin1(kPioPortRows[i])));
-        TMEMPIOPort* port = PortAt(i);
-        if (!combo || !port) continue;
-        if (combo->ItemIndex == 0)
-            port->alsEingang();
-        else
-            port->alsAusgang();
-    }
+    ReadPortDirectionRows(*konfigDialog, [this](size_t i, bool input) {
+        if (TMEMPIOPort* port = PortAt(i)) input ? port->alsEingang() : port->alsAusgang();
+    });
     SetPinEditorPorts(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/IoPorts.h"
@@ -58,4 +59,41 @@ bool RefreshDue(uint32_t& stamp, uint32_t periodMs) {
     if (now - stamp <= periodMs) return false;
     stamp = now;
     return true;
+}
+
+int RefuseKonfig(TIOInterface& in) {
+    showDriverMissing(in.name);
+    in.cancelKonfig();
+    return mrCancel;
+}
+
+int ShowKonfigWithDecimals(TIOInterface& in, std::initializer_list<const QString*> decimals) {
+    const int result = in.TIOInterface::showKonfig();
+    if (result != mrOk) return result;
+    for (const QString* text : decimals) {
+        int32_t number = 0;
+        if (!ReadDecimalRow(in, *text, number)) {
+            in.cancelKonfig();
+            return mrCancel;
+        }
+    }
+    return result;
+}
+
+namespace {
+const char* const kPortDirectionRows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
+}  // namespace
+
+void AddPortDirectionRows(PropertyPage& page, std::array<int, 4>& choices, const QStringList& items,
+                          const std::function<void()>& changed) {
+    page.AddCaption(Translate(QStringLiteral("Richtung")));
+    for (size_t i = 0; i < 4; ++i)
+        page.AddCombo(QString::fromLatin1(kPortDirectionRows[i]), choices[i], items, 100).OnChange =
+            [changed](TProp&) { changed(); };
+}
+
+void ReadPortDirectionRows(const PropertyPage& page, const std::function<void(size_t group, bool input)>& apply) {
+    for (size_t i = 0; i < 4; ++i)
+        if (const auto* combo = dynamic_cast<const TComboProp*>(page.Find(QString::fromLatin1(kPortDirectionRows[i]))))
+            apply(i, combo->ItemIndex == 0);
 }

@@ -188,14 +188,7 @@ void TLabJack_U12::sampleAnalogue(int32_t ledFlag) {
 
 int TLabJack_U12::showKonfig() {
     if (!control_) showDriverMissing(name);
-    const int result = TIOInterface::showKonfig();
-    if (result != mrOk) return result;
-    int32_t id = 0;
-    if (!ReadDecimalRow(*this, addressText, id)) {
-        cancelKonfig();
-        return mrCancel;
-    }
-    return result;
+    return ShowKonfigWithDecimals(*this, {&addressText});
 }
 
 void TLabJack_U12::getKonfigData() {

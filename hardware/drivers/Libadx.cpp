@@ -315,14 +315,7 @@ void TBMC_LIBADX::SimStart() {
 }
 
 int TBMC_LIBADX::showKonfig() {
-    const int result = TIOInterface::showKonfig();
-    if (result != mrOk) return result;
-    int32_t number = 0;
-    if (!ReadDecimalRow(*this, indexText_, number) || !ReadDecimalRow(*this, rangeText_, number)) {
-        cancelKonfig();
-        return mrCancel;
-    }
-    return result;
+    return ShowKonfigWithDecimals(*this, {&indexText_, &rangeText_});
 }
 
 void TBMC_LIBADX::getKonfigData() {

@@ -146,12 +146,7 @@ void TVoltcraftAdUsb::SimStop() {
 }
 
 int TVoltcraftAdUsb::showKonfig() {
-    if (!control_) {
-        showDriverMissing(name);
-        cancelKonfig();
-        return mrCancel;
-    }
-    return TIOInterface::showKonfig();
+    return control_ ? TIOInterface::showKonfig() : RefuseKonfig(*this);
 }
 
 void TVoltcraftAdUsb::getKonfigData() {
