@@ -179,23 +179,3 @@ TEST(BmcPC20, DialogRecordAndTheMissingControl) {
         for (const auto& pin : port->pins) EXPECT_EQ(pin->value, 1.0L);
     in.SimStop();
 }
-
-TEST(BmcMemModules, WithoutTheControlTheMessageComesInsteadOfTheDialog) {
-    HardwareLanguage german(0);
-    DriverWarnings warnings;
-    ScriptedDialog dialog;
-    for (const char* cls : {"TBMCMEMADFO", "TBMCMEMADDA", "TBMC_USB_AD12"}) {
-        SCOPED_TRACE(cls);
-        auto c = NewHardware(cls);
-        TIOInterface& in = *c->Interface();
-        EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
-        const QByteArray before = ComponentRecord(*c);
-        dialog.host.Showings = 0;
-        EXPECT_EQ(c->ShowProperties(), mrCancel);
-        EXPECT_EQ(dialog.host.Showings, 0);
-        EXPECT_EQ(warnings.Take(), QStringList{in.name});
-        EXPECT_EQ(ComponentRecord(*c), before);
-        const std::unique_ptr<TBTHardware> back = ReadHardwareRecord(before);
-        EXPECT_EQ(ComponentRecord(*back), before);
-    }
-}

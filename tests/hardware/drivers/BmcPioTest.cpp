@@ -220,28 +220,3 @@ TEST(BmcPio, OldFilesAndDamagedRecords) {
         EXPECT_THROW(ReadHardwareRecord(ComponentRecord(*c)), StreamError) << port;
     }
 }
-
-TEST(BmcPio, WithoutTheControlTheConfigurationSaysSoAndTheInterfaceStaysIdle) {
-    HardwareLanguage german(0);
-    DriverWarnings warnings;
-    ScriptedDialog dialog;
-    for (const char* cls : {"TBMCMEMPIO", "TBMCUSBPIO"}) {
-        SCOPED_TRACE(cls);
-        auto c = NewHardware(cls);
-        TIOInterface& in = *c->Interface();
-        EXPECT_TRUE(in.driverMissing());
-        EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
-        const QByteArray before = ComponentRecord(*c);
-        dialog.host.Showings = 0;
-        EXPECT_EQ(c->ShowProperties(), mrCancel);
-        EXPECT_EQ(dialog.host.Showings, 0);
-        EXPECT_EQ(warnings.Take(), QStringList{in.name});
-        EXPECT_EQ(ComponentRecord(*c), before);
-        in.SimStart();
-        SetEveryPin(in, 1.0L);
-        in.MachEsJetzt();
-        in.SimStop();
-        for (const auto& port : in.ports)
-            for (const auto& pin : port->pins) EXPECT_EQ(pin->value, 1.0L);
-    }
-}

@@ -1,13 +1,17 @@
 // The device controls' dispatch interface: the program makes no control (there is no such
-// control on this system), a factory a test installs is asked by class id, and results of any
-// type read as the numbers the drivers take.
+// control on this system), a factory a test installs is asked by class id, results of any type
+// read as the numbers the drivers take, and every interface that needs a control takes its
+// missing-control path.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "hardware/TestInterface.h"
 #include "hardware/drivers/DispatchControl.h"
+#include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/FakeDispatch.h"
+#include "hardware/drivers/PortTestTools.h"
 
 TEST(DispatchControl, TheProgramMakesNoControlAndAFactoryIsAskedByClassId) {
     const QString id = QStringLiteral("{EF954698-F5A8-11D3-8314-00105A3831C1}");
@@ -63,4 +67,64 @@ TEST(DispatchControl, ResultsReadAsNumbersAndTruthValues) {
         EXPECT_EQ(DispatchInt(c.value), c.integer);
         EXPECT_EQ(DispatchTrue(c.value), c.truth);
     }
+}
+
+// As the program runs here, without any control: each interface shows what its kind of device
+// shows when its control is not installed, changes nothing of the project, and stays idle.
+TEST(DispatchControl, WithoutTheControlsEachInterfaceTakesItsMissingControlPath) {
+    HardwareLanguage german(0);
+    DriverWarnings warnings;
+    ScriptedDialog dialog;
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    enum Path { kMessageInstead, kMessageThenDialog, kDialogOnly };
+    const struct {
+        const char* cls;
+        Path path;
+    } classes[] = {
+        {"TBMCMEMPIO", kMessageInstead},        {"TBMCUSBPIO", kMessageInstead},
+        {"TVoltcraft_AD_USB3", kMessageInstead}, {"TVoltcraft_AD_USB4", kMessageInstead},
+        {"TBMCMEMADFO", kMessageInstead},       {"TBMCMEMADDA", kMessageInstead},
+        {"TBMC_USB_AD12", kMessageInstead},     {"TLabJack_U12", kMessageThenDialog},
+        {"TBMC_PC20", kMessageThenDialog},      {"TBMC_AD25A", kDialogOnly},
+        {"TBMC_LIBADX", kDialogOnly},
+    };
+    for (const auto& k : classes) {
+        SCOPED_TRACE(k.cls);
+        auto c = NewHardware(k.cls);
+        ASSERT_TRUE(c);
+        TIOInterface& in = *c->Interface();
+        EXPECT_TRUE(in.driverMissing());
+        EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
+        const QByteArray before = ComponentRecord(*c);
+        QStringList warnedBeforeDialog;
+        dialog.host.Showings = 0;
+        dialog.host.Script = [&](PropertyPage& page, ScriptedHost&) {
+            warnedBeforeDialog = warnings.captions;
+            page.Get<TCheckProp>(QStringLiteral("Zur Laufzeit einstellbar")).SetChecked(true);
+            return mrCancel;
+        };
+        EXPECT_EQ(c->ShowProperties(), mrCancel);
+        EXPECT_EQ(dialog.host.Showings, k.path == kMessageInstead ? 0 : 1);
+        const QStringList message = k.path == kDialogOnly ? QStringList() : QStringList{in.name};
+        EXPECT_EQ(warnings.Take(), message);
+        if (k.path == kMessageThenDialog) {
+            EXPECT_EQ(warnedBeforeDialog, message);
+        }
+        EXPECT_EQ(ComponentRecord(*c), before);
+        const std::unique_ptr<TBTHardware> back = ReadHardwareRecord(before);
+        EXPECT_EQ(ComponentRecord(*back), before);
+
+        in.SimStart();
+        SetEveryPin(in, 1.0L);
+        for (int step = 0; step < 3; ++step) {
+            clock.AdvanceMs(200);
+            in.MachEsJetzt();
+        }
+        in.SimStop();
+        for (const auto& port : in.ports)
+            for (const auto& pin : port->pins) EXPECT_EQ(pin->value, 1.0L);
+        EXPECT_TRUE(warnings.Take().isEmpty());
+    }
+    SetCurrentClock(nullptr);
 }

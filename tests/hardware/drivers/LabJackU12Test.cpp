@@ -187,31 +187,3 @@ TEST(LabJackU12, PerPinDialogLocalIdAndRecord) {
     EXPECT_EQ(ComponentRecord(*c), before);
     EXPECT_EQ(u12.address, 26);
 }
-
-TEST(LabJackU12, WithoutTheControlTheMessageComesAndThenTheDialog) {
-    HardwareLanguage german(0);
-    DriverWarnings warnings;
-    ScriptedDialog dialog;
-    FakeClock clock;
-    SetCurrentClock(&clock);
-    auto c = NewHardware("TLabJack_U12");
-    TIOInterface& in = *c->Interface();
-    EXPECT_EQ(c->InputCount, 44);
-    EXPECT_EQ(in.helpContext, 18820);
-    EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
-    dialog.host.Script = [&](PropertyPage&, ScriptedHost&) {
-        EXPECT_EQ(warnings.captions, QStringList{"LabJack U12"});
-        return mrOk;
-    };
-    EXPECT_EQ(c->ShowProperties(), mrOk);
-    EXPECT_EQ(dialog.host.Showings, 1);
-    EXPECT_EQ(warnings.Take(), QStringList{"LabJack U12"});
-    in.SimStart();
-    SetEveryPin(in, 1.0L);
-    clock.AdvanceMs(500);
-    in.MachEsJetzt();
-    in.SimStop();
-    for (const auto& port : in.ports)
-        for (const auto& pin : port->pins) EXPECT_EQ(pin->value, 1.0L);
-    SetCurrentClock(nullptr);
-}

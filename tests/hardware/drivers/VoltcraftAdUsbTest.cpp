@@ -103,25 +103,3 @@ TEST(VoltcraftAdUsb, TheDeviceRowTakesTheNumber) {
     EXPECT_EQ(back->Interface()->address, 42);
     EXPECT_EQ(ComponentRecord(*back), ComponentRecord(*c));
 }
-
-TEST(VoltcraftAdUsb, WithoutTheControlTheConfigurationSaysSoAndNothingRuns) {
-    HardwareLanguage german(0);
-    DriverWarnings warnings;
-    ScriptedDialog dialog;
-    for (const char* cls : {"TVoltcraft_AD_USB3", "TVoltcraft_AD_USB4"}) {
-        SCOPED_TRACE(cls);
-        auto c = NewHardware(cls);
-        TIOInterface& in = *c->Interface();
-        EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
-        const QByteArray before = ComponentRecord(*c);
-        dialog.host.Showings = 0;
-        EXPECT_EQ(c->ShowProperties(), mrCancel);
-        EXPECT_EQ(dialog.host.Showings, 0);
-        EXPECT_EQ(warnings.Take(), QStringList{in.Beschriftung()});
-        EXPECT_EQ(ComponentRecord(*c), before);
-        in.SimStart();
-        in.MachEsJetzt();
-        EXPECT_FALSE(in.ports[0]->running);
-        in.SimStop();
-    }
-}
