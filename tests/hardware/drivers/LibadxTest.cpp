@@ -151,6 +151,25 @@ TEST(Libadx, EachFunctionExchangesItsWayAndAFaultReadsZero) {
     SetCurrentClock(nullptr);
 }
 
+TEST(Libadx, APortWorksOnEvery101stStepBeginningWithTheFirst) {
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    FakeDispatch fake;
+    TBMC_LIBADX in;
+    in.port().SetFunction(2);
+    LogWaits(in, clock, fake);
+    in.SimStart();
+    fake.Take();
+    std::vector<int> working;
+    for (int step = 1; step <= 250; ++step) {
+        in.MachEsJetzt();
+        if (!fake.TakeCalls().isEmpty()) working.push_back(step);
+    }
+    EXPECT_EQ(working, (std::vector<int>{1, 102, 203}));
+    in.SimStop();
+    SetCurrentClock(nullptr);
+}
+
 TEST(Libadx, TheFunctionMakesThePinAndTheDialogChecksItsNumbers) {
     HardwareLanguage german(0);
     ScriptedDialog dialog;
