@@ -5,6 +5,8 @@
 // said, the first counter counts and the second never sees an edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
@@ -21,16 +23,13 @@ const char* const kControlClasses[] = {"TBMCMEMPIO",    "TBMCUSBPIO",  "TVoltcra
 void BuildControls(TPlatine& sheet) {
     Label(sheet, 160, 40, "Geräte hinter Steuerelementen; der zweite Zähler zählt Port B0 des meM-PIO");
     AddClockedCounter<TBTCNT8>(sheet);
+    // The meM-PIO first, left of the second counter; the others in a row right of it.
     int x = 1400;
     TBTHardware* pio = nullptr;
     for (const char* cls : kControlClasses) {
         TBTHardware& c = AddHardware(sheet, ProgramInterfaces().Create(QString::fromLatin1(cls)), QPoint(x, 200));
-        if (!pio) {
-            pio = &c;
-            x = 2600;
-        } else {
-            x = c.GetBounds().right() + 300;
-        }
+        if (!pio) pio = &c;
+        x = std::max(x, 2300) + c.GetBounds().width() + 300;
     }
     TBTCNT8& second = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2000, 200));
     ConnectVia(sheet, pio->Outputs[size_t(OutputNamed(*pio, "B0"))], second.Inputs[TCounter::kClock], 1900);
@@ -61,8 +60,8 @@ TEST(DeviceControlsFixture, WithoutTheControlsTheRunSaysNothingAndOnlyTheClocked
     ASSERT_EQ(counters.size(), 2u);
     sheet.PrepareSimulation();
     for (int i = 0; i < 300; ++i) sheet.SimStep();
-    sheet.StopComponents();
     EXPECT_GT(counters[0]->Count, 1);
     EXPECT_EQ(counters[1]->Count, 0);
+    sheet.StopComponents();
     EXPECT_TRUE(warnings.Take().isEmpty());
 }
