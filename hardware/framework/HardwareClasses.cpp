@@ -7,6 +7,7 @@
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
@@ -91,6 +92,7 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TLCD>(QStringLiteral("TLCD"));
 }
 }  // namespace
 
