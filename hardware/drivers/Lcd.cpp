@@ -1,12 +1,22 @@
 #include "hardware/drivers/Lcd.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QThread>
 
+#include "core/services/Conversions.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
+#include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DriverFrame.h"
+#include "hardware/drivers/LcdDialogs.h"
 #include "hardware/drivers/ParallelPort.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/PortAccess.h"
@@ -314,6 +324,71 @@ void TLCD::SimStop() {
     LinkInserts(screens, nullptr);
 }
 
+std::unique_ptr<PropertyPage> TLCD::createKonfigDialog() {
+    dialog_ = std::make_unique<TLCDDlg>(QApplication::activeWindow());
+    for (size_t n = 0; n < screens.size(); ++n) CopyScreen(dialog_->Screens[n], screens[n]);
+    return nullptr;
+}
+
+void TLCD::getKonfigData() {
+    TIOInterface::getKonfigData();
+    if (!dialog_) return;
+    TLCDDlg& d = *dialog_;
+    std::vector<TIOPort*> list;
+    for (const auto& port : ports) list.push_back(port.get());
+    d.PinEditor->SetPortliste(list);
+    QRadioButton* choice = address == 0       ? d.NoneBtn
+                           : address == 0x378 ? d.LPT1Btn
+                           : address == 0x278 ? d.LPT2Btn
+                                              : d.AndereBtn;
+    d.ChoosePort(choice);
+    if (choice == d.AndereBtn)
+        d.PortEdit->setText(QString::number(address, 16).toUpper().rightJustified(3, u'0'));
+    d.TypeCombo->setCurrentIndex(control_->displayType >= 0 && control_->displayType < LCDTypeNames().size()
+                                     ? control_->displayType
+                                     : -1);
+    d.cbScreen->setCurrentIndex(lastEditedScreen >= 0 && lastEditedScreen < kScreenCount ? lastEditedScreen
+                                                                                         : 0);
+    d.cb_clearOnStop->setChecked(clearOnStop);
+    d.HelpContext = runtimeModeAtConfig ? 0 : helpContext;
+}
+
+bool TLCD::ShowRuntimeEdit(bool checked) {
+    if (!dialog_) return false;
+    dialog_->cb_RuntimeEdit->setChecked(checked);
+    dialog_->cb_RuntimeEdit->setVisible(true);
+    return true;
+}
+
+int TLCD::showKonfig() {
+    if (!dialog_) return mrCancel;
+    dialog_->setWindowTitle(name);
+    const int result = dialog_->ShowModal();
+    if (result != mrOk) cancelKonfig();
+    return result;
+}
+
+void TLCD::applyKonfig() {
+    TIOInterface::applyKonfig();
+    if (!dialog_) return;
+    const TLCDDlg& d = *dialog_;
+    address = hexToWord(d.PortEdit->text());
+    for (size_t n = 0; n < screens.size(); ++n) CopyScreen(screens[n], d.Screens[n]);
+    // A type the list does not have (a damaged record) stays.
+    if (d.TypeCombo->currentIndex() >= 0) control_->displayType = d.TypeCombo->currentIndex();
+    lastEditedScreen = std::max(d.cbScreen->currentIndex(), 0);
+    clearOnStop = d.cb_clearOnStop->isChecked();
+    runtimeEdit_ = d.cb_RuntimeEdit->isChecked();
+    applyAddress();
+    ForgetRender();
+    dialog_.reset();
+}
+
+void TLCD::cancelKonfig() {
+    dialog_.reset();
+    TIOInterface::cancelKonfig();
+}
+
 void TLCD::writeToStream(ValueWriter& writer) const {
     TIOInterface::writeToStream(writer);
     writer.WriteInteger(control_->displayType);
@@ -329,5 +404,8 @@ void TLCD::readFromStream(ValueReader& reader) {
     for (TLCDScreen& screen : screens) ReadScreen(reader, screen);
     clearOnStop = reader.ReadBoolean();
     reserved = reader.ReadInteger();
+    // A configuration cancelled during a run reads the record back: the inserts go on showing
+    // the inputs.
+    if (running) LinkInserts(screens, values_);
     ForgetRender();
 }

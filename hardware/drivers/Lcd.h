@@ -13,6 +13,9 @@
 
 #include "hardware/drivers/LcdScreens.h"
 #include "hardware/framework/IoPorts.h"
+#include "hardware/framework/RuntimeEditDialog.h"
+
+class TLCDDlg;
 
 // One queued bus operation.
 struct TOutputCommand {
@@ -84,7 +87,7 @@ public:
     const char* ClassName() const override { return "TLCDAnalogPort"; }
 };
 
-class TLCD : public TIOInterface {
+class TLCD : public TIOInterface, public IRuntimeEditDialog {
 public:
     static constexpr int kScreenCount = 256;
 
@@ -104,6 +107,17 @@ public:
     // stop, and the inserts unlinked.
     void SimStop() override;
     int requestPortAccess() override;
+    // The configuration is the screen editor, with copies of the screens.
+    std::unique_ptr<PropertyPage> createKonfigDialog() override;
+    void getKonfigData() override;
+    int showKonfig() override;
+    void applyKonfig() override;
+    void cancelKonfig() override;
+    // IRuntimeEditDialog: the editor's run-time check box.
+    bool ShowRuntimeEdit(bool checked) override;
+    bool RuntimeEditChecked() const override { return runtimeEdit_; }
+    // The editor while a configuration runs.
+    TLCDDlg* dialog() const { return dialog_.get(); }
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
 
@@ -125,6 +139,8 @@ private:
     // inputs, same second for a screen that shows the time or date.
     bool RenderUnchanged(int screen);
 
+    std::unique_ptr<TLCDDlg> dialog_;
+    bool runtimeEdit_ = false;
     TLCDControlPort* control_;
     TLCDSelectScreenPort* select_;
     TLCDAnalogPort* values_;
