@@ -93,11 +93,7 @@ TEST(LcdExample, TheCountReachesTheDisplayAndTheEnablePulsesTheSecondCounter) {
                 data.append(char(op.mid(9, op.size() - 10).toInt(nullptr, 16)));
     }
     // The initialisation, then screen 255 line by line at 0x80, 0xC0, 0x94, 0xD4.
-    ASSERT_TRUE(data.startsWith(QByteArray::fromHex("3c3c3c3c3c08"
-                                                    "0106"
-                                                    "0c"
-                                                    "80") +
-                                "Zaehler:"));
+    ASSERT_TRUE(data.startsWith(QByteArray::fromHex("3c 3c 3c 3c 3c 08 01 06 0c  80") + "Zaehler:"));
     EXPECT_TRUE(data.contains(QByteArray::fromHex("d4") + "Zenvarit LCD        "));
     // The first line is sent again as the count goes on, the bar in full blocks.
     EXPECT_GE(data.count("Zaehler:"), 3);

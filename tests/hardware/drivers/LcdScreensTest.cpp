@@ -8,6 +8,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/LcdScreens.h"
+#include "hardware/drivers/LcdTestTools.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -197,35 +198,10 @@ TEST(LcdScreen, ScreenAndInsertRecordsByteForByte) {
     WriteScreen(w, screen);
     // Count 2; the default insert; then line, column, kind, text, input, digits, decimals, sign,
     // zero fill, flush right, high text, low text.
-    const QByteArray expected = QByteArray::fromHex(
-                                    "0202"
-                                    "0201"
-                                    "0201"
-                                    "0200"
-                                    "0603") +
-                                "ABC" +
-                                QByteArray::fromHex(
-                                    "0200"
-                                    "0205"
-                                    "0202"
-                                    "09"
-                                    "08"
-                                    "09"
-                                    "0604") +
-                                "HIGH" + QByteArray::fromHex("0603") + "LOW" +
-                                QByteArray::fromHex(
-                                    "0203"
-                                    "0230"
-                                    "0208"
-                                    "1402000000c384"
-                                    "0207"
-                                    "032c01"
-                                    "02ff"
-                                    "08"
-                                    "09"
-                                    "08"
-                                    "0600"
-                                    "060178");
+    const QByteArray expected =
+        QByteArray::fromHex("02 02") + DefaultInsertRecord("ABC") +
+        QByteArray::fromHex(
+            "02 03  02 30  02 08  14 02000000 c384  02 07  03 2c01  02 ff  08 09 08  06 00  06 01 78");
     EXPECT_EQ(w.Data().toHex(), expected.toHex());
 
     TLCDScreen back;

@@ -7,6 +7,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/Lcd.h"
+#include "hardware/drivers/LcdTestTools.h"
 #include "hardware/drivers/PortTestTools.h"
 #include "platform/Clock.h"
 
@@ -456,44 +457,11 @@ TEST(Lcd, RecordFollowsTheInterfaceRecord) {
     const QByteArray record = w.Data();
     ASSERT_TRUE(record.startsWith(base.Data()));
     // Integer type 12; screen 0: one insert, TEXT "[#0]" at line 1, column 1, with the defaults.
-    const QByteArray screen0 = QByteArray::fromHex(
-                                   "020c"
-                                   "0201"
-                                   "0201"
-                                   "0201"
-                                   "0200"
-                                   "0604") +
-                               "[#0]" +
-                               QByteArray::fromHex(
-                                   "0200"
-                                   "0205"
-                                   "0202"
-                                   "09"
-                                   "08"
-                                   "09"
-                                   "0604") +
-                               "HIGH" + QByteArray::fromHex("0603") + "LOW";
+    const QByteArray screen0 = QByteArray::fromHex("02 0c  02 01") + DefaultInsertRecord("[#0]");
     EXPECT_EQ(record.mid(base.Data().size(), screen0.size()).toHex(), screen0.toHex());
     // ... screen 255, then Boolean clear on stop and Integer reserved.
-    const QByteArray tail = QByteArray::fromHex(
-                                "0201"
-                                "0201"
-                                "0201"
-                                "0200"
-                                "0606") +
-                            "[#255]" +
-                            QByteArray::fromHex(
-                                "0200"
-                                "0205"
-                                "0202"
-                                "09"
-                                "08"
-                                "09"
-                                "0604") +
-                            "HIGH" + QByteArray::fromHex("0603") + "LOW" +
-                            QByteArray::fromHex(
-                                "09"
-                                "0207");
+    const QByteArray tail =
+        QByteArray::fromHex("02 01") + DefaultInsertRecord("[#255]") + QByteArray::fromHex("09  02 07");
     EXPECT_TRUE(record.endsWith(tail)) << record.right(tail.size()).toHex().toStdString();
 
     TLCD back;
