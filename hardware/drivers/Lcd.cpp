@@ -210,7 +210,7 @@ void TLCDControlPort::MachEsJetzt() {
             if (onPort) PortWriteByte(LptDataRegister(address), command->value);
             break;
     }
-    delayMs(command->holdMs);
+    delayMs(plainWaits ? -command->holdMs : command->holdMs);
 }
 
 void TLCDControlPort::SimStart() {
@@ -315,11 +315,16 @@ void TLCD::SimStop() {
         control_->LCDInit();
         control_->backlight = false;
     }
+    // The circuit is stopping: stepping it or handling events (a close among them) during the
+    // holds would run components that are stopped already and could free this interface while
+    // it sends.
+    control_->plainWaits = true;
     while (!control_->QueueEmpty()) {
         control_->busy = false;
         QThread::msleep(5);
         control_->MachEsJetzt();
     }
+    control_->plainWaits = false;
     TIOInterface::SimStop();
     LinkInserts(screens, nullptr);
 }

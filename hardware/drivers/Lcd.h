@@ -63,6 +63,9 @@ public:
 
     int32_t displayType = 11;  // "4x16"
     bool backlight = false;
+    // While the stop sends what is left, hold times pass without stepping the circuit or
+    // handling window events.
+    bool plainWaits = false;
     // What the display shows, line by line.
     std::array<QString, TLCDScreen::kLineCount> shadow;
 

@@ -5,6 +5,7 @@
 
 #include "core/services/Globals.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/LcdTestTools.h"
@@ -110,6 +111,15 @@ public:
         }
         return done;
     }
+    // The simulation's stop; its holds pass on a clock that moves a millisecond per reading.
+    void stop() {
+        SimRunning = false;
+        {
+            const SteppingClock stepping;
+            lcd.SimStop();
+        }
+        SetCurrentClock(&clock);
+    }
     // Forgets whatever is queued.
     void dropQueue() {
         while (control().NextBusOp()) {
@@ -209,7 +219,7 @@ TEST(Lcd, StartSendsTheInitialisationThenScreenZeroOneOperationPerStep) {
     rig.pin(QStringLiteral("$IN0")).value = 4.0L;
     rig.lcd.MachEsJetzt();
     EXPECT_EQ(rig.queued(), TextOps(0x00, Blanks(16)) + TextOps(0x40, "[#0]" + Blanks(12)));
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, EachOperationDrivesItsPinAndThePortRegistersFrom256On) {
@@ -313,7 +323,7 @@ TEST(Lcd, EachOperationDrivesItsPinAndThePortRegistersFrom256On) {
     ASSERT_EQ(NT40().Refusals().size(), 1u);
     EXPECT_EQ(NT40().Refusals().front().range, (PortRange{0, 3}));
     EXPECT_EQ(NT40().Refusals().front().result.refusal, PortRefusal::SystemPorts);
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, BacklightAbove2_5SwitchesOnInEveryStep) {
@@ -337,7 +347,7 @@ TEST(Lcd, BacklightAbove2_5SwitchesOnInEveryStep) {
         rig.lcd.MachEsJetzt();
         EXPECT_EQ(rig.ports.Take(), QStringList({"inb(37A)=FF", c.written}));
     }
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, LineAddressesOfTheDisplayTypes) {
@@ -363,7 +373,7 @@ TEST(Lcd, LineAddressesOfTheDisplayTypes) {
         rig.drain();
         const Ops lines = rig.drain();
         EXPECT_EQ(LcdRig::Commands(lines), c.commands);
-        rig.lcd.SimStop();
+        rig.stop();
     }
     // "8+8": the first eight characters at 0x80, the next eight at 0xC0.
     LcdRig rig(0);
@@ -372,7 +382,7 @@ TEST(Lcd, LineAddressesOfTheDisplayTypes) {
     rig.start();
     rig.drain();
     EXPECT_EQ(rig.queued(), TextOps(0x00, "ABCDEFGH") + TextOps(0x40, "IJKLMNOP"));
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, TextGoesOutAsWindows1252Bytes) {
@@ -382,7 +392,7 @@ TEST(Lcd, TextGoesOutAsWindows1252Bytes) {
     rig.start();
     rig.drain();
     EXPECT_EQ(rig.queued(), TextOps(0x00, QByteArray("\xC4\x80\xFC\xB0?   ")));
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, SelectInputsTakeEffectOnceTheQueueIsEmpty) {
@@ -396,7 +406,7 @@ TEST(Lcd, SelectInputsTakeEffectOnceTheQueueIsEmpty) {
     EXPECT_EQ(rig.queued(), TextOps(0x00, "[#0]    "));
     rig.drain();
     EXPECT_EQ(rig.queued(), TextOps(0x00, "[#5]    "));
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, NoStepWhileAPortWaits) {
@@ -409,7 +419,7 @@ TEST(Lcd, NoStepWhileAPortWaits) {
     rig.lcd.valuePort().busy = false;
     rig.lcd.MachEsJetzt();
     EXPECT_EQ(rig.control().Queue().size(), queued - 1);
-    rig.lcd.SimStop();
+    rig.stop();
 }
 
 TEST(Lcd, StopFinishesTheQueueAndClearsTheDisplayWhenAsked) {
@@ -429,7 +439,7 @@ TEST(Lcd, StopFinishesTheQueueAndClearsTheDisplayWhenAsked) {
         rig.pin(QStringLiteral("$IN0")).value = 1.0L;
         rig.lcd.MachEsJetzt();  // queues line 1
         const size_t pending = rig.control().Queue().size();
-        rig.lcd.SimStop();
+        rig.stop();
         EXPECT_TRUE(rig.control().QueueEmpty());
         EXPECT_FALSE(rig.lcd.running);
         // Every pending operation went out before the port was released, the initialisation
