@@ -28,7 +28,7 @@ TBTHardware::TBTHardware() {
 TBTHardware::~TBTHardware() = default;
 
 std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(const QString& className,
-                                                         const InterfaceRegistry& interfaces) {
+                                                          const InterfaceRegistry& interfaces) {
     const QString interfaceClass = HardwareClassOfOldName(className);
     if (interfaceClass.isEmpty()) return nullptr;
     std::unique_ptr<TIOInterface> in;
@@ -188,6 +188,9 @@ int TBTHardware::ShowProperties() {
     std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
     in.konfigDialog = page.get();
     in.getKonfigData();
+    // An interface may refuse what the dialog wrote back (a text that is no number): then none
+    // of it is taken, this row's flag neither.
+    const bool wasAdjustable = RuntimeAdjustable;
     bool ownRuntimeEdit = false;
     if (!RuntimeMode && !SimRunning) {
         if (page)
@@ -208,6 +211,7 @@ int TBTHardware::ShowProperties() {
     } else {
         // The snapshot is gone already; this only rebuilds the flat list.
         in.cancelKonfig();
+        RuntimeAdjustable = wasAdjustable;
     }
     in.konfigDialog = nullptr;
     page.reset();
