@@ -472,7 +472,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
                      "TComByteEmpfangen", "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl"}},
         {"elv.bib", {"TELVInterface", "TCSI7002", "TIO88", "TM232", "TELV_SLA1", "TWettersensor", "TUIO88", "TUAD8"}},
         {"relais.bib", {"TRelaiskarte", "TSerRelais"}},
-        {"ports.bib", {"TLPTInterface", "TwPort", "TrPort", "TwPort16", "TrPort16", "T8255Interface"}},
+        {"ports.bib", {"TLPTInterface", "TwPort", "TrPort", "TwPort16", "TrPort16", "T8255Interface", "TLCD"}},
         {"kolter.bib", {"TAD12LC", "TOpto3", "TADGVT", "TDAC4"}},
         {"Hygrosens.bib", {"TWatchdogRel"}},
         {"dmm.bib", {"TDMMInterface", "THygrotecInterface", "TSartoriusInterface", "THID_DMM"}},
