@@ -37,3 +37,10 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 void AddBaseAddressRow(PropertyPage& page, QString& addressText) {
     page.AddEdit(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), addressText, 4, 50);
 }
+
+void AddNumberedDigitalPins(TIOPort& port, const QString& description, const char* idPrefix, int first, int last) {
+    port.clearPins();
+    for (int n = first; n <= last; ++n)
+        port.addPin(description + QString::number(n), QString::fromLatin1(idPrefix) + QString::number(n), 0.0L, 5.0L,
+                    false);
+}

@@ -8,6 +8,7 @@
 class IniFile;
 class PropertyPage;
 class TIOInterface;
+class TIOPort;
 class ValueReader;
 
 // "Name" and "Device" (the address as four hexadecimal digits).
@@ -24,3 +25,7 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 // The address row of the cards at a base address: "Basisadresse [hex]", four hexadecimal digits,
 // bound to `addressText`.
 void AddBaseAddressRow(PropertyPage& page, QString& addressText);
+
+// The port's pins replaced by digital ones "<description>n" with ids "<idPrefix>n" for n = first
+// to last, range 0..5 V, not editable.
+void AddNumberedDigitalPins(TIOPort& port, const QString& description, const char* idPrefix, int first, int last);
