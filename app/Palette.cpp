@@ -473,7 +473,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"elv.bib", {"TELVInterface", "TCSI7002", "TIO88", "TM232", "TELV_SLA1", "TWettersensor", "TUIO88", "TUAD8",
                      "TADS12", "TELVAnalyser", "TCSI7001", "TPIO32", "TADA8", "TADA162"}},
         {"relais.bib", {"TRelaiskarte", "TSerRelais"}},
-        {"ports.bib", {"TLPTInterface", "TwPort", "TrPort", "TwPort16", "TrPort16", "T8255Interface"}},
+        {"ports.bib", {"TLPTInterface", "TwPort", "TrPort", "TwPort16", "TrPort16", "T8255Interface", "TLCD"}},
         {"kolter.bib", {"TAD12LC", "TOpto3", "TADGVT", "TDAC4", "TPCIAnalogkarte", "TPCIDigitalkarte", "TCounter1",
                         "TDAC416"}},
         {"Hygrosens.bib", {"TWatchdogRel"}},

@@ -12,6 +12,7 @@
 #include "hardware/drivers/KolterIsa.h"
 #include "hardware/drivers/KolterPci.h"
 #include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/Libadx.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
@@ -124,6 +125,7 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TBMC_USB_AD12>(QStringLiteral("TBMC_USB_AD12"));
     interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
     interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
+    interfaces.Register<TLCD>(QStringLiteral("TLCD"));
 }
 }  // namespace
 

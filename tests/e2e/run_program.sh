@@ -1405,6 +1405,24 @@ pio32_loopback)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+example_lcd)
+    # The LCD example on the simulated port space (no case reaches a real port): the counter's
+    # percentage goes to the display at 0378 line by line, and the 16-bit counter counts the
+    # pulses of the enable line. Its count, kept in the side file after SIGTERM, holds at least
+    # the initialisation's nine pulses and those of one line (an address and 20 characters).
+    # The backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/LCD.prj" "$work/"
+    side="$work/LCD_Default.set"
+    run_example "LCD.prj" 3
+    cmp -s "$work/LCD.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/LCD.prj" "$work/prog/Backup.prj")"
+    cmp -s "$program_dir/Beispiele/LCD.prj" "$work/LCD.prj" || fail "the project was changed"
+    pulses=$(ini_value "$side" MAIN.Z16BIN1 Z)
+    echo "pulses of E: ${pulses:-none}"
+    [ "${pulses:-0}" -ge 30 ] 2>/dev/null || fail "the pulse counter's Z is ${pulses:-missing}"
+    ;;
+
 example_joystick)
     # The joystick example with no controller attached (as on a build machine): the game pad
     # stays idle, the run goes on with its panel shown, and SIGTERM closes it cleanly.
