@@ -5,10 +5,12 @@
 #include "hardware/drivers/BmcAnalog.h"
 #include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
+#include "hardware/drivers/ElvCards.h"
 #include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/KolterPci.h"
 #include "hardware/drivers/LabJackU12.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/Libadx.h"
@@ -17,6 +19,7 @@
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/UartAdModules.h"
 #include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/VoltcraftAdUsb.h"
 #include "hardware/drivers/WatchdogRelay.h"
@@ -108,6 +111,20 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TSerai18>(QStringLiteral("TSerai18"));
+    interfaces.Register<TSerai610>(QStringLiteral("TSerai610"));
+    interfaces.Register<TSerai812>(QStringLiteral("TSerai812"));
+    interfaces.Register<T8KanalInterface>(QStringLiteral("T8KanalInterface"));
+    interfaces.Register<TADS12>(QStringLiteral("TADS12"));
+    interfaces.Register<TELVAnalyser>(QStringLiteral("TELVAnalyser"));
+    interfaces.Register<TCSI7001>(QStringLiteral("TCSI7001"));
+    interfaces.Register<TPIO32>(QStringLiteral("TPIO32"));
+    interfaces.Register<TADA8>(QStringLiteral("TADA8"));
+    interfaces.Register<TADA162>(QStringLiteral("TADA162"));
+    interfaces.Register<TPCIAnalogkarte>(QStringLiteral("TPCIAnalogkarte"));
+    interfaces.Register<TPCIDigitalkarte>(QStringLiteral("TPCIDigitalkarte"));
+    interfaces.Register<TCounter1>(QStringLiteral("TCounter1"));
+    interfaces.Register<TDAC416>(QStringLiteral("TDAC416"));
     interfaces.Register<TBMCMEMPIO>(QStringLiteral("TBMCMEMPIO"));
     interfaces.Register<TBMCUSBPIO>(QStringLiteral("TBMCUSBPIO"));
     interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));

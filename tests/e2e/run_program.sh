@@ -1416,6 +1416,22 @@ example_parallel_port)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+pio32_loopback)
+    # A PIO-32 card at 0300 on the simulated port space (no case reaches a real port): the first
+    # counter's byte goes out as the card's output word, the simulated space keeps the word's two
+    # bytes, the card's inputs read them back, and bit 3 clocks the second counter, whose count
+    # the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/PIO32.prj" "$work/PIO32.prj"
+    side="$work/PIO32_Default.set"
+    run_example "PIO32.prj" 3
+    cmp -s "$here/fixtures/PIO32.prj" "$work/PIO32.prj" || fail "the project was changed"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_lcd)
     # The LCD example on the simulated port space (no case reaches a real port): the counter's
     # percentage goes to the display at 0378 line by line, and the 16-bit counter counts the
