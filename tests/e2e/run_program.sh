@@ -1798,7 +1798,7 @@ device_controls)
     make_program_folder zenvarit40
     cp "$here/fixtures/Controls.prj" "$work/"
     start_example "Controls.prj"
-    boxes=$(answer_boxes 3)
+    boxes=$(answer_boxes 6)
     [ "$boxes" -eq 0 ] || fail "$boxes message box(es) shown"
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
     end_program "$pid"
