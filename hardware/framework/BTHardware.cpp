@@ -187,6 +187,9 @@ int TBTHardware::ShowProperties() {
     std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
     in.konfigDialog = page.get();
     in.getKonfigData();
+    // An interface may refuse what the dialog wrote back (a text that is no number): then none
+    // of it is taken, this row's flag neither.
+    const bool wasAdjustable = RuntimeAdjustable;
     if (page && !RuntimeMode && !SimRunning)
         page->AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
     if (page && !RuntimeMode) page->HelpContext = in.helpContext;
@@ -201,6 +204,7 @@ int TBTHardware::ShowProperties() {
     } else {
         // The snapshot is gone already; this only rebuilds the flat list.
         in.cancelKonfig();
+        RuntimeAdjustable = wasAdjustable;
     }
     in.konfigDialog = nullptr;
     page.reset();

@@ -2,15 +2,20 @@
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/drivers/BmcAnalog.h"
+#include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
 #include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/Libadx.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/Velleman.h"
+#include "hardware/drivers/VoltcraftAdUsb.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/DdeComponents.h"
@@ -91,6 +96,17 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TBMCMEMPIO>(QStringLiteral("TBMCMEMPIO"));
+    interfaces.Register<TBMCUSBPIO>(QStringLiteral("TBMCUSBPIO"));
+    interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
+    interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
+    interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
+    interfaces.Register<TBMC_PC20>(QStringLiteral("TBMC_PC20"));
+    interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
+    interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));
+    interfaces.Register<TBMC_USB_AD12>(QStringLiteral("TBMC_USB_AD12"));
+    interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
+    interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
 }
 }  // namespace
 

@@ -1756,6 +1756,26 @@ example_opc)
     cmp -s "$program_dir/Beispiele/OPC.prj" "$work/OPC.prj" || fail "the project was changed"
     ;;
 
+device_controls)
+    # One of each interface reached through a maker's device control, where no such control
+    # exists: the run goes on without any message box, the clocked counter counts, and the
+    # counter clocked by an input of the meM-PIO never sees an edge.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Controls.prj" "$work/"
+    start_example "Controls.prj"
+    boxes=$(answer_boxes 3)
+    [ "$boxes" -eq 0 ] || fail "$boxes message box(es) shown"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    side="$work/CONTROLS_Default.set"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${first:-0}" -gt 0 ] 2>/dev/null || fail "the first counter's Z is ${first:-missing}"
+    [ "${second:-none}" = "0" ] || fail "the second counter's Z is ${second:-missing}"
+    cmp -s "$here/fixtures/Controls.prj" "$work/Controls.prj" || fail "the project was changed"
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2
