@@ -40,6 +40,13 @@ void AddBaseAddressRow(PropertyPage& page, QString& addressText) {
     page.AddEdit(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), addressText, 4, 50);
 }
 
+void AddNumberedDigitalPins(TIOPort& port, const QString& description, const char* idPrefix, int first, int last) {
+    port.clearPins();
+    for (int n = first; n <= last; ++n)
+        port.addPin(description + QString::number(n), QString::fromLatin1(idPrefix) + QString::number(n), 0.0L, 5.0L,
+                    false);
+}
+
 bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out) {
     bool ok = false;
     const int32_t value = text.trimmed().toInt(&ok);

@@ -14,6 +14,7 @@
 class IniFile;
 class PropertyPage;
 class TIOInterface;
+class TIOPort;
 class ValueReader;
 
 // "Name" and "Device" (the address as four hexadecimal digits).
@@ -30,6 +31,10 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 // The address row of the cards at a base address: "Basisadresse [hex]", four hexadecimal digits,
 // bound to `addressText`.
 void AddBaseAddressRow(PropertyPage& page, QString& addressText);
+
+// The port's pins replaced by digital ones "<description>n" with ids "<idPrefix>n" for n = first
+// to last, range 0..5 V, not editable.
+void AddNumberedDigitalPins(TIOPort& port, const QString& description, const char* idPrefix, int first, int last);
 
 // A whole decimal number typed into a configuration row of `in`. A text that is no number is
 // reported, titled with the interface's name, and answers false: the caller then cancels the

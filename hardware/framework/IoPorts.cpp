@@ -108,7 +108,11 @@ uint16_t valueToRaw(const TPin& pin) {
     // The pin editor accepts a minimum equal to the maximum: without steps there is no raw
     // value to compute, and a division by zero must not reach the integer conversion.
     if (s == 0.0L || std::isnan(s) || std::isnan(pin.value)) return pin.rawMin;
-    const Extended r = (pin.value - pin.minValue) / s + Extended(pin.rawMin);
+    // Multiplied before divided: a value half-way between two raw steps (0 V of a bipolar
+    // range) stays exactly half-way and rounds to even.
+    const Extended r = (pin.value - pin.minValue) * (Extended(pin.rawMax) - Extended(pin.rawMin)) /
+                           (pin.maxValue - pin.minValue) +
+                       Extended(pin.rawMin);
     if (std::isnan(r)) return pin.rawMin;
     if (r > Extended(pin.rawMax)) return pin.rawMax;
     if (r < Extended(pin.rawMin)) return pin.rawMin;
