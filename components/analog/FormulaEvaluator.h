@@ -6,6 +6,11 @@
 // is visited again. Every intermediate value therefore passes through 15 significant digits, and
 // files rely on the results this gives: "1/3*3" is 0.999999999999999, "2(3)" is 23, "2^3^2" is
 // 512, "-2^2" is -4, an unknown name such as "PI" reads 0. An error anywhere gives "#".
+// Each replacement looks only at its piece and the piece's neighbours and each level works from
+// the left to the right, so one evaluation takes time in proportion to the formula's length;
+// where the text holds what only rewriting the whole of it reads correctly (blanks or signs side
+// by side before the first normalising, an exponent sign next to an operand), that replacement
+// rewrites the whole text.
 #include <QString>
 
 #include "platform/Extended.h"

@@ -16,36 +16,24 @@
 #include "components/digital/Memories.h"
 #include "core/sheet/ClassRegistry.h"
 #include "instruments/GrfFile.h"
+#include "support/FormulaReference.h"
+#include "support/RandomFormula.h"
 
 namespace {
-
-// A formula of random pieces: numbers of every size, input names, operators, functions and
-// brackets, some of them unbalanced, with a blank or a lower-case letter now and then.
-QString RandomFormula(std::mt19937& g) {
-    static const char* const kPieces[] = {"0",      "1",       "2",     "-3",
-                                          "0.5",    "7.25E-3", "1E308", "1.7976931348623157E308",
-                                          "1E-400", "E0",      "E12",   "M",
-                                          "+",      "-",       "*",     "/",
-                                          "^",      "(",       ")",     "SIN(",
-                                          "COS(",   "ABS(",    "LOG(",  "LN(",
-                                          "INT(",   " ",       "E+",    "E-",
-                                          "EP",     "EM",      ".",     "x",
-                                          "#",      "((",      "))",    "99999999999999999999"};
-    std::uniform_int_distribution<int> length(1, 40), piece(0, int(std::size(kPieces)) - 1);
-    QString f;
-    for (int n = length(g); n > 0; --n) f += QString::fromLatin1(kPieces[piece(g)]);
-    return f;
-}
 
 TEST(FormulaWalk, RandomFormulasGiveANumberTextOrTheErrorMark) {
     std::mt19937 g = walk::Generator(QStringLiteral("formulas"));
     const int count = walk::Settings().Formulas;
+    std::uniform_int_distribution<int> terms(2, 200);
     int numbers = 0;
     for (int i = 0; i < count; ++i) {
-        QString f = RandomFormula(g);
+        // Now and then a long chain of terms.
+        QString f = i % 100 == 99 ? formula_test::RandomChain(g, terms(g)) : formula_test::RandomFormula(g);
         const walk::Guard guard(QStringLiteral("formula %1: %2").arg(i).arg(f));
         FormelNormieren(f);
         const QString r = FormelBerechnen(f);
+        // What rewriting the whole text by the rules gives, text for text.
+        ASSERT_EQ(r.toStdString(), formula_reference::FormelBerechnen(f).toStdString()) << f.toStdString();
         if (r == QStringLiteral("#")) continue;
         ++numbers;
         // A number text of 23 characters whose value, as the formula component reads it, is

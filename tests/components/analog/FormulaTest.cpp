@@ -3,11 +3,17 @@
 // finders, and the formula component's substitution, evaluation on change only, page and record.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <iostream>
+#include <random>
+
 #include "components/analog/Formula.h"
 #include "components/analog/FormulaEvaluator.h"
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "support/ComponentBench.h"
+#include "support/FormulaReference.h"
+#include "support/RandomFormula.h"
 
 namespace {
 
@@ -120,6 +126,115 @@ TEST(FormulaEvaluator, NestingIsBoundedAndADeepFormulaIsAnErrorAtOnce) {
               kError);
     EXPECT_EQ(FormelBerechnen(QStringLiteral("1^").repeated(50) + QStringLiteral("1")).toStdString(),
               " 1.00000000000000E+0000");
+}
+
+// The evaluator looks only at the piece it replaces and its neighbours; the rules rewrite,
+// search and normalise the whole text each time. Both must give the same text for every
+// formula, including where the rewriting's marks and normalising reach beyond the piece.
+TEST(FormulaEvaluator, GivesWhatRewritingTheWholeTextGives) {
+    const auto same = [](const QString& f) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_EQ(FormelBerechnen(f).toStdString(), formula_reference::FormelBerechnen(f).toStdString());
+    };
+    const char* const cases[] = {
+        // A letter "M" in front, or at the start of an operand of a difference.
+        "MAX-3", "M5-3", "M+1-3", "M-2", "-M-2", "1+M-1", "1+MA-1+Q-AX-1", "2-3+MAX-1", "+MEM6.+3", "+MAX+5",
+        "1+MAX-1-AX-1",
+        // Exponent signs shown or hidden where an operator or a bracket's sign meets them.
+        "2E(-3)", "2E(-3)-5", "2E(3)+1", "2EP(-3)+1", "1EP-3*2", "1EM+3", "EP-1-1", "2E-(3)", "1E+2-1E-2",
+        "1.5EP3", "1.5EM3*2", "(1)E(-2)*3", "2E((-3))+1", "1E(-1)E(-1)",
+        // Signs side by side that one normalising leaves ("---" gives "+-").
+        "---3", "----3+1", "1+---2*3", "1+----2", "2*---3", "(---1)", "1 + 2", "1- -2", " - 3", "+ -3*2",
+        // Function names that the value's bracket completes again.
+        "SINSIN(0)", "LNLN(3)", "SISIN(0)", "COSIN(0)", "ABSABS(-2)", "INTINT(2.5)+1", "LNLN(0.5)",
+        // Brackets side by side, signs before brackets, brackets that do not balance.
+        "2(3)(4)", "(1)(2)(3)", "-(-(-(1)))", "2-(-3)", "2+(-3)", "2*(-3)", "(-2)^2", "-(2)^2", "E(-1)",
+        "((1)", "(1))", "1)-2", "3-2)", "2)+3", "(2)3", "(1-2)(3-4)", "2^(1)(2)",
+        // Numbers as the levels write them, at the ends of the range and beyond 15 digits.
+        " 1.40000000000000E+0001+1", "-1.79769313486232E+0308*1", "1.79769313486232E+0308-1",
+        "2.2250738585072014E-308*1", "1E-310+0", "-0.00000000000000E+0000-0", "(1E-310)*1",
+        "1234567890123456*1", "123456789012345*1", "(0.1)*3", "-(0)", "(-0)*-1", "0.000/2",
+        // Quotients and products in the order of their levels, powers from the right.
+        "1/3*3", "2^3^2", "2^-1^2", "8/2/2*3", "-2^2", "0^-1", "(-2)^-3", "2*3^2/4-1",
+    };
+    for (const char* c : cases) same(QString::fromLatin1(c));
+
+    // The same shapes many times over, where the marks and exponent signs that only the
+    // whole-text rewriting reads correctly stand next to the pieces replaced.
+    const char* const repeated[][2] = {
+        {"EP-1", "+1"},   {"2E(-3)", "+1"}, {"---1", "+1"},     {"M+1", "-1"},      {"1", "+MA-1"},
+        {"0", "+1E(-1)"}, {"0", "*1EP-3*4"}, {"2", "*1EP-3"},   {"0", "+(1EP-3)"},  {"0", "+2EM-3*2"},
+        {"1", "+1 "},     {"1", "+-1"},     {"1", "---1"},      {"1", "+M-1"},      {"1", "-EP1"},
+        {"E", "(-1)E"},   {"1", "+1E+1"},   {"1", "+1E-(1)"},   {"1", "-2*1EM-1"},  {"5", "-(1EP-2)-1"},
+        {"1", "+SINSIN(1)"}, {"MAX", "-1+MAX"}, {"1", "-1E-1E-1"}, {"(1", ")(1"}, {"1", "*-1^2"},
+    };
+    for (const auto& [first, term] : repeated)
+        same(QString::fromLatin1(first) + QString::fromLatin1(term).repeated(60));
+
+    // Chains of powers and nested brackets on both sides of the nesting bound.
+    for (int n = 195; n <= 205; ++n) same(QStringLiteral("1^").repeated(n) + QStringLiteral("1"));
+    for (int n = 395; n <= 405; ++n) same(QStringLiteral("1^").repeated(n) + QStringLiteral("2"));
+    for (int n = 97; n <= 102; ++n) {
+        same(QString(n, u'(') + QStringLiteral("1+2") + QString(n, u')'));
+        same(QString(n, u'(') + QStringLiteral("1") + QString(n, u')') + QStringLiteral("*2"));
+        same(QStringLiteral("2^") + QString(n, u'(') + QStringLiteral("3") + QString(n, u')'));
+    }
+
+    // Random formulas, normalised as the formula component hands them over or as typed, and
+    // long chains of terms.
+    std::mt19937 g(52);
+    for (int i = 0; i < 20000; ++i) {
+        QString f = formula_test::RandomFormula(g, i % 10 == 0 ? 150 : 40);
+        if (i % 3 != 0) FormelNormieren(f);
+        same(f);
+    }
+    std::uniform_int_distribution<int> terms(2, 300);
+    int values = 0;
+    for (int i = 0; i < 200; ++i) {
+        QString f = formula_test::RandomChain(g, terms(g));
+        if (i % 2 == 0) FormelNormieren(f);
+        same(f);
+        if (FormelBerechnen(f) != kError) ++values;
+    }
+    // The chains are compared mostly by their values, not only by their error marks.
+    EXPECT_GT(values, 100);
+}
+
+// One evaluation takes time in proportion to the formula's length: long flat formulas, which
+// took seconds while every replacement rewrote the whole text, take a small fraction of one.
+TEST(FormulaEvaluator, OneEvaluationIsLinearInTheFormulasLength) {
+    const auto seconds = [](const QString& f, const char* result) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        const QString r = FormelBerechnen(f);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        EXPECT_EQ(r.toStdString(), result);
+        return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    };
+    struct Case {
+        QString Formula;
+        const char* Result;
+    };
+    const auto terms = [](const char* first, const char* term, int n) {
+        return QString::fromLatin1(first) + QString::fromLatin1(term).repeated(n);
+    };
+    const Case cases[] = {
+        {terms("1", "+1", 16000), " 1.60010000000000E+0004"},
+        {terms("1", "-2+1.5", 8000), "-3.99900000000000E+0003"},
+        {terms("1", "*1.001/0.999", 2000), " 5.45982228305470E+0001"},
+        {terms("1", "*1", 4000), " 1.00000000000000E+0000"},
+        {terms("0", "+(1-2)", 2000), "-2.00000000000000E+0003"},
+        {terms("0", "(1)", 2000).mid(1), " 1.00000000000000E+0001"},  // "1.0…E+00001.0…": 10
+        {terms("0", "+SIN(0)*COS(0)^2", 2000), " 0.00000000000000E+0000"},
+        {terms("1", "^1", 300), " 1.00000000000000E+0000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Formula.left(40).toStdString());
+        const double s = seconds(k.Formula, k.Result);
+        std::cout << k.Formula.size() << " characters (" << k.Formula.left(16).toStdString() << "…): " << s
+                  << " s" << std::endl;
+        EXPECT_LT(s, 0.2);
+    }
 }
 
 TEST(FormulaEvaluator, TextHelpers) {
