@@ -52,10 +52,15 @@ TEST_F(QuancomWarriorTest, RelaysDropBeforeTheCardClosesAndAnUnchangedPatternIsN
     SetEveryPin(in, 5.0L);
     in.SimStart();
     EXPECT_EQ(stub.TakeLog(), QStringList{"QAPIExtOpenCard(67,2)"});
+    int steps = 0;
+    in.ports[0]->OnWait = [&] { ++steps; };
     EXPECT_EQ(StepLog(in, stub), QStringList{"QAPIExtWriteDO8(18,0,255,0)"});
-    EXPECT_GE(clock.Reads(), 10);  // the 10 ms after a write
+    EXPECT_GE(clock.Reads(), 10);  // the 10 ms after a write, the circuit stepping meanwhile
+    EXPECT_GT(steps, 0);
     EXPECT_EQ(StepLog(in, stub), QStringList());
+    steps = 0;
     in.SimStop();
+    EXPECT_EQ(steps, 0);  // the pause after the stop's write steps nothing of the stopping circuit
     EXPECT_EQ(stub.TakeLog(), QStringList({"QAPIExtWriteDO8(18,0,0,0)", "QAPIExtCloseCard(18)"}));
 
     // The stop left every relay off: a start with every pin low writes nothing.

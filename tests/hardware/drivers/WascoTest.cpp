@@ -211,6 +211,13 @@ TEST_F(WascoTest, TheDialogListsTheBoardsAndSwitchingToDoubleWordWritesRebuildsT
         EXPECT_THROW(copy.readFromStream(r), StreamError) << function;
     }
 
+    // A register beyond the list (offset 0) is shown as no choice and kept by the dialog.
+    in.port().registerIndex = 200;
+    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
+        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Port")).ItemIndex, -1);
+    }, mrOk), mrOk);
+    EXPECT_EQ(in.port().registerIndex, 200);
+
     // A cancelled dialog changes nothing.
     ASSERT_EQ(
         Configure(
