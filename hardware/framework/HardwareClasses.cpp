@@ -36,6 +36,7 @@
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/HidDMM.h"
 #include "hardware/serial/Joystick.h"
+#include "hardware/serial/SerialAdModules.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
 #include "hardware/serial/WeatherSensor.h"
@@ -137,6 +138,11 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
     interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
     interfaces.Register<TLCD>(QStringLiteral("TLCD"));
+    interfaces.Register<TSerai18_API>(QStringLiteral("TSerai18_API"));
+    interfaces.Register<TSerai610_API>(QStringLiteral("TSerai610_API"));
+    interfaces.Register<TSerai812_API>(QStringLiteral("TSerai812_API"));
+    interfaces.Register<T8KanalInterface_API>(QStringLiteral("T8KanalInterface_API"));
+    interfaces.Register<TADS12_API>(QStringLiteral("TADS12_API"));
 }
 }  // namespace
 
