@@ -8,7 +8,6 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DriverFrame.h"
 #include "platform/Clock.h"
-#include "platform/IniFile.h"
 
 namespace {
 
@@ -38,20 +37,9 @@ bool DataBit(VModulLines& lines, bool bit) {
     return lines.Wait(kDataBitMs);
 }
 
-QStringList ComChoices() {
-    QStringList list{Translate(QStringLiteral("Kein"))};
-    for (int i = 1; i <= 19; ++i) list.append(QStringLiteral("COM %1").arg(i));
-    return list;
-}
-
 // The COM number of a record: a number beyond the choices is no port.
 uint16_t CheckedCom(uint16_t com, const TIOInterface& in) {
     return com > in.HighestComNumber() ? 0 : com;
-}
-
-void OpenCom(SerialDevice& device, uint16_t com) {
-    device.Close();
-    if (com != 0) device.Open(ComDevicePath(com));
 }
 
 }  // namespace
@@ -223,11 +211,6 @@ TVModul::TVModul() {
     MakePorts(std::make_unique<TVModulOutPort>(device_), std::make_unique<TVModulInPort>(device_));
 }
 
-TVModul::~TVModul() {
-    // The ports refer to the device: they go first.
-    clearPorts();
-}
-
 void TVModul::MakePorts(std::unique_ptr<TIOPort> out, std::unique_ptr<TIOPort> in) {
     clearPorts();
     addPort(std::move(out));
@@ -238,48 +221,10 @@ void TVModul::MakePorts(std::unique_ptr<TIOPort> out, std::unique_ptr<TIOPort> i
     applyAddress();
 }
 
-void TVModul::MachEsJetzt() {
-    for (const auto& port : ports)
-        if (port->busy) return;
-    for (const auto& port : ports) port->MachEsJetzt();
-}
-
-void TVModul::OpenDevice() {
-    OpenCom(device_, address);
+void TVModul::SimStart() {
+    TOwnComInterface::SimStart();
     static_cast<TVModulOutPort&>(*ports[0]).lastWord = -1;
     static_cast<TVModulInPort&>(*ports[1]).lastRead = 0;
-}
-
-void TVModul::SimStart() {
-    TIOInterface::SimStart();
-    OpenDevice();
-}
-
-void TVModul::SimStop() {
-    TIOInterface::SimStop();
-    device_.Close();
-}
-
-void TVModul::resetPins() {
-    const bool wasRunning = running;
-    if (running) SimStop();
-    SimStart();
-    TIOInterface::resetPins();
-    if (!wasRunning) SimStop();
-}
-
-void TVModul::getKonfigData() {
-    TIOInterface::getKonfigData();
-    if (comList_.isEmpty()) comList_ = ComChoices();
-    if (konfigDialog) konfigDialog->AddCombo(QStringLiteral("COM"), addressValue, comList_, 130);
-}
-
-void TVModul::applyKonfig() {
-    // A row left without a choice keeps the port.
-    if (addressValue >= 0 && addressValue <= HighestComNumber()) address = uint16_t(addressValue);
-    TIOInterface::applyKonfig();
-    applyAddress();
-    resetPins();
 }
 
 void TVModul::readFromStream(ValueReader& reader) {
@@ -287,18 +232,6 @@ void TVModul::readFromStream(ValueReader& reader) {
     TIOInterface::readFromStream(reader);
     expectPortPinCounts(reader, *this, expected);
     address = CheckedCom(address, *this);
-    applyAddress();
-}
-
-void TVModul::saveSettings(IniFile& ini, const QString& section) const {
-    ini.WriteString(section, QStringLiteral("Name"), name);
-    ini.WriteInteger(section, QStringLiteral("COM"), address);
-}
-
-void TVModul::loadSettings(const IniFile& ini, const QString& section) {
-    int com = 0;
-    if (!ReadComSetting(ini, section, *this, com)) return;
-    address = uint16_t(com);
     applyAddress();
 }
 
@@ -427,10 +360,6 @@ TVModulAD::TVModulAD(PortMaker make) {
     applyAddress();
 }
 
-TVModulAD::~TVModulAD() {
-    clearPorts();
-}
-
 TVModulADAInPort& TVModulAD::Port() const {
     return static_cast<TVModulADAInPort&>(*ports[0]);
 }
@@ -441,8 +370,8 @@ void TVModulAD::SetRange(int index) {
     rebuildPinList();
 }
 
-void TVModulAD::OpenAndReset() {
-    OpenCom(device_, address);
+void TVModulAD::SimStart() {
+    TOwnComInterface::SimStart();
     if (!device_.IsOpen()) return;
     TVModulADAInPort& port = Port();
     port.requested = 0;
@@ -452,30 +381,18 @@ void TVModulAD::OpenAndReset() {
     KolterModuleReset(lines);
 }
 
-void TVModulAD::SimStart() {
-    TIOInterface::SimStart();
-    OpenAndReset();
-}
-
-void TVModulAD::SimStop() {
-    TIOInterface::SimStop();
-    device_.Close();
-}
-
 void TVModulAD::getKonfigData() {
-    TIOInterface::getKonfigData();
-    if (comList_.isEmpty()) comList_ = ComChoices();
+    TOwnComInterface::getKonfigData();
     if (rangeList_.isEmpty())
         for (const VModulRange& range : kRanges) rangeList_.append(QString::fromUtf8(range.text));
     rangeEdit_ = range_;
     if (!konfigDialog) return;
-    konfigDialog->AddCombo(QStringLiteral("COM"), addressValue, comList_, 130);
     konfigDialog->AddCombo(Translate(QStringLiteral("Bereich")) + QStringLiteral(" [Jumper]"), rangeEdit_, rangeList_,
                            130);
 }
 
 void TVModulAD::applyKonfig() {
-    if (addressValue >= 0 && addressValue <= HighestComNumber()) address = uint16_t(addressValue);
+    TakeComRow();
     SetRange(rangeEdit_);
     TIOInterface::applyKonfig();
     applyAddress();
@@ -494,18 +411,6 @@ void TVModulAD::readFromStream(ValueReader& reader) {
     address = CheckedCom(address, *this);
     applyAddress();
     SetRange(range);
-}
-
-void TVModulAD::saveSettings(IniFile& ini, const QString& section) const {
-    ini.WriteString(section, QStringLiteral("Name"), name);
-    ini.WriteInteger(section, QStringLiteral("COM"), address);
-}
-
-void TVModulAD::loadSettings(const IniFile& ini, const QString& section) {
-    int com = 0;
-    if (!ReadComSetting(ini, section, *this, com)) return;
-    address = uint16_t(com);
-    applyAddress();
 }
 
 TVModulADUSB::TVModulADUSB()

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "hardware/framework/IoPorts.h"
+#include "hardware/serial/ComLines.h"
 #include "hardware/serial/ModemLineModules.h"
 #include "platform/SerialPort.h"
 
@@ -100,37 +101,21 @@ public:
 };
 
 // TVModul (RS232), and the base of the USB digital modules.
-class TVModul : public TIOInterface {
+class TVModul : public TOwnComInterface {
 public:
     TVModul();
-    ~TVModul() override;
     const char* ClassName() const override { return "TVModul"; }
     QString Praefix() const override { return QStringLiteral("VModul"); }
     QString BiboName() const override { return QStringLiteral("Kolter\rVModul-I/O"); }
     QString Beschriftung() const override { return QStringLiteral("Kolter VModul-I/O (RS232)"); }
 
-    // Nothing while a port waits inside its transfer; else every port.
-    void MachEsJetzt() override;
+    // The device opened; the next output step sends the relays, the next input step reads.
     void SimStart() override;
-    void SimStop() override;
-    void resetPins() override;
-    void getKonfigData() override;
-    void applyKonfig() override;
     void readFromStream(ValueReader& reader) override;
-    void saveSettings(IniFile& ini, const QString& section) const override;
-    void loadSettings(const IniFile& ini, const QString& section) override;
-
-    bool DeviceOpen() const { return device_.IsOpen(); }
 
 protected:
     // The ports made anew by a subclass.
     void MakePorts(std::unique_ptr<TIOPort> out, std::unique_ptr<TIOPort> in);
-    // Opens COM n (address) when it is not 0; the ports start afresh.
-    void OpenDevice();
-    SerialDevice device_;
-
-private:
-    QStringList comList_;
 };
 
 class TVModulUSB : public TVModul {
@@ -202,43 +187,38 @@ public:
     const char* ClassName() const override { return "TMini_ADAInPort"; }
 };
 
-class TVModulAD : public TIOInterface {
+class TVModulAD : public TOwnComInterface {
 public:
     TVModulAD();
-    ~TVModulAD() override;
     const char* ClassName() const override { return "TVModulAD"; }
     QString Praefix() const override { return QStringLiteral("VM-AD"); }
     QString BiboName() const override { return QStringLiteral("Kolter\rVModul-A/D"); }
     QString Beschriftung() const override { return QStringLiteral("Kolter VModul A/D (RS232)"); }
 
+    // The device opened, the conversions started afresh, the module reset.
     void SimStart() override;
-    void SimStop() override;
+    // The pins to 0 without a restart.
+    void resetPins() override { TIOInterface::resetPins(); }
     void getKonfigData() override;
+    // The COM number and the range, without a restart.
     void applyKonfig() override;
     // The jumper range, then the interface record.
     void writeToStream(ValueWriter& writer) const override;
     void readFromStream(ValueReader& reader) override;
-    void saveSettings(IniFile& ini, const QString& section) const override;
-    void loadSettings(const IniFile& ini, const QString& section) override;
 
     // The jumper range (0..5) told to the port's pins.
     void SetRange(int index);
     int Range() const { return range_; }
-    bool DeviceOpen() const { return device_.IsOpen(); }
 
 protected:
     using PortMaker = std::unique_ptr<TVModulADAInPort> (*)(SerialDevice& device);
     // Made with the port that `make` makes on the interface's device.
     explicit TVModulAD(PortMaker make);
     TVModulADAInPort& Port() const;
-    // Opens COM n when it is not 0, the port starts afresh, the module is reset.
-    void OpenAndReset();
-    SerialDevice device_;
 
 private:
     int range_ = 0;
     int rangeEdit_ = 0;
-    QStringList comList_;
     QStringList rangeList_;
 };
 

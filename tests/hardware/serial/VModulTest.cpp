@@ -10,6 +10,8 @@
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "hardware/serial/VModul.h"
+#include "platform/IniFile.h"
+#include "core/services/props/PropertyRows.h"
 
 namespace {
 
@@ -269,4 +271,34 @@ TEST_F(VModulTest, NamesPinsAndPortsInTheThreeLanguages) {
     EXPECT_EQ(proto.ports[1]->name, QStringLiteral("TTL inputs"));
     EXPECT_EQ(proto.getInputPinName(15), QStringLiteral("Output 16"));
     EXPECT_EQ(proto.getOutputPinId(0), QStringLiteral("I1"));
+}
+
+TEST_F(VModulTest, ConfigurationSetsTheComAndTheJumperRangeAndTheSettingsKeepTheCom) {
+    ScriptedDialog dialog;
+    TVModulAD in;
+    Configure(
+        in, dialog,
+        [](PropertyPage& page) {
+            auto& com = page.Get<TComboProp>(QStringLiteral("COM"));
+            EXPECT_EQ(com.Items.size(), 20);
+            EXPECT_EQ(com.Items[0], QStringLiteral("Kein"));
+            EXPECT_EQ(com.Items[19], QStringLiteral("COM 19"));
+            EXPECT_EQ(com.Width, 130);
+            com.SetItemIndex(12);
+            auto& range = page.Get<TComboProp>(QStringLiteral("Bereich [Jumper]"));
+            EXPECT_EQ(range.Items[2], QStringLiteral("+/-  5,0 V"));
+            range.SetItemIndex(3);
+        },
+        mrOk);
+    EXPECT_EQ(in.address, 12);
+    EXPECT_EQ(in.ports[0]->address, 12);
+    EXPECT_EQ(in.Range(), 3);
+    EXPECT_EQ(in.ports[0]->pins[15]->maxValue, 5.0L);
+
+    IniFile ini(folder.Folder() + QStringLiteral("/hw.ini"));
+    in.saveSettings(ini, QStringLiteral("1.HW1"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("1.HW1"), QStringLiteral("COM"), -1), 12);
+    TVModul digital;
+    digital.loadSettings(ini, QStringLiteral("1.HW1"));
+    EXPECT_EQ(digital.address, 12);
 }
