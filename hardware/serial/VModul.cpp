@@ -372,11 +372,12 @@ void TVModulAD::SetRange(int index) {
 
 void TVModulAD::SimStart() {
     TOwnComInterface::SimStart();
-    if (!device_.IsOpen()) return;
+    if (address == 0) return;
     TVModulADAInPort& port = Port();
     port.requested = 0;
     port.channel = 0;
     port.lastAction = 0;
+    if (!device_.IsOpen()) return;
     VModulLines lines(device_, *this);
     KolterModuleReset(lines);
 }

@@ -240,6 +240,24 @@ TEST_F(VModulTest, WithoutAPortNoLineIsTouched) {
     EXPECT_EQ(lines.statusReads, 0);
 }
 
+TEST_F(VModulTest, WithoutADeviceAnaloguePinsShowTheLowEndOfTheirRange) {
+    // Nothing answers: a silent CTS would read as full scale on the USB modules.
+    folder.Map(7, QStringLiteral("/nonexistent/tty"));
+    for (const char* cls : {"TVModulAD", "TVModulADUSB", "TMini_AD"}) {
+        SCOPED_TRACE(cls);
+        std::unique_ptr<TIOInterface> in = ProgramInterfaces().Create(QLatin1String(cls));
+        in->address = 7;
+        in->applyAddress();
+        in->SimStart();
+        for (int i = 0; i < 2; ++i) {
+            in->MachEsJetzt();
+            clock.AdvanceMs(9);
+        }
+        EXPECT_EQ(in->getOutputValue(0), -10.0L);
+        in->SimStop();
+    }
+}
+
 TEST_F(VModulTest, NamesPinsAndPortsInTheThreeLanguages) {
     const struct {
         const char* cls;
