@@ -1,5 +1,6 @@
 #include "hardware/serial/ComLines.h"
 
+#include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "platform/IniFile.h"
@@ -92,7 +93,14 @@ TOwnComInterface::~TOwnComInterface() {
 void TOwnComInterface::MachEsJetzt() {
     for (const auto& port : ports)
         if (port->busy) return;
-    for (const auto& port : ports) port->MachEsJetzt();
+    // A stop asked for while a port waited ends the step: the next port would begin a transfer
+    // of its own and touch the lines before its first wait saw the stop. The list is read afresh
+    // after each port: a configuration made during a wait may have changed it.
+    const bool inRun = SimRunning;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        if (inRun && !SimRunning) return;
+        ports[i]->MachEsJetzt();
+    }
 }
 
 void TOwnComInterface::SimStart() {

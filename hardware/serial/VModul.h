@@ -150,7 +150,7 @@ const VModulRange& VModulRangeOf(int index);
 
 class TVModulADAInPort : public TAInPort {
 public:
-    // `channels` pins "Analog n" / "A" + n, n from 0; `pinless`: one pin of its own.
+    // `channels` pins "Analog n" / "A" + n, n from 0.
     TVModulADAInPort(SerialDevice& device, int channels);
     const char* ClassName() const override { return "TVModulADAInPort"; }
     // A request or a result, at least 9 ms after the last.

@@ -78,6 +78,24 @@ TEST_F(VModulTest, RelayWordGoesOutLeastSignificantBitFirstWithAClockPerBitAndOn
     in->SimStop();
 }
 
+TEST_F(VModulTest, AStopDuringTheRelayTransferEndsTheStepWithoutAnotherLineChange) {
+    auto in = Started<TVModul>();
+    SimRunning = true;
+    size_t atStop = 0;
+    in->ports[0]->OnWait = [&] {
+        if (atStop) return;
+        atStop = lines.changes.size();
+        SimRunning = false;
+    };
+    SetWord(*in, 0x00FF);
+    in->MachEsJetzt();
+    SimRunning = false;
+    EXPECT_GT(atStop, 0u);
+    // Neither the rest of the word nor the inputs' latch pulse.
+    EXPECT_EQ(lines.changes.size(), atStop);
+    in->SimStop();
+}
+
 TEST_F(VModulTest, TheFirstWordAfterAStartIsSentWhateverItIs) {
     // Relay 1 alone is a word the module has not been told after its start either.
     for (uint16_t word : {0x0001, 0x0000}) {
