@@ -490,7 +490,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
                      "TBMC_AD25A", "TBMC_LIBADX"}},
         {"Velleman.bib", {"TK8056", "TK8055", "TK8000"}},
         {"Conrad.bib", {"T8KanalInterface", "T8KanalInterface_API"}},
-        {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension"}},
+        {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension", "TRoboInterface"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",
                       "TBTMath", "TBTPolynom", "TBTMittelwert", "TBT_Inkretment"}},
         {"wandler.bib", {"TBTADC", "TBTDAC"}},
