@@ -13,14 +13,18 @@
 #include "hardware/drivers/KolterIsa.h"
 #include "hardware/drivers/KolterPci.h"
 #include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/LabJackU3.h"
+#include "hardware/drivers/LabJackUD.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/Libadx.h"
 #include "hardware/drivers/Meilhaus8254.h"
 #include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
+#include "hardware/drivers/Phidgets.h"
 #include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/RoboInterface.h"
 #include "hardware/drivers/UartAdModules.h"
 #include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/VoltcraftAdUsb.h"
@@ -39,8 +43,11 @@
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/HidDMM.h"
 #include "hardware/serial/Joystick.h"
+#include "hardware/serial/KolterMini.h"
+#include "hardware/serial/SerialAdModules.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
+#include "hardware/serial/VModul.h"
 #include "hardware/serial/WeatherSensor.h"
 
 namespace {
@@ -74,6 +81,7 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<THT_USB_REL>(QStringLiteral("THT_USB_REL"));
     interfaces.Register<THT_USB_32In32Out>(QStringLiteral("THT_USB_32In32Out"));
     interfaces.Register<THT_USB_8841>(QStringLiteral("THT_USB_8841"));
+    interfaces.Register<TRoboInterface>(QStringLiteral("TRoboInterface"));
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
@@ -139,6 +147,15 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
     interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
     interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
+    interfaces.Register<TLabJack_UE9>(QStringLiteral("TLabJack_UE9"));
+    interfaces.Register<TLabJack_UE9_Timer_Counter>(QStringLiteral("TLabJack_UE9_Timer_Counter"));
+    interfaces.Register<TLabJack_U3>(QStringLiteral("TLabJack_U3"));
+    interfaces.Register<TPhidgets_IFK>(QStringLiteral("TPhidgets_IFK"));
+    interfaces.Register<TPhidgets_ACCEL>(QStringLiteral("TPhidgets_ACCEL"));
+    interfaces.Register<TPhidgets_TEMP>(QStringLiteral("TPhidgets_TEMP"));
+    interfaces.Register<TPhidgets_RFID>(QStringLiteral("TPhidgets_RFID"));
+    interfaces.Register<TPhidgets_Servo>(QStringLiteral("TPhidgets_Servo"));
+    interfaces.Register<TPhidgets_Encoder>(QStringLiteral("TPhidgets_Encoder"));
     interfaces.Register<TBMC_PC20>(QStringLiteral("TBMC_PC20"));
     interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
     interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));
@@ -146,6 +163,23 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
     interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
     interfaces.Register<TLCD>(QStringLiteral("TLCD"));
+    interfaces.Register<TSerai18_API>(QStringLiteral("TSerai18_API"));
+    interfaces.Register<TSerai610_API>(QStringLiteral("TSerai610_API"));
+    interfaces.Register<TSerai812_API>(QStringLiteral("TSerai812_API"));
+    interfaces.Register<T8KanalInterface_API>(QStringLiteral("T8KanalInterface_API"));
+    interfaces.Register<TADS12_API>(QStringLiteral("TADS12_API"));
+    interfaces.Register<TVModul>(QStringLiteral("TVModul"));
+    interfaces.Register<TVModulUSB>(QStringLiteral("TVModulUSB"));
+    interfaces.Register<TxcomUSB>(QStringLiteral("TxcomUSB"));
+    interfaces.Register<TVModulAD>(QStringLiteral("TVModulAD"));
+    interfaces.Register<TVModulADUSB>(QStringLiteral("TVModulADUSB"));
+    interfaces.Register<TMini_Counter>(QStringLiteral("TMini_Counter"));
+    interfaces.Register<TMini_DAC>(QStringLiteral("TMini_DAC"));
+    interfaces.Register<TMini_IO>(QStringLiteral("TMini_IO"));
+    interfaces.Register<TMini_Proto>(QStringLiteral("TMini_Proto"));
+    interfaces.Register<TOpto4Out>(QStringLiteral("TOpto4Out"));
+    interfaces.Register<TOpto4In>(QStringLiteral("TOpto4In"));
+    interfaces.Register<TMini_AD>(QStringLiteral("TMini_AD"));
 }
 }  // namespace
 
