@@ -1,7 +1,6 @@
 #include "hardware/framework/HardwareClasses.h"
 
 #include "core/sheet/ClassRegistry.h"
-#include "hardware/framework/BTHardware.h"
 #include "hardware/drivers/Chip8255.h"
 #include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
@@ -12,21 +11,27 @@
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/WatchdogRelay.h"
+#include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/DdeComponents.h"
 #include "hardware/links/MidiInterfaces.h"
 #include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
+#include "hardware/serial/ClockedAdModules.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/ElvModules.h"
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/HidDMM.h"
+#include "hardware/serial/HygrosensSensors.h"
 #include "hardware/serial/Joystick.h"
+#include "hardware/serial/LabInstruments.h"
+#include "hardware/serial/SchoolInterfaces.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
+#include "hardware/serial/VoltcraftInstruments.h"
 #include "hardware/serial/WeatherSensor.h"
 
 namespace {
@@ -91,6 +96,20 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TCompuLab>(QStringLiteral("TCompuLab"));
+    interfaces.Register<TSios>(QStringLiteral("TSios"));
+    interfaces.Register<TLCR4080>(QStringLiteral("TLCR4080"));
+    interfaces.Register<TAN80>(QStringLiteral("TAN80"));
+    interfaces.Register<TVoltcraft_MXG9810A>(QStringLiteral("TVoltcraft_MXG9810A"));
+    interfaces.Register<TIR365RF>(QStringLiteral("TIR365RF"));
+    interfaces.Register<TVoltcraft_Digi35CPU>(QStringLiteral("TVoltcraft_Digi35CPU"));
+    interfaces.Register<THT_Temp16>(QStringLiteral("THT_Temp16"));
+    interfaces.Register<THT_Feuchte>(QStringLiteral("THT_Feuchte"));
+    interfaces.Register<THT_Wetter>(QStringLiteral("THT_Wetter"));
+    interfaces.Register<TP500>(QStringLiteral("TP500"));
+    interfaces.Register<TMotech_LPS305>(QStringLiteral("TMotech_LPS305"));
+    interfaces.Register<TLTC2400>(QStringLiteral("TLTC2400"));
+    interfaces.Register<THTronic_USB_Modul>(QStringLiteral("THTronic_USB_Modul"));
 }
 }  // namespace
 
@@ -110,10 +129,12 @@ void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& i
     });
 }
 
-std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass, const InterfaceRegistry& interfaces) {
+std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass,
+                                                  const InterfaceRegistry& interfaces) {
     std::unique_ptr<TIOInterface> in = interfaces.Create(interfaceClass);
     if (!in) return nullptr;
-    std::unique_ptr<TBTHardware> component = TBTHardware::CreateFromName(QStringLiteral("TBTHardware"), interfaces);
+    std::unique_ptr<TBTHardware> component =
+        TBTHardware::CreateFromName(QStringLiteral("TBTHardware"), interfaces);
     component->SetInterface(std::move(in));
     return component;
 }

@@ -108,7 +108,12 @@ uint16_t valueToRaw(const TPin& pin) {
     // The pin editor accepts a minimum equal to the maximum: without steps there is no raw
     // value to compute, and a division by zero must not reach the integer conversion.
     if (s == 0.0L || std::isnan(s) || std::isnan(pin.value)) return pin.rawMin;
-    const Extended r = (pin.value - pin.minValue) / s + Extended(pin.rawMin);
+    // Multiplied before dividing: a value half way between two raw steps (2.5 on 0..5 V over
+    // 0..255) stays exactly half way and goes to the even one; divided by the rounded step it
+    // would land just below.
+    const Extended r = (pin.value - pin.minValue) * (Extended(pin.rawMax) - Extended(pin.rawMin)) /
+                           (pin.maxValue - pin.minValue) +
+                       Extended(pin.rawMin);
     if (std::isnan(r)) return pin.rawMin;
     if (r > Extended(pin.rawMax)) return pin.rawMax;
     if (r < Extended(pin.rawMin)) return pin.rawMin;
