@@ -4,7 +4,8 @@
 // hands every input to the interface (a pin write with its time stamp), lets every port do its
 // step and puts every output back, reversed. The summary prints the time per component and step
 // and the number of allocations the steps made (none expected), with the real clock and with a
-// fake one whose readings cost nothing.
+// fake one whose readings cost nothing. The character LCD's step with unchanged inputs and
+// nothing queued renders nothing: no text is built, so it allocates nothing either.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "hardware/drivers/Lcd.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
@@ -65,7 +67,8 @@ struct Rack {
             hardware.push_back(static_cast<TBTHardware*>(components.back().get()));
         }
         for (int i = 1; i < kComponents; ++i)
-            for (int k = 0; k < 8; ++k) hardware[size_t(i)]->Inputs[size_t(k)].Source = &hardware[size_t(i - 1)]->Outputs[size_t(k)];
+            for (int k = 0; k < 8; ++k)
+                hardware[size_t(i)]->Inputs[size_t(k)].Source = &hardware[size_t(i - 1)]->Outputs[size_t(k)];
         for (TBTHardware* c : hardware) c->SimStart();
     }
     void Step() {
@@ -94,6 +97,37 @@ void BM_HardwareStepFakeClock(benchmark::State& state) {
     SetCurrentClock(nullptr);
 }
 BENCHMARK(BM_HardwareStepFakeClock);
+
+// An LCD showing a value, a bar and a text, its queue sent: every further step of the interface
+// with the same inputs compares them with those of the last render and is done.
+void BM_LcdStepUnchanged(benchmark::State& state) {
+    std::unique_ptr<TBauteil> made = CreateHardwareComponent(QStringLiteral("TLCD"));
+    auto& c = static_cast<TBTHardware&>(*made);
+    auto& lcd = static_cast<TLCD&>(*c.Interface());
+    TInsert value;
+    value.kind = kInsertInt;
+    value.line = 2;
+    TInsert bar = value;
+    bar.kind = kInsertBar;
+    bar.line = 3;
+    lcd.screens[0].inserts.push_back(value);
+    lcd.screens[0].inserts.push_back(bar);
+    TBauteilPin source;
+    source.Value = 42.0L;
+    c.Inputs[8].Source = &source;
+    c.SimStart();
+    for (int k = 0; k < 100000 && !(lcd.control().QueueEmpty() && k > 1); ++k) c.Calculate();
+    // The interface's own step: the component's hand-over of its "$" inputs makes their texts
+    // before it, whatever the interface does with them.
+    const long before = gAllocations.load();
+    for (auto _ : state) lcd.MachEsJetzt();
+    const long allocations = gAllocations.load() - before;
+    state.counters["allocations"] = double(allocations);
+    if (!lcd.control().QueueEmpty()) state.SkipWithError("the step queued a line");
+    if (allocations != 0) state.SkipWithError("the step allocated");
+    c.SimStop();
+}
+BENCHMARK(BM_LcdStepUnchanged);
 
 }  // namespace
 

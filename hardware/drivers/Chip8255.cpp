@@ -13,9 +13,6 @@ namespace {
 // Port work only from this address on.
 constexpr uint16_t kLowest8255Port = 255;
 
-// The direction rows of the configuration, in port order.
-const char* const k8255PortRows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
-
 // "8255 Port A als Eingang" and the other names of the chip's groups.
 QString ChipPortName(const char* group, const char* bits, bool input) {
     const QString g = QString::fromLatin1(group);
@@ -155,26 +152,15 @@ void T8255Interface::getKonfigData() {
     AddBaseAddressRow(*konfigDialog, addressText);
     // Directions cannot change while a circuit runs: the chip is programmed at the start.
     if (runtimeModeAtConfig || runningAtConfig) return;
-    konfigDialog->AddCaption(Translate(QStringLiteral("Richtung")));
-    for (size_t i = 0; i < 4; ++i) {
-        TComboProp& combo =
-            konfigDialog->AddCombo(QString::fromLatin1(k8255PortRows[i]), directionIndex_[i], directions_, 100);
-        combo.OnChange = [this](TProp&) { directionChanged(); };
-    }
+    AddPortDirectionRows(*konfigDialog, directionIndex_, directions_, [this] { directionChanged(); });
     directionChanged();
 }
 
 void T8255Interface::directionChanged() {
     if (runtimeModeAtConfig || runningAtConfig || !konfigDialog) return;
-    for (size_t i = 0; i < 4; ++i) {
-        const auto* combo = dynamic_cast<const TComboProp*>(konfigDialog->Find(QString::fromLatin1(k8255PortRows[i])));
-        T8255Port* port = PortAt(i);
-        if (!combo || !port) continue;
-        if (combo->ItemIndex == 0)
-            port->alsEingang();
-        else
-            port->alsAusgang();
-    }
+    ReadPortDirectionRows(*konfigDialog, [this](size_t i, bool input) {
+        if (T8255Port* port = PortAt(i)) input ? port->alsEingang() : port->alsAusgang();
+    });
     SetPinEditorPorts(*this);
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 
 void saveDeviceSetting(const TIOInterface& in, IniFile& ini, const QString& section) {
@@ -36,4 +38,69 @@ void expectPortPinCounts(const ValueReader& reader, const TIOInterface& in, cons
 
 void AddBaseAddressRow(PropertyPage& page, QString& addressText) {
     page.AddEdit(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), addressText, 4, 50);
+}
+
+void AddNumberedDigitalPins(TIOPort& port, const QString& description, const char* idPrefix, int first, int last) {
+    port.clearPins();
+    for (int n = first; n <= last; ++n)
+        port.addPin(description + QString::number(n), QString::fromLatin1(idPrefix) + QString::number(n), 0.0L, 5.0L,
+                    false);
+}
+
+bool ReadDecimalRow(const TIOInterface& in, const QString& text, int32_t& out) {
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    if (ok) {
+        out = value;
+        return true;
+    }
+    showHardwareWarning(in.name, tr3("'%1' ist kein gültiger Integerwert", "'%1' is not a valid integer value",
+                                     "'%1' n'est pas une valeur entière correcte")
+                                     .arg(text));
+    return false;
+}
+
+bool RefreshDue(uint32_t& stamp, uint32_t periodMs) {
+    const uint32_t now = CurrentClock().TickCount();
+    if (now < stamp) stamp = now;
+    if (now - stamp <= periodMs) return false;
+    stamp = now;
+    return true;
+}
+
+int RefuseKonfig(TIOInterface& in) {
+    showDriverMissing(in.name);
+    in.cancelKonfig();
+    return mrCancel;
+}
+
+int ShowKonfigWithDecimals(TIOInterface& in, std::initializer_list<const QString*> decimals) {
+    const int result = in.TIOInterface::showKonfig();
+    if (result != mrOk) return result;
+    for (const QString* text : decimals) {
+        int32_t number = 0;
+        if (!ReadDecimalRow(in, *text, number)) {
+            in.cancelKonfig();
+            return mrCancel;
+        }
+    }
+    return result;
+}
+
+namespace {
+const char* const kPortDirectionRows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
+}  // namespace
+
+void AddPortDirectionRows(PropertyPage& page, std::array<int, 4>& choices, const QStringList& items,
+                          const std::function<void()>& changed) {
+    page.AddCaption(Translate(QStringLiteral("Richtung")));
+    for (size_t i = 0; i < 4; ++i)
+        page.AddCombo(QString::fromLatin1(kPortDirectionRows[i]), choices[i], items, 100).OnChange =
+            [changed](TProp&) { changed(); };
+}
+
+void ReadPortDirectionRows(const PropertyPage& page, const std::function<void(size_t group, bool input)>& apply) {
+    for (size_t i = 0; i < 4; ++i)
+        if (const auto* combo = dynamic_cast<const TComboProp*>(page.Find(QString::fromLatin1(kPortDirectionRows[i]))))
+            apply(i, combo->ItemIndex == 0);
 }

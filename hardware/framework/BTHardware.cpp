@@ -11,6 +11,7 @@
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/framework/RuntimeEditDialog.h"
 
 namespace {
 constexpr int32_t kNoInterfaceHelpContext = 35500;
@@ -187,13 +188,22 @@ int TBTHardware::ShowProperties() {
     std::unique_ptr<PropertyPage> page = in.createKonfigDialog();
     in.konfigDialog = page.get();
     in.getKonfigData();
-    if (page && !RuntimeMode && !SimRunning)
-        page->AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
+    // An interface may refuse what the dialog wrote back (a text that is no number): then none
+    // of it is taken, this row's flag neither.
+    const bool wasAdjustable = RuntimeAdjustable;
+    bool ownRuntimeEdit = false;
+    if (!RuntimeMode && !SimRunning) {
+        if (page)
+            page->AddCheck(Translate(QStringLiteral("Zur Laufzeit einstellbar")), RuntimeAdjustable);
+        else if (auto* own = dynamic_cast<IRuntimeEditDialog*>(&in))
+            ownRuntimeEdit = own->ShowRuntimeEdit(RuntimeAdjustable);
+    }
     if (page && !RuntimeMode) page->HelpContext = in.helpContext;
 
     const int result = in.showKonfig();
     if (result == mrOk) {
         in.applyKonfig();
+        if (ownRuntimeEdit) RuntimeAdjustable = dynamic_cast<IRuntimeEditDialog&>(in).RuntimeEditChecked();
         // The input count as the configuration left C (a driver may raise it for inputs
         // without a port pin); the output count after the flat list is rebuilt.
         SetInputCount(in.componentInputCount);
@@ -201,6 +211,7 @@ int TBTHardware::ShowProperties() {
     } else {
         // The snapshot is gone already; this only rebuilds the flat list.
         in.cancelKonfig();
+        RuntimeAdjustable = wasAdjustable;
     }
     in.konfigDialog = nullptr;
     page.reset();

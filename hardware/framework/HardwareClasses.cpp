@@ -1,15 +1,26 @@
 #include "hardware/framework/HardwareClasses.h"
 
 #include "core/sheet/ClassRegistry.h"
+#include "hardware/drivers/BmcAnalog.h"
+#include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
+#include "hardware/drivers/ElvCards.h"
 #include "hardware/drivers/ElvUsb.h"
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
+#include "hardware/drivers/KolterPci.h"
+#include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/Lcd.h"
+#include "hardware/drivers/Libadx.h"
+#include "hardware/drivers/Meilhaus8254.h"
+#include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/UartAdModules.h"
 #include "hardware/drivers/Velleman.h"
+#include "hardware/drivers/VoltcraftAdUsb.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
@@ -50,6 +61,15 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TPMD1608>(QStringLiteral("TPMD1608"));
     interfaces.Register<TPMD1024>(QStringLiteral("TPMD1024"));
     interfaces.Register<TPMD_Temp>(QStringLiteral("TPMD_Temp"));
+    interfaces.Register<TME4600>(QStringLiteral("TME4600"));
+    interfaces.Register<TME630>(QStringLiteral("TME630"));
+    interfaces.Register<TME94>(QStringLiteral("TME94"));
+    interfaces.Register<TME95>(QStringLiteral("TME95"));
+    interfaces.Register<TME96>(QStringLiteral("TME96"));
+    interfaces.Register<TME1400>(QStringLiteral("TME1400"));
+    interfaces.Register<TME8100>(QStringLiteral("TME8100"));
+    interfaces.Register<TME1000>(QStringLiteral("TME1000"));
+    interfaces.Register<TME8254>(QStringLiteral("TME8254"));
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));
@@ -96,6 +116,32 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TK8000>(QStringLiteral("TK8000"));
     interfaces.Register<TUIO88>(QStringLiteral("TUIO88"));
     interfaces.Register<TUAD8>(QStringLiteral("TUAD8"));
+    interfaces.Register<TSerai18>(QStringLiteral("TSerai18"));
+    interfaces.Register<TSerai610>(QStringLiteral("TSerai610"));
+    interfaces.Register<TSerai812>(QStringLiteral("TSerai812"));
+    interfaces.Register<T8KanalInterface>(QStringLiteral("T8KanalInterface"));
+    interfaces.Register<TADS12>(QStringLiteral("TADS12"));
+    interfaces.Register<TELVAnalyser>(QStringLiteral("TELVAnalyser"));
+    interfaces.Register<TCSI7001>(QStringLiteral("TCSI7001"));
+    interfaces.Register<TPIO32>(QStringLiteral("TPIO32"));
+    interfaces.Register<TADA8>(QStringLiteral("TADA8"));
+    interfaces.Register<TADA162>(QStringLiteral("TADA162"));
+    interfaces.Register<TPCIAnalogkarte>(QStringLiteral("TPCIAnalogkarte"));
+    interfaces.Register<TPCIDigitalkarte>(QStringLiteral("TPCIDigitalkarte"));
+    interfaces.Register<TCounter1>(QStringLiteral("TCounter1"));
+    interfaces.Register<TDAC416>(QStringLiteral("TDAC416"));
+    interfaces.Register<TBMCMEMPIO>(QStringLiteral("TBMCMEMPIO"));
+    interfaces.Register<TBMCUSBPIO>(QStringLiteral("TBMCUSBPIO"));
+    interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
+    interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
+    interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
+    interfaces.Register<TBMC_PC20>(QStringLiteral("TBMC_PC20"));
+    interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
+    interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));
+    interfaces.Register<TBMC_USB_AD12>(QStringLiteral("TBMC_USB_AD12"));
+    interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
+    interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
+    interfaces.Register<TLCD>(QStringLiteral("TLCD"));
     interfaces.Register<TCompuLab>(QStringLiteral("TCompuLab"));
     interfaces.Register<TSios>(QStringLiteral("TSios"));
     interfaces.Register<TLCR4080>(QStringLiteral("TLCR4080"));

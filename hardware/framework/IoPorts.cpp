@@ -108,9 +108,8 @@ uint16_t valueToRaw(const TPin& pin) {
     // The pin editor accepts a minimum equal to the maximum: without steps there is no raw
     // value to compute, and a division by zero must not reach the integer conversion.
     if (s == 0.0L || std::isnan(s) || std::isnan(pin.value)) return pin.rawMin;
-    // Multiplied before dividing: a value half way between two raw steps (2.5 on 0..5 V over
-    // 0..255) stays exactly half way and goes to the even one; divided by the rounded step it
-    // would land just below.
+    // Multiplied before divided: a value half-way between two raw steps (0 V of a bipolar
+    // range) stays exactly half-way and rounds to even.
     const Extended r = (pin.value - pin.minValue) * (Extended(pin.rawMax) - Extended(pin.rawMin)) /
                            (pin.maxValue - pin.minValue) +
                        Extended(pin.rawMin);

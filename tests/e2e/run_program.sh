@@ -205,6 +205,28 @@ focused_panel() {
 
 # Opens the project $1 in the editor and builds it through the file menu and the build dialog
 # as a user does, taking the proposed folder (the expected $2) and name; then closes the editor.
+# A project whose card reaches the stand-in of its library (LD_LIBRARY_PATH at the stand-ins,
+# their calls logged to $log) run with /RUN: the editor asks first and the library is not even
+# loaded before "Run"; the simulation runs until a line matching $2 is logged, then SIGTERM.
+#   run_library_project <project> <written line regex>
+run_library_project() {
+    local pid dialog
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    sleep 1
+    end_program "$pid"
+}
+
 build_in_editor() {
     local project=$1 target=$2 main dialog=""
     (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
@@ -1390,22 +1412,7 @@ pmd_loopback)
     end_program "$pid" "editor exit code"
     [ ! -s "$log" ] || fail "opening the project reached the library: $(head -3 "$log" | tr '\n' ' ')"
     rm -f "$work/prog/Backup.prj"
-    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/PMD.prj" /RUN) &
-    pid=$!
-    # The project loads a library when it starts: the editor asks first, and until "Run" the
-    # library is not even loaded.
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for 'grep -q "^cbDOut(0,10," "$log" 2>/dev/null' 30 || fail "port A was never written"
-    sleep 1
-    end_program "$pid"
+    run_library_project PMD.prj '^cbDOut(0,10,'
     [ "$(head -1 "$log")" = "# cbw32 loaded" ] || fail "the log begins with: $(head -1 "$log")"
     configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
     [ "$configuration" = "cbDConfigPort(0,10,1) cbDConfigPort(0,11,2) cbDConfigPort(0,12,2) cbDConfigPort(0,13,2) " ] ||
@@ -1415,6 +1422,26 @@ pmd_loopback)
     first=$(ini_value "$side" MAIN.Z8BIN1 Z)
     second=$(ini_value "$side" MAIN.Z8BIN2 Z)
     echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
+meilhaus_loopback)
+    # An ME-4600 reached through the stand-in of the card's library, as pmd_loopback: nothing is
+    # loaded before the user lets the project run; then port A, an output, carries the first
+    # counter's Q0, and port B, read back by the stand-in, clocks the second counter, whose
+    # count the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/ME4600.prj" "$work/ME4600.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    run_library_project ME4600.prj '^me4000DIOSetByte(0,0,'
+    [ "$(head -1 "$log")" = "# me4000 loaded" ] || fail "the log begins with: $(head -1 "$log")"
+    configuration=$(grep -v '^#' "$log" | head -4 | tr '\n' ' ')
+    [ "$configuration" = "me4000DIOConfig(0,0,0x40202) me4000DIOConfig(0,1,0x40201) me4000DIOConfig(0,2,0x40201) me4000DIOConfig(0,3,0x40201) " ] ||
+        fail "the calls begin with: $configuration"
+    side="$work/ME4600_Default.set"
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "second counter: ${second:-none}"
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
@@ -1434,6 +1461,40 @@ example_parallel_port)
     second=$(ini_value "$side" MAIN.Z8BIN2 Z)
     echo "counts: first ${first:-none}, second ${second:-none}"
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
+pio32_loopback)
+    # A PIO-32 card at 0300 on the simulated port space (no case reaches a real port): the first
+    # counter's byte goes out as the card's output word, the simulated space keeps the word's two
+    # bytes, the card's inputs read them back, and bit 3 clocks the second counter, whose count
+    # the side file keeps after SIGTERM.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/PIO32.prj" "$work/PIO32.prj"
+    side="$work/PIO32_Default.set"
+    run_example "PIO32.prj" 3
+    cmp -s "$here/fixtures/PIO32.prj" "$work/PIO32.prj" || fail "the project was changed"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
+example_lcd)
+    # The LCD example on the simulated port space (no case reaches a real port): the counter's
+    # percentage goes to the display at 0378 line by line, and the 16-bit counter counts the
+    # pulses of the enable line. Its count, kept in the side file after SIGTERM, holds at least
+    # the initialisation's nine pulses and those of one line (an address and 20 characters).
+    # The backup written at the start has the example's own bytes.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/LCD.prj" "$work/"
+    side="$work/LCD_Default.set"
+    run_example "LCD.prj" 3
+    cmp -s "$work/LCD.prj" "$work/prog/Backup.prj" ||
+        fail "the backup differs from the example: $(cmp "$work/LCD.prj" "$work/prog/Backup.prj")"
+    cmp -s "$program_dir/Beispiele/LCD.prj" "$work/LCD.prj" || fail "the project was changed"
+    pulses=$(ini_value "$side" MAIN.Z16BIN1 Z)
+    echo "pulses of E: ${pulses:-none}"
+    [ "${pulses:-0}" -ge 30 ] 2>/dev/null || fail "the pulse counter's Z is ${pulses:-missing}"
     ;;
 
 example_joystick)
@@ -1775,6 +1836,26 @@ example_opc)
         grep -q "$item" "$work/prog/Backup.prj" || fail "the saved project lost $item"
     done
     cmp -s "$program_dir/Beispiele/OPC.prj" "$work/OPC.prj" || fail "the project was changed"
+    ;;
+
+device_controls)
+    # One of each interface reached through a maker's device control, where no such control
+    # exists: the run goes on without any message box, the clocked counter counts, and the
+    # counter clocked by an input of the meM-PIO never sees an edge.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Controls.prj" "$work/"
+    start_example "Controls.prj"
+    boxes=$(answer_boxes 6)
+    [ "$boxes" -eq 0 ] || fail "$boxes message box(es) shown"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    end_program "$pid"
+    side="$work/CONTROLS_Default.set"
+    first=$(ini_value "$side" MAIN.Z8BIN1 Z)
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "counts: first ${first:-none}, second ${second:-none}"
+    [ "${first:-0}" -gt 0 ] 2>/dev/null || fail "the first counter's Z is ${first:-missing}"
+    [ "${second:-none}" = "0" ] || fail "the second counter's Z is ${second:-missing}"
+    cmp -s "$here/fixtures/Controls.prj" "$work/Controls.prj" || fail "the project was changed"
     ;;
 
 *)

@@ -32,6 +32,13 @@ inline int OutputNamed(const TIOBauteil& c, const char* name) {
     return -1;
 }
 
+// The index of the input named `name`; -1 when there is none.
+inline int InputNamed(const TIOBauteil& c, const char* name) {
+    for (size_t i = 0; i < c.Inputs.size(); ++i)
+        if (c.Inputs[i].Name() == QLatin1String(name)) return int(i);
+    return -1;
+}
+
 // A free-running clock at (200, 200), an inverter fed back on itself, on the clock input of a
 // counter of class T at (600, 200).
 template <class T>
@@ -61,4 +68,21 @@ inline void ConnectVia(TPlatine& sheet, const TBauteilPin& from, const TBauteilP
         Route(sheet, {a, b});
     else
         Route(sheet, {a, QPoint(cornerX, a.y()), QPoint(cornerX, b.y()), b});
+}
+
+// The loop a stand-in of a card's library closes by reading back what was written: a counter
+// on a free-running clock whose Q0 drives the card's input `written`, and the card's output
+// `readBack` on the clock of a second counter.
+inline void AddReadBackLoop(TPlatine& sheet, std::unique_ptr<TIOInterface> card, const char* written,
+                            const char* readBack) {
+    Label(sheet, 160, 40, "Q0 an Port A; Port B liest Port A zurück und taktet den zweiten Zähler");
+    TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
+    TBTHardware& hardware = AddHardware(sheet, std::move(card), QPoint(1400, 200));
+    const QPoint q0 = At(first.Outputs[8]), in = At(hardware.Inputs[size_t(InputNamed(hardware, written))]);
+    Route(sheet, {q0, QPoint(1200, q0.y()), QPoint(1200, in.y()), in});
+
+    TBTCNT8& second = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2200, 200));
+    const QPoint out = At(hardware.Outputs[size_t(OutputNamed(hardware, readBack))]);
+    const QPoint secondClock = At(second.Inputs[TCounter::kClock]);
+    Route(sheet, {out, QPoint(2100, out.y()), QPoint(2100, secondClock.y()), secondClock});
 }

@@ -21,7 +21,7 @@ const char* const kConverters = "Other device|X9;ELV USB-AD-Wandler|S1;ELV USB-A
 
 // The devices the stand-in reports while the scope lasts.
 struct FtdiDevices {
-    explicit FtdiDevices(const char* spec) { qputenv("ZEN_STUB_FTDI_DEVICES", spec); }
+    explicit FtdiDevices(const char* list) { qputenv("ZEN_STUB_FTDI_DEVICES", list); }
     ~FtdiDevices() { qunsetenv("ZEN_STUB_FTDI_DEVICES"); }
 };
 

@@ -15,20 +15,10 @@ namespace {
 const char* const kFixture = "PMD.prj";
 
 void BuildPmdLoopback(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Q0 an Port A; Port B liest Port A zurück und taktet den zweiten Zähler");
-    TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
-
     auto pmd = std::make_unique<TPMD1024>();
     pmd->ports[0]->setInputFlag(false);  // port A writes
     pmd->rebuildPinList();
-    TBTHardware& card = AddHardware(sheet, std::move(pmd), QPoint(1400, 200));
-    const QPoint q0 = At(first.Outputs[8]), a0 = At(card.Inputs[0]);
-    Route(sheet, {q0, QPoint(1200, q0.y()), QPoint(1200, a0.y()), a0});
-
-    TBTCNT8& second = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2200, 200));
-    const QPoint b0 = At(card.Outputs[size_t(OutputNamed(card, "B0"))]);
-    const QPoint secondClock = At(second.Inputs[TCounter::kClock]);
-    Route(sheet, {b0, QPoint(2100, b0.y()), QPoint(2100, secondClock.y()), secondClock});
+    AddReadBackLoop(sheet, std::move(pmd), "A0", "B0");
 }
 
 }  // namespace

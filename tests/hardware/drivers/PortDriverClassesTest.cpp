@@ -1,4 +1,4 @@
-// The parallel-port, register, 8255, relay and Kolter ISA interfaces as the program knows them:
+// The port interfaces (parallel port, registers, 8255, relay card, ISA, PCI and UART A/D) as the program knows them:
 // created from their old component class names with their texts in each language, records of
 // earlier versions, records with other pin counts, and no port touched at address 0.
 #include <gtest/gtest.h>
@@ -86,8 +86,93 @@ const ClassRow kRows[] = {
      {"Kolter DAC4", "Kolter DAC4", "Kolter DAC4"}, {"Kolter\rDAC-4", "Kolter\rDAC-4", "Kolter\rDAC-4"},
      {"DAC-4", "DAC-4", "DAC-4"}, {"DAC4 Analogausgänge", "DAC4 Analogue outputs", "Sorties analogiques DAC4"},
      {"Kanal 1", "Channel 1", "Canal 1"}},
+    {"TSerai18", "TBTSERAI18", "SE-", 35500, 0, 1,
+     {"SERAI 1-8", "SERAI 1-8", "SERAI 1-8"}, {"SERAI 1-8", "SERAI 1-8", "SERAI 1-8"}, {"", "", ""},
+     {"Analog-Eingänge", "Analogue inputs", "Entrées analogiques"}, {"Eingang E1", "Input E1", "Entrée E1"}},
+    {"TSerai610", "TBTSERAI610", "S610-", 35500, 0, 6,
+     {"SERAI 6-10", "SERAI 6-10", "SERAI 6-10"}, {"SERAI 6-10", "SERAI 6-10", "SERAI 6-10"},
+     {"SERAI 6-10", "SERAI 6-10", "SERAI 6-10"}, {"Analogeingänge", "Analogue inputs", "Entrées analogiques"},
+     {"Klemme 2", "Connector 2", "Connecteur 2"}},
+    {"TSerai812", "TBTSERAI812", "S812-", 35500, 0, 8,
+     {"SERAI 8-12", "SERAI 8-12", "SERAI 8-12"}, {"SERAI 8-12", "SERAI 8-12", "SERAI 8-12"},
+     {"SERAI 8-12", "SERAI 8-12", "SERAI 8-12"}, {"Analogeingänge", "Analogue inputs", "Entrées analogiques"},
+     {"Kanal 1", "Channel 1", "Canal 1"}},
+    {"T8KanalInterface", "TBTConrad8", "C8K", 35500, 0, 8,
+     {"Conrad 8-Kanal-Interface", "Conrad 8-Channel-Interface", "Interface Conrad 8 Canaux"},
+     {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "CONRAD\r8 Canaux"}, {"Conrad-8", "Conrad-8", "Conrad-8"},
+     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {"Kanal 0", "Channel 0", "Canal 0"}},
+    {"TADS12", "TBTADS12", "ADS", 35500, 0, 8,
+     {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"},
+     {"ELV - ADS12", "ELV - ADS12", "ELV - ADS12"}, {"ELV - ADS12", "ELV - ADS12", "ELV - ADS12"},
+     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {"Kanal 0", "Channel 0", "Canal 0"}},
+    {"TELVAnalyser", "TBTELV_Analyzer", "Analyzer", 18750, 12, 12,
+     {"ELV-Analyzer", "ELV-Analyzer", "ELV-Analyzer"}, {"ELV-Analyzer", "ELV-Analyzer", "ELV-Analyzer"},
+     {"ELV-Analyzer", "ELV-Analyzer", "ELV-Analyzer"},
+     {"Digitalausgänge | Digitaleingänge", "Digital outputs | Digital inputs", "Sorties digitales | Entrées digitales"},
+     {"Ausgang A1", "Output A1", "Sortie A1"}},
+    {"TCSI7001", "TBTCSI7001", "CSI", 18750, 8, 8,
+     {"ELV-CSI 7001", "ELV-CSI 7001", "ELV-CSI 7001"}, {"ELV-CSI-7001", "ELV-CSI-7001", "ELV-CSI-7001"},
+     {"ELV-CSI-7001", "ELV-CSI-7001", "ELV-CSI-7001"},
+     {"Relaisaugänge | Optoeingänge", "Relay outputs | Opto inputs", "Sorties relais | Entrées opto"},
+     {"Relais 1", "Relays 1", "Relais 1"}},
+    {"TPIO32", "TBTPIO32", "PIO-", 35500, 32, 32,
+     {"ELV-PIO32-Karte", "ELV-PIO32 extension card", "Carte d´extension ELV-PIO32"},
+     {"ELV-PIO-32", "ELV-PIO-32", "ELV-PIO-32"}, {"ELV-PIO-32", "ELV-PIO-32", "ELV-PIO-32"},
+     {"Digitalausgänge | Digitaleingänge", "Digital outputs | Digital inputs", "Sorties digitales | Entrées digitales"},
+     {"Bu 1 - Pin 1", "Bu 1 - Pin 1", "Bu 1 - Pin 1"}},
+    {"TADA8", "TBTADA8", "ADA8-", 35500, 8, 8,
+     {"ELV ADA8 Wandlerkarte", "ELV ADA8 extension card", "Carte d´exetension ELV ADA8"},
+     {"ELV - ADA 8", "ELV - ADA 8", "ELV - ADA 8"}, {"ELV - ADA 8", "ELV - ADA 8", "ELV - ADA 8"},
+     {"Analogausgänge | Analogeingänge", "Analogue outputs | Analogue inputs",
+      "Sorties analogiques | Entrées analogiques"},
+     {"Kanal 0", "Channel 0", "Canal 0"}},
+    {"TADA162", "TBTADA16_2", "ADA16-", 35500, 8, 8,
+     {"ELV ADA16-2 Karte", "ELV ADA16-2 card", "Carte ELV ADA16-2"},
+     {"ELV ADA 16-2", "ELV ADA 16-2", "ELV ADA 16-2"}, {"ELV ADA 16-2", "ELV ADA 16-2", "ELV ADA 16-2"},
+     {"Analogausgänge | Analogeingänge", "Analogue outputs | Analogue inputs",
+      "Sorties analogiques | Entrées analogiques"},
+     {"Kanal 0", "Channel 0", "Canal 0"}},
+    {"TPCIAnalogkarte", "TBTPCI_Analog", "PCI-A-", 35500, 5, 17,
+     {"Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter"},
+     {"Kolter\rPCI-Analogkarte", "Kolter\rPCI-AD/DA card", "Carte PCI-AN/NA\rKolter"},
+     {"Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA"},
+     {"Analogeingänge | Analogausgänge | Digitalausgang | Digitaleingang",
+      "Analogue inputs | Analogue outputs | Digital output | Digital input",
+      "Entrées analogiques | Sorties analogiques | Sortie digitale | Entrée digitale"},
+     {"Analog 0", "Analogue 0", "Analogique 0"}},
+    {"TPCIDigitalkarte", "TBTPCI_Digital", "PCI-D-", 35500, 16, 16,
+     {"Digitale Kolter PCI-Karte", "Digital Kolter PCI card", "Carte digitale PCI Kolter"},
+     {"Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card", "Carte digitale PCI\rKolter"},
+     {"Kolter PCI-Digital", "Kolter PCI-Digital", "Kolter PCI-Digital"},
+     {"16 Optoeingänge | 16 Optoausgänge", "16 Digital inputs | 16 Digital outputs",
+      "16 entrées digitales | 16 sorties digitales"},
+     {"Optokanal 0", "Input 0", "Entrée 0"}},
+    {"TCounter1", "TBTCounter1", "CNT", 35500, 3, 3,
+     {"Kolter PCI-COUNTER", "Kolter PCI-COUNTER", "Kolter PCI-COUNTER"},
+     {"Kolter\rPCI-Counter", "Kolter\rPCI-Counter", "Kolter\rPCI-Counter"}, {"CNT", "CNT", "CNT"},
+     {"Zählereingänge | Digitalausgänge", "Counter inputs | Digital outputs", "Entrées compteur | Sorties digitales"},
+     {"Zähler 1", "Counter 1", "Compteur 1"}},
+    {"TDAC416", "TBTDAC416", "DA", 35500, 6, 0,
+     {"Kolter PCI-DAC 416/412", "Kolter PCI-DAC 416/412", "Kolter PCI-DAC 416/412"},
+     {"Kolter\rPCI-DAC 416/412", "Kolter\rPCI-DAC 416/412", "Kolter\rPCI-DAC 416/412"},
+     {"PCI-DAC 416/412", "PCI-DAC 416/412", "PCI-DAC 416/412"},
+     {"Analogausgänge | Digitalausgänge", "Analogue outputs | Digital outputs", "Sorties analogiques | Sorties digitales"},
+     {"DAC 1 out", "DAC 1 out", "DAC 1 out"}},
 };
 // clang-format on
+
+// The address a new interface of the class has.
+uint16_t DefaultAddress(const char* cls) {
+    const QLatin1String c(cls);
+    if (c == QLatin1String("TADGVT") || c == QLatin1String("TDAC4") || c == QLatin1String("TADA8") ||
+        c == QLatin1String("TADA162"))
+        return 0x300;
+    if (c == QLatin1String("TCounter1")) return 0xC000;
+    if (c.startsWith(QLatin1String("TSerai")) || c == QLatin1String("T8KanalInterface") ||
+        c == QLatin1String("TADS12"))
+        return 0x3F8;
+    return 0;
+}
 
 }  // namespace
 
@@ -112,10 +197,7 @@ TEST(PortDriverClasses, EachOldNameMakesItsInterfaceWithItsTextsInEachLanguage) 
             for (const auto& port : in.ports) ports << port->name;
             EXPECT_EQ(ports.join(QStringLiteral(" | ")), QString::fromUtf8(row.ports[language]));
             EXPECT_EQ(in.ports[0]->pins[0]->description, QString::fromUtf8(row.firstPin[language]));
-            EXPECT_EQ(in.address, QLatin1String(row.cls) == QLatin1String("TADGVT") ||
-                                          QLatin1String(row.cls) == QLatin1String("TDAC4")
-                                      ? 0x300
-                                      : 0);
+            EXPECT_EQ(in.address, DefaultAddress(row.cls));
         }
     }
 }

@@ -28,9 +28,9 @@ std::deque<unsigned char> gReceived;
 
 std::vector<Device> Devices() {
     std::vector<Device> devices;
-    const char* spec = std::getenv("ZEN_STUB_FTDI_DEVICES");
-    if (!spec) return devices;
-    std::string rest = spec;
+    const char* listed = std::getenv("ZEN_STUB_FTDI_DEVICES");
+    if (!listed) return devices;
+    std::string rest = listed;
     while (!rest.empty() && devices.size() < kMaxDevices) {
         const size_t end = rest.find(';');
         const std::string item = rest.substr(0, end);
