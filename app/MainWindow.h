@@ -18,6 +18,7 @@
 #include "core/sheet/AppLinks.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
+#include "platform/PendingEvents.h"
 
 class IniFile;
 class QComboBox;
@@ -199,6 +200,8 @@ public:
     // The speed box: index 0 "Fast", 1 "Slow".
     void cbSpeedChange(int index);
     bool FastMode() const { return fast_; }
+    // The longest the fast loop runs without a turn of the event loop when nothing asks for one.
+    void SetFastTurnBoundMs(int ms) { pending_.SetBoundMs(ms); }
     // Line-state display on or off.
     void SB_Hilo1Click(bool on);
     void LockEditorForRun(bool lock);
@@ -359,7 +362,9 @@ private:
 
     QTimer simTimer_;      // SimTimer: slow mode, 1 ms
     QTimer displayTimer_;  // LMDHiTimer1: 50 ms
-    QTimer fastPump_;      // fast mode: one batch per round of the event loop
+    QTimer fastPump_;      // fast mode: batches of steps per round of the event loop
+    // Whether the event loop has work, asked after each batch of the fast loop.
+    PendingEvents pending_;
     QTimer closeTimer_;    // retries a close refused while running
 
     QSplashScreen* splash_ = nullptr;

@@ -145,10 +145,16 @@ void MainWindow::FastBatch() {
     }
     if (fastPump_.interval() != 0) fastPump_.start(0);
     inStep_ = true;
+    // At every 17th step the loop asks whether the event loop has work (window messages,
+    // posted events, a due timer) and returns to it only then, or once the bound for
+    // notifiers has passed: a turn of the event loop costs more than many small steps.
+    pending_.Restart();
     try {
         do {
-            mainSheet_->SimStep();
-        } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0);
+            do {
+                mainSheet_->SimStep();
+            } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0);
+        } while (SimRunning && fast_ && !pending_.Any());
     } catch (const std::exception& e) {
         inStep_ = false;
         StepFailed(ErrorDetailText(e));

@@ -165,7 +165,9 @@ void* VendorLibrary::Symbol(const char* name) const {
 }
 
 void VendorLibrary::Unload() {
-    if (handle_) dlclose(handle_);
+    if (!handle_) return;
+    if (beforeUnload_) beforeUnload_();
+    dlclose(handle_);
     handle_ = nullptr;
 }
 

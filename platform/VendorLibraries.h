@@ -73,11 +73,15 @@ public:
     void* Symbol(const char* name) const;
     // Frees the library when it was loaded and clears the loaded flag.
     void Unload();
+    // Called by Unload while the library is still loaded, for a driver that must release what
+    // the library holds for it first.
+    void SetBeforeUnload(std::function<void()> hook) { beforeUnload_ = std::move(hook); }
 
 private:
     const VendorLibraryFile& file_;
     void* handle_ = nullptr;
     uint32_t generation_ = 0;
+    std::function<void()> beforeUnload_;
     // Where the last load failed; empty after a load that succeeded.
     QString failedAt_;
 };

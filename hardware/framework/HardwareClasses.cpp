@@ -6,6 +6,7 @@
 #include "hardware/drivers/Chip8255.h"
 #include "hardware/drivers/ElvCards.h"
 #include "hardware/drivers/ElvUsb.h"
+#include "hardware/drivers/HygrosensUsb.h"
 #include "hardware/drivers/IoRegisters.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/drivers/KolterIsa.h"
@@ -16,11 +17,13 @@
 #include "hardware/drivers/Meilhaus8254.h"
 #include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
+#include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/UartAdModules.h"
 #include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/VoltcraftAdUsb.h"
+#include "hardware/drivers/Wasco.h"
 #include "hardware/drivers/WatchdogRelay.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
@@ -70,6 +73,12 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TME8100>(QStringLiteral("TME8100"));
     interfaces.Register<TME1000>(QStringLiteral("TME1000"));
     interfaces.Register<TME8254>(QStringLiteral("TME8254"));
+    interfaces.Register<TWasco>(QStringLiteral("TWasco"));
+    interfaces.Register<TQuancom_USBREL8>(QStringLiteral("TQuancom_USBREL8"));
+    interfaces.Register<TWarrior>(QStringLiteral("TWarrior"));
+    interfaces.Register<THT_USB_REL>(QStringLiteral("THT_USB_REL"));
+    interfaces.Register<THT_USB_32In32Out>(QStringLiteral("THT_USB_32In32Out"));
+    interfaces.Register<THT_USB_8841>(QStringLiteral("THT_USB_8841"));
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));

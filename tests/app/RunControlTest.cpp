@@ -3,13 +3,18 @@
 #include <QDialog>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QToolBar>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
 #include "RunProbe.h"
 #include "app/ProjectFiles.h"
 #include "app/SheetView.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -21,17 +26,22 @@ public:
         if (e->type() != QEvent::User) return QObject::event(e);
         pending = false;
         counters.push_back(sheet_.StepCounter);
+        postedAt.push_back(posted);
         if (probe_.inCalculate) ++insideStep;
         return true;
     }
     void Post() {
         if (pending) return;
         pending = true;
+        posted = sheet_.StepCounter;
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
 
     bool pending = false;
+    int32_t posted = 0;
     std::vector<int32_t> counters;
+    // The step in which each delivered event was posted.
+    std::vector<int32_t> postedAt;
     int insideStep = 0;
 
 private:
@@ -69,9 +79,69 @@ TEST_F(RunControlTest, FastModeLetsEventsInOnlyBetweenBatchesOf17Steps) {
     w.SB_StopClick();
     ASSERT_GT(receiver.counters.size(), 5u);
     EXPECT_EQ(receiver.insideStep, 0);
-    for (int32_t c : receiver.counters) EXPECT_EQ(c % 17, 0) << c;
+    // Each at the first 17th step after it was posted: the loop sees that an event waits and
+    // gives the event loop its turn then, not only when its time bound has passed.
+    for (size_t i = 0; i < receiver.counters.size(); ++i)
+        EXPECT_EQ(receiver.counters[i], (receiver.postedAt[i] + 16) / 17 * 17) << "event " << i;
     EXPECT_EQ(probe->nestedSteps, 0);
     ExpectConsecutiveSteps(*probe);
+}
+
+// Between two 17th steps the fast loop asks the event loop's sources whether anything waits
+// instead of giving it a turn; what only a turn could find (a notifier's descriptor) waits
+// at most for the time bound.
+TEST_F(RunControlTest, FastModeServesDueTimersAtOnceAndNotifiersWithinTheBound) {
+    MainWindow& w = StartEditor();
+    w.cbSpeedChange(0);
+    {
+        SCOPED_TRACE("timers");
+        // A bound far beyond the test: every turn is asked for by a due timer.
+        w.SetFastTurnBoundMs(5000);
+        std::vector<int32_t> fired;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [&] { fired.push_back(w.MainSheet().StepCounter); });
+        timer.start(5);
+        w.StartSimulation();
+        ProcessEventsFor(300);
+        w.SB_StopClick();
+        EXPECT_GT(fired.size(), 10u);
+        for (int32_t c : fired) EXPECT_EQ(c % 17, 0) << c;
+    }
+    {
+        SCOPED_TRACE("notifier");
+        w.SetFastTurnBoundMs(PendingEvents::kDefaultBoundMs);
+        int sockets[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+        QSocketNotifier notifier(sockets[1], QSocketNotifier::Read);
+        int32_t readAt = -1;
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char c;
+            if (readAt < 0) readAt = w.MainSheet().StepCounter;
+            (void)!read(sockets[1], &c, 1);
+        });
+        // The clock stands still until the probe moves it, so only the probe ends the bound;
+        // from then on it moves a bound in every step, which lets the test's loop go on.
+        FakeClock clock;
+        SetCurrentClock(&clock);
+        constexpr int32_t kWrite = 17 * 40 + 3, kBoundPassed = 17 * 80 + 5;
+        probe->InStep = [&] {
+            const int32_t step = w.MainSheet().StepCounter;
+            if (step == kWrite) (void)!write(sockets[0], "x", 1);
+            if (step >= kBoundPassed) clock.AdvanceMs(PendingEvents::kDefaultBoundMs);
+        };
+        w.StartSimulation();
+        ProcessEventsUntil([&] { return readAt >= 0; }, 2000);
+        w.SB_StopClick();
+        SetCurrentClock(nullptr);
+        close(sockets[0]);
+        close(sockets[1]);
+        // Read at a 17th step after the write, at the latest the first after the bound passed
+        // (a due display tick may have given the turn earlier).
+        EXPECT_GT(readAt, kWrite);
+        EXPECT_LE(readAt, (kBoundPassed + 16) / 17 * 17);
+        EXPECT_EQ(readAt % 17, 0) << readAt;
+    }
 }
 
 TEST_F(RunControlTest, SwitchingSpeedWhileRunningLosesAndDoublesNoStep) {

@@ -562,6 +562,32 @@ example_control_loop)
     fi
     ;;
 
+input_while_large_circuit_runs)
+    # The fixture "Input while running.prj" started from the command line, its 1,000 gates
+    # running in fast mode: the hotkey M turns the switch S1 on, a click on S1 turns it off, and
+    # the LED behind it must show each within 50 ms of the input reaching the X server. The LED
+    # covers 130..178 x 44..92 of the page, S1 24..86 x 24..112; the page starts below the
+    # 25-pixel tool strip. On a busy machine one answer may come late for reasons of its own:
+    # the best of three rounds counts.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Input while running.prj" "$work/"
+    start_example "Input while running.prj"
+    if focused_panel "Input while running"; then
+        best_key=timeout best_click=timeout
+        for round in 1 2 3; do
+            key=$("$ZEN_PIXEL_LATENCY" "$panel" 154 93 2000 xdotool key --window "$panel" m)
+            click=$("$ZEN_PIXEL_LATENCY" "$panel" 154 93 2000 xdotool mousemove --window "$panel" 55 93 click 1)
+            echo "round $round: the LED answered the key after $key ms, the click after $click ms"
+            best_key=$(awk -v a="$best_key" -v b="$key" 'BEGIN { print (a == "timeout" || (b != "timeout" && b + 0 < a + 0)) ? b : a }')
+            best_click=$(awk -v a="$best_click" -v b="$click" 'BEGIN { print (a == "timeout" || (b != "timeout" && b + 0 < a + 0)) ? b : a }')
+            sleep 0.3
+        done
+        awk -v t="$best_key" 'BEGIN { exit !(t != "timeout" && t + 0 < 50) }' || fail "the hotkey took $best_key ms"
+        awk -v t="$best_click" 'BEGIN { exit !(t != "timeout" && t + 0 < 50) }' || fail "the click took $best_click ms"
+    fi
+    end_program "$pid"
+    ;;
+
 example_switch_and_lamp)
     # The switch example started from the command line: the real pointer clicks the panel's
     # switch S1, which lights the circuit behind it; at SIGTERM the side file holds the switch

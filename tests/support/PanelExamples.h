@@ -44,11 +44,11 @@ protected:
     }
 
     // The project the program saves after `build` filled its sheet and `dress` its panel, in
-    // `written`; checked against the shipped file `file`.
+    // `written`; checked against the file `file` of `folder` (the shipped examples by default).
     QByteArray ExpectShippedAsGenerated(MainWindow& w, const char* file,
                                         const std::function<void(TPlatine&)>& build,
                                         const std::function<void(MainWindow&)>& dress,
-                                        const QString& written) {
+                                        const QString& written, const QString& folder = ExampleFolder()) {
         TPlatine part;
         build(part);
         ValueWriter sheetPart(StreamKind::Memory);
@@ -65,7 +65,7 @@ protected:
             return {};
         }
         const QByteArray bytes = fresh.readAll();
-        ExpectShippedExample(file, bytes);
+        ExpectShippedExample(file, bytes, folder);
         return bytes;
     }
 

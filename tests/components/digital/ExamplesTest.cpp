@@ -537,6 +537,88 @@ void DressOperatorPanel(MainWindow& w) {
 
 }  // namespace
 
+// ---- the whole-program case of input while a large circuit runs ----
+
+// "Input while running.prj" (tests/e2e/fixtures): the switch S1, toggled by a click or by its
+// hotkey M, lights a large LED; beside them 1,000 NAND gates in 40 layers of 25 run, each
+// reading two gates of the layer before, the first layer an inverter that toggles in every
+// step. The case measures how soon the LED answers the key and the click.
+namespace {
+
+const char* const kInputFixture = "Input while running.prj";
+const QString kInputTitle = QStringLiteral("Input while running");
+
+void BuildInputWhileRunning(TPlatine& sheet) {
+    Label(sheet, 160, 20, "S1 (Hotkey M) schaltet die LED; daneben laufen 1000 Gatter");
+    TBTSchalter& s1 = CircuitBuilder::Add<TBTSchalter>(sheet, QPoint(200, 200));
+    TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(700, 200));
+    Route(sheet, {At(s1.Outputs[0]), At(led.Inputs[0])});
+
+    TBTInverter& clock = CircuitBuilder::Add<TBTInverter>(sheet, QPoint(200, 700));
+    const QPoint out = At(clock.Outputs[0]), in = At(clock.Inputs[0]);
+    Route(sheet, {out, QPoint(out.x(), out.y() - 120), QPoint(in.x() - 40, out.y() - 120),
+                  QPoint(in.x() - 40, in.y()), in});
+    constexpr int kLayers = 40, kRows = 25;
+    std::vector<TBTNand*> gates;
+    for (int layer = 0; layer < kLayers; ++layer)
+        for (int row = 0; row < kRows; ++row)
+            gates.push_back(&CircuitBuilder::Add<TBTNand>(sheet, QPoint(1400 + layer * 400, 700 + row * 200)));
+    for (int layer = 0; layer < kLayers; ++layer)
+        for (int row = 0; row < kRows; ++row) {
+            TBTNand& gate = *gates[size_t(layer * kRows + row)];
+            // Two different gates of the layer before, straight across as the benchmark wires them.
+            const int sources[2] = {(row * 7 + 3) % kRows, (row * 11 + 5) % kRows};
+            for (int i = 0; i < 2; ++i) {
+                const QPoint from = layer == 0 ? out : At(gates[size_t((layer - 1) * kRows + sources[i])]->Outputs[0]);
+                Route(sheet, {from, At(gate.Inputs[size_t(i)])});
+            }
+        }
+}
+
+void DressInputPanel(MainWindow& w) {
+    TPlatine& sheet = w.MainSheet();
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& led = ElementOf<TPLED>(Only<TBTLed>(sheet));
+    s1.SetFarbe(gruen);
+    s1.SetTyp(Wippe1);
+    s1.setGeometry(24, 24, 62, 88);
+    SetHotkey(s1, 0, 'M', 1);  // "= TOG"
+    led.setGeometry(130, 44, 48, 48);
+    PanelLabel(*w.FrontPanel().MainDesign(), QRect(24, 116, 80, 16), "S1 (M)");
+    NamePanelWindow(w, kInputTitle, QSize(300, 200), /*autoSave=*/false);
+}
+
+}  // namespace
+
+TEST_F(PanelExample, InputWhileRunningFixtureIsWhatTheGeneratorWritesAndItsKeyAndClickToggle) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    PanelExampleTest::ExpectShippedAsGenerated(w, kInputFixture, BuildInputWhileRunning, DressInputPanel,
+                                               Path(QStringLiteral("input.prj")), E2eFixtureFolder());
+    TPlatine& sheet = w.MainSheet();
+    EXPECT_EQ(All<TBTNand>(sheet).size(), 1000u);
+    auto& s1 = ElementOf<TSchalter>(Only<TBTSchalter>(sheet));
+    auto& led = ElementOf<TPLED>(Only<TBTLed>(sheet));
+    ASSERT_NO_FATAL_FAILURE(ShowAndStart(w));
+    TFrontplatte& window = PanelWindow(w);
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        bool lit;
+    } steps[] = {
+        {"start", [] {}, false},
+        {"hotkey M", [&] { PanelKeyClick(window, Qt::Key_M); }, true},
+        {"click", [&] { QTest::mouseClick(&s1, Qt::LeftButton, {}, s1.rect().center()); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        step.act();
+        ASSERT_TRUE(Settle(sheet));
+        EXPECT_EQ(led.Eingeschaltet(), step.lit);
+    }
+    w.SB_StopClick();
+}
+
 TEST_F(PanelExample, OperatorExampleIsWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kOperatorExample, BuildOperatorExample, DressOperatorPanel);
 }
