@@ -24,6 +24,11 @@ constexpr int kMoveMargin = 6;
 constexpr int kDuplicateOffset = 4;
 // The design part carries the design's frame fields from this version on.
 constexpr int kVersionFrame = 40;
+// What a panel can show: elements no larger than the largest screens, places no further off
+// the panel than that. A damaged record may hold any number of its own, and an element of
+// millions of pixels cannot be painted.
+constexpr int kMaxElementSize = 8192;
+constexpr int kMaxElementPlace = 2 * kMaxElementSize;
 // The rubber band confines the mouse to the design, inset at the top left / bottom right.
 constexpr int kBandInsetTopLeft = 2;
 constexpr int kBandInsetBottomRight = 4;
@@ -783,10 +788,18 @@ void TDesign::WriteElement(TFP_Element* element, ValueWriter& w) {
 
 void TDesign::ReadElement(TFP_Element* element, ValueReader& r, int version) {
     DeselectElement(element);
-    const int left = r.ReadInteger();
-    const int top = r.ReadInteger();
+    const int left = std::clamp(r.ReadInteger(), -kMaxElementPlace, kMaxElementPlace);
+    const int top = std::clamp(r.ReadInteger(), -kMaxElementPlace, kMaxElementPlace);
     element->move(left, top);
     element->LoadFromStream(r, version);
+    // The element's own record may have sized it: held to what the panel can show.
+    const QSize size = element->size();
+    const QSize held(std::min(size.width(), kMaxElementSize), std::min(size.height(), kMaxElementSize));
+    if (held != size) element->resize(held);
+    const QPoint at = element->pos();
+    const QPoint place(std::clamp(at.x(), -kMaxElementPlace, kMaxElementPlace),
+                       std::clamp(at.y(), -kMaxElementPlace, kMaxElementPlace));
+    if (place != at) element->move(place);
 }
 
 void TDesign::WriteDesign(ValueWriter& w) {

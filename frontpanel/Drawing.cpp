@@ -84,6 +84,13 @@ int MulDiv(int a, int b, int c) {
 
 // The pixel size of the default 9-point font, used for a height of 0.
 constexpr int kDefaultPixelSize = 12;
+
+// A font height read from a record is held to what a panel can show, and its magnitude is
+// taken in 64 bits: the most negative height has no positive counterpart of its own size.
+constexpr int kMaxFontPixels = 4096;
+int HeightMagnitude(int32_t height) {
+    return int(std::min<int64_t>(std::abs(int64_t(height)), kMaxFontPixels));
+}
 }  // namespace
 
 QString DrawingFamily(const QString& faceName) {
@@ -116,8 +123,8 @@ int PixelSizeOfCell(const QString& faceName, int cellHeight) {
 }
 
 int ElementFont::Size() const {
-    if (Height < 0) return MulDiv(-Height, 72, 96);
-    if (Height > 0) return MulDiv(PixelSizeOfCell(Name, Height), 72, 96);
+    if (Height < 0) return MulDiv(HeightMagnitude(Height), 72, 96);
+    if (Height > 0) return MulDiv(PixelSizeOfCell(Name, HeightMagnitude(Height)), 72, 96);
     return 0;
 }
 
@@ -127,7 +134,9 @@ void ElementFont::SetSize(int points) {
 
 QFont ElementFont::ToQFont() const {
     QFont f(DrawingFamily(Name));
-    const int px = Height < 0 ? -Height : Height > 0 ? PixelSizeOfCell(Name, Height) : kDefaultPixelSize;
+    const int px = Height < 0   ? HeightMagnitude(Height)
+                   : Height > 0 ? PixelSizeOfCell(Name, HeightMagnitude(Height))
+                                : kDefaultPixelSize;
     f.setPixelSize(std::max(1, px));
     f.setBold(Style & fsBold);
     f.setItalic(Style & fsItalic);

@@ -27,6 +27,8 @@ constexpr int kCascadeWrap = 161;
 
 // The page field is stored minus this, so that a negative value marks the form with a size.
 constexpr int kPageOffset = 10000;
+// The highest page a record may place an element on.
+constexpr int kLastPage = 999;
 
 // Format versions that added fields to the record.
 constexpr int kVersionPageSizeHint = 3;
@@ -145,15 +147,18 @@ void TFP_Element::LoadFromStream(ValueReader& r, int version) {
     ZOrderNr = r.ReadInteger();
     SetBisteTransparent(r.ReadBoolean());
     if (version >= kVersionPageSizeHint) {
-        const int32_t page = r.ReadInteger();
-        if (page < 0) {
+        const int32_t stored = r.ReadInteger();
+        // Every page up to an element's gets a tab when the element is placed: a damaged number
+        // would add tabs by the million.
+        const int64_t page = stored < 0 ? int64_t(stored) + kPageOffset : stored;
+        if (page < 0 || page > kLastPage)
+            r.Fail(QStringLiteral("page %1 out of range (allowed 0 to %2)").arg(page).arg(kLastPage));
+        if (stored < 0) {
             const int w = r.ReadRawInt16();
             const int h = r.ReadRawInt16();
             resize(w, h);
-            SetFrontplattenNR(page + kPageOffset);
-        } else {
-            SetFrontplattenNR(page);
         }
+        SetFrontplattenNR(int(page));
         Hint = r.ReadString();
         RuntimeAdjustable = r.ReadBoolean();
     }

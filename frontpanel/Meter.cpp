@@ -479,8 +479,13 @@ double TMeter::ValueToAngle(double& x) const {
 void TMeter::SetMWert(double x) {
     UpdateNoBackground();
     mWert_ = x;
-    if (std::fabs(mLinks_ - mRechts_) < kMinRange) return;
+    // A range end that is not finite (a damaged record) counts as a zero range: no angle
+    // follows from it.
+    if (!std::isfinite(mLinks_) || !std::isfinite(mRechts_) || std::fabs(mLinks_ - mRechts_) < kMinRange)
+        return;
     const double theta = ValueToAngle(mWert_);
+    // A value that is not a number has no place on the scale; the needle stays where it is.
+    if (std::isnan(theta)) return;
     movement_->TargetAngle = theta;
     // Without inertia the needle jumps there now, inside the caller's step.
     if (movement_->MTraegheit == 0) movement_->DrawNeedleAt(theta);

@@ -46,9 +46,19 @@ public:
         }
     }
 
+    // A text past the last line is a read error like a number there: an empty text would let
+    // a damaged count read "lines" for ever.
     QString Text() {
-        if (line_ >= lines_.size()) return {};  // past the end a text reads empty
+        if (line_ >= lines_.size()) throw Error{EndOfFile()};
         return lines_[line_++];
+    }
+
+    // A count of items of `linesEach` lines: more than the lines left can hold is damage, found
+    // before anything is read for them.
+    qint64 Count(int linesEach) {
+        const qint64 n = Integer();
+        if (n > (lines_.size() - line_) / linesEach) throw Error{EndOfFile()};
+        return n;
     }
 
     qint64 Integer() {
@@ -109,8 +119,12 @@ private:
             while (end < trimmed.size() && !trimmed[end].isSpace()) ++end;
             return trimmed.left(end);
         }
-        throw Error{tr3("Lesefehler: Dateiende erreicht", "Read error: end of file reached",
-                        "Erreur de lecture: fin de fichier")};
+        throw Error{EndOfFile()};
+    }
+
+    static QString EndOfFile() {
+        return tr3("Lesefehler: Dateiende erreicht", "Read error: end of file reached",
+                   "Erreur de lecture: fin de fichier");
     }
 
     QStringList lines_;
@@ -216,7 +230,7 @@ QString ReadGrfRecording(const QByteArray& bytes, int maxChannels, GrfRecording&
         }
         g.View = view;
         g.CommentLines = QStringList();
-        const qint64 comments = r.Integer();
+        const qint64 comments = r.Count(1);
         for (qint64 i = 0; i < comments; ++i) g.CommentLines->append(r.Text());
         const qint64 channels = r.Integer();
         for (qint64 i = 0; i < channels; ++i) {
@@ -229,13 +243,13 @@ QString ReadGrfRecording(const QByteArray& bytes, int maxChannels, GrfRecording&
             channel.Unit = r.Text();
             channel.Name = r.Text();
             channel.Colour = TColor(r.Integer());
-            const qint64 m = r.Integer();
+            const qint64 m = r.Count(2);
             for (qint64 k = 0; k < m; ++k) {
                 const double t = double(r.Real());
                 channel.Samples.push_back({t, double(r.Real())});
             }
         }
-        const qint64 annotations = r.Integer();
+        const qint64 annotations = r.Count(5);
         for (qint64 i = 0; i < annotations; ++i) {
             GrfRecording::Annotation& a = g.Annotations.emplace_back();
             a.Text = r.Text();

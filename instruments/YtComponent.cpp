@@ -109,6 +109,11 @@ void TBTGraf::LoadFromStream(ValueReader& reader) {
     TBTFront::LoadFromStream(reader);
     if (reader.Version() >= kVersionPlayback) {
         AllowPlayback = reader.ReadBoolean();
+        // The playback pins are part of the pin counts read before: a flag that disagrees with
+        // them (a damaged record) would let a step drive outputs the component does not have.
+        const bool pinsOfPlayback =
+            AllowPlayback ? InputCount == 7 && OutputCount == 6 : InputCount == 6 && OutputCount == 0;
+        if (!pinsOfPlayback) reader.Fail(QStringLiteral("playback flag and pin counts disagree"));
         NameInputs();
         NameOutputs();
     }

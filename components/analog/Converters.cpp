@@ -98,7 +98,11 @@ void TBTADC::Calculate() {
     if (v > Maximum) v = Maximum;
     // With min = max there is no step; the code is then 0. Halves round to the even code.
     const Extended q = Step != 0.0L ? std::nearbyint((v - Minimum) / Step) : 0.0L;
-    const uint32_t code = std::isfinite(q) ? uint32_t(int64_t(q) & 0xFFFF) : 0u;
+    // The low 16 bits of the whole number q, taken without a conversion to a 64-bit integer: a
+    // range changed while running (the step stays that of the start) can put q beyond it.
+    Extended low = std::isfinite(q) ? std::fmod(q, 65536.0L) : 0.0L;
+    if (low < 0) low += 65536.0L;
+    const uint32_t code = uint32_t(low);
     const int n = OutputCount;
     for (int k = 0; k < n; ++k) SetOutputBit(n - 1 - k, (code >> k) & 1u);
 }

@@ -76,12 +76,16 @@ QString Protected(const QString& text) {
     return copy;
 }
 
-// The value of an operand text, evaluated on its own; none on an error.
+// The value of an operand text, evaluated on its own; none on an error. A value that is not a
+// finite double (a number text beyond the range reads as infinite) is an error too: no rule of
+// the levels has a value for it, and the power would halve an infinite exponent for ever.
 std::optional<double> OperandValue(const QString& operand) {
     if (IsError(operand)) return std::nullopt;
     const QString r = FormelBerechnen(operand);
     if (IsError(r)) return std::nullopt;
-    return FormelZahl(r);
+    const double v = FormelZahl(r);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 // Replaces the first `old` in p and normalises p; false when that changed nothing, because a
@@ -181,7 +185,8 @@ bool SignLevel(QString& p, QChar op) {
     if (!minus && p.startsWith(u'+')) p.remove(0, 1);
     while (p.contains(op)) {
         QString x = LinkerOperand(op, p);
-        if (x.startsWith(u'M')) x[0] = u'-';
+        // Only the difference level marks a leading sign; in the sum level an "M" is a letter.
+        if (minus && x.startsWith(u'M')) x[0] = u'-';
         const QString y = RechterOperand(op, p);
         const std::optional<double> ox = OperandValue(x), oy = OperandValue(y);
         if (!ox || !oy) return false;
@@ -295,9 +300,45 @@ QString RechterOperand(QChar op, const QString& formula) {
     return depth != 0 ? kError : right;
 }
 
+namespace {
+
+// Every bracket, function argument and operand is evaluated by a call of its own, so nesting
+// costs stack and, level by level, time. No formula a user writes comes near this depth; one in
+// a damaged or hostile project that goes beyond it is an error instead of a crash or a hang.
+constexpr int kMaxNesting = 100;
+// A bracket level takes a call for the bracket and one for the operand it stands in; chains of
+// powers ("2^2^2...") nest calls without brackets.
+constexpr int kMaxCalls = 4 * kMaxNesting;
+thread_local int nesting = 0;
+
+class NestingLevel {
+public:
+    NestingLevel() { ++nesting; }
+    ~NestingLevel() { --nesting; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool TooDeep() const { return nesting > kMaxCalls; }
+};
+
+// The deepest bracket nesting of the text; unbalanced brackets count as they open.
+int BracketDepth(const QString& text) {
+    int depth = 0, deepest = 0;
+    for (const QChar c : text) {
+        if (c == u'(') deepest = std::max(deepest, ++depth);
+        if (c == u')') depth = std::max(0, depth - 1);
+    }
+    return deepest;
+}
+
+}  // namespace
+
 QString FormelBerechnen(const QString& formula) {
     // An error marker in the text, where a value could not be written, is an error.
     if (formula.contains(u'#')) return kError;
+    const NestingLevel depthGuard;
+    // The outermost call sees the whole nesting at once: a formula too deep fails before any
+    // of its levels is worked through.
+    if (depthGuard.TooDeep() || (nesting == 1 && BracketDepth(formula) > kMaxNesting)) return kError;
     QString p = formula;
     ExponentSchuetzen(p);
 

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "components/analog/AudioSystem.h"
 #include "components/common/Conventions.h"
@@ -208,7 +210,9 @@ void TBTAudioTrigger::QueueBuffer(int index) {
 
 void TBTAudioTrigger::PrepareSim() {
     readingStart_ = CurrentClock().PerfCounter();
-    input_.SetDeviceID(DeviceChoice - 1);
+    // In 64 bits: a damaged record's most negative choice has no predecessor in 32.
+    input_.SetDeviceID(
+        int(std::max<int64_t>(int64_t(DeviceChoice) - 1, std::numeric_limits<int32_t>::min())));
     input_.Open();
     if (input_.IsOpen()) input_.Start();
     for (int i = 0; i < kBuffers; ++i) QueueBuffer(i);

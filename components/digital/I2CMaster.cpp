@@ -274,7 +274,9 @@ void TBT_I2C_Master::SaveToStream(ValueWriter& writer) const {
 void TBT_I2C_Master::LoadFromStream(ValueReader& reader) {
     TGrundBT::LoadFromStream(reader);
     InternalClock = reader.ReadBoolean();
-    LoopCount = reader.ReadInteger();
+    // Held to what the editor offers: every loop is expanded into the queue at once, so a
+    // damaged count would fill memory at the first start of a sequence.
+    LoopCount = std::clamp(reader.ReadInteger(), kMinLoops, kMaxLoops);
     // Each command takes at least two bytes.
     const int32_t n = reader.ReadCount(0, int32_t(std::min<qint64>(reader.BytesLeft() / 2, 1 << 20)), "I2C commands");
     Commands.clear();

@@ -28,6 +28,8 @@ public:
     // bit (code - 4), 4 also ending the byte, 12 wait for the acknowledge.
     enum Micro : uint8_t { kClockLow, kClockHigh, kDataLow, kDataHigh, kSample0 = 4, kWaitAck = 12 };
     static constexpr uint32_t kAckTimeoutMs = 1000;
+    // The loop counts the editor offers.
+    static constexpr int32_t kMinLoops = 1, kMaxLoops = 100000;
 
     TBT_I2C_Master();
     const char* ClassName() const override { return "TBT_I2C_Master"; }

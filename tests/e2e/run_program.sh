@@ -515,9 +515,10 @@ example_compute)
     # The computing example started from the command line: the sample-and-hold follows the
     # converted sine for half a second and then holds about 5 sin(pi/4); at SIGTERM the side
     # file's "Hold" key keeps that frozen value. The hold takes the value of the last step before
-    # half a second, which on a loaded machine may lie a few hundred milliseconds earlier; a
-    # sample-and-hold still following would hold a value at or below 0 by then (the sine's
-    # second half), so any value of the first quarter wave shows the freeze.
+    # half a second, which on a loaded machine may lie a few hundred milliseconds earlier, down
+    # to the very first step (the sine's start, 0 V, converted to the raw step just below it); a
+    # sample-and-hold still following would hold a value well below 0 by then (the sine's
+    # second half), so the start or any value of the first quarter wave shows the freeze.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Rechnen.prj" "$work/Rechnen.prj"
     side="$work/RECHNEN_Default.set"
@@ -526,7 +527,7 @@ example_compute)
     if [ -z "$held" ]; then
         fail "the side file lacks the sample-and-hold's Hold"
     else
-        awk -v v="$held" 'BEGIN { exit !(v > 1.5 && v <= 5.0) }' || fail "held value $held is not of the sine's first quarter"
+        awk -v v="$held" 'BEGIN { exit !(v > -0.05 && v <= 5.0) }' || fail "held value $held is not of the sine's first quarter"
     fi
     ;;
 

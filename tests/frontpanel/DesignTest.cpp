@@ -361,6 +361,45 @@ TEST_F(Design, DamagedDesignPartsAreRejectedWithoutLeavingElements) {
     EXPECT_THROW(design->AddElement(QStringLiteral("TNoSuchElement")), UnknownElementClass);
 }
 
+TEST_F(Design, PlacesAndSizesFromARecordAreHeldToWhatThePanelCanShow) {
+    // A bar reads its size as two whole 32-bit numbers of its own record.
+    TFP_Element* e = design->AddElement(QStringLiteral("TLeuchtbalken"));
+    e->move(1000000, -1000000);
+    e->resize(100000, 20);
+    ValueWriter w(StreamKind::File);
+    design->WriteElement(e, w);
+    TFP_Element* back = design->AddElement(QStringLiteral("TLeuchtbalken"));
+    ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+    design->ReadElement(back, r, kFormatVersion);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(back->pos(), QPoint(16384, -16384));
+    EXPECT_EQ(back->width(), 8192);
+    EXPECT_LT(back->height(), 100);
+    design->RemoveElement(back);
+    design->RemoveElement(e);
+}
+
+TEST_F(Design, APageNumberBeyondTheLastPageIsAReadError) {
+    for (const auto& [page, reads] :
+         std::vector<std::pair<int, bool>>{{999, true}, {1000, false}, {-1, false}}) {
+        SCOPED_TRACE(page);
+        TFP_Element* e = design->AddElement(QStringLiteral("TFlaeche"));
+        e->SetFrontplattenNR(page);
+        ValueWriter w(StreamKind::File);
+        design->WriteElement(e, w);
+        design->RemoveElement(e);
+        TFP_Element* back = design->AddElement(QStringLiteral("TFlaeche"));
+        ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+        if (reads) {
+            design->ReadElement(back, r, kFormatVersion);
+            EXPECT_EQ(back->FrontplattenNR, page);
+        } else {
+            EXPECT_THROW(design->ReadElement(back, r, kFormatVersion), StreamError);
+        }
+        design->RemoveElement(back);
+    }
+}
+
 TEST_F(Design, NewElementsTakeTheDesignsModeAndPage) {
     design->SetAktiveFrontplatte(2);
     TFP_Element* label = design->AddElement(QStringLiteral("tbeschriftung"));

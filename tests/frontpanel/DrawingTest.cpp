@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <limits>
 
 #include "core/model/SymbolFonts.h"
 #include "core/stream/ValueStream.h"
@@ -96,6 +97,20 @@ TEST(ElementFontTest, HeightsAndPointSizesConvertAsAt96Dpi) {
         ElementFont f;
         f.SetSize(b.size);
         EXPECT_EQ(f.Height, b.height) << b.size;
+    }
+}
+
+TEST(ElementFontTest, HeightsFromADamagedRecordAreHeldToWhatAPanelCanShow) {
+    for (const int32_t height :
+         {std::numeric_limits<int32_t>::min(), -100000, 100000, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(height);
+        ElementFont f;
+        f.Height = height;
+        const int px = f.ToQFont().pixelSize();
+        EXPECT_GE(px, 1000);
+        EXPECT_LE(px, 4096);
+        EXPECT_GT(f.Size(), 0);
+        EXPECT_LE(f.Size(), 3072);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -107,6 +108,31 @@ TEST_F(MeterTest, ValueGivesTheNeedleAngleByRangeAndLaw) {
     meter.SetMWert(80);
     EXPECT_EQ(meter.Movement()->TargetAngle, kPi);
     EXPECT_EQ(meter.MWert(), 80.0);  // stored unclamped
+}
+
+TEST_F(MeterTest, ARangeEndThatIsNotFiniteCountsAsAZeroRangeAndANaNValueLeavesTheNeedle) {
+    const double kNaN = std::numeric_limits<double>::quiet_NaN(),
+                 kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double links, rechts, value;
+    } cases[] = {
+        {"NaN right end", 0, kNaN, 50},      {"NaN left end", kNaN, 100, 50},
+        {"infinite right end", 0, kInf, 50}, {"infinite left end", -kInf, 100, 50},
+        {"NaN value", 0, 100, kNaN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMeter meter;
+        meter.SetMTraegheit(0);
+        meter.SetMWert(50);
+        ASSERT_EQ(meter.Movement()->TargetAngle, kPi);
+        meter.SetMLinks(c.links);
+        meter.SetMRechts(c.rechts);
+        meter.SetMWert(c.value);
+        EXPECT_EQ(meter.Movement()->TargetAngle, kPi);
+        (void)meter.grab();
+    }
 }
 
 TEST_F(MeterTest, InertiaMovesTheNeedleInFiveSubStepsPerTick) {

@@ -338,3 +338,33 @@ TEST_F(GrfFile, MoreThanTheSamplesAChannelHoldsAsksToStop) {
     EXPECT_EQ(e->SampleLists[0].size(), 72001u);
     EXPECT_EQ(stops, 2);
 }
+
+TEST(GrfRecordingFile, DamagedCountsAndTextsPastTheEndAreReadErrors) {
+    const QByteArray head = Lines(
+        {"6", "t", "mV", "0", "10", "-1", "1", "-1e33", "1e33", "-1e20", "1e20", "#FileVersion40", "1", "0"});
+    const struct {
+        const char* name;
+        QByteArray rest;
+    } cases[] = {
+        // Counts far beyond the lines left: refused before anything is read for them.
+        {"comment count", Lines({"2147483647", "Kommentar"})},
+        {"sample count", Lines({"0", "1", "", "Kurve", "255", "2147483647", "0", "7"})},
+        {"annotation count", Lines({"0", "0", "2147483647", "A", "0", "0", "0", "0"})},
+        // One line short: the last text would lie past the end.
+        {"comment past the end", Lines({"2", "Kommentar"})},
+        {"channel name past the end", Lines({"0", "1", ""})},
+    };
+    const int language = LanguageIndex;
+    LanguageIndex = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrfRecording g;
+        EXPECT_EQ(ReadGrfRecording(head + c.rest, 4, g), QStringLiteral("Read error: end of file reached"));
+    }
+    LanguageIndex = language;
+    // Counts that the lines left hold still read.
+    GrfRecording g;
+    EXPECT_EQ(ReadGrfRecording(head + Lines({"1", "", "0", "1", "A", "0", "0", "0", "0"}), 4, g), QString());
+    ASSERT_EQ(g.Annotations.size(), 1u);
+    EXPECT_EQ(g.CommentLines->size(), 1);
+}

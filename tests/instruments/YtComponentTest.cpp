@@ -98,6 +98,20 @@ TEST_F(YtComponent, PinsFollowPlaybackAndTheRecordKeepsIt) {
     EXPECT_EQ(c().InputCount, 6);
     EXPECT_EQ(PinNames(c().Inputs).last(), QStringLiteral("E4"));
     EXPECT_TRUE(c().Outputs.empty());
+
+    // A damaged record whose flag disagrees with its pins: a step would drive outputs the
+    // component does not have.
+    for (const bool playback : {true, false}) {
+        SCOPED_TRACE(playback);
+        c().SetAllowPlayback(playback);
+        ValueWriter flipped(StreamKind::Memory);
+        c().SaveToStream(flipped);
+        QByteArray bytes = flipped.Data();
+        bytes[bytes.size() - 1] = char(playback ? tag::False : tag::True);
+        auto damaged = CreateComponent(QStringLiteral("TBTGraf"));
+        ValueReader rd(bytes, StreamKind::Memory, kFormatVersion);
+        EXPECT_THROW(damaged->ReadRecord(rd), StreamError);
+    }
 }
 
 TEST_F(YtComponent, StoppingTheSimulationExportsTheWiredChannelsAndEmptiesTheChart) {

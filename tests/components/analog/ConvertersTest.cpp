@@ -131,6 +131,28 @@ TEST(ADC, StepIsFixedAtStartWhileRangeActsAtOnce) {
     EXPECT_EQ(Code(b, 8), 255) << "the next start divides the new range";
 }
 
+TEST(ADC, ARangeChangedWhileRunningTakesTheLowBitsOfCodesBeyond64Bits) {
+    B b(QStringLiteral("TBTADC"));
+    auto& c = b.As<TBTConverter>();
+    Configure(c, 8, 0, 255);  // a step of exactly 1 from the start on
+    b.Start();
+    c.Maximum = 1e30L;
+    const struct {
+        Extended value;
+        int code;
+    } cases[] = {
+        {9223372036854775807.0L + 8.0L, 7},  // 2^63 + 7: just beyond a signed 64-bit number
+        {18446744073709551615.0L, 255},      // 2^64 - 1
+        {1e29L, 0},                          // its low bits are zeros
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(double(k.value));
+        b.Set(0, k.value);
+        b.Step();
+        EXPECT_EQ(Code(b, 8), k.code);
+    }
+}
+
 TEST(DAC, ValuesFromCodes) {
     struct Case {
         const char* Title;

@@ -81,11 +81,45 @@ TEST(FormulaEvaluator, ResultTexts) {
         // finder sees; the rewriting cannot go on.
         {"2E(-3)", kError},
         {"2E(3)", " 2.00000000000000E+0003"},
+        // An operand whose number text lies beyond the range reads as infinite: no rule of the
+        // levels has a value for it (the power would halve the infinite exponent for ever).
+        {"(-2)^1.7976931348623157E308", kError},
+        {"2^1.7976931348623157E308", kError},
+        {"SIN(1.7976931348623157E308)", kError},
+        {"1.7976931348623157E308-1", kError},
+        // Only the difference level marks a leading sign with "M"; in the sum level a leading
+        // "M" is a letter and its operand reads as 0.
+        {"+MEM6.+3", " 3.00000000000000E+0000"},
+        {"+MAX+5", " 5.00000000000000E+0000"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Formula);
         EXPECT_EQ(FormelBerechnen(QString::fromLatin1(k.Formula)).toStdString(), k.Result);
     }
+}
+
+TEST(FormulaEvaluator, NestingIsBoundedAndADeepFormulaIsAnErrorAtOnce) {
+    const auto nested = [](int depth, const QString& inner) {
+        return QString(depth, u'(') + inner + QString(depth, u')');
+    };
+    // As deep as a formula may nest: its value.
+    EXPECT_EQ(FormelBerechnen(nested(100, QStringLiteral("1+2"))).toStdString(), " 3.00000000000000E+0000");
+    EXPECT_EQ(FormelBerechnen(QStringLiteral("2^") + nested(100, QStringLiteral("3"))).toStdString(),
+              " 8.00000000000000E+0000");
+    // Deeper: "#", without first working through the levels or running out of stack.
+    for (const int depth : {101, 3000, 20000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(FormelBerechnen(nested(depth, QStringLiteral("1"))).toStdString(), kError);
+        EXPECT_EQ(FormelBerechnen(QStringLiteral("SIN(").repeated(depth) + QStringLiteral("0") +
+                                  QString(depth, u')'))
+                      .toStdString(),
+                  kError);
+    }
+    // A chain of powers nests its operands without brackets.
+    EXPECT_EQ(FormelBerechnen(QStringLiteral("1^").repeated(20000) + QStringLiteral("1")).toStdString(),
+              kError);
+    EXPECT_EQ(FormelBerechnen(QStringLiteral("1^").repeated(50) + QStringLiteral("1")).toStdString(),
+              " 1.00000000000000E+0000");
 }
 
 TEST(FormulaEvaluator, TextHelpers) {

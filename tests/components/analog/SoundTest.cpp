@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "components/analog/AudioSystem.h"
 #include "components/analog/Sound.h"
@@ -240,6 +241,20 @@ TEST(AudioInput, NoDeviceOrAFailingOneLeavesTheOutputsAtZero) {
         EXPECT_EQ(audio.opened.size(), k.Opened);
         EXPECT_EQ(audio.errors, QStringList(k.Errors, QStringLiteral("busy")));
         b.Stop();
+    }
+}
+
+TEST(AudioInput, AStoredChoiceBelowTheListChoosesNoDevice) {
+    for (const int32_t choice : {-5, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(choice);
+        FakeAudio audio;
+        audio.devices << QStringLiteral("Mic");
+        B b(QStringLiteral("TBTAudioTrigger"));
+        auto& t = b.As<TBTAudioTrigger>();
+        t.DeviceChoice = choice;
+        t.PrepareSim();
+        EXPECT_LT(t.Input().DeviceID, 0);
+        EXPECT_TRUE(audio.opened.isEmpty());
     }
 }
 

@@ -223,6 +223,30 @@ TEST(I2CMaster, RecordHoldsClockLoopsAndCommands) {
     EXPECT_THROW(damaged->ReadRecord(rb), StreamError);
 }
 
+TEST(I2CMaster, StoredLoopCountsAreHeldToTheEditorsRange) {
+    // A loop count beyond the editor's range would expand into the queue until memory runs
+    // out at the first falling "|NOW".
+    for (const auto& [stored, read] : std::vector<std::pair<int32_t, int32_t>>{
+             {2147483647, M::kMaxLoops}, {100000, 100000}, {0, 1}, {-2147483647 - 1, 1}}) {
+        SCOPED_TRACE(stored);
+        auto c = CreateComponent(QStringLiteral("TBT_I2C_Master"));
+        auto& m = dynamic_cast<M&>(*c);
+        m.LoopCount = stored;
+        m.Commands = {M::kLoopStart, M::kReceiveData, M::kLoopEnd};
+        ValueWriter w(StreamKind::Memory);
+        m.SaveToStream(w);
+        auto copy = CreateComponent(QStringLiteral("TBT_I2C_Master"));
+        ValueReader r(w.Data(), StreamKind::Memory, 42);
+        copy->ReadRecord(r);
+        EXPECT_EQ(dynamic_cast<M&>(*copy).LoopCount, read);
+    }
+    Master t({M::kLoopStart, M::kReceiveData, M::kLoopEnd}, M::kMaxLoops);
+    t.b.Level(M::kNow, ComponentBench::L);
+    t.b.Step();
+    // Each received byte takes the same number of micro steps.
+    EXPECT_LT(t.m.Queue.size(), size_t(M::kMaxLoops) * 40);
+}
+
 TEST(I2CDialog, EditingTheSequence) {
     using D = TI2C_Dlg;
     const struct {
