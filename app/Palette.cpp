@@ -491,7 +491,7 @@ const QHash<QString, QStringList>& CategoryLibraryClasses() {
         {"Velleman.bib", {"TK8056", "TK8055", "TK8000"}},
         {"Conrad.bib", {"TLCR4080", "TAN80", "TVoltcraft_MXG9810A", "TIR365RF", "TVoltcraft_Digi35CPU",
                         "T8KanalInterface"}},
-        {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension"}},
+        {"fischertechnik.bib", {"TFT_Intelligent", "TFT_IntelligentExtension", "TRoboInterface"}},
         {"Math.bib", {"TBTFormel", "TBTAdd", "TBTSub", "TBTMul", "TBTDiv", "TBTIntegrierer", "TBTDifferenzierer",
                       "TBTMath", "TBTPolynom", "TBTMittelwert", "TBT_Inkretment"}},
         {"wandler.bib", {"TBTADC", "TBTDAC"}},

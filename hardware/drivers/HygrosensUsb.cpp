@@ -28,8 +28,8 @@ enum HtEntry : size_t {
     I2C_WriteBlock
 };
 constexpr std::array<const char*, 10> kEntryNames{
-    "OpenDevice",     "CloseDevice",     "SetDeviceEnabled", "SetDeviceDisabled", "PB_ReadByte",
-    "GetDeviceError", "PB_WriteBlockInc", "PB_ReadBlockInc", "I2C_ReadBlock",     "I2C_WriteBlock"};
+    "OpenDevice",     "CloseDevice",      "SetDeviceEnabled", "SetDeviceDisabled", "PB_ReadByte",
+    "GetDeviceError", "PB_WriteBlockInc", "PB_ReadBlockInc",  "I2C_ReadBlock",     "I2C_WriteBlock"};
 
 constexpr const char* kEzUsb = "EZUSB";
 constexpr long kPcf8591 = 0x90;  // the converter's I2C address
@@ -77,16 +77,16 @@ HtLibrary& Usb8io() {
     return lib;
 }
 HtLibrary& Usb32io() {
-    static HtLibrary lib(USB32IOLibrary(), kTag32,
-                         {OpenDevice, CloseDevice, SetDeviceEnabled, PB_WriteBlockInc, PB_ReadBlockInc,
-                          GetDeviceError});
+    static HtLibrary lib(
+        USB32IOLibrary(), kTag32,
+        {OpenDevice, CloseDevice, SetDeviceEnabled, PB_WriteBlockInc, PB_ReadBlockInc, GetDeviceError});
     return lib;
 }
 HtLibrary& Usb8ioadd() {
     // Never unloaded: it is not among the libraries freed at shut-down.
     static HtLibrary lib(VendorLibraryNamed("USB8IOADD.DLL"), kTag8841,
-                         {OpenDevice, CloseDevice, SetDeviceEnabled, PB_ReadByte, GetDeviceError, I2C_ReadBlock,
-                          I2C_WriteBlock});
+                         {OpenDevice, CloseDevice, SetDeviceEnabled, PB_ReadByte, GetDeviceError,
+                          I2C_ReadBlock, I2C_WriteBlock});
     return lib;
 }
 
@@ -142,7 +142,8 @@ void THT_USB_32In32OutDOutPort::MachEsJetzt() {
     if (!pacing.Due(*this) || !Usb32io().Ready()) return;
     const uint32_t word = pinsToWord32();
     uint8_t buffer[6] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24), 0, 0};
-    Usb32io().binding.Call<int>(PB_WriteBlockInc, 0, L(pacing.device), L(0), static_cast<void*>(buffer), L(6));
+    Usb32io().binding.Call<int>(PB_WriteBlockInc, 0, L(pacing.device), L(0), static_cast<void*>(buffer),
+                                L(6));
 }
 
 THT_USB_32In32OutDInPort::THT_USB_32In32OutDInPort() {
@@ -179,9 +180,12 @@ int THT_USB_8841AInPort::PinCount(int mode) {
 void THT_USB_8841AInPort::setMode(int mode) {
     mode_ = std::clamp(mode, 0, 3);
     clearPins();
-    auto single = [this](const char* id) { addPin(QString::fromLatin1(id), QString::fromLatin1(id), 0.0L, 255.0L, true); };
+    auto single = [this](const char* id) {
+        addPin(QString::fromLatin1(id), QString::fromLatin1(id), 0.0L, 255.0L, true);
+    };
     auto differential = [this](const char* description, const char* id) {
-        addPin(QString::fromLatin1(description), QString::fromLatin1(id), -128.0L, 127.0L, true).userBytes[0] = 1;
+        addPin(QString::fromLatin1(description), QString::fromLatin1(id), -128.0L, 127.0L, true)
+            .userBytes[0] = 1;
     };
     switch (mode_) {
         case 0:
@@ -214,7 +218,8 @@ void THT_USB_8841AInPort::MachEsJetzt() {
     // A record gives this port the pin count of its mode, at most four.
     const size_t n = std::min<size_t>(pins.size(), 4);
     uint8_t buffer[5] = {0, 0, 0, 0, 0};
-    Usb8ioadd().binding.Call<int>(I2C_ReadBlock, 0, L(pacing.device), kPcf8591, static_cast<void*>(buffer), L(n + 1));
+    Usb8ioadd().binding.Call<int>(I2C_ReadBlock, 0, L(pacing.device), kPcf8591, static_cast<void*>(buffer),
+                                  L(n + 1));
     // The first byte is the conversion before this read.
     for (size_t k = 0; k < n; ++k) {
         TPin& pin = *pins[k];
@@ -235,7 +240,8 @@ THT_USB_8841AOutPort::THT_USB_8841AOutPort(const THT_USB_8841AInPort& inputs) : 
 void THT_USB_8841AOutPort::MachEsJetzt() {
     if (pins.empty() || !pacing.Due(*this) || !Usb8ioadd().Ready()) return;
     uint8_t buffer[2] = {inputs_.controlByte, uint8_t(valueToRaw(*pins[0]))};
-    Usb8ioadd().binding.Call<int>(I2C_WriteBlock, 0, L(pacing.device), kPcf8591, static_cast<void*>(buffer), L(2));
+    Usb8ioadd().binding.Call<int>(I2C_WriteBlock, 0, L(pacing.device), kPcf8591, static_cast<void*>(buffer),
+                                  L(2));
 }
 
 // ---------------------------------------------------------------- the cards
@@ -278,7 +284,8 @@ void THygrosensUsbCard::getKonfigData() {
     // The dialog opens without the library; the caption row says why the card will not run.
     if (driverMissing()) AddDriverMissingCaption(*konfigDialog);
     cardEdit_ = address;
-    konfigDialog->AddSpin(Translate(QStringLiteral("Karte")) + QStringLiteral(" # [0..31]"), cardEdit_, 0, 31, 60);
+    konfigDialog->AddSpin(Translate(QStringLiteral("Karte")) + QStringLiteral(" # [0..31]"), cardEdit_, 0, 31,
+                          60);
 }
 
 void THygrosensUsbCard::applyKonfig() {
@@ -349,8 +356,8 @@ void THT_USB_32In32Out::readFromStream(ValueReader& reader) {
 
 THT_USB_8841::THT_USB_8841() : THygrosensUsbCard(Usb8ioadd(), false) {
     name = QStringLiteral("OUT8-IN8-AD4-DA");
-    digitalOut_ = &addPort(std::make_unique<THtByteOutPort>("THT_USB_8841DOutPort", Usb8ioadd(), QStringLiteral("DO "),
-                                                            "DO"));
+    digitalOut_ = &addPort(
+        std::make_unique<THtByteOutPort>("THT_USB_8841DOutPort", Usb8ioadd(), QStringLiteral("DO "), "DO"));
     digitalOut_->name = DigitalOutputsName();
     addPort(std::make_unique<THtByteInPort>("THT_USB_8841DInPort", *digitalOut_, QStringLiteral("DI ")));
     analogueIn_ = &addPort(std::make_unique<THT_USB_8841AInPort>());
@@ -372,15 +379,16 @@ void THT_USB_8841::getKonfigData() {
     THygrosensUsbCard::getKonfigData();
     if (!konfigDialog) return;
     modeEdit_ = analogueIn_->mode();
-    konfigDialog->AddCombo(Translate(QStringLiteral("Modus")), modeEdit_, THT_USB_8841AInPort::ModeList(), 180).OnChange =
-        [this](TProp&) { ModusChange(); };
+    konfigDialog
+        ->AddCombo(Translate(QStringLiteral("Modus")), modeEdit_, THT_USB_8841AInPort::ModeList(), 180)
+        .OnChange = [this](TProp&) { ModusChange(); };
     ModusChange();
 }
 
-
 void THT_USB_8841::ModusChange() {
     if (!konfigDialog) return;
-    const auto* combo = dynamic_cast<const TComboProp*>(konfigDialog->Find(Translate(QStringLiteral("Modus"))));
+    const auto* combo =
+        dynamic_cast<const TComboProp*>(konfigDialog->Find(Translate(QStringLiteral("Modus"))));
     // Only a new mode makes new pins: the ranges edited for the present ones stay.
     if (!combo || combo->ItemIndex < 0 || combo->ItemIndex == analogueIn_->mode()) return;
     analogueIn_->setMode(combo->ItemIndex);

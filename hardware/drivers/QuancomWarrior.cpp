@@ -37,10 +37,18 @@ const QStringList& TypeList() {
 
 // ---------------------------------------------------------------- IO-Warrior library
 
-enum IowEntry : size_t { IowOpenDevice, IowGetNumDevs, IowCloseDevice, IowGetDeviceHandle, IowGetProductId, IowWrite,
-                         IowReadImmediate };
-constexpr std::array<size_t, 7> kIowCalled{IowOpenDevice,   IowGetNumDevs, IowCloseDevice,  IowGetDeviceHandle,
-                                           IowGetProductId, IowWrite,      IowReadImmediate};
+enum IowEntry : size_t {
+    IowOpenDevice,
+    IowGetNumDevs,
+    IowCloseDevice,
+    IowGetDeviceHandle,
+    IowGetProductId,
+    IowWrite,
+    IowReadImmediate
+};
+constexpr std::array<size_t, 7> kIowCalled{IowOpenDevice,      IowGetNumDevs,   IowCloseDevice,
+                                           IowGetDeviceHandle, IowGetProductId, IowWrite,
+                                           IowReadImmediate};
 
 // The handle the one open of all devices answered when the library was loaded; closed before
 // the library is freed.
@@ -50,10 +58,11 @@ void*& KeptDevices() {
 }
 
 VendorBinding<7>& IowKit() {
-    static VendorBinding<7>& binding = [] () -> VendorBinding<7>& {
-        static VendorBinding<7> b(IowKitLibrary(),
-                                  {"IowKitOpenDevice", "IowKitGetNumDevs", "IowKitCloseDevice", "IowKitGetDeviceHandle",
-                                   "IowKitGetProductId", "IowKitWrite", "IowKitReadImmediate"});
+    static VendorBinding<7>& binding = []() -> VendorBinding<7>& {
+        static VendorBinding<7> b(
+            IowKitLibrary(),
+            {"IowKitOpenDevice", "IowKitGetNumDevs", "IowKitCloseDevice", "IowKitGetDeviceHandle",
+             "IowKitGetProductId", "IowKitWrite", "IowKitReadImmediate"});
         IowKitLibrary().SetBeforeUnload([] {
             if (auto close = b.Get<void (*)(void*)>(IowCloseDevice)) close(KeptDevices());
             KeptDevices() = nullptr;
@@ -116,12 +125,13 @@ TQuancom_USBREL8::TQuancom_USBREL8() {
 }
 
 QString TQuancom_USBREL8::MissingText() {
-    return tr3("Für dieses Gerät ist die \"Quancom Library\" des Herstellers erforderlich.\r"
-               "Installieren Sie die Software von der CD des Geräteherstellers.",
-               "This device requires the manufacturers \"Quancom Library\".\r"
-               "Install the software from the CD-ROM delivered with the device.",
-               "Ce module nécessite le fichier \"Quancom Library\".\r"
-               "Installez le logiciel depuis le CD livré avec le module.");
+    return tr3(
+        "Für dieses Gerät ist die \"Quancom Library\" des Herstellers erforderlich.\r"
+        "Installieren Sie die Software von der CD des Geräteherstellers.",
+        "This device requires the manufacturers \"Quancom Library\".\r"
+        "Install the software from the CD-ROM delivered with the device.",
+        "Ce module nécessite le fichier \"Quancom Library\".\r"
+        "Installez le logiciel depuis le CD livré avec le module.");
 }
 
 bool TQuancom_USBREL8::driverMissing() const {
@@ -152,7 +162,8 @@ void TQuancom_USBREL8::getKonfigData() {
     if (!konfigDialog) return;
     static QStringList cards;
     cards.clear();
-    for (int n = 0; n <= 3; ++n) cards << Translate(QStringLiteral("Karte")) + QStringLiteral(" #") + QString::number(n);
+    for (int n = 0; n <= 3; ++n)
+        cards << Translate(QStringLiteral("Karte")) + QStringLiteral(" #") + QString::number(n);
     typeEdit_ = cardType;
     konfigDialog->AddCombo(Translate(QStringLiteral("Karte")), addressValue, cards, 120);
     konfigDialog->AddCombo(Translate(QStringLiteral("Typ")), typeEdit_, TypeList(), 120);
@@ -168,7 +179,8 @@ void TQuancom_USBREL8::applyKonfig() {
 
 void TQuancom_USBREL8::SimStart() {
     handle_ = 0;
-    if (CheckDriver()) handle_ = Qlib().Call<int>(OpenCard, 0, L(kTypeCodes[cardType == 1 ? 1 : 0]), L(address));
+    if (CheckDriver())
+        handle_ = Qlib().Call<int>(OpenCard, 0, L(kTypeCodes[cardType == 1 ? 1 : 0]), L(address));
     port_->handle = handle_;
     TIOInterface::SimStart();
 }
@@ -222,9 +234,10 @@ void TWarriorDIOPort::SetLetter(int digit, bool write) {
     name = QStringLiteral("Port ") + d + (write ? QStringLiteral(" (Write)") : QStringLiteral(" (Read)"));
     clearPins();
     for (int n = 0; n < 8; ++n)
-        addPin(QStringLiteral("Port %1 Bit %2").arg(d).arg(n),
-               (write ? QStringLiteral("W") : QStringLiteral("R")) + d + QLatin1Char('.') + QString::number(n), 0.0L,
-               5.0L, false);
+        addPin(
+            QStringLiteral("Port %1 Bit %2").arg(d).arg(n),
+            (write ? QStringLiteral("W") : QStringLiteral("R")) + d + QLatin1Char('.') + QString::number(n),
+            0.0L, 5.0L, false);
     setInputFlag(!write);
 }
 
@@ -292,7 +305,8 @@ void TWarrior::MachEsJetzt() {
     uint64_t value = 0;
     if (productId_ == 0x1500) {
         length = 5;
-        value = uint64_t(report[1]) | uint64_t(report[2]) << 8 | uint64_t(report[3]) << 16 | uint64_t(report[4]) << 24;
+        value = uint64_t(report[1]) | uint64_t(report[2]) << 8 | uint64_t(report[3]) << 16 |
+                uint64_t(report[4]) << 24;
     } else if (productId_ == 0x1501) {
         length = 3;
         value = uint64_t(report[1]) | uint64_t(report[2]) << 8;

@@ -33,13 +33,15 @@ enum WascoEntry : size_t {
     OutportW,
     OutportD
 };
-constexpr std::array<size_t, 8> kCalled{GetBoardInfo, OpenBoard, InportB, InportW, InportD, OutportB, OutportW, OutportD};
+constexpr std::array<size_t, 8> kCalled{GetBoardInfo, OpenBoard, InportB,  InportW,
+                                        InportD,      OutportB,  OutportW, OutportD};
 
 VendorBinding<12>& Wasco() {
     static VendorBinding<12> binding(
-        WascoLibrary(), {"wasco_getBoardInfo", "wasco_openBoard", "wasco_readAnalogInp", "wasco_setChannelProperties",
-                         "wasco_writeAnalogOut", "wasco_writeAnalogOutEx", "wasco_inportB", "wasco_inportW",
-                         "wasco_inportD", "wasco_outportB", "wasco_outportW", "wasco_outportD"});
+        WascoLibrary(),
+        {"wasco_getBoardInfo", "wasco_openBoard", "wasco_readAnalogInp", "wasco_setChannelProperties",
+         "wasco_writeAnalogOut", "wasco_writeAnalogOutEx", "wasco_inportB", "wasco_inportW", "wasco_inportD",
+         "wasco_outportB", "wasco_outportW", "wasco_outportD"});
     return binding;
 }
 
@@ -78,10 +80,12 @@ struct Register {
 const std::vector<Register>& Registers() {
     static const std::vector<Register> table = [] {
         std::vector<Register> t;
-        auto add = [&t](const char* name, int offset) { t.push_back({QString::fromLatin1(name), uint16_t(offset)}); };
+        auto add = [&t](const char* name, int offset) {
+            t.push_back({QString::fromLatin1(name), uint16_t(offset)});
+        };
         // A run of registers "<prefix><item><suffix>" at offsets first, first + step, ...
-        auto run = [&add](const char* prefix, std::initializer_list<const char*> items, const char* suffix, int first,
-                          int step) {
+        auto run = [&add](const char* prefix, std::initializer_list<const char*> items, const char* suffix,
+                          int first, int step) {
             int offset = first;
             for (const char* item : items) {
                 add((QByteArray(prefix) + item + suffix).constData(), offset);
@@ -117,7 +121,8 @@ const std::vector<Register>& Registers() {
         add("RESETFIFO", 0x0E);
         add("RESETERRORFLAG", 0x10);
         run("DAOUT", {"1", "2", "3", "4"}, "", 0x20, 2);
-        for (int k = 1; k <= 16; ++k) add((QByteArray("DAOUT") + QByteArray::number(k) + "_16").constData(), (k - 1) * 2);
+        for (int k = 1; k <= 16; ++k)
+            add((QByteArray("DAOUT") + QByteArray::number(k) + "_16").constData(), (k - 1) * 2);
         run("OPTO_IN_", {"A", "B", "C", "D"}, "_16", 0x00, 2);
         run("OPTO_OUT_", {"A", "B", "C", "D"}, "_16", 0x20, 2);
         add("TTL_IN_16", 0x40);
@@ -180,10 +185,10 @@ void TWascoFunctionPort::SetFunction(int function) {
     clearPins();
     const bool read = function_ < 3;
     for (int n = 0; n < kDataBits[function_]; ++n) {
-        TPin& pin = read ? addPin(QStringLiteral("Read Bit") + QString::number(n), QStringLiteral("RB%1").arg(n), 0.0L,
-                                  5.0L, false)
-                         : addPin(QStringLiteral("Write Bit") + QString::number(n), QStringLiteral("WB%1").arg(n),
-                                  0.0L, 5.0L, false);
+        TPin& pin = read ? addPin(QStringLiteral("Read Bit") + QString::number(n),
+                                  QStringLiteral("RB%1").arg(n), 0.0L, 5.0L, false)
+                         : addPin(QStringLiteral("Write Bit") + QString::number(n),
+                                  QStringLiteral("WB%1").arg(n), 0.0L, 5.0L, false);
         pin.direction = read ? 0 : 1;
     }
     addPin(QStringLiteral("Clock"), QStringLiteral("|CLK"), 0.0L, 5.0L, false).direction = 1;

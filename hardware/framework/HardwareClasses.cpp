@@ -20,6 +20,7 @@
 #include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
+#include "hardware/drivers/RoboInterface.h"
 #include "hardware/drivers/UartAdModules.h"
 #include "hardware/drivers/Velleman.h"
 #include "hardware/drivers/VoltcraftAdUsb.h"
@@ -79,6 +80,7 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<THT_USB_REL>(QStringLiteral("THT_USB_REL"));
     interfaces.Register<THT_USB_32In32Out>(QStringLiteral("THT_USB_32In32Out"));
     interfaces.Register<THT_USB_8841>(QStringLiteral("THT_USB_8841"));
+    interfaces.Register<TRoboInterface>(QStringLiteral("TRoboInterface"));
     interfaces.Register<TTCP>(QStringLiteral("TTCP"));
     interfaces.Register<TPureTCP>(QStringLiteral("TPureTCP"));
     interfaces.Register<TqvTCP>(QStringLiteral("TqvTCP"));

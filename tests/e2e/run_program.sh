@@ -1472,6 +1472,29 @@ meilhaus_loopback)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+robo_quancom)
+    # A ROBO Interface and a relay card reached through the stand-ins of their libraries: nothing
+    # is loaded before the user lets the project run; then O1 carries the first counter's Q0,
+    # the stand-in's own thread copies it to E1, which clocks the second counter, whose count the
+    # side file keeps after SIGTERM. The relays, held on by unconnected inputs, drop before the
+    # card is closed.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/ROBO.prj" "$work/ROBO.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    run_library_project ROBO.prj '^QAPIExtWriteDO8(16,0,255,0)'
+    grep -q '^OpenFtUsbDevice(0)$' "$log" || fail "the interface was never opened"
+    relays=$(grep '^QAPIExt' "$log" | tr '\n' ' ')
+    [ "$relays" = "QAPIExtOpenCard(64,0) QAPIExtWriteDO8(16,0,255,0) QAPIExtWriteDO8(16,0,0,0) QAPIExtCloseCard(16) " ] ||
+        fail "the relay card's calls: $relays"
+    robo=$(grep -E '^(StopFtTransferArea|CloseFtDevice)' "$log" | tr '\n' ' ')
+    [ "$robo" = "StopFtTransferArea(0) CloseFtDevice(0) " ] || fail "the interface's stop: $robo"
+    side="$work/ROBO_Default.set"
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    echo "second counter: ${second:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    ;;
+
 example_parallel_port)
     # The parallel-port example on the simulated port space (no case reaches a real port):
     # the first counter's byte goes to 0378, the register reads the data latch back there, and

@@ -39,7 +39,8 @@ struct HygrosensUsbTest : ::testing::Test {
 
 std::unique_ptr<THygrosensUsbCard> Make(const char* cls) {
     if (QLatin1String(cls) == QLatin1String("THT_USB_REL")) return std::make_unique<THT_USB_REL>();
-    if (QLatin1String(cls) == QLatin1String("THT_USB_32In32Out")) return std::make_unique<THT_USB_32In32Out>();
+    if (QLatin1String(cls) == QLatin1String("THT_USB_32In32Out"))
+        return std::make_unique<THT_USB_32In32Out>();
     return std::make_unique<THT_USB_8841>();
 }
 
@@ -72,9 +73,10 @@ TEST_F(HygrosensUsbTest, EachCardIsFoundByItsNumberBeforeEveryRunAndAMissingCard
         in->rescanDevices();
         EXPECT_EQ(in->device(), 2);
         // Devices 0 and 1 answer another card; each device that answered is closed again.
-        EXPECT_EQ(stub.TakeLog(), QStringList({"OpenDevice(0,EZUSB,0,0)", "GetDeviceError(0)", "CloseDevice(0)",
-                                               "OpenDevice(1,EZUSB,0,0)", "GetDeviceError(1)", "CloseDevice(1)",
-                                               "OpenDevice(2,EZUSB,0,0)", "GetDeviceError(2)", "CloseDevice(2)"}));
+        EXPECT_EQ(stub.TakeLog(),
+                  QStringList({"OpenDevice(0,EZUSB,0,0)", "GetDeviceError(0)", "CloseDevice(0)",
+                               "OpenDevice(1,EZUSB,0,0)", "GetDeviceError(1)", "CloseDevice(1)",
+                               "OpenDevice(2,EZUSB,0,0)", "GetDeviceError(2)", "CloseDevice(2)"}));
         in->SimStart();
         EXPECT_EQ(stub.TakeLog(), QStringList({"OpenDevice(2,EZUSB,0,0)", "SetDeviceEnabled(2,1)"}));
         in->SimStop();
@@ -105,9 +107,13 @@ TEST_F(HygrosensUsbTest, WithoutTheLibrariesNothingIsSaidAndNothingRuns) {
         std::unique_ptr<THygrosensUsbCard> in = Make(c.cls);
         EXPECT_TRUE(in->driverMissing());
         ScriptedDialog dialog;
-        EXPECT_EQ(Configure(*in, dialog, [&](PropertyPage& page) {
-            EXPECT_NE(page.Find(DriverMissingText()), nullptr);  // the dialog says why
-        }, mrOk), mrOk);
+        EXPECT_EQ(Configure(
+                      *in, dialog,
+                      [&](PropertyPage& page) {
+                          EXPECT_NE(page.Find(DriverMissingText()), nullptr);  // the dialog says why
+                      },
+                      mrOk),
+                  mrOk);
         in->rescanDevices();
         EXPECT_EQ(in->device(), kHtNotFound);
         SetEveryPin(*in, 3.0L);
@@ -179,7 +185,11 @@ TEST_F(HygrosensUsbTest, TheConverterReadsEachModeAndSendsItsControlByteWithTheA
         QList<Extended> values;
         const char* write;  // DA at 1.25 V
     } cases[] = {
-        {0, {"AD0", "AD1", "AD2", "AD3"}, {0x80, 0x00, 0x7F, 0xFF}, {128, 0, 127, 255}, "I2C_WriteBlock(2,0x90,44 80,2)"},
+        {0,
+         {"AD0", "AD1", "AD2", "AD3"},
+         {0x80, 0x00, 0x7F, 0xFF},
+         {128, 0, 127, 255},
+         "I2C_WriteBlock(2,0x90,44 80,2)"},
         {1, {"AD03", "AD13", "AD23"}, {0x80, 0x00, 0x7F}, {-128, 0, 127}, "I2C_WriteBlock(2,0x90,54 80,2)"},
         {2, {"AD0", "AD1", "AD23"}, {0x80, 0x00, 0x7F}, {128, 0, 127}, "I2C_WriteBlock(2,0x90,64 80,2)"},
         {3, {"AD01", "AD23"}, {0x80, 0x00}, {-128, 0}, "I2C_WriteBlock(2,0x90,74 80,2)"},
@@ -196,7 +206,8 @@ TEST_F(HygrosensUsbTest, TheConverterReadsEachModeAndSendsItsControlByteWithTheA
         stub.Script("I2C_ReadBlock", 0x33);
         for (int b : c.bytes) stub.Script("I2C_ReadBlock", b);
         const QStringList step = Step(in, stub, 101);
-        EXPECT_EQ(CallsOf(step, "I2C_ReadBlock"), QStringList{QStringLiteral("I2C_ReadBlock(2,0x90,%1)").arg(c.ids.size() + 1)});
+        EXPECT_EQ(CallsOf(step, "I2C_ReadBlock"),
+                  QStringList{QStringLiteral("I2C_ReadBlock(2,0x90,%1)").arg(c.ids.size() + 1)});
         EXPECT_EQ(CallsOf(step, "I2C_WriteBlock"), QStringList{c.write});
         EXPECT_EQ(CallsOf(step, "PB_ReadByte"), QStringList{"PB_ReadByte(2,0x00)"});
         for (qsizetype k = 0; k < c.values.size(); ++k)
@@ -209,30 +220,42 @@ TEST_F(HygrosensUsbTest, TheModeComboRebuildsTheInputsAtOnceAndKeepsEditedRanges
     ScriptedDialog dialog;
     THT_USB_8841 in;
     in.analogueInputs().pins[0]->maxValue = 5.0L;  // a range the user edited
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        auto& spin = page.Get<TSpinProp>(QStringLiteral("Karte # [0..31]"));
-        spin.SetValue(7);
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Modus")).ItemIndex, 0);
-    }, mrOk), mrOk);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      auto& spin = page.Get<TSpinProp>(QStringLiteral("Karte # [0..31]"));
+                      spin.SetValue(7);
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Modus")).ItemIndex, 0);
+                  },
+                  mrOk),
+              mrOk);
     EXPECT_EQ(in.address, 7);
     EXPECT_EQ(in.analogueInputs().pins[0]->maxValue, 5.0L);
 
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        auto& mode = page.Get<TComboProp>(QStringLiteral("Modus"));
-        mode.SetItemIndex(3);
-        if (mode.OnChange) mode.OnChange(mode);
-        EXPECT_EQ(Ids(in.analogueInputs()), QStringList({"AD01", "AD23"}));
-        EXPECT_EQ(in.componentOutputCount(), 8 + 2);
-    }, mrCancel), mrCancel);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      auto& mode = page.Get<TComboProp>(QStringLiteral("Modus"));
+                      mode.SetItemIndex(3);
+                      if (mode.OnChange) mode.OnChange(mode);
+                      EXPECT_EQ(Ids(in.analogueInputs()), QStringList({"AD01", "AD23"}));
+                      EXPECT_EQ(in.componentOutputCount(), 8 + 2);
+                  },
+                  mrCancel),
+              mrCancel);
     EXPECT_EQ(Ids(in.analogueInputs()), QStringList({"AD0", "AD1", "AD2", "AD3"}));
     EXPECT_EQ(in.analogueInputs().mode(), 0);
     EXPECT_EQ(in.analogueInputs().pins[0]->maxValue, 5.0L);
 
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        auto& mode = page.Get<TComboProp>(QStringLiteral("Modus"));
-        mode.SetItemIndex(2);
-        if (mode.OnChange) mode.OnChange(mode);
-    }, mrOk), mrOk);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      auto& mode = page.Get<TComboProp>(QStringLiteral("Modus"));
+                      mode.SetItemIndex(2);
+                      if (mode.OnChange) mode.OnChange(mode);
+                  },
+                  mrOk),
+              mrOk);
     EXPECT_EQ(in.analogueInputs().mode(), 2);
     EXPECT_EQ(Ids(in.analogueInputs()), QStringList({"AD0", "AD1", "AD23"}));
     EXPECT_EQ(in.analogueInputs().pins[2]->minValue, -128.0L);
@@ -280,7 +303,8 @@ TEST_F(HygrosensUsbTest, ThePrefixesNamesAndKeysOfTheCards) {
         EXPECT_EQ(in->componentInputCount, c.inputs);
         in->address = 2;
         in->saveSettings(ini, QString::fromLatin1(c.cls));
-        EXPECT_EQ(ini.ReadString(QString::fromLatin1(c.cls), QStringLiteral("Device"), QString()), QStringLiteral("0002"));
+        EXPECT_EQ(ini.ReadString(QString::fromLatin1(c.cls), QStringLiteral("Device"), QString()),
+                  QStringLiteral("0002"));
         in->address = 0;
         in->loadSettings(ini, QString::fromLatin1(c.cls));
         EXPECT_EQ(in->ports[0]->address, 2);

@@ -25,7 +25,8 @@ struct QuancomWarriorTest : ::testing::Test {
 struct WarningTexts {
     QStringList texts;
     WarningTexts() {
-        SetDriverMissingPresenter([this](const QString& caption, const QString& text) { texts << caption + ": " + text; });
+        SetDriverMissingPresenter(
+            [this](const QString& caption, const QString& text) { texts << caption + ": " + text; });
     }
     ~WarningTexts() { SetDriverMissingPresenter({}); }
 };
@@ -51,10 +52,15 @@ TEST_F(QuancomWarriorTest, RelaysDropBeforeTheCardClosesAndAnUnchangedPatternIsN
     SetEveryPin(in, 5.0L);
     in.SimStart();
     EXPECT_EQ(stub.TakeLog(), QStringList{"QAPIExtOpenCard(67,2)"});
+    int steps = 0;
+    in.ports[0]->OnWait = [&] { ++steps; };
     EXPECT_EQ(StepLog(in, stub), QStringList{"QAPIExtWriteDO8(18,0,255,0)"});
-    EXPECT_GE(clock.Reads(), 10);  // the 10 ms after a write
+    EXPECT_GE(clock.Reads(), 10);  // the 10 ms after a write, the circuit stepping meanwhile
+    EXPECT_GT(steps, 0);
     EXPECT_EQ(StepLog(in, stub), QStringList());
+    steps = 0;
     in.SimStop();
+    EXPECT_EQ(steps, 0);  // the pause after the stop's write steps nothing of the stopping circuit
     EXPECT_EQ(stub.TakeLog(), QStringList({"QAPIExtWriteDO8(18,0,0,0)", "QAPIExtCloseCard(18)"}));
 
     // The stop left every relay off: a start with every pin low writes nothing.
@@ -80,12 +86,16 @@ TEST_F(QuancomWarriorTest, RelaysDropBeforeTheCardClosesAndAnUnchangedPatternIsN
 TEST_F(QuancomWarriorTest, TheRecordPacksTheCardTypeWithTheIndexAndTheSettingsKeepTheIndexOnly) {
     ScriptedDialog dialog;
     TQuancom_USBREL8 in;
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Karte")).Items,
-                  QStringList({"Karte #0", "Karte #1", "Karte #2", "Karte #3"}));
-        page.Get<TComboProp>(QStringLiteral("Karte")).SetItemIndex(2);
-        page.Get<TComboProp>(QStringLiteral("Typ")).SetItemIndex(1);
-    }, mrOk), mrOk);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Karte")).Items,
+                                QStringList({"Karte #0", "Karte #1", "Karte #2", "Karte #3"}));
+                      page.Get<TComboProp>(QStringLiteral("Karte")).SetItemIndex(2);
+                      page.Get<TComboProp>(QStringLiteral("Typ")).SetItemIndex(1);
+                  },
+                  mrOk),
+              mrOk);
     EXPECT_EQ(in.address, 2);
     EXPECT_EQ(in.cardType, 1);
 
@@ -104,7 +114,8 @@ TEST_F(QuancomWarriorTest, TheRecordPacksTheCardTypeWithTheIndexAndTheSettingsKe
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
     in.saveSettings(ini, QStringLiteral("HW1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("Device"), QString()), QStringLiteral("0002"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("Device"), QString()),
+              QStringLiteral("0002"));
 
     // A type beyond the two cards is damage.
     TQuancom_USBREL8 other;
@@ -133,13 +144,16 @@ TEST_F(QuancomWarriorTest, WithoutItsLibraryTheRelayCardShowsItsOwnWarningInTheL
         ScriptedDialog dialog;
         TQuancom_USBREL8 in;
         EXPECT_TRUE(in.driverMissing());
-        EXPECT_EQ(Configure(in, dialog, [] {}, mrOk), mrCancel);
+        EXPECT_EQ(Configure(
+                      in, dialog, [] {}, mrOk),
+                  mrCancel);
         EXPECT_EQ(dialog.host.Showings, 0);
         in.SimStart();
         in.MachEsJetzt();
         in.SimStop();
         ASSERT_EQ(warnings.texts.size(), 2);
-        for (const QString& text : warnings.texts) EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.start))) << text.toStdString();
+        for (const QString& text : warnings.texts)
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.start))) << text.toStdString();
     }
 }
 
@@ -149,7 +163,7 @@ TEST_F(QuancomWarriorTest, IoWarriorReportsFollowTheProduct) {
     const StubLibrary stub(IowKitLibrary(), StubFolder());
     const struct {
         int product;
-        const char* firstWrite;  // every write pin low
+        const char* firstWrite;   // every write pin low
         const char* afterChange;  // W0.0, W1.7, W2.0 and W3.7 high; null: not written
     } cases[] = {
         {0x1500, "IowKitWrite(1,0,00 00 00 00 00,5)", "IowKitWrite(1,0,00 01 80 01 80,5)"},
@@ -203,11 +217,15 @@ TEST_F(QuancomWarriorTest, IoWarriorDevicesAreOpenedOnceAtLoadAndClosedWhenTheLi
         ScriptedDialog dialog;
         TWarrior in;
         in.address = 5;
-        ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-            auto& devices = page.Get<TComboProp>(QStringLiteral("Gerät"));
-            EXPECT_EQ(devices.Items, QStringList({"Kein", "IO-Warrior #1", "IO-Warrior #2"}));
-            EXPECT_EQ(devices.ItemIndex, 0);  // device 5 is not there
-        }, mrOk), mrOk);
+        ASSERT_EQ(Configure(
+                      in, dialog,
+                      [&](PropertyPage& page) {
+                          auto& devices = page.Get<TComboProp>(QStringLiteral("Gerät"));
+                          EXPECT_EQ(devices.Items, QStringList({"Kein", "IO-Warrior #1", "IO-Warrior #2"}));
+                          EXPECT_EQ(devices.ItemIndex, 0);  // device 5 is not there
+                      },
+                      mrOk),
+                  mrOk);
         EXPECT_EQ(in.address, 0);
         // No device chosen: nothing is exchanged.
         in.SimStart();
@@ -224,8 +242,8 @@ TEST_F(QuancomWarriorTest, IoWarriorDevicesAreOpenedOnceAtLoadAndClosedWhenTheLi
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines, QStringList({"# iowkit loaded", "IowKitOpenDevice()", "IowKitGetNumDevs()",
-                                  "IowKitGetDeviceHandle(0)", "IowKitGetDeviceHandle(2)", "IowKitGetProductId(2)",
-                                  "IowKitCloseDevice(1)"}));
+                                  "IowKitGetDeviceHandle(0)", "IowKitGetDeviceHandle(2)",
+                                  "IowKitGetProductId(2)", "IowKitCloseDevice(1)"}));
 }
 
 TEST_F(QuancomWarriorTest, WithoutItsLibraryTheIoWarriorSaysSoAndStaysIdle) {
@@ -234,9 +252,13 @@ TEST_F(QuancomWarriorTest, WithoutItsLibraryTheIoWarriorSaysSoAndStaysIdle) {
     ScriptedDialog dialog;
     TWarrior in;
     EXPECT_TRUE(in.driverMissing());
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Gerät")).Items, QStringList{"Kein"});
-    }, mrOk), mrOk);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Gerät")).Items, QStringList{"Kein"});
+                  },
+                  mrOk),
+              mrOk);
     EXPECT_EQ(warnings.Take(), QStringList{"IO-Warrior 24/40"});
     SetEveryPin(in, 3.0L);
     in.SimStart();

@@ -55,17 +55,39 @@ TEST(WascoRegisters, TheTableNamesEveryRegisterWithItsOffset) {
         const char* name;
         uint16_t offset;
     } cases[] = {
-        {0, "AD_CON_1", 0x00},         {4, "AD_CON_5", 0x0E},           {8, "PIO_CTRL", 0x07},
-        {14, "DA_HIGH", 0x0D},         {15, "OPTO_IN_A", 0x00},         {19, "OPTO_INPUT", 0x0E},
-        {20, "OPTO_INT_CTRL", 0x21},   {21, "OPT0_INT_RESET", 0x20},    {28, "OPT7_INT_RESET", 0x27},
-        {30, "TIMER_INT_RESET", 0x28}, {31, "PIO1_PORT_A", 0x00},       {42, "PIO3_CTRL", 0x0F},
-        {58, "PIO7_CTRL", 0x1F},       {59, "PIO_RESET", 0x2F},         {64, "AD_ADSTAT", 0x06},
-        {70, "RESETERRORFLAG", 0x10},  {74, "DAOUT4", 0x26},            {75, "DAOUT1_16", 0x00},
-        {90, "DAOUT16_16", 0x1E},      {94, "OPTO_IN_D_16", 0x06},      {98, "OPTO_OUT_D_16", 0x26},
-        {100, "TTL_OUT_16", 0x60},     {104, "TIMER_CTRL_16", 0x86},    {106, "TIMER_INT_RESET_16", 0xBE},
-        {109, "OPTOIN_RESET_16", 0xC0}, {114, "TTL_IN_E_32", 0x50},     {115, "TTL_OUT_A_32", 0x60},
-        {123, "TIMER_CTRL_32", 0x8C},  {125, "TIMER_INT_RESET_32", 0xBC}, {127, "DIGIN_INPUT_32", 0xB0},
-        {128, "DIGIN_RESET_32", 0xC0}, {129, "", 0x00},                 {255, "", 0x00},
+        {0, "AD_CON_1", 0x00},
+        {4, "AD_CON_5", 0x0E},
+        {8, "PIO_CTRL", 0x07},
+        {14, "DA_HIGH", 0x0D},
+        {15, "OPTO_IN_A", 0x00},
+        {19, "OPTO_INPUT", 0x0E},
+        {20, "OPTO_INT_CTRL", 0x21},
+        {21, "OPT0_INT_RESET", 0x20},
+        {28, "OPT7_INT_RESET", 0x27},
+        {30, "TIMER_INT_RESET", 0x28},
+        {31, "PIO1_PORT_A", 0x00},
+        {42, "PIO3_CTRL", 0x0F},
+        {58, "PIO7_CTRL", 0x1F},
+        {59, "PIO_RESET", 0x2F},
+        {64, "AD_ADSTAT", 0x06},
+        {70, "RESETERRORFLAG", 0x10},
+        {74, "DAOUT4", 0x26},
+        {75, "DAOUT1_16", 0x00},
+        {90, "DAOUT16_16", 0x1E},
+        {94, "OPTO_IN_D_16", 0x06},
+        {98, "OPTO_OUT_D_16", 0x26},
+        {100, "TTL_OUT_16", 0x60},
+        {104, "TIMER_CTRL_16", 0x86},
+        {106, "TIMER_INT_RESET_16", 0xBE},
+        {109, "OPTOIN_RESET_16", 0xC0},
+        {114, "TTL_IN_E_32", 0x50},
+        {115, "TTL_OUT_A_32", 0x60},
+        {123, "TIMER_CTRL_32", 0x8C},
+        {125, "TIMER_INT_RESET_32", 0xBC},
+        {127, "DIGIN_INPUT_32", 0xB0},
+        {128, "DIGIN_RESET_32", 0xC0},
+        {129, "", 0x00},
+        {255, "", 0x00},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WascoRegisterName(c.index), QString::fromLatin1(c.name)) << c.index;
@@ -84,10 +106,10 @@ TEST_F(WascoTest, ARegisterIsTransferredOnFallingClockEdgesOnly) {
     // Low at the start counts as a falling edge: the first step reads OPTO_IN_A at 00.
     stub.Script("wasco_inportB", 0x181);
     EXPECT_EQ(Clocked(in, 0.0L), QStringList{"wasco_inportB(65,0x00)"});
-    EXPECT_EQ(in.port().pinsToWord16() & 0xFF, 0x81);  // only the low byte of the answer
-    EXPECT_EQ(in.port().pins.back()->value, 0.0L);     // the clock keeps its level
-    EXPECT_EQ(Clocked(in, 0.0L), QStringList());        // steady
-    EXPECT_EQ(Clocked(in, 5.0L), QStringList());        // rising
+    EXPECT_EQ(in.port().pinsToWord16() & 0xFF, 0x81);                     // only the low byte of the answer
+    EXPECT_EQ(in.port().pins.back()->value, 0.0L);                        // the clock keeps its level
+    EXPECT_EQ(Clocked(in, 0.0L), QStringList());                          // steady
+    EXPECT_EQ(Clocked(in, 5.0L), QStringList());                          // rising
     EXPECT_EQ(Clocked(in, 2.5L), QStringList{"wasco_inportB(65,0x00)"});  // 2.5 is low
     in.SimStop();
 
@@ -130,7 +152,10 @@ TEST_F(WascoTest, EachFunctionMakesItsPinsAndCallsItsEntry) {
             if (write) port.pins[i]->value = (c.word >> i) & 1 ? 5.0L : 0.0L;
         }
         stub.TakeLog();
-        stub.Script(c.function == 0 ? "wasco_inportB" : c.function == 1 ? "wasco_inportW" : "wasco_inportD", c.word);
+        stub.Script(c.function == 0   ? "wasco_inportB"
+                    : c.function == 1 ? "wasco_inportW"
+                                      : "wasco_inportD",
+                    c.word);
         EXPECT_EQ(Clocked(in, 0.0L), QStringList{c.call});
         if (!write) {
             uint32_t got = 0;
@@ -145,18 +170,24 @@ TEST_F(WascoTest, EachFunctionMakesItsPinsAndCallsItsEntry) {
 TEST_F(WascoTest, TheDialogListsTheBoardsAndSwitchingToDoubleWordWritesRebuildsThePins) {
     ScriptedDialog dialog;
     TWasco in;
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Board")).Items, QStringList({"Kein", "Board 1", "Board 2"}));
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Funktion")).Items[5], QStringLiteral("Write Port (DWORD)"));
-        auto& registers = page.Get<TComboProp>(QStringLiteral("Port"));
-        EXPECT_EQ(registers.Items.size(), 129);
-        EXPECT_EQ(registers.ItemIndex, 15);
-        page.Get<TComboProp>(QStringLiteral("Board")).SetItemIndex(2);
-        page.Get<TComboProp>(QStringLiteral("Funktion")).SetItemIndex(5);
-        registers.SetItemIndex(127);
-    }, mrOk), mrOk);
-    EXPECT_EQ(stub.TakeLog(), QStringList({"wasco_getBoardInfo(1,&)", "wasco_getBoardInfo(2,&)",
-                                           "wasco_getBoardInfo(3,&)"}));
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Board")).Items,
+                                QStringList({"Kein", "Board 1", "Board 2"}));
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Funktion")).Items[5],
+                                QStringLiteral("Write Port (DWORD)"));
+                      auto& registers = page.Get<TComboProp>(QStringLiteral("Port"));
+                      EXPECT_EQ(registers.Items.size(), 129);
+                      EXPECT_EQ(registers.ItemIndex, 15);
+                      page.Get<TComboProp>(QStringLiteral("Board")).SetItemIndex(2);
+                      page.Get<TComboProp>(QStringLiteral("Funktion")).SetItemIndex(5);
+                      registers.SetItemIndex(127);
+                  },
+                  mrOk),
+              mrOk);
+    EXPECT_EQ(stub.TakeLog(),
+              QStringList({"wasco_getBoardInfo(1,&)", "wasco_getBoardInfo(2,&)", "wasco_getBoardInfo(3,&)"}));
     EXPECT_EQ(in.address, 2);
     EXPECT_EQ(in.port().address, 2);
     ASSERT_EQ(in.port().pins.size(), 33u);
@@ -180,10 +211,20 @@ TEST_F(WascoTest, TheDialogListsTheBoardsAndSwitchingToDoubleWordWritesRebuildsT
         EXPECT_THROW(copy.readFromStream(r), StreamError) << function;
     }
 
-    // A cancelled dialog changes nothing.
+    // A register beyond the list (offset 0) is shown as no choice and kept by the dialog.
+    in.port().registerIndex = 200;
     ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        page.Get<TComboProp>(QStringLiteral("Funktion")).SetItemIndex(0);
-    }, mrCancel), mrCancel);
+        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Port")).ItemIndex, -1);
+    }, mrOk), mrOk);
+    EXPECT_EQ(in.port().registerIndex, 200);
+
+    // A cancelled dialog changes nothing.
+    ASSERT_EQ(
+        Configure(
+            in, dialog,
+            [&](PropertyPage& page) { page.Get<TComboProp>(QStringLiteral("Funktion")).SetItemIndex(0); },
+            mrCancel),
+        mrCancel);
     EXPECT_EQ(in.port().pins.size(), 33u);
 }
 
@@ -193,9 +234,13 @@ TEST_F(WascoTest, WithoutTheLibraryTheDialogOffersNoBoardAndEveryStartSaysSo) {
     ScriptedDialog dialog;
     TWasco in;
     EXPECT_TRUE(in.driverMissing());
-    ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
-        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Board")).Items, QStringList{"Kein"});
-    }, mrOk), mrOk);
+    ASSERT_EQ(Configure(
+                  in, dialog,
+                  [&](PropertyPage& page) {
+                      EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Board")).Items, QStringList{"Kein"});
+                  },
+                  mrOk),
+              mrOk);
     EXPECT_EQ(warnings.Take(), QStringList{"Wasco"});
     for (int run = 0; run < 2; ++run) {
         in.port().pins.back()->value = 0.0L;

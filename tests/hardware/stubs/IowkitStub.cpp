@@ -86,7 +86,8 @@ ZEN_STUB_EXPORT unsigned long IowKitWrite(void* handle, long pipe, const unsigne
 ZEN_STUB_EXPORT int IowKitReadImmediate(void* handle, unsigned int* value) {
     zenstub::Log("IowKitReadImmediate(%ld,&)", Number(handle));
     double v = 0;
-    *value = zenstub::Scripted("IowKitReadImmediate", v) ? (unsigned int)v
-                                                         : (handle ? static_cast<Device*>(handle)->lastPorts : 0u);
+    *value = zenstub::Scripted("IowKitReadImmediate", v)
+                 ? (unsigned int)v
+                 : (handle ? static_cast<Device*>(handle)->lastPorts : 0u);
     return 1;
 }
