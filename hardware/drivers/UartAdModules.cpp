@@ -17,20 +17,6 @@ constexpr uint32_t kPacingMs = 3;
 // The Conrad module takes ten register writes as one bit time.
 constexpr int kConradWritesPerChange = 10;
 
-void AddChannelPins(TIOPort& port, int first, int count, const char* idPrefix, Extended max, uint16_t rawMax,
-                    bool editable) {
-    const QString channel = tr3("Kanal ", "Channel ", "Canal ");
-    for (int n = first; n < first + count; ++n) {
-        TPin& pin = port.addPin(channel + QString::number(n),
-                                QString::fromLatin1(idPrefix) + QString::number(n), 0.0L, max, editable);
-        pin.rawMax = rawMax;
-    }
-}
-
-void StoreRaw(TIOPort& port, size_t pin, uint16_t raw) {
-    if (pin < port.pins.size()) rawToValue(*port.pins[pin], raw);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- UartModemLines
@@ -76,7 +62,7 @@ bool TUartAInPort::MayExchange(uint32_t intervalMs) {
 
 TSerai18AInPort::TSerai18AInPort() {
     name = tr3("Analog-Eingänge", "Analogue inputs", "Entrées analogiques");
-    addPin(tr3("Eingang E1", "Input E1", "Entrée E1"), QStringLiteral("E1"), 0.0L, 5.0L, true).rawMax = 255;
+    AddSerai18Pins(*this);
     setInputFlag(true);
 }
 
@@ -93,12 +79,7 @@ void TSerai18AInPort::MachEsJetzt() {
 }
 
 TSerai610AInPort::TSerai610AInPort() {
-    const QString connector = tr3("Klemme ", "Connector ", "Connecteur ");
-    const Extended ranges[kSerai610Channels][2] = {{-5, 5}, {0, 10}, {-10, 10}, {-10, 10}, {0, 10}, {-5, 5}};
-    for (int k = 0; k < kSerai610Channels; ++k)
-        addPin(connector + QString::number(k + 2), QStringLiteral("K%1").arg(k + 2), ranges[k][0],
-               ranges[k][1], true)
-            .rawMax = 1023;
+    AddSerai610Pins(*this);
     setInputFlag(true);
 }
 
@@ -127,14 +108,11 @@ void TSerai610AInPort::MachEsJetzt() {
     if (!lines.Dsr()) return;
     lastExchange = CurrentClock().TickCount();
     exchanged_ = true;
-    const uint16_t raw = Serai610Exchange(lines, channel);
-    // The answer is that of the channel requested in the exchange before.
-    StoreRaw(*this, channel == 0 ? kSerai610Channels - 1 : channel - 1u, raw);
-    channel = uint8_t((channel + 1) % kSerai610Channels);
+    StoreAnswerOfPreviousChannel(*this, channel, kSerai610Channels, Serai610Exchange(lines, channel));
 }
 
 TSerai812AInPort::TSerai812AInPort() {
-    AddChannelPins(*this, 1, 8, "CH", 4.095L, 4095, true);
+    AddSerai812Pins(*this, "CH");
     setInputFlag(true);
 }
 
@@ -153,7 +131,7 @@ void TSerai812AInPort::MachEsJetzt() {
 }
 
 T8KanalInterfaceAInPort::T8KanalInterfaceAInPort() {
-    AddChannelPins(*this, 0, 8, "K", 5.0L, 4096, true);
+    AddConradPins(*this);
     setInputFlag(true);
 }
 
@@ -162,26 +140,18 @@ void T8KanalInterfaceAInPort::MachEsJetzt() {
     lastExchange = CurrentClock().TickCount();
     exchanged_ = true;
     UartModemLines lines(*this, kConradWritesPerChange);
-    const uint16_t raw = ConradExchange(lines, channel);
-    StoreRaw(*this, channel == 0 ? 7 : channel - 1u, raw);
-    channel = uint8_t((channel + 1) % 8);
+    StoreAnswerOfPreviousChannel(*this, channel, 8, ConradExchange(lines, channel));
 }
 
 TADS12AInPort::TADS12AInPort() {
-    AddChannelPins(*this, 0, 8, "IN", 4.095L, 4095, false);
+    AddAds12Pins(*this);
     setInputFlag(true);
 }
 
 void TADS12AInPort::MachEsJetzt() {
-    for (int i = 0; i < 8; ++i) {
-        // A step run during a wait may have changed the address.
-        if (!MayExchange(0)) return;
-        UartModemLines lines(*this);
-        const std::optional<uint16_t> raw = Ads12Convert(lines, channel);
-        if (!raw) return;
-        StoreRaw(*this, channel, *raw);
-        channel = uint8_t((channel + 1) % 8);
-    }
+    // A step run during a wait may have changed the address.
+    UartModemLines lines(*this);
+    Ads12Scan(*this, lines, channel, [this] { return MayExchange(0); });
 }
 
 // ---------------------------------------------------------------- the interfaces

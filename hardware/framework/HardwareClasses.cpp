@@ -42,10 +42,13 @@
 #include "hardware/serial/HidDMM.h"
 #include "hardware/serial/HygrosensSensors.h"
 #include "hardware/serial/Joystick.h"
+#include "hardware/serial/KolterMini.h"
 #include "hardware/serial/LabInstruments.h"
 #include "hardware/serial/SchoolInterfaces.h"
+#include "hardware/serial/SerialAdModules.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
+#include "hardware/serial/VModul.h"
 #include "hardware/serial/VoltcraftInstruments.h"
 #include "hardware/serial/WeatherSensor.h"
 
@@ -167,6 +170,23 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TMotech_LPS305>(QStringLiteral("TMotech_LPS305"));
     interfaces.Register<TLTC2400>(QStringLiteral("TLTC2400"));
     interfaces.Register<THTronic_USB_Modul>(QStringLiteral("THTronic_USB_Modul"));
+    interfaces.Register<TSerai18_API>(QStringLiteral("TSerai18_API"));
+    interfaces.Register<TSerai610_API>(QStringLiteral("TSerai610_API"));
+    interfaces.Register<TSerai812_API>(QStringLiteral("TSerai812_API"));
+    interfaces.Register<T8KanalInterface_API>(QStringLiteral("T8KanalInterface_API"));
+    interfaces.Register<TADS12_API>(QStringLiteral("TADS12_API"));
+    interfaces.Register<TVModul>(QStringLiteral("TVModul"));
+    interfaces.Register<TVModulUSB>(QStringLiteral("TVModulUSB"));
+    interfaces.Register<TxcomUSB>(QStringLiteral("TxcomUSB"));
+    interfaces.Register<TVModulAD>(QStringLiteral("TVModulAD"));
+    interfaces.Register<TVModulADUSB>(QStringLiteral("TVModulADUSB"));
+    interfaces.Register<TMini_Counter>(QStringLiteral("TMini_Counter"));
+    interfaces.Register<TMini_DAC>(QStringLiteral("TMini_DAC"));
+    interfaces.Register<TMini_IO>(QStringLiteral("TMini_IO"));
+    interfaces.Register<TMini_Proto>(QStringLiteral("TMini_Proto"));
+    interfaces.Register<TOpto4Out>(QStringLiteral("TOpto4Out"));
+    interfaces.Register<TOpto4In>(QStringLiteral("TOpto4In"));
+    interfaces.Register<TMini_AD>(QStringLiteral("TMini_AD"));
 }
 }  // namespace
 

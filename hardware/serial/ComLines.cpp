@@ -1,5 +1,6 @@
 #include "hardware/serial/ComLines.h"
 
+#include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "platform/IniFile.h"
@@ -53,55 +54,8 @@ TCOM_D::TCOM_D() {
     helpContext = 18755;
 }
 
-TCOM_D::~TCOM_D() {
-    // The ports refer to the device: they go first.
-    clearPorts();
-}
-
 QString TCOM_D::BiboName() const {
     return tr3("COM-Port\r(direkt)", "COM-Port\r(direct)", "Port COM\r(direct)");
-}
-
-void TCOM_D::MachEsJetzt() {
-    for (const auto& port : ports)
-        if (port->busy) return;
-    for (const auto& port : ports) port->MachEsJetzt();
-}
-
-void TCOM_D::SimStart() {
-    TIOInterface::SimStart();
-    device_.Close();
-    if (address != 0) device_.Open(ComDevicePath(address));
-}
-
-void TCOM_D::SimStop() {
-    TIOInterface::SimStop();
-    device_.Close();
-}
-
-void TCOM_D::resetPins() {
-    const bool wasRunning = running;
-    if (running) SimStop();
-    SimStart();
-    for (const auto& port : ports) port->resetPins();
-    if (!wasRunning) SimStop();
-}
-
-void TCOM_D::getKonfigData() {
-    TIOInterface::getKonfigData();
-    if (comList_.isEmpty()) {
-        comList_.append(Translate(QStringLiteral("Kein")));
-        for (int i = 1; i <= HighestComNumber(); ++i) comList_.append(QStringLiteral("COM %1").arg(i));
-    }
-    if (konfigDialog) konfigDialog->AddCombo(QStringLiteral("COM"), addressValue, comList_, 130);
-}
-
-void TCOM_D::applyKonfig() {
-    // A row left without a choice keeps the port.
-    if (addressValue >= 0 && addressValue <= HighestComNumber()) address = uint16_t(addressValue);
-    TIOInterface::applyKonfig();
-    applyAddress();
-    resetPins();
 }
 
 void TCOM_D::readFromStream(ValueReader& reader) {
@@ -129,12 +83,71 @@ void TCOM_D::readFromStream(ValueReader& reader) {
     }
 }
 
-void TCOM_D::saveSettings(IniFile& ini, const QString& section) const {
+// ---------------------------------------------------------------- TOwnComInterface
+
+TOwnComInterface::~TOwnComInterface() {
+    // The ports refer to the device: they go first.
+    clearPorts();
+}
+
+void TOwnComInterface::MachEsJetzt() {
+    for (const auto& port : ports)
+        if (port->busy) return;
+    // A stop asked for while a port waited ends the step: the next port would begin a transfer
+    // of its own and touch the lines before its first wait saw the stop. The list is read afresh
+    // after each port: a configuration made during a wait may have changed it.
+    const bool inRun = SimRunning;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        if (inRun && !SimRunning) return;
+        ports[i]->MachEsJetzt();
+    }
+}
+
+void TOwnComInterface::SimStart() {
+    TIOInterface::SimStart();
+    device_.Close();
+    if (address != 0) device_.Open(ComDevicePath(address));
+}
+
+void TOwnComInterface::SimStop() {
+    TIOInterface::SimStop();
+    device_.Close();
+}
+
+void TOwnComInterface::resetPins() {
+    const bool wasRunning = running;
+    if (running) SimStop();
+    SimStart();
+    for (const auto& port : ports) port->resetPins();
+    if (!wasRunning) SimStop();
+}
+
+void TOwnComInterface::getKonfigData() {
+    TIOInterface::getKonfigData();
+    if (comList_.isEmpty()) {
+        comList_.append(Translate(QStringLiteral("Kein")));
+        for (int i = 1; i <= HighestComNumber(); ++i) comList_.append(QStringLiteral("COM %1").arg(i));
+    }
+    if (konfigDialog) konfigDialog->AddCombo(QStringLiteral("COM"), addressValue, comList_, 130);
+}
+
+void TOwnComInterface::TakeComRow() {
+    if (addressValue >= 0 && addressValue <= HighestComNumber()) address = uint16_t(addressValue);
+}
+
+void TOwnComInterface::applyKonfig() {
+    TakeComRow();
+    TIOInterface::applyKonfig();
+    applyAddress();
+    resetPins();
+}
+
+void TOwnComInterface::saveSettings(IniFile& ini, const QString& section) const {
     ini.WriteString(section, QStringLiteral("Name"), name);
     ini.WriteInteger(section, QStringLiteral("COM"), address);
 }
 
-void TCOM_D::loadSettings(const IniFile& ini, const QString& section) {
+void TOwnComInterface::loadSettings(const IniFile& ini, const QString& section) {
     int com = 0;
     if (!ReadComSetting(ini, section, *this, com)) return;
     address = uint16_t(com);

@@ -1,9 +1,15 @@
 #include "hardware/serial/ModemLineModules.h"
 
+#include "core/services/Language.h"
+#include "hardware/framework/IoPorts.h"
+
 namespace {
 
 // The modules' channel codes: the SERAI 8-12 selects its channels in this order of codes.
 constexpr std::array<uint8_t, 8> kSerai812Codes = {7, 3, 6, 2, 5, 1, 4, 0};
+
+constexpr double kSerai812HoldMs = -0.01;  // a busy wait: each level is held 10 microseconds
+constexpr double kSerai812TurnMs = 0.01;   // between command and answer the simulation steps
 
 constexpr double kAds12ConversionMs = 2;
 constexpr double kAds12ClockMs = -0.001;  // a busy wait: the bit time is a microsecond
@@ -37,6 +43,30 @@ uint16_t Serai812Read(ModemLineDriver& lines, int channel) {
     const uint16_t high = Serai812Exchange(lines, 0);
     const uint16_t low = Serai812Exchange(lines, 0);
     return uint16_t(high * 16 + low / 16);
+}
+
+std::optional<uint16_t> Serai812Convert(ModemLineDriver& lines, int channel) {
+    const uint8_t command = Serai812Command(channel);
+    for (int bit = 7; bit >= 0; --bit) {
+        lines.SetRts((command >> bit) & 1);
+        if (!lines.Wait(kSerai812HoldMs)) return std::nullopt;
+        lines.SetDtr(true);
+        if (!lines.Wait(kSerai812HoldMs)) return std::nullopt;
+        lines.SetDtr(false);
+        if (!lines.Wait(kSerai812HoldMs)) return std::nullopt;
+    }
+    lines.SetRts(false);
+    if (!lines.Wait(kSerai812TurnMs)) return std::nullopt;
+    // Twelve result bits, most significant first, then four clocks that carry nothing.
+    uint16_t result = 0;
+    for (int clock = 0; clock < 16; ++clock) {
+        lines.SetDtr(true);
+        if (!lines.Wait(kSerai812HoldMs)) return std::nullopt;
+        lines.SetDtr(false);
+        if (!lines.Wait(kSerai812HoldMs)) return std::nullopt;
+        if (clock < 12 && lines.Cts()) result = uint16_t(result | (2048u >> clock));
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- SERAI 1-8
@@ -136,4 +166,63 @@ std::optional<uint16_t> Ads12Convert(ModemLineDriver& lines, int channel) {
     lines.SetBreak(true);
     lines.SetDtr(false);
     return result;
+}
+
+void Ads12Scan(TIOPort& port, ModemLineDriver& lines, uint8_t& channel, const std::function<bool()>& mayConvert) {
+    for (int i = 0; i < 8; ++i) {
+        if (!mayConvert()) return;
+        const std::optional<uint16_t> raw = Ads12Convert(lines, channel);
+        if (!raw) return;
+        StoreRaw(port, channel, *raw);
+        channel = uint8_t((channel + 1) % 8);
+    }
+}
+
+// ---------------------------------------------------------------- the modules' pins and results
+
+namespace {
+
+void AddChannelPins(TIOPort& port, int first, int count, const QString& idPrefix, Extended max, uint16_t rawMax,
+                    bool editable) {
+    const QString channel = tr3("Kanal ", "Channel ", "Canal ");
+    for (int n = first; n < first + count; ++n) {
+        TPin& pin = port.addPin(channel + QString::number(n), idPrefix + QString::number(n), 0.0L, max, editable);
+        pin.rawMax = rawMax;
+    }
+}
+
+}  // namespace
+
+void AddSerai18Pins(TIOPort& port) {
+    port.addPin(tr3("Eingang E1", "Input E1", "Entrée E1"), QStringLiteral("E1"), 0.0L, 5.0L, true).rawMax = 255;
+}
+
+void AddSerai610Pins(TIOPort& port) {
+    const QString connector = tr3("Klemme ", "Connector ", "Connecteur ");
+    const Extended ranges[kSerai610Channels][2] = {{-5, 5}, {0, 10}, {-10, 10}, {-10, 10}, {0, 10}, {-5, 5}};
+    for (int k = 0; k < kSerai610Channels; ++k)
+        port.addPin(connector + QString::number(k + 2), QStringLiteral("K%1").arg(k + 2), ranges[k][0], ranges[k][1],
+                    true)
+            .rawMax = 1023;
+}
+
+void AddSerai812Pins(TIOPort& port, const char* serai812Id) {
+    AddChannelPins(port, 1, 8, QString::fromLatin1(serai812Id), 4.095L, 4095, true);
+}
+
+void AddConradPins(TIOPort& port) {
+    AddChannelPins(port, 0, 8, QStringLiteral("K"), 5.0L, 4096, true);
+}
+
+void AddAds12Pins(TIOPort& port) {
+    AddChannelPins(port, 0, 8, QStringLiteral("IN"), 4.095L, 4095, false);
+}
+
+void StoreRaw(TIOPort& port, size_t pin, uint16_t raw) {
+    if (pin < port.pins.size()) rawToValue(*port.pins[pin], raw);
+}
+
+void StoreAnswerOfPreviousChannel(TIOPort& port, uint8_t& channel, int channels, uint16_t raw) {
+    StoreRaw(port, channel == 0 ? size_t(channels - 1) : size_t(channel - 1), raw);
+    channel = uint8_t((channel + 1) % channels);
 }

@@ -9,7 +9,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+class TIOPort;
 
 class ModemLineDriver {
 public:
@@ -41,6 +44,11 @@ uint8_t Serai812Command(int channel);
 uint8_t Serai812Exchange(ModemLineDriver& lines, uint8_t out);
 // A conversion of `channel`: the command (its answer dropped), then two bytes, 12 bits.
 uint16_t Serai812Read(ModemLineDriver& lines, int channel);
+// The same conversion where every line change is a call of its own (a serial device's line
+// functions): the command's eight bits on RTS with a DTR pulse each, a short wait while the
+// simulation steps, then sixteen DTR clocks of which the first twelve carry the result. Each
+// level is held by a busy wait of 10 microseconds. Nothing when a wait was cut short.
+std::optional<uint16_t> Serai812Convert(ModemLineDriver& lines, int channel);
 
 // ---------------------------------------------------------------- SERAI 1-8
 
@@ -70,3 +78,21 @@ inline constexpr uint16_t kAds12FrameError = 10000;
 // A conversion of `channel`: the command, a 2 ms wait while the simulation steps, 16 clocks
 // read. Nothing when a wait was cut short.
 std::optional<uint16_t> Ads12Convert(ModemLineDriver& lines, int channel);
+// The eight channels in turn, each converted into its pin of `port` while `mayConvert` holds
+// (the steps run during a wait may have taken the module away) and no wait was cut short.
+void Ads12Scan(TIOPort& port, ModemLineDriver& lines, uint8_t& channel, const std::function<bool()>& mayConvert);
+
+// ---------------------------------------------------------------- the modules' pins and results
+
+// The pins of each module's one analogue input port (all component outputs). The SERAI 8-12
+// names its ids with `serai812Id` followed by 1..8.
+void AddSerai18Pins(TIOPort& port);
+void AddSerai610Pins(TIOPort& port);
+void AddSerai812Pins(TIOPort& port, const char* serai812Id);
+void AddConradPins(TIOPort& port);
+void AddAds12Pins(TIOPort& port);
+// The raw reading onto pin `pin` (nothing for a pin the port does not have).
+void StoreRaw(TIOPort& port, size_t pin, uint16_t raw);
+// A module that answers the channel requested in the exchange before: `raw` belongs to the
+// channel before `channel` (the last one when `channel` is 0); the counter moves on.
+void StoreAnswerOfPreviousChannel(TIOPort& port, uint8_t& channel, int channels, uint16_t raw);

@@ -151,6 +151,32 @@ ini_value() {
         f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
 }
 
+# Scripted fake serial devices on COM 5 and COM 6 of the program folder, logging what they
+# receive to com5.log and com6.log; dev5 and dev6 are theirs. One after the other: both write
+# the same mapping file.
+start_com5_com6_devices() {
+    local device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" &
+    dev6=$!
+    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+}
+
+# Starts the project $1 in $work with /RUN, its terminals given modem lines by the preloaded
+# library: the input lines named in the script file $2 (empty at first), the line requests
+# logged to $3; pid is the program's.
+start_with_modem_lines() {
+    local modem=${ZEN_FAKE_MODEM_LINES:?the modem line library}
+    rm -f "$work/prog/Backup.prj"
+    : >"$2"
+    (cd "$work" && LD_PRELOAD="$modem" ZEN_FAKE_MODEM_SCRIPT="$2" ZEN_FAKE_MODEM_LOG="$3" \
+        exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+}
+
 # Starts the example project $1, copied into $work beforehand, in the editor with /RUN; pid is
 # the program's. The backup the editor writes as the run starts tells that it started; without
 # it within 60 s fails with $2.
@@ -1069,22 +1095,9 @@ example_serial_relays)
     make_program_folder zenvarit40
     mkdir -p "$work/prog/Settings"
     cp "$program_dir/Beispiele/Serielle Relaiskarte.prj" "$work/Relais.prj"
-    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
-    # One device after the other: both write the same mapping file.
-    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" &
-    dev5=$!
-    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
-    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" &
-    dev6=$!
-    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
-    rm -f "$work/prog/Backup.prj"
+    start_com5_com6_devices
     # The COM 6 terminal gets modem lines from the preloaded library: CTS from a script file.
-    modem=${ZEN_FAKE_MODEM_LINES:?the modem line library}
-    : >"$work/com6.lines"
-    (cd "$work" && LD_PRELOAD="$modem" ZEN_FAKE_MODEM_SCRIPT="$work/com6.lines" ZEN_FAKE_MODEM_LOG="$work/com6.modem" \
-        exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN) &
-    pid=$!
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    start_with_modem_lines Relais.prj "$work/com6.lines" "$work/com6.modem"
     wait_for '[ "$(tr -d " \n" <"$work/com5.log" | wc -c)" -ge 40 ]' 20 || fail "no pattern frames on COM 5"
     # The COM lines' open outputs read high: DTR and RTS are set and break is on in every step.
     wait_for 'grep -q "^break-on" "$work/com6.modem" 2>/dev/null' 20 || fail "no line changes on COM 6"
@@ -1167,6 +1180,50 @@ example_serial_instruments)
     value=$(ini_value "$side" 'MAIN.S&H2' Hold)
     [ "$value" = "75" ] || fail "the humidity kept is \"$value\", not 75"
     cmp -s "$program_dir/Beispiele/$project" "$work/$project" || fail "the project was changed"
+    ;;
+
+example_vmodul)
+    # The VModul example on two pseudo-terminals whose modem lines come from the preloaded
+    # library: the VModul on COM 5, the SERAI 8-12 on COM 6, both reading CTS from one script.
+    # CTS comes up once the relays have been written a few times: opto 1 then sets the
+    # flip-flop and the SERAI reads full scale into the sample-and-hold. After SIGTERM the log
+    # holds, on COM 5's terminal, the relay words framed by RTS (16 break pulses each, DTR the
+    # bit, each word other than the one before), and the side file the flip-flop and the value.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$program_dir/Beispiele/VModul.prj" "$work/VModul.prj"
+    start_com5_com6_devices
+    tty5=$(ini_value "$work/prog/Settings/SerialPorts.ini" COM 5)
+    [ -n "$tty5" ] || fail "no terminal for COM 5"
+    start_with_modem_lines VModul.prj "$work/lines" "$work/modem.log"
+    wait_for '[ "$(grep -c "^clear 004 $tty5\$" "$work/modem.log" 2>/dev/null)" -ge 8 ]' 30 ||
+        fail "the relays were not written"
+    echo CTS >"$work/lines"
+    sleep 2
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    terminate "$dev6" || fail "the COM 6 device did not end cleanly"
+    # One line per relay frame: the word and its number of clock pulses.
+    frames=$(awk -v t="$tty5" '$3 != t { next }
+        $1 == "set" && $2 == "004" { rts = 1; w = 0; b = 0; next }
+        $1 == "clear" && $2 == "004" { if (rts) print w, b; rts = 0; next }
+        $1 == "set" && $2 == "002" { dtr = 1 }
+        $1 == "clear" && $2 == "002" { dtr = 0 }
+        $1 == "break-on" { if (rts && !brk) { if (dtr) w += 2 ^ b; b++ } brk = 1 }
+        $1 == "break-off" { brk = 0 }' "$work/modem.log")
+    echo "relay frames: $(echo "$frames" | head -20 | tr '\n' ' ')"
+    why=$(echo "$frames" | awk 'NF != 2 { next } { n++ }
+        $2 != 16 { print "a frame of " $2 " clocks"; exit 1 }
+        n > 1 && $1 == last { print "word " $1 " sent twice in a row"; exit 1 }
+        { last = $1 }
+        END { if (n < 2) { print n " frames"; exit 1 } }') || fail "the relay frames on COM 5 are wrong: $why"
+    [ ! -s "$work/com5.log" ] || fail "bytes were sent to the VModul: $(head -c 200 "$work/com5.log")"
+    side="$work/VMODUL_Default.set"
+    [ "$(ini_value "$side" MAIN.RS1 Q)" = 1 ] ||
+        fail "opto 1 did not set the flip-flop: $(tr '\r\n' '  ' <"$side" 2>&1)"
+    held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
+    awk -v h="$held" 'BEGIN { exit !(h > 4.09 && h < 4.1) }' ||
+        fail "the sample-and-hold holds '$held', not the SERAI's full scale"
     ;;
 
 example_elv_weather)

@@ -1,7 +1,7 @@
 // Modem lines for pseudo-terminals, preloaded into the program in whole-program runs
 // (LD_PRELOAD): a pseudo-terminal has no DTR, RTS, CTS or break of its own. On a descriptor
-// of /dev/pts/*, the line requests are written to the log named by ZEN_FAKE_MODEM_LOG and
-// succeed; the modem status is read from the file named by ZEN_FAKE_MODEM_SCRIPT on every
+// of /dev/pts/*, the line requests are written to the log named by ZEN_FAKE_MODEM_LOG (the
+// request, its bits, the terminal) and succeed; the modem status is read from the file named by ZEN_FAKE_MODEM_SCRIPT on every
 // request (the names CTS, DSR, RI, DCD separated by blanks; a missing file = no line set).
 // Every other request goes to the real ioctl.
 #include <dlfcn.h>
@@ -26,13 +26,17 @@ IoctlFn RealIoctl() {
     return real;
 }
 
-void Log(const char* what, int bits) {
+void Log(const char* what, int bits, int device) {
     const char* path = std::getenv("ZEN_FAKE_MODEM_LOG");
     if (!path || !*path) return;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    char line[64];
-    const int len = std::snprintf(line, sizeof line, "%s %03x\n", what, unsigned(bits));
+    char link[64], tty[128] = "?";
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", device);
+    const ssize_t n = ::readlink(link, tty, sizeof tty - 1);
+    tty[n > 0 ? n : 1] = '\0';
+    char line[192];
+    const int len = std::snprintf(line, sizeof line, "%s %03x %s\n", what, unsigned(bits), tty);
     if (len > 0) (void)!::write(fd, line, size_t(len));
     ::close(fd);
 }
@@ -81,7 +85,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
                     : request == TIOCMSET ? "lines"
                     : request == TIOCSBRK ? "break-on"
                                           : "break-off",
-                    bits);
+                    bits, fd);
             }
             return 0;
         }

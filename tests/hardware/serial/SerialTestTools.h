@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -182,4 +183,75 @@ private:
     PtyPair& pty_;
     std::vector<std::pair<QByteArray, QByteArray>> answers_;
     QByteArray pending_;
+};
+
+// Modem lines that a module model answers: every change is recorded with the fake clock's
+// microsecond and handed to `OnSet`, which may change `status` (the kModem... bits the device
+// reads). With `refuse` set, every change fails with that errno and changes nothing.
+class ModuleLines final : public ISerialLines {
+public:
+    struct Change {
+        int64_t us;
+        SerialLine line;
+        bool on;
+    };
+    ModuleLines() { SetSerialLines(this); }
+    ~ModuleLines() override { SetSerialLines(nullptr); }
+    bool Set(int, SerialLine line, bool on) override {
+        if (refuse) {
+            errno = refuse;
+            ++refused;
+            return false;
+        }
+        changes.push_back({CurrentClock().PerfCounter() / 10, line, on});
+        if (OnSet) OnSet(line, on);
+        return true;
+    }
+    bool ModemStatus(int, uint32_t& bits) override {
+        ++statusReads;
+        bits = Status ? Status() : status;
+        return true;
+    }
+    // The levels driven on `line`, in order.
+    std::vector<int> Levels(SerialLine line) const {
+        std::vector<int> out;
+        for (const Change& c : changes)
+            if (c.line == line) out.push_back(c.on);
+        return out;
+    }
+    // How often `line` rose.
+    int Rises(SerialLine line) const {
+        int n = 0, last = -1;
+        for (const Change& c : changes)
+            if (c.line == line) {
+                if (c.on && last == 0) ++n;
+                last = c.on;
+            }
+        return n;
+    }
+
+    std::vector<Change> changes;
+    std::function<void(SerialLine, bool)> OnSet;
+    std::function<uint32_t()> Status;
+    uint32_t status = 0;
+    int statusReads = 0;
+    int refuse = 0;
+    int refused = 0;
+};
+
+// A fake clock whose counter also moves `ticksPerRead` (100 ns each) whenever it is read, so
+// that busy waits end; installed for one scope. AdvanceMs moves it on between steps.
+class TickingClock final : public Clock {
+public:
+    explicit TickingClock(int64_t ticksPerRead = 10) : perRead_(ticksPerRead) { SetCurrentClock(this); }
+    ~TickingClock() override { SetCurrentClock(nullptr); }
+    int64_t PerfCounter() const override { return counter_ += perRead_; }
+    uint32_t TickCount() const override { return uint32_t(counter_ / 10'000); }
+    QDateTime Now() const override { return {}; }
+    void AdvanceMs(int64_t ms) { counter_ += ms * 10'000; }
+    int64_t Ms() const { return counter_ / 10'000; }
+
+private:
+    int64_t perRead_;
+    mutable int64_t counter_ = 1'000'000'000;
 };
