@@ -27,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ProjectFiles.h"
@@ -349,15 +350,20 @@ public:
     std::map<std::string, double> seconds;
 };
 
-// One line per loop of a circuit: ns per component and step, steps per second.
-void PrintCircuit(const std::map<std::string, double>& t, const char* title, int components,
+// One line per loop of a circuit: ns per component and step, steps per second; the first loop,
+// the sheet's step, against its budget.
+void PrintCircuit(const std::map<std::string, double>& t, const char* title, int components, double budgetNs,
                   std::initializer_list<std::pair<const char*, const char*>> loops) {
     std::printf("%s (%d components):\n", title, components);
+    bool first = true;
     for (const auto& [name, label] : loops) {
+        const bool sheetStep = std::exchange(first, false);
         if (!t.count(name)) continue;
         const double perStep = t.at(name) / kSteps;
-        std::printf("  %-22s %6.2f ns per component-step, %9.0f steps per second\n", label,
-                    perStep * 1e9 / components, 1.0 / perStep);
+        const double ns = perStep * 1e9 / components;
+        std::printf("  %-22s %6.2f ns per component-step, %9.0f steps per second", label, ns, 1.0 / perStep);
+        if (sheetStep) std::printf(" (budget %.0f ns: %s)", budgetNs, ns <= budgetNs ? "met" : "NOT met");
+        std::printf("\n");
     }
 }
 
@@ -375,11 +381,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto& t = reporter.seconds;
-    PrintCircuit(t, "random sheet", kGates,
+    // The budgets hold on a quiet machine; on a busy one the plain loops show how busy.
+    PrintCircuit(t, "random sheet", kGates, 4.0,
                  {{"BM_SheetStep", "sheet step"},
                   {"BM_FlatLoop<Extended>", "plain loop, 80-bit"},
                   {"BM_FlatLoop<double>", "plain loop, double"}});
-    PrintCircuit(t, "layered sheet", kLayeredComponents,
+    PrintCircuit(t, "layered sheet", kLayeredComponents, 2.0,
                  {{"BM_LayeredStep", "sheet step"},
                   {"BM_LayeredFlatLoop<Extended>", "plain loop, 80-bit"},
                   {"BM_LayeredFlatLoop<double>", "plain loop, double"}});

@@ -80,8 +80,18 @@ int TBTGate::ShowProperties() {
 }
 
 // Every input is read, without stopping at the first that decides: a read costs less than a
-// wrongly guessed branch.
+// wrongly guessed branch. The common gate of two inputs on a running sheet adds its two level
+// bytes without a loop; every other case counts apart, so that this path needs no registers
+// to be saved.
 void TBTGate::Calculate() {
+    if (const InputLevelSlot* own = BoundLevels(); own && InputCount == 2) [[likely]] {
+        SetOutputBit(0, (CalcData >> (*own[1].Level + *own[2].Level)) & 1u);
+        return;
+    }
+    CountAndDrive();
+}
+
+void TBTGate::CountAndDrive() {
     SetOutputBit(0, (CalcData >> CountHighInputs()) & 1u);
 }
 

@@ -46,6 +46,8 @@ private:
     // Kept in CalcData, for the rule and the input count: bit h is the output when h inputs
     // are high.
     void MakeAnswers();
+    // Calculate for any input count and for unbound inputs.
+    [[gnu::noinline]] void CountAndDrive();
     Rule rule_ = kAll;
     bool inverted_ = false;
 };

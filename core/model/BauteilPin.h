@@ -19,7 +19,9 @@ using DriverList = std::vector<TBauteilPin*>;
 
 // An 80-bit pin value with its digital level kept beside it. The value changes only by
 // assignment, which sets the level in the same call: no writer can leave the two disagreeing,
-// and a digital read tests one byte instead of comparing 80-bit numbers.
+// and a digital read tests one byte instead of comparing 80-bit numbers. A digital write stores
+// the level alone, marked as a logic value: the 80-bit number, 5.0 or 0.0, is made from it when
+// something reads the number.
 //
 // While a circuit runs, the value a reader reads also keeps its level in a pair of bytes of
 // the sheet's level array: the level, then its inverse, so that an inverted input reads its
@@ -46,17 +48,16 @@ public:
         return *this;
     }
     operator Extended() const {  // NOLINT
+        if (bits_.Level & kLogic) return bits_.Level & kAtLeast ? 5.0L : 0.0L;
         Extended x = 0.0L;
         const Bits80 b{bits_.Mantissa, bits_.SignExponent};
         std::memcpy(&x, &b, sizeof b);
         return x;
     }
 
-    // 5.0 when high, else 0.0, written without the floating-point unit.
+    // 5.0 when high, else 0.0: the level byte alone.
     void SetLogic(bool high) {
-        bits_.Mantissa = high ? kFiveMantissa : 0;
-        bits_.SignExponent = high ? kFiveSignExponent : 0;
-        bits_.Level = high ? kAtLeast | kAbove : 0;
+        bits_.Level = high ? kLogic | kAtLeast | kAbove : kLogic;
         Mirror();
     }
     // The value is at least 2.5: what a digital input reads as high.
@@ -83,10 +84,9 @@ private:
         uint16_t SignExponent;
         uint8_t Level;
     };
-    static constexpr uint8_t kAtLeast = 1, kAbove = 2;
-    // 5.0 = 1.25 * 2^2.
-    static constexpr uint64_t kFiveMantissa = 0xA000'0000'0000'0000ull;
-    static constexpr uint16_t kFiveSignExponent = 16383 + 2;
+    // kLogic: the value is 5.0 with kAtLeast, else 0.0; Mantissa and SignExponent are not
+    // used.
+    static constexpr uint8_t kAtLeast = 1, kAbove = 2, kLogic = 4;
 
     void Mirror() {
         // Through a local: a byte store could alias the member, which would be read again.

@@ -389,13 +389,17 @@ private:
     // that cut it into sheets.
     std::vector<TIOBauteil*> schedule_;
     // Top sheet, while prepared: for each scheduled component, in schedule order, its
-    // Calculate and what the step asks for ahead of calling it.
+    // Calculate, the component and what the step asks for ahead of calling it; then as many
+    // entries without addresses as the step looks ahead, so that looking ahead needs no test.
     struct StepEntry {
         CalculateFn Calculate = nullptr;
+        TIOBauteil* Component = nullptr;
         const void* Line = nullptr;
         const void* Output = nullptr;
     };
     std::unique_ptr<StepEntry[]> steps_;
+    // The entries of steps_ that hold a component; 0 while none are bound.
+    uint32_t stepCount_ = 0;
     std::vector<StepSpan> spans_;
     // This sheet's subtree in the top sheet's spans.
     uint32_t spanBegin_ = 0, spanEnd_ = 0;

@@ -377,6 +377,7 @@ void TPlatine::ClearSimulationLinks() {
     top.levels_.reset();
     top.inputLevels_.reset();
     top.steps_.reset();
+    top.stepCount_ = 0;
 }
 
 void TPlatine::UnlistSegments(const std::vector<TSegment*>& gone) {
@@ -561,6 +562,11 @@ void TPlatine::RebindNets() {
 
 namespace {
 
+// The step asks for the memory of the component a few places ahead: the line of it that a step
+// reads and its first output. The addresses lie in the step's own table, so that asking waits
+// for no load. A stale address is only a wasted hint, a null one none at all.
+constexpr uint32_t kStepsAhead = 8;
+
 // What an input without a source reads: high, and low when inverted.
 constexpr uint8_t kOpenLevels[2] = {1, 0};
 
@@ -601,13 +607,15 @@ void TPlatine::BindLevels() {
     inputLevels_ = std::move(table);
     // Each component's Calculate, looked up once: the step then calls it without reading the
     // component's class table, which lies in a line of the component the step needs for
-    // nothing else. Beside it the addresses the step asks for ahead.
-    steps_ = std::make_unique<StepEntry[]>(std::max<size_t>(schedule_.size(), 1));
+    // nothing else. Beside it the component and the addresses the step asks for ahead.
+    auto steps = std::make_unique<StepEntry[]>(schedule_.size() + kStepsAhead);
     for (size_t i = 0; i < schedule_.size(); ++i) {
         TIOBauteil& c = *schedule_[i];
         // The component's hot line begins with its pin lists.
-        steps_[i] = {CalculateFunction(c), &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
+        steps[i] = {CalculateFunction(c), &c, &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
     }
+    steps_ = std::move(steps);
+    stepCount_ = uint32_t(schedule_.size());
 }
 
 void TPlatine::StartComponents() {
@@ -615,15 +623,6 @@ void TPlatine::StartComponents() {
         for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStart();
     }, Blocks::Prepared);
 }
-
-namespace {
-
-// The step asks for the memory of the component a few places ahead: the line of it that a step
-// reads and its first output. The addresses lie in the step's own table, so that asking waits
-// for no load. A stale address is only a wasted hint.
-constexpr uint32_t kAhead = 8;
-
-}  // namespace
 
 void TPlatine::SimStep() {
     TPlatine& top = *TopSheet;
@@ -637,13 +636,11 @@ void TPlatine::SimStep() {
     // loop, and nothing it does may leave the loop reading past the schedule.
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
-        for (uint32_t i = span.Begin; i < span.End && i < top.schedule_.size(); ++i) {
-            const StepEntry* steps = top.steps_.get();
-            if (i + kAhead < top.schedule_.size()) [[likely]] {
-                __builtin_prefetch(steps[i + kAhead].Line);
-                __builtin_prefetch(steps[i + kAhead].Output);
-            }
-            steps[i].Calculate(top.schedule_[i]);
+        for (uint32_t i = span.Begin; i < span.End && i < top.stepCount_; ++i) {
+            const StepEntry* entry = top.steps_.get() + i;
+            __builtin_prefetch(entry[kStepsAhead].Line);
+            __builtin_prefetch(entry[kStepsAhead].Output);
+            entry->Calculate(entry->Component);
             if (running && !SimRunning) [[unlikely]]
                 return;
         }

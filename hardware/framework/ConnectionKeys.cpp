@@ -28,7 +28,8 @@ constexpr ClassKeys kClassKeys[] = {
      "TCompulab_USB TSerai812_USB TVoltcraft_AD_USB3 TVoltcraft_AD_USB4 TUAD8 THT_USB_REL THT_USB_32In32Out "
      "THT_USB_8841 TME1000 TPMD1008 TPMD1208FS TPMD1208LS TPMD1408FS TPMD1608 TPMD1024 TPMD_Temp "
      "TLabJack_U12 "
-     "TRoboInterface TK8055 TQuancom_USBREL8 TWarrior TPhidgets TK8000"},
+     "TRoboInterface TK8055 TQuancom_USBREL8 TWarrior TPhidgets TK8000 TPhidgets_IFK TPhidgets_ACCEL "
+     "TPhidgets_TEMP TPhidgets_RFID TPhidgets_Servo TPhidgets_Encoder"},
     {"Device|Prefered_SerialNo", "TUIO88"},
     {"DeviceIndex", "THIDInterface THID_DMM"},
     {"Joystick#", "TJoystick TGamePad"},

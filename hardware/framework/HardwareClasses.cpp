@@ -12,11 +12,14 @@
 #include "hardware/drivers/KolterIsa.h"
 #include "hardware/drivers/KolterPci.h"
 #include "hardware/drivers/LabJackU12.h"
+#include "hardware/drivers/LabJackU3.h"
+#include "hardware/drivers/LabJackUD.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/drivers/Libadx.h"
 #include "hardware/drivers/Meilhaus8254.h"
 #include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
+#include "hardware/drivers/Phidgets.h"
 #include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
@@ -149,6 +152,15 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TVoltcraft_AD_USB3>(QStringLiteral("TVoltcraft_AD_USB3"));
     interfaces.Register<TVoltcraft_AD_USB4>(QStringLiteral("TVoltcraft_AD_USB4"));
     interfaces.Register<TLabJack_U12>(QStringLiteral("TLabJack_U12"));
+    interfaces.Register<TLabJack_UE9>(QStringLiteral("TLabJack_UE9"));
+    interfaces.Register<TLabJack_UE9_Timer_Counter>(QStringLiteral("TLabJack_UE9_Timer_Counter"));
+    interfaces.Register<TLabJack_U3>(QStringLiteral("TLabJack_U3"));
+    interfaces.Register<TPhidgets_IFK>(QStringLiteral("TPhidgets_IFK"));
+    interfaces.Register<TPhidgets_ACCEL>(QStringLiteral("TPhidgets_ACCEL"));
+    interfaces.Register<TPhidgets_TEMP>(QStringLiteral("TPhidgets_TEMP"));
+    interfaces.Register<TPhidgets_RFID>(QStringLiteral("TPhidgets_RFID"));
+    interfaces.Register<TPhidgets_Servo>(QStringLiteral("TPhidgets_Servo"));
+    interfaces.Register<TPhidgets_Encoder>(QStringLiteral("TPhidgets_Encoder"));
     interfaces.Register<TBMC_PC20>(QStringLiteral("TBMC_PC20"));
     interfaces.Register<TBMCMEMADFO>(QStringLiteral("TBMCMEMADFO"));
     interfaces.Register<TBMCMEMADDA>(QStringLiteral("TBMCMEMADDA"));

@@ -1529,6 +1529,30 @@ meilhaus_loopback)
     [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
     ;;
 
+labjack_phidgets_loopback)
+    # A LabJack U3 and an InterfaceKit reached through the stand-ins of their libraries, as
+    # pmd_loopback: nothing is loaded before the user lets the project run; then the U3's
+    # FIO4, a digital output, carries the first counter's Q0 and its FIO5, read back by the
+    # stand-in, clocks the second counter; the InterfaceKit's output 0 carries Q1 and its input
+    # 0, read back likewise, clocks the third. Both counts are in the side file after SIGTERM,
+    # and the U3's calls begin with its start: open, reset, configuration, one round trip.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)'
+    start=$(grep -v '^#' "$log" | grep -v '^CPhidget' | head -8 | tr '\n' ' ')
+    [ "$start" = 'OpenLabJack(3,1,"0",0,&) ePut(1,2017,0,0,0) AddRequest(1,1000,1003,0,0,0) AddRequest(1,1000,1002,1,0,0) AddRequest(1,1000,1001,12,0,0) AddRequest(1,1000,1000,0,0,0) AddRequest(1,2002,1,1,0,0) GoOne(1) ' ] ||
+        fail "the U3's calls begin with: $start"
+    grep -q '^CPhidgetInterfaceKit_open(&,0,-1)$' "$log" || fail "the InterfaceKit was not opened as any device"
+    side="$work/LABJACK PHIDGETS_Default.set"
+    second=$(ini_value "$side" MAIN.Z8BIN2 Z)
+    third=$(ini_value "$side" MAIN.Z8BIN3 Z)
+    echo "counts: U3 ${second:-none}, InterfaceKit ${third:-none}"
+    [ "${second:-0}" -gt 0 ] 2>/dev/null || fail "the second counter's Z is ${second:-missing}"
+    [ "${third:-0}" -gt 0 ] 2>/dev/null || fail "the third counter's Z is ${third:-missing}"
+    ;;
+
 robo_quancom)
     # A ROBO Interface and a relay card reached through the stand-ins of their libraries: nothing
     # is loaded before the user lets the project run; then O1 carries the first counter's Q0,

@@ -344,6 +344,21 @@ TEST(PinLevel, ValueKeepsAllEightyBits) {
     EXPECT_EQ(ext80::encode(part.Outputs[0].Value), ext80::encode(5.0L));
     part.SetOutputBit(0, false);
     EXPECT_EQ(ext80::encode(part.Outputs[0].Value), ext80::encode(0.0L));
+    // A digital write keeps its level alone: a number written after it, or a digital write
+    // after a number, is what the pin and a copy of it read.
+    for (const Extended x : kAroundTheThreshold) {
+        for (bool high : {false, true}) {
+            SCOPED_TRACE(testing::Message() << double(x) << (high ? " high" : " low"));
+            TBauteilPin& p = part.Outputs[0];
+            part.SetOutputBit(0, high);
+            p.Value = x;
+            EXPECT_EQ(ext80::encode(p.Value), ext80::encode(x));
+            part.SetOutputBit(0, high);
+            const TBauteilPin copy = p;
+            EXPECT_EQ(ext80::encode(copy.Value), ext80::encode(high ? 5.0L : 0.0L));
+            ExpectLevelsAgree(copy, "copied");
+        }
+    }
     // The value is handed out as a number, never as a reference that could change it.
     static_assert(!std::is_convertible_v<PinValue&, Extended&>);
 }

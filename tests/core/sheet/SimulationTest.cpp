@@ -587,6 +587,29 @@ TEST(SimulationRun, AStopFromInsideAStepEndsTheStepAndCalculatesNothingMore) {
     ResetGlobals();
 }
 
+// A component that takes the preparation away inside a step, as closing the project from a
+// window its Calculate opened would.
+class UnpreparingProbe : public Probe {
+public:
+    void Calculate() override {
+        Probe::Calculate();
+        if (Calls == 2) Top->ClearSimulationLinks();
+    }
+    TPlatine* Top = nullptr;
+};
+
+TEST(SimulationRun, APreparationTakenAwayInsideAStepEndsTheStep) {
+    TPlatine top;
+    Probe& a = CB::AddProbe(top, "A", {0, 0});
+    UnpreparingProbe& u = CB::Add<UnpreparingProbe>(top, {0, 1000});
+    u.Top = &top;
+    Probe& b = CB::AddProbe(top, "B", {0, 2000});
+    top.PrepareSimulation();
+    Steps(top, 3);
+    EXPECT_EQ((std::vector<int>{a.Calls, u.Calls, b.Calls}), (std::vector<int>{2, 2, 1}));
+    EXPECT_EQ(top.StepCounter, 3);
+}
+
 TEST(SimulationRedraw, TheLineStateSwitchReachesEveryObjectOfEverySheetAndClearsPendingLevels) {
     InvalidationHost host;
     TPlatine top(&host);
