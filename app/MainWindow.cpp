@@ -637,9 +637,11 @@ MainWindow::~MainWindow() {
     fastPump_.stop();
     closeTimer_.stop();
     if (!closed_) {
-        // Destroyed without closing (tests): nothing is written, the components are stopped.
+        // Destroyed without closing (tests): nothing is written, the components are stopped,
+        // and what the constructor set up for the whole program is given back.
         if (SimRunning && mainSheet_) mainSheet_->StopComponents();
         SimRunning = false;
+        links_.Hardware->UnloadHidSupport();
         view_->SetSheet(nullptr);
         mainSheet_.reset();
     }

@@ -1,7 +1,6 @@
 #include "hardware/framework/HardwareClasses.h"
 
 #include "core/sheet/ClassRegistry.h"
-#include "hardware/framework/BTHardware.h"
 #include "hardware/drivers/BmcAnalog.h"
 #include "hardware/drivers/BmcPio.h"
 #include "hardware/drivers/Chip8255.h"
@@ -30,24 +29,30 @@
 #include "hardware/drivers/VoltcraftAdUsb.h"
 #include "hardware/drivers/Wasco.h"
 #include "hardware/drivers/WatchdogRelay.h"
+#include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/links/DdeComponents.h"
 #include "hardware/links/MidiInterfaces.h"
 #include "hardware/links/OpcClient.h"
 #include "hardware/links/PureTcp.h"
 #include "hardware/links/TcpLink.h"
+#include "hardware/serial/ClockedAdModules.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/DMMInterface.h"
 #include "hardware/serial/ElvModules.h"
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/HidDMM.h"
+#include "hardware/serial/HygrosensSensors.h"
 #include "hardware/serial/Joystick.h"
 #include "hardware/serial/KolterMini.h"
+#include "hardware/serial/LabInstruments.h"
+#include "hardware/serial/SchoolInterfaces.h"
 #include "hardware/serial/SerialAdModules.h"
 #include "hardware/serial/SerialRelays.h"
 #include "hardware/serial/UsbIo24.h"
 #include "hardware/serial/VModul.h"
+#include "hardware/serial/VoltcraftInstruments.h"
 #include "hardware/serial/WeatherSensor.h"
 
 namespace {
@@ -163,6 +168,20 @@ void registerHardwareInterfaces(InterfaceRegistry& interfaces) {
     interfaces.Register<TBMC_AD25A>(QStringLiteral("TBMC_AD25A"));
     interfaces.Register<TBMC_LIBADX>(QStringLiteral("TBMC_LIBADX"));
     interfaces.Register<TLCD>(QStringLiteral("TLCD"));
+    interfaces.Register<TCompuLab>(QStringLiteral("TCompuLab"));
+    interfaces.Register<TSios>(QStringLiteral("TSios"));
+    interfaces.Register<TLCR4080>(QStringLiteral("TLCR4080"));
+    interfaces.Register<TAN80>(QStringLiteral("TAN80"));
+    interfaces.Register<TVoltcraft_MXG9810A>(QStringLiteral("TVoltcraft_MXG9810A"));
+    interfaces.Register<TIR365RF>(QStringLiteral("TIR365RF"));
+    interfaces.Register<TVoltcraft_Digi35CPU>(QStringLiteral("TVoltcraft_Digi35CPU"));
+    interfaces.Register<THT_Temp16>(QStringLiteral("THT_Temp16"));
+    interfaces.Register<THT_Feuchte>(QStringLiteral("THT_Feuchte"));
+    interfaces.Register<THT_Wetter>(QStringLiteral("THT_Wetter"));
+    interfaces.Register<TP500>(QStringLiteral("TP500"));
+    interfaces.Register<TMotech_LPS305>(QStringLiteral("TMotech_LPS305"));
+    interfaces.Register<TLTC2400>(QStringLiteral("TLTC2400"));
+    interfaces.Register<THTronic_USB_Modul>(QStringLiteral("THTronic_USB_Modul"));
     interfaces.Register<TSerai18_API>(QStringLiteral("TSerai18_API"));
     interfaces.Register<TSerai610_API>(QStringLiteral("TSerai610_API"));
     interfaces.Register<TSerai812_API>(QStringLiteral("TSerai812_API"));
@@ -199,10 +218,12 @@ void registerHardwareClasses(ClassRegistry& registry, const InterfaceRegistry& i
     });
 }
 
-std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass, const InterfaceRegistry& interfaces) {
+std::unique_ptr<TBauteil> CreateHardwareComponent(const QString& interfaceClass,
+                                                  const InterfaceRegistry& interfaces) {
     std::unique_ptr<TIOInterface> in = interfaces.Create(interfaceClass);
     if (!in) return nullptr;
-    std::unique_ptr<TBTHardware> component = TBTHardware::CreateFromName(QStringLiteral("TBTHardware"), interfaces);
+    std::unique_ptr<TBTHardware> component =
+        TBTHardware::CreateFromName(QStringLiteral("TBTHardware"), interfaces);
     component->SetInterface(std::move(in));
     return component;
 }

@@ -1135,6 +1135,53 @@ example_serial_relays)
         fail "CTS did not set the flip-flop: $(cat "$work/RELAIS_Default.set" 2>&1 | tr '\r\n' '  ')"
     ;;
 
+example_serial_instruments)
+    # The example with a thermometer on COM 5, a humidity sensor on COM 6 and a power supply on
+    # COM 7, each played by a scripted fake device: the thermometer answers every "A" with 23.5,
+    # the sensor sends its humidity line every 50 ms, the supply only listens. After SIGTERM the
+    # side file keeps both readings, and the supply got the settings of its open inputs (5 V,
+    # 2.5 A, keyboard enabled) and the keyboard released last, at the stop.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    project="Messgeraete seriell.prj"
+    cp "$program_dir/Beispiele/$project" "$work/"
+    device=${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}
+    # One device after the other: they write the same mapping file.
+    "$device" --folder "$work/prog" --com 5 --log "$work/com5.log" --answer 41=32332c350d0a &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" --stream 563032334139380d@50 &
+    dev6=$!
+    wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+    "$device" --folder "$work/prog" --com 7 --log "$work/com7.log" &
+    dev7=$!
+    wait_for '[ -f "$work/com7.log" ]' 20 || fail "the COM 7 device did not start"
+    start_example "$project"
+    asked() { tr '\n' ' ' <"$work/com5.log" | tr -s ' '; }
+    wait_for 'asked | grep -q "41"' 30 || fail "the thermometer was never asked"
+    sleep 1
+    end_program "$pid"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    terminate "$dev6" || fail "the COM 6 device did not end cleanly"
+    terminate "$dev7" || fail "the COM 7 device did not end cleanly"
+    [ ! -s "$work/com6.log" ] || fail "bytes were sent to the sensor: $(cat "$work/com6.log")"
+    supplied=$(tr '\n' ' ' <"$work/com7.log" | tr -s ' ')
+    echo "COM 7 received: $supplied"
+    for command in "56 30 35 30 0d 0a" "43 32 35 30 0d 0a" "45 0d"; do
+        echo "$supplied" | grep -q "$command" || fail "the supply never got $command"
+    done
+    case "$supplied" in
+    *"45 0d" | *"45 0d ") ;;
+    *) fail "the supply's keyboard was not released at the stop" ;;
+    esac
+    side="$work/MESSGERAETE SERIELL_Default.set"
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "23.5" ] || fail "the temperature kept is \"$value\", not 23.5"
+    value=$(ini_value "$side" 'MAIN.S&H2' Hold)
+    [ "$value" = "75" ] || fail "the humidity kept is \"$value\", not 75"
+    cmp -s "$program_dir/Beispiele/$project" "$work/$project" || fail "the project was changed"
+    ;;
+
 example_vmodul)
     # The VModul example on two pseudo-terminals whose modem lines come from the preloaded
     # library: the VModul on COM 5, the SERAI 8-12 on COM 6, both reading CTS from one script.

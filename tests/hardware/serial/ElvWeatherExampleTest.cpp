@@ -73,32 +73,6 @@ void DressElvWeatherPanel(MainWindow& w) {
     PlacePanelWindow(w, QString::fromUtf8(kTitle), QSize(360, 120));
 }
 
-// A device on a pseudo-terminal that answers what it receives: each (question, answer) pair is
-// taken as soon as its question has arrived whole.
-class ScriptedPtyDevice {
-public:
-    ScriptedPtyDevice(PtyPair& pty, std::vector<std::pair<QByteArray, QByteArray>> answers)
-        : pty_(pty), answers_(std::move(answers)) {}
-    void Serve() {
-        pending_ += pty_.Read(0);
-        for (bool matched = true; matched;) {
-            matched = false;
-            for (const auto& [question, answer] : answers_) {
-                const qsizetype at = pending_.indexOf(question);
-                if (at < 0) continue;
-                pty_.Write(answer);
-                pending_.remove(0, at + question.size());
-                matched = true;
-            }
-        }
-    }
-
-private:
-    PtyPair& pty_;
-    std::vector<std::pair<QByteArray, QByteArray>> answers_;
-    QByteArray pending_;
-};
-
 class ElvWeatherExample : public PanelExampleTest {
 protected:
     void TearDown() override {

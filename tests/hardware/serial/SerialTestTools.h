@@ -2,20 +2,21 @@
 // Test tools for the serial families: a pseudo-terminal pair whose slave a COM number maps to
 // (through a SerialPorts.ini in a temporary program folder), and modem lines that record what
 // is driven on the fake clock and answer the input lines from a table.
-#include <QByteArray>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "hardware/serial/Comm.h"
@@ -40,7 +41,9 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     const QString& SlavePath() const { return path_; }
-    void Write(const QByteArray& bytes) { ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void Write(const QByteArray& bytes) {
+        ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     // What the program sent, waiting up to `ms` for the first byte.
     QByteArray Read(int ms = 200) {
         QByteArray out;
@@ -154,6 +157,32 @@ public:
 
 private:
     static int64_t Now() { return CurrentClock().PerfCounter() / 10'000; }
+};
+
+// A device on a pseudo-terminal that answers what it receives: each (question, answer) pair is
+// taken as soon as its question has arrived whole.
+class ScriptedPtyDevice {
+public:
+    ScriptedPtyDevice(PtyPair& pty, std::vector<std::pair<QByteArray, QByteArray>> answers)
+        : pty_(pty), answers_(std::move(answers)) {}
+    void Serve() {
+        pending_ += pty_.Read(0);
+        for (bool matched = true; matched;) {
+            matched = false;
+            for (const auto& [question, answer] : answers_) {
+                const qsizetype at = pending_.indexOf(question);
+                if (at < 0) continue;
+                pty_.Write(answer);
+                pending_.remove(0, at + question.size());
+                matched = true;
+            }
+        }
+    }
+
+private:
+    PtyPair& pty_;
+    std::vector<std::pair<QByteArray, QByteArray>> answers_;
+    QByteArray pending_;
 };
 
 // Modem lines that a module model answers: every change is recorded with the fake clock's
