@@ -15,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "core/services/Globals.h"
 #include "platform/IniFile.h"
+#include "FakeLinks.h"
 
 inline void ProcessEventsFor(int ms) {
     QElapsedTimer timer;
@@ -70,6 +71,9 @@ protected:
 
     QTemporaryDir folder;
     QString workingFolder;
+    // What the fake links were asked; declared before the window, which calls its links until
+    // it is destroyed.
+    LinkLog log;
     std::unique_ptr<MainWindow> window;
     int questions = 0;
     int answer = QMessageBox::No;

@@ -119,7 +119,6 @@ protected:
             .arg(log.commands.join(", "));
     }
 
-    LinkLog log;
     FakePanel* panel = nullptr;
     RecordingHelp help;
 };

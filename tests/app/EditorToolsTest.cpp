@@ -352,7 +352,6 @@ TEST(CompilerTest, ProposedFolderAndName) {
 }
 
 TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile) {
-    LinkLog log;
     window.reset();
     FakePanel* panel = nullptr;
     AppLinks links = FakeLinks(log, &panel);

@@ -66,7 +66,6 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
         ini.WriteString("History", "D1", "/p/old.prj");
         ASSERT_TRUE(SaveIni(ini));
     }
-    LinkLog log;
     MainWindow& w = Start("zenvarit40", {}, FakeLinks(log));
     EXPECT_FALSE(RuntimeMode);
     EXPECT_EQ(AppFolder, folder.path() + u'/');
@@ -95,7 +94,6 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
 
 TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
     QDir(Path("VLQ_BIBO")).removeRecursively();
-    LinkLog log;
     MainWindow& w = Start("Motor", {}, FakeLinks(log));
     EXPECT_TRUE(RuntimeMode);
     w.FirstShow();
@@ -109,7 +107,6 @@ TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
 TEST_F(AppTest, RuntimeApplicationRunsCompModAtOnceAndWritesItsFilesAtClosing) {
     WriteFile(Path("comp.mod"), ProjectBytes(2, true));
     WriteFile(Path("Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
-    LinkLog log;
     FakePanel* panel = nullptr;
     MainWindow& w = Start("MOTOR.EXE", {}, FakeLinks(log, &panel));
     panel->autoSave = panel->dlgBtn = true;
@@ -140,7 +137,6 @@ TEST_F(AppTest, RuntimeApplicationKeepsItsHardwareSettingsWhenTheNewOnesCannotBe
     WriteFile(Path("comp.mod"), ProjectBytes(2, true));
     const QByteArray old = "[old]\r\nkey=1\r\n";
     WriteFile(Path("Settings/HARDWARE.INI"), old);
-    LinkLog log;
     MainWindow& w = Start("motor", {}, FakeLinks(log));
     w.FirstShow();
     ASSERT_TRUE(SimRunning);
@@ -159,7 +155,6 @@ TEST_F(AppTest, RuntimeApplicationWithADamagedCompModClosesAndKeepsItsFiles) {
     const QByteArray damaged = ProjectBytes(2, true).left(30);
     WriteFile(Path("comp.mod"), damaged);
     WriteFile(Path("Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
-    LinkLog log;
     FakePanel* panel = nullptr;
     MainWindow& w = Start("motor", {}, FakeLinks(log, &panel));
     panel->autoSave = panel->dlgBtn = true;
@@ -176,7 +171,6 @@ TEST_F(AppTest, RuntimeApplicationWhoseCompModLacksThePrefixSaysSoAndCloses) {
     damagedPrefix[CompModPrefix().size() - 1] = 'x';
     for (const QByteArray& bytes : {ProjectBytes(2, false), damagedPrefix}) {
         WriteFile(Path("comp.mod"), bytes);
-        LinkLog log;
         FakePanel* panel = nullptr;
         MainWindow& w = Start("motor", {}, FakeLinks(log, &panel));
         panel->autoSave = panel->dlgBtn = true;

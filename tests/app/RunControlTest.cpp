@@ -64,7 +64,6 @@ protected:
         probe = &AddRunProbe(w.MainSheet());
         return w;
     }
-    LinkLog log;
     RunProbe* probe = nullptr;
 };
 

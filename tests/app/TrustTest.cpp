@@ -88,8 +88,6 @@ protected:
         if (running) w.SB_StopClick();
         return running;
     }
-
-    LinkLog log;
 };
 
 TEST_F(TrustTest, AnUntrustedProjectAsksCancelWritesNothingRunIsKeptAndAChangedByteAsksAgain) {
