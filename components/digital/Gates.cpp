@@ -85,7 +85,7 @@ int TBTGate::ShowProperties() {
 // to be saved.
 void TBTGate::Calculate() {
     if (const InputLevelSlot* own = BoundLevels(); own && InputCount == 2) [[likely]] {
-        SetOutputBit(0, (CalcData >> (*own[1].Level + *own[2].Level)) & 1u);
+        CalculateTwoInputAnswer(Outputs[0], *own[1].Level + *own[2].Level);
         return;
     }
     CountAndDrive();

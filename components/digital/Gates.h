@@ -30,8 +30,10 @@ public:
     PinCountRange InputCountRange() const override { return {kMinInputs, kMaxInputs}; }
     PinCountRange OutputCountRange() const override { return {1, 1}; }
     // Every gate class shares this one: a sheet of mixed gates calls the same function for each,
-    // a call the processor always predicts, and it decides without a branch.
-    void Calculate() override;
+    // a call the processor always predicts, and it decides without a branch. Final, as the
+    // running sheet computes the two-input gate without it.
+    void Calculate() final;
+    bool CalculatesTwoInputAnswer() const override { return InputCount == 2; }
     void SetInputCount(int32_t n) override;
 
 protected:

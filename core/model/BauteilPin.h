@@ -87,14 +87,15 @@ private:
     // kLogic: the value is 5.0 with kAtLeast, else 0.0; Mantissa and SignExponent are not
     // used.
     static constexpr uint8_t kAtLeast = 1, kAbove = 2, kLogic = 4;
+    // The pair of bytes for each level byte, written in one store.
+    static constexpr uint8_t kPairs[8][2] = {{0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}};
 
     void Mirror() {
         // Through a local: a byte store could alias the member, which would be read again.
         uint8_t* const pair = mirror_;
         if (!pair) return;
-        const uint8_t high = bits_.Level & kAtLeast;
-        pair[0] = high;
-        pair[1] = high ^ 1;
+        static_assert(sizeof kPairs / sizeof kPairs[0] > (kAtLeast | kAbove | kLogic) && kAtLeast == 1);
+        std::memcpy(pair, kPairs[bits_.Level], 2);
     }
 
     Bits bits_{};

@@ -138,6 +138,8 @@ void MakePins(std::vector<TBauteilPin>& pins, int32_t n, char prefix) {
 
 }  // namespace
 
+uint64_t TIOBauteil::pinListChanges_ = 0;
+
 void TIOBauteil::SetInputCount(int32_t n) {
     if (OnBeforePinChange) OnBeforePinChange(this);
     if (n == InputCount) return;
@@ -145,6 +147,7 @@ void TIOBauteil::SetInputCount(int32_t n) {
     boundLevels_ = nullptr;
     InputCount = n;
     MakePins(Inputs, n, 'E');
+    ++pinListChanges_;
     NameInputs();
     LayoutPins();
     if (OnAfterPinChange) OnAfterPinChange(this);
@@ -155,6 +158,7 @@ void TIOBauteil::SetOutputCount(int32_t n) {
     if (n == OutputCount) return;
     OutputCount = n;
     MakePins(Outputs, n, 'A');
+    ++pinListChanges_;
     NameOutputs();
     LayoutPins();
     if (OnAfterPinChange) OnAfterPinChange(this);

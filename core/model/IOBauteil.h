@@ -132,6 +132,16 @@ public:
     // away. Changing the input count takes them away as well.
     void BindInputLevels(const InputLevelSlot* own) { boundLevels_ = own; }
 
+    // True when Calculate, while the component has its slots, does no more than
+    // CalculateTwoInputAnswer(Outputs[0], the sum of its two inputs' bytes): the running sheet
+    // then does that itself from its own table, without the call.
+    virtual bool CalculatesTwoInputAnswer() const { return false; }
+    // Output `out` takes bit `high` of CalcData, `high` being how many inputs read high.
+    void CalculateTwoInputAnswer(TBauteilPin& out, unsigned high) { DriveLogic(out, (CalcData >> high) & 1u); }
+    // How many times this process has replaced a component's pin list (a count change): the
+    // addresses of the old pins, which a running sheet may keep, died with it.
+    static uint64_t PinListChanges() { return pinListChanges_; }
+
 protected:
     // The slots, while they hold what the inputs read (no source given anew since); else null.
     const InputLevelSlot* BoundLevels() const {
@@ -165,6 +175,8 @@ public:
 
 private:
     void Drive(TBauteilPin& p, Extended x);
+    static void DriveLogic(TBauteilPin& p, bool b);
+    static uint64_t pinListChanges_;
     const TBauteilPin& In(int i) const {
         assert(i >= 0 && static_cast<size_t>(i) < Inputs.size());
         return Inputs[static_cast<size_t>(i)];
@@ -245,7 +257,10 @@ inline void TIOBauteil::Drive(TBauteilPin& p, Extended x) {
 }
 
 inline void TIOBauteil::SetOutputBit(int i, bool b) {
-    TBauteilPin& p = Out(i);
+    DriveLogic(Out(i), b);
+}
+
+inline void TIOBauteil::DriveLogic(TBauteilPin& p, bool b) {
     const bool high = b != p.Inverted;
     const DriverList* d = p.Drivers.get();
     if (!d || d->size() < 2) [[likely]] {

@@ -609,13 +609,24 @@ void TPlatine::BindLevels() {
     // component's class table, which lies in a line of the component the step needs for
     // nothing else. Beside it the component and the addresses the step asks for ahead.
     auto steps = std::make_unique<StepEntry[]>(schedule_.size() + kStepsAhead);
+    n = 0;
     for (size_t i = 0; i < schedule_.size(); ++i) {
         TIOBauteil& c = *schedule_[i];
+        const InputLevelSlot* own = &inputLevels_[n];
+        n += 1 + c.Inputs.size();
         // The component's hot line begins with its pin lists.
-        steps[i] = {CalculateFunction(c), &c, &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
+        StepEntry& e = steps[i];
+        e = {CalculateFunction(c), &c, &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
+        // Only where Calculate would read these very slots.
+        if (c.CalculatesTwoInputAnswer() && c.Inputs.size() == 2 && e.Output && own[1].Level && own[2].Level) {
+            e.In0 = own[1].Level;
+            e.In1 = own[2].Level;
+        }
     }
     steps_ = std::move(steps);
     stepCount_ = uint32_t(schedule_.size());
+    stepSources_ = PinSource::Changes();
+    stepPinLists_ = TIOBauteil::PinListChanges();
 }
 
 void TPlatine::StartComponents() {
@@ -632,14 +643,33 @@ void TPlatine::SimStep() {
     const bool running = top.SheetRunning;
     if (running && !SimRunning) return;
     if (&top == this) ++StepCounter;
-    // By index, with the sizes read again: a waiting driver runs this step again inside the
-    // loop, and nothing it does may leave the loop reading past the schedule.
+    // By index, with the table and the sizes read again after every call: a waiting driver
+    // runs this step again inside the loop, a window a component opens may take the
+    // preparation away or change the wiring, and nothing it does may leave the loop reading
+    // past the schedule or computing from what the table no longer holds.
     for (uint32_t k = spanBegin_; k < spanEnd_ && k < top.spans_.size(); ++k) {
         const StepSpan span = top.spans_[k];
-        for (uint32_t i = span.Begin; i < span.End && i < top.stepCount_; ++i) {
-            const StepEntry* entry = top.steps_.get() + i;
-            __builtin_prefetch(entry[kStepsAhead].Line);
-            __builtin_prefetch(entry[kStepsAhead].Output);
+        uint32_t i = span.Begin;
+        while (i < span.End && i < top.stepCount_) {
+            // Only a call can change these: read once for the entries up to the next call.
+            const StepEntry* const table = top.steps_.get();
+            const StepEntry* entry = table + i;
+            const StepEntry* const end = table + std::min(span.End, top.stepCount_);
+            if (top.stepSources_ == PinSource::Changes() && top.stepPinLists_ == TIOBauteil::PinListChanges()) {
+                for (;;) {
+                    __builtin_prefetch(entry[kStepsAhead].Line);
+                    __builtin_prefetch(entry[kStepsAhead].Output);
+                    if (!entry->In0) break;
+                    entry->Component->CalculateTwoInputAnswer(*entry->Output, *entry->In0 + *entry->In1);
+                    if (++entry == end) break;
+                }
+                i = uint32_t(entry - table);
+                if (entry == end) break;
+            } else {
+                __builtin_prefetch(entry[kStepsAhead].Line);
+                __builtin_prefetch(entry[kStepsAhead].Output);
+            }
+            ++i;
             entry->Calculate(entry->Component);
             if (running && !SimRunning) [[unlikely]]
                 return;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <utility>
 
 #include "support/ComponentBench.h"
 #include "components/digital/Gates.h"
@@ -117,6 +121,103 @@ TEST(Gates, TruthTablesOnARunningSheet) {
         top.SimStep();
         top.SimStep();
         EXPECT_EQ(gate.Outputs[0].Value, row.Out ? 5.0L : 0.0L);
+    }
+}
+
+namespace {
+
+// An AND gate whose rule a test can change while it runs.
+class SwitchableAnd : public TBTAnd {
+public:
+    void BecomeOr() { SetRule(kAny, false); }
+};
+
+// What a step leaves that a reader can see: the gate's output value, the pair of bytes its
+// readers read, and the output of the inverter that reads it.
+struct Seen {
+    Extended Out, Reader;
+    int Byte, Inverse;
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << "output " << double(s.Out) << ", bytes " << s.Byte << "/" << s.Inverse << ", reader " << double(s.Reader);
+}
+
+}  // namespace
+
+// A two-input gate changed while its sheet runs (its inputs H and L, read by an inverter after
+// it): each step leaves what the gate's own Calculate leaves, whatever the change.
+TEST(Gates, ChangedOnARunningSheetTheStepGivesWhatCalculateGives) {
+    using CB = CircuitBuilder;
+    struct Row {
+        const char* Change;
+        // A probe driving low shares the gate's output net.
+        bool SecondDriver;
+        std::function<void(SwitchableAnd& gate, Probe& spare)> Apply;
+        // The output's value afterwards; none where only the agreement with Calculate counts.
+        std::optional<bool> High;
+    };
+    const Row rows[] = {
+        {"nothing", false, [](SwitchableAnd&, Probe&) {}, false},
+        {"output inverted", false, [](SwitchableAnd& g, Probe&) { g.Outputs[0].Inverted = true; }, true},
+        {"input inverted", false, [](SwitchableAnd& g, Probe&) { g.Inputs[1].Inverted = true; }, std::nullopt},
+        {"rule changed", false, [](SwitchableAnd& g, Probe&) { g.BecomeOr(); }, true},
+        {"source given anew", false, [](SwitchableAnd& g, Probe& spare) { g.Inputs[1].Source = &spare.Outputs[0]; },
+         true},
+        {"source taken away", false, [](SwitchableAnd& g, Probe&) { g.Inputs[1].Source = nullptr; }, true},
+        {"input count changed, links kept", false, [](SwitchableAnd& g, Probe&) { g.SetInputCount(3); }, false},
+        {"input count changed without the sheet's hooks", false,
+         [](SwitchableAnd& g, Probe&) {
+             g.OnBeforePinChange = g.OnAfterPinChange = nullptr;
+             g.SetInputCount(3);
+         },
+         true},
+        {"output renamed to a text", false, [](SwitchableAnd& g, Probe&) { g.Outputs[0].SetName(QStringLiteral("$Q")); },
+         false},
+        {"wired with a driver of low", true, [](SwitchableAnd&, Probe&) {}, false},
+        {"wired, output inverted", true, [](SwitchableAnd& g, Probe&) { g.Outputs[0].Inverted = true; }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Change);
+        TPlatine top;
+        Probe& a = CB::AddProbe(top, QStringLiteral("A"), QPoint(0, 0), 0, 1);
+        Probe& b = CB::AddProbe(top, QStringLiteral("B"), QPoint(0, 1000), 0, 1);
+        Probe& spare = CB::AddProbe(top, QStringLiteral("S"), QPoint(0, 2000), 0, 1);
+        for (auto [p, v] : {std::pair{&a, 5.0L}, {&b, 0.0L}, {&spare, 5.0L}}) {
+            p->Drive = Probe::Mode::Value;
+            p->DriveValue = v;
+        }
+        Probe* second = row.SecondDriver ? &CB::AddProbe(top, QStringLiteral("D"), QPoint(0, 3000), 0, 1) : nullptr;
+        auto& gate = CB::Add<SwitchableAnd>(top, QPoint(2000, 0));
+        auto& reader = CB::Add<TBTInverter>(top, QPoint(4000, 0));
+        CB::Wire(top, a.Outputs[0], gate.Inputs[0]);
+        CB::Wire(top, b.Outputs[0], gate.Inputs[1]);
+        CB::Wire(top, gate.Outputs[0], reader.Inputs[0]);
+        if (second) {
+            second->Drive = Probe::Mode::Value;
+            second->DriveValue = 0.0L;
+            CB::Wire(top, second->Outputs[0], gate.Outputs[0]);
+        }
+        top.SelectAll(false);
+        top.PrepareSimulation();
+        top.SimStep();
+        row.Apply(gate, spare);
+        auto seen = [&] {
+            const uint8_t* pair = gate.Outputs[0].LevelByte();
+            return Seen{gate.Outputs[0].Value, reader.Outputs[0].Value, pair ? pair[0] : -1, pair ? pair[1] : -1};
+        };
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            top.SimStep();
+            const Seen afterStep = seen();
+            gate.Calculate();
+            reader.Calculate();
+            EXPECT_EQ(afterStep, seen());
+            if (row.High) {
+                EXPECT_EQ(afterStep.Out, *row.High ? 5.0L : 0.0L);
+            }
+        }
     }
 }
 
