@@ -45,7 +45,7 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target zen_walk_tests program_folder -j $(JOBS)
 	cd $(FUZZ_BUILD) && env QT_QPA_PLATFORM=offscreen \
 	    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:max_allocation_size_mb=2048:hard_rss_limit_mb=4096 \
-	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
 	    ZEN_WALK_SEED=$(FUZZ_SEED) ZEN_WALK_MUTATIONS=$(FUZZ_MUTATIONS) ZEN_WALK_FORMULAS=$(FUZZ_FORMULAS) \
 	    ZEN_WALK_FILE_MUTATIONS=$(FUZZ_MUTATIONS)0 ZEN_WALK_PREFIX_STEP=1 ZEN_WALK_MAX_CUTS=0 ZEN_WALK_SECONDS=300 \
 	    ctest -R 'Walk\.' --output-on-failure -j $(JOBS)

@@ -319,10 +319,11 @@ void TBT_Analyser::ApplyWindowSettings() {
     SelectClock(w, WindowBlock.SysClock, WindowBlock.TimeClock, WindowBlock.ExtClock);
     w.CB_Systemtakt->setCurrentIndex(WindowBlock.SysClockIndex);
     w.CB_TimeBase->setCurrentIndex(WindowBlock.TimeClockIndex);
-    w.move(WindowBlock.Left, WindowBlock.Top);
+    const QRect stored = StoredWindowRect(WindowBlock.Left, WindowBlock.Top, WindowWidth, WindowHeight);
+    w.move(stored.topLeft());
     w.FillTriggerCombo();
     w.SetTriggerIndex(TriggerIndex);
-    w.resize(WindowWidth, WindowHeight);
+    w.resize(stored.size());
     w.cb_Fill->setChecked(FillHigh);
     w.SetFillHigh();
     w.SetTriggerPositiv(TriggerPositiv);

@@ -141,7 +141,10 @@ void TXScale::SetRange(double low, double high) {
 void TXScale::CalcStep() {
     LabelStep = double(chart::XStep(
         TTimeMode(TimeMode), ViewXLow, ViewXHigh,
-        [this](Extended step) { return XToPixel(double(ViewXLow + step)) - XToPixel(ViewXLow); }, false));
+        [this](Extended step) {
+            return chart::PixelDistance(XToPixel(ViewXLow), XToPixel(double(ViewXLow + step)));
+        },
+        false));
 }
 
 int TXScale::XToPixel(double x) const {
@@ -238,7 +241,7 @@ void TYScale::SetRange(double low, double high) {
 
 void TYScale::CalcStep() {
     LabelStep = double(chart::YStep(ViewYLow, ViewYHigh, [this](Extended step) {
-        return YToPixel(double(ViewYLow + step)) - YToPixel(ViewYLow);
+        return chart::PixelDistance(YToPixel(ViewYLow), YToPixel(double(ViewYLow + step)));
     }));
 }
 

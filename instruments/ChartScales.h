@@ -4,6 +4,7 @@
 // in all its layers, on the screen and, through PrintScale, on another canvas at a scale.
 // Also the grid-step search and the coordinate rules that the axes share with TRaster.
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,6 +27,11 @@ constexpr int kNoCoordinate = 2147483647;
 int ScreenPixel(Extended a);
 // Trunc(a) unless a lies at or beyond ±2147483647 (kNoCoordinate).
 int PrintPixel(Extended a);
+// The pixels from `from` to `to`, held to ±2147483647: a mapping's kNoCoordinate lies far
+// away, and the difference of two screen pixels must not wrap round to the other sign.
+inline int PixelDistance(int from, int to) {
+    return int(std::clamp<int64_t>(int64_t(to) - from, -kNoCoordinate, kNoCoordinate));
+}
 
 // The grid or label step in x for the view low..high. `pixels` gives the width of a step in
 // pixels with the caller's own mapping; `minorGrid` halves the time ladder's step for the

@@ -1,6 +1,7 @@
 #include "instruments/InstrumentHost.h"
 
 #include <QComboBox>
+#include <algorithm>
 
 #include "frontpanel/FP_Element.h"
 
@@ -17,6 +18,12 @@ void FitHostedWindow(TFP_Element& host, QWidget& window) {
 QRect HostedWindowRect(const TFP_Element& host) {
     const int f = host.FrameWidth();
     return {f, f, std::max(0, host.width() - 2 * f), std::max(0, host.height() - 2 * f)};
+}
+
+QRect StoredWindowRect(int left, int top, int width, int height) {
+    constexpr int kMaxSize = 8192, kMaxPlace = 2 * kMaxSize;
+    return {std::clamp(left, -kMaxPlace, kMaxPlace), std::clamp(top, -kMaxPlace, kMaxPlace),
+            std::clamp(width, 0, kMaxSize), std::clamp(height, 0, kMaxSize)};
 }
 
 QRect WindowBounds(const QWidget& window, const TFP_Element* host) {

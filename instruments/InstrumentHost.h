@@ -17,6 +17,9 @@ void FitHostedWindow(TFP_Element& host, QWidget& window);
 QRect HostedWindowRect(const TFP_Element& host);
 // The bounds of `window`: where its host puts it when it is docked in `host` (may be null).
 QRect WindowBounds(const QWidget& window, const TFP_Element* host);
+// A window's place and size as a record keeps them, held to what a screen can show: places
+// within ±16384, sizes within 0..8192, so that no edge lies beyond the coordinate range.
+QRect StoredWindowRect(int left, int top, int width, int height);
 
 // `panel` filled with `colour` (a status or display panel).
 void FillPanel(QWidget* panel, TColor colour);

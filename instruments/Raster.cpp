@@ -133,10 +133,12 @@ void TRaster::SetView(double xLow, double xHigh, double yLow, double yHigh) {
 void TRaster::CalcGridSteps() {
     GridStepX = chart::XStep(
         TTimeMode(TimeMode), ViewXLow, ViewXHigh,
-        [this](Extended step) { return XToPixel(double(ViewXLow + step)) - XToPixel(double(ViewXLow)); },
+        [this](Extended step) {
+            return chart::PixelDistance(XToPixel(double(ViewXLow)), XToPixel(double(ViewXLow + step)));
+        },
         true);
     GridStepY = chart::YStep(ViewYLow, ViewYHigh, [this](Extended step) {
-        return YToPixel(double(ViewYLow + step)) - YToPixel(double(ViewYLow));
+        return chart::PixelDistance(YToPixel(double(ViewYLow)), YToPixel(double(ViewYLow + step)));
     });
 }
 

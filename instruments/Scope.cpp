@@ -219,7 +219,7 @@ void TBT_Scope::UpdateWindowCaption() {
 void TBT_Scope::ApplyWindowSettings() {
     if (!Window) return;
     TOscillograph& w = *Window;
-    w.setGeometry(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+    w.setGeometry(StoredWindowRect(WindowLeft, WindowTop, WindowWidth, WindowHeight));
     w.CB_TimeBase->setCurrentIndex(TimebaseIndex);
     w.SetTriggerIndex(TriggerIndex);
     w.SetTriggerPositiv(TriggerPositiv);

@@ -6,7 +6,9 @@
 set -uo pipefail
 
 numfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" 2>/dev/null &
+# Without auto-repeat (-r): a case holds a key for a fraction of a second, and on a loaded
+# machine the release can come later than the repeat delay, which would type the key twice.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 3>"$numfile" 2>/dev/null &
 xpid=$!
 trap 'kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; rm -f "$numfile"' EXIT
 
