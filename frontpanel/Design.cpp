@@ -795,10 +795,12 @@ void TDesign::ReadElement(TFP_Element* element, ValueReader& r, int version) {
     // can show and the element put in its place.
     element->move(0, 0);
     element->LoadFromStream(r, version);
-    const QSize size = element->size();
-    const QSize held(std::min(size.width(), kMaxElementSize), std::min(size.height(), kMaxElementSize));
-    if (held != size) element->resize(held);
-    element->move(left, top);
+    // Measured in 64 bits: the edges a record gave may still lie a whole int range apart.
+    const QRect edges = element->geometry();
+    const auto held = [](int from, int to) {
+        return int(std::clamp<int64_t>(int64_t(to) - from + 1, 0, kMaxElementSize));
+    };
+    element->setGeometry(left, top, held(edges.left(), edges.right()), held(edges.top(), edges.bottom()));
 }
 
 void TDesign::WriteDesign(ValueWriter& w) {
