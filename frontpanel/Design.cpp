@@ -790,16 +790,17 @@ void TDesign::ReadElement(TFP_Element* element, ValueReader& r, int version) {
     DeselectElement(element);
     const int left = std::clamp(r.ReadInteger(), -kMaxElementPlace, kMaxElementPlace);
     const int top = std::clamp(r.ReadInteger(), -kMaxElementPlace, kMaxElementPlace);
-    element->move(left, top);
+    // The element's own record may size it. It is read at the origin, so that no size a record
+    // holds puts an edge beyond the coordinate range; the size is then held to what the panel
+    // can show and the element put in its place.
+    element->move(0, 0);
     element->LoadFromStream(r, version);
-    // The element's own record may have sized it: held to what the panel can show.
-    const QSize size = element->size();
-    const QSize held(std::min(size.width(), kMaxElementSize), std::min(size.height(), kMaxElementSize));
-    if (held != size) element->resize(held);
-    const QPoint at = element->pos();
-    const QPoint place(std::clamp(at.x(), -kMaxElementPlace, kMaxElementPlace),
-                       std::clamp(at.y(), -kMaxElementPlace, kMaxElementPlace));
-    if (place != at) element->move(place);
+    // Measured in 64 bits: the edges a record gave may still lie a whole int range apart.
+    const QRect edges = element->geometry();
+    const auto held = [](int from, int to) {
+        return int(std::clamp<int64_t>(int64_t(to) - from + 1, 0, kMaxElementSize));
+    };
+    element->setGeometry(left, top, held(edges.left(), edges.right()), held(edges.top(), edges.bottom()));
 }
 
 void TDesign::WriteDesign(ValueWriter& w) {

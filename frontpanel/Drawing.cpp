@@ -268,7 +268,7 @@ QPainterPath TurnedShape(const QRectF& area, TIALedClass shape, int angle) {
         box = QRectF(c.x() - area.height() / 2, c.y() - area.width() / 2, area.height(), area.width());
     QTransform t;
     t.translate(c.x(), c.y());
-    t.rotate(-angle / 10.0);
+    t.rotate(-(angle / 10.0));  // the angle may be any 32-bit value: negated as a real
     t.translate(-c.x(), -c.y());
     return t.map(UprightShape(box, shape));
 }

@@ -37,7 +37,8 @@ const QStringList& TBTStrInfo::ItemNames() {
 QString TBTStrInfo::ItemText(int index) {
     if (index >= 0 && index < sysitems::kSystemItems) return sysitems::SystemItemText(index);
     TFrontplatte* panel = FrontplatteWindow();
-    switch (index - sysitems::kSystemItems) {
+    // In 64 bits: a stored item number may be any 32-bit value.
+    switch (int64_t(index) - sysitems::kSystemItems) {
         case 0: return panel ? panel->windowTitle() : QString();
         case 1: return QString::number(StepsLastSecond);
         case 2: {

@@ -376,6 +376,21 @@ TEST_F(Design, PlacesAndSizesFromARecordAreHeldToWhatThePanelCanShow) {
     EXPECT_EQ(back->width(), 8192);
     EXPECT_LT(back->height(), 100);
     design->RemoveElement(back);
+
+    // The widest size a record can hold, at a place right of the origin: its right edge would
+    // lie beyond the coordinate range if the element were sized where it stands.
+    e->move(0, 0);
+    e->resize(2147483647, 20);
+    ValueWriter wide(StreamKind::File);
+    wide.WriteInteger(100);
+    wide.WriteInteger(128);
+    e->SaveToStream(wide);
+    back = design->AddElement(QStringLiteral("TLeuchtbalken"));
+    ValueReader wr(wide.Data(), StreamKind::File, kFormatVersion);
+    design->ReadElement(back, wr, kFormatVersion);
+    EXPECT_TRUE(wr.AtEnd());
+    EXPECT_EQ(back->geometry(), QRect(100, 128, 8192, back->height()));
+    design->RemoveElement(back);
     design->RemoveElement(e);
 }
 

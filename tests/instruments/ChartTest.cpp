@@ -63,6 +63,20 @@ TEST_F(Chart, GridAndLabelStepsOnA500PixelPlot) {
     }
 }
 
+TEST(ChartPixels, TheDistanceToAFarPointIsHeldAndKeepsItsSign) {
+    using chart::kNoCoordinate;
+    const struct {
+        int from, to, distance;
+    } cases[] = {
+        {0, 10, 10}, {10, 0, -10},
+        // A step that maps beyond the screen is far to the right, not far to the left.
+        {-1, kNoCoordinate, kNoCoordinate}, {kNoCoordinate, -1, -kNoCoordinate},
+        {-2147483647 - 1, 5, kNoCoordinate}, {5, -2147483647 - 1, -kNoCoordinate},
+        {kNoCoordinate, kNoCoordinate, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chart::PixelDistance(c.from, c.to), c.distance) << c.from << " " << c.to;
+}
+
 TEST_F(Chart, YStepsKeepTwentyToFortyPixels) {
     TRaster& r = Plot(500, 301);
     TYScale y;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <limits>
 #include <vector>
 
 #include "core/print/PrinterSelection.h"
@@ -17,6 +18,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/ChartRecord.h"
+#include "instruments/InstrumentHost.h"
 #include "instruments/Scope.h"
 #include "platform/IniFile.h"
 #include "support/ComponentBench.h"
@@ -564,6 +566,36 @@ TEST_F(Scope, TheRecordCarriesTheWindowsSettingsAndOlderOnesGetDefaultPrintSetti
     EXPECT_EQ(s39.Print.SizePosition, 120);
     EXPECT_EQ(s39.Print.ZoomFactor, 0.5);
     EXPECT_EQ(s39.Print.PrinterIndex, -1);
+}
+
+TEST(ScopeRecord, StoredWindowPlacesAndSizesAreHeldSoThatNoEdgeOverflows) {
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    const struct {
+        int left, top, width, height;
+        QRect held;
+    } cases[] = {
+        {10, 20, 300, 200, {10, 20, 300, 200}},
+        {most, most, most, most, {16384, 16384, 8192, 8192}},
+        {least, least, least, -1, {-16384, -16384, 0, 0}},
+        {-20000, 5, 9000, 0, {-16384, 5, 8192, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoredWindowRect(c.left, c.top, c.width, c.height), c.held) << c.left << " " << c.width;
+        // The scope's window takes them so, and its element docks it wherever they pointed.
+        auto component = CreateComponent(QStringLiteral("TBT_Scope"));
+        auto& scope = dynamic_cast<TBT_Scope&>(*component);
+        scope.WindowLeft = c.left;
+        scope.WindowTop = c.top;
+        scope.WindowWidth = c.width;
+        scope.WindowHeight = c.height;
+        TFP_Scope element;
+        element.resize(240, 180);
+        scope.SetFrontElement(&element);
+        scope.BindFrontElement(element);
+        ASSERT_TRUE(scope.Window);
+        EXPECT_EQ(scope.Window->pos(), HostedWindowRect(element).topLeft());
+        scope.SetFrontElement(nullptr);
+    }
 }
 
 TEST(ScopeRecord, TheElementRecordHoldsItsSize) {

@@ -105,6 +105,18 @@ TEST(StringInfo, ValuesFollowTheSystemWithinOneStep) {
     EXPECT_EQ(OutText(b, TBTStrInfo::kValue), QStringLiteral("1234")) << "kept between runs";
 }
 
+TEST(StringInfo, AnItemNumberOutsideTheListGivesEmptyTexts) {
+    B b(QStringLiteral("TBTStrInfo"));
+    auto& info = b.As<TBTStrInfo>();
+    b.Start();
+    for (const int item : {-1, 71, -2147483647 - 1, 2147483647}) {
+        info.Item = item;
+        b.Step();
+        EXPECT_EQ(OutText(b, TBTStrInfo::kValue), QString()) << item;
+        EXPECT_EQ(OutText(b, TBTStrInfo::kName), QString()) << item;
+    }
+}
+
 TEST(StringInfo, EveryItemHasTheTextOfItsType) {
     const char* booleans[] = {"SYS - CapsLock",         "SYS - FontSmoothing",   "SYS - NumLockState",
                               "SYS - PlusAvailable",    "SYS - ScreenSaveActive", "SYS - ScrollLockState",
