@@ -27,7 +27,7 @@ constexpr int kVersionFrame = 40;
 // What a panel can show: elements no larger than the largest screens, places no further off
 // the panel than that. A damaged record may hold any number of its own, and an element of
 // millions of pixels cannot be painted.
-constexpr int kMaxElementSize = 8192;
+constexpr int kMaxElementSize = TFP_Element::kMaxSize;
 constexpr int kMaxElementPlace = 2 * kMaxElementSize;
 // The rubber band confines the mouse to the design, inset at the top left / bottom right.
 constexpr int kBandInsetTopLeft = 2;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,13 @@ public:
     // The widest border or bevel the frame dialog offers and a record may carry: the frame
     // width (border plus two bevels) stays far from overflowing.
     static constexpr int kMaxFrameWidth = 32767;
+    // The largest width or height an element takes. Every size an element gives itself (from
+    // its record, a dialog or the editor) is held to 0..kMaxSize, so that no edge of it lies
+    // beyond the coordinate range and no length computed from it overflows, whatever a file
+    // holds.
+    static constexpr int kMaxSize = 8192;
+    void resize(int w, int h) { QWidget::resize(std::clamp(w, 0, kMaxSize), std::clamp(h, 0, kMaxSize)); }
+    void resize(const QSize& size) { resize(size.width(), size.height()); }
     // The element kind (in the language of its creation) or the user's text; the panel window
     // shows it with ElementName when the mouse rests on the element.
     QString Hint;

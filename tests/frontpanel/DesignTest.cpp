@@ -380,7 +380,7 @@ TEST_F(Design, PlacesAndSizesFromARecordAreHeldToWhatThePanelCanShow) {
     // The widest size a record can hold, at a place right of the origin: its right edge would
     // lie beyond the coordinate range if the element were sized where it stands.
     e->move(0, 0);
-    e->resize(2147483647, 20);
+    e->QWidget::resize(2147483647, 20);  // as no element sizes itself, to write the record
     ValueWriter wide(StreamKind::File);
     wide.WriteInteger(100);
     wide.WriteInteger(128);
