@@ -17,6 +17,39 @@ class TBauteilPin;
 // Every output pin on one net, in project order. The pins of a net share one list.
 using DriverList = std::vector<TBauteilPin*>;
 
+// An output's list of the drivers on its net. Every assignment counts in `Changes()`, so that
+// what a running sheet derived from the lists (which outputs drive their net alone) is known
+// stale once any list was given anew, also by hand. A list is built before it is handed out and
+// not changed after.
+class DriverLink {
+public:
+    DriverLink() = default;
+    DriverLink(const DriverLink& other) : list_(other.list_) {}
+    DriverLink& operator=(const DriverLink& other) { return *this = other.list_; }
+    DriverLink& operator=(std::shared_ptr<DriverList> list) {
+        list_ = std::move(list);
+        ++changes_;
+        return *this;
+    }
+    void reset() { *this = nullptr; }
+
+    DriverList* get() const { return list_.get(); }
+    explicit operator bool() const { return bool(list_); }
+    DriverList& operator*() const { return *list_; }
+    DriverList* operator->() const { return list_.get(); }
+    operator const std::shared_ptr<DriverList>&() const { return list_; }  // NOLINT
+    friend bool operator==(const DriverLink& a, std::nullptr_t) { return !a.list_; }
+    friend bool operator==(const DriverLink& a, const DriverLink& b) { return a.list_ == b.list_; }
+    friend bool operator==(const DriverLink& a, const std::shared_ptr<DriverList>& b) { return a.list_ == b; }
+
+    // How many lists this process has handed out.
+    static uint64_t Changes() { return changes_; }
+
+private:
+    std::shared_ptr<DriverList> list_;
+    static uint64_t changes_;
+};
+
 // An 80-bit pin value with its digital level kept beside it. The value changes only by
 // assignment, which sets the level in the same call: no writer can leave the two disagreeing,
 // and a digital read tests one byte instead of comparing 80-bit numbers. A digital write stores
@@ -57,8 +90,12 @@ public:
 
     // 5.0 when high, else 0.0: the level byte alone.
     void SetLogic(bool high) {
-        bits_.Level = high ? kLogic | kAtLeast | kAbove : kLogic;
-        Mirror();
+        const uint8_t h = high;
+        bits_.Level = uint8_t(kLogic + h * (kAtLeast | kAbove));
+        // The pair as Mirror() gives it, without its table: the level is known here.
+        uint8_t* const pair = mirror_;
+        pair[0] = h;
+        pair[1] = h ^ 1u;
     }
     // The value is at least 2.5: what a digital input reads as high.
     bool High() const { return bits_.Level & kAtLeast; }
@@ -67,9 +104,9 @@ public:
 
     // The pair of bytes that keeps High() and its inverse for the readers of a running
     // circuit, or null.
-    uint8_t* MirrorByte() const { return mirror_; }
+    uint8_t* MirrorByte() const { return mirror_ == bits_.Spare ? nullptr : mirror_; }
     void SetMirrorByte(uint8_t* pair) {
-        mirror_ = pair;
+        mirror_ = pair ? pair : bits_.Spare;
         Mirror();
     }
 
@@ -83,6 +120,9 @@ private:
         uint64_t Mantissa;
         uint16_t SignExponent;
         uint8_t Level;
+        // Where the pair goes while the value keeps none: every assignment can store it
+        // without asking whether there is a pair. Never read.
+        uint8_t Spare[2];
     };
     // kLogic: the value is 5.0 with kAtLeast, else 0.0; Mantissa and SignExponent are not
     // used.
@@ -91,15 +131,13 @@ private:
     static constexpr uint8_t kPairs[8][2] = {{0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}};
 
     void Mirror() {
-        // Through a local: a byte store could alias the member, which would be read again.
-        uint8_t* const pair = mirror_;
-        if (!pair) return;
         static_assert(sizeof kPairs / sizeof kPairs[0] > (kAtLeast | kAbove | kLogic) && kAtLeast == 1);
-        std::memcpy(pair, kPairs[bits_.Level], 2);
+        std::memcpy(mirror_, kPairs[bits_.Level], 2);
     }
 
     Bits bits_{};
-    uint8_t* mirror_ = nullptr;
+    // A copy keeps its own spare: the pair belongs to the value that was bound.
+    uint8_t* mirror_ = bits_.Spare;
 };
 
 // An input's source: the output pin that drives its net. Every assignment counts in
@@ -145,7 +183,7 @@ public:
     PinSource Source;
     // Outputs: every output on the same net, this one included; null until the nets are built
     // and for a net with one driver (a missing list counts as empty).
-    std::shared_ptr<DriverList> Drivers;
+    DriverLink Drivers;
     bool Inverted = false;
     // The name starts with "$": the pin carries a text.
     bool IsText = false;

@@ -138,6 +138,11 @@ public:
     virtual bool CalculatesTwoInputAnswer() const { return false; }
     // Output `out` takes bit `high` of CalcData, `high` being how many inputs read high.
     void CalculateTwoInputAnswer(TBauteilPin& out, unsigned high) { DriveLogic(out, (CalcData >> high) & 1u); }
+    // The same for an output that drives its net alone (no list of two or more drivers), for
+    // which DriveLogic sets the value and nothing else.
+    void CalculateLoneTwoInputAnswer(TBauteilPin& out, unsigned high) {
+        out.Value.SetLogic((((CalcData >> high) ^ unsigned(out.Inverted)) & 1u) != 0);
+    }
     // How many times this process has replaced a component's pin list (a count change): the
     // addresses of the old pins, which a running sheet may keep, died with it.
     static uint64_t PinListChanges() { return pinListChanges_; }
@@ -261,7 +266,7 @@ inline void TIOBauteil::SetOutputBit(int i, bool b) {
 }
 
 inline void TIOBauteil::DriveLogic(TBauteilPin& p, bool b) {
-    const bool high = b != p.Inverted;
+    const bool high = b ^ p.Inverted;
     const DriverList* d = p.Drivers.get();
     if (!d || d->size() < 2) [[likely]] {
         p.Value.SetLogic(high);

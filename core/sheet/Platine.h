@@ -392,8 +392,9 @@ private:
     // Calculate, the component and what the step asks for ahead of calling it; then as many
     // entries without addresses as the step looks ahead, so that looking ahead needs no test.
     // A component that calculates a two-input answer (TIOBauteil::CalculatesTwoInputAnswer)
-    // also gets the bytes its inputs read, and the step computes it without the call while
-    // the table is current (see stepSources_).
+    // into an output that drives its net alone also gets the bytes its inputs read, and the
+    // step computes it without the call while the table is current (see stepSources_). The
+    // entries after the last component hold no bytes: a run of such gates stops there.
     struct StepEntry {
         CalculateFn Calculate = nullptr;
         TIOBauteil* Component = nullptr;
@@ -405,9 +406,10 @@ private:
     std::unique_ptr<StepEntry[]> steps_;
     // The entries of steps_ that hold a component; 0 while none are bound.
     uint32_t stepCount_ = 0;
-    // The counts of source assignments and of replaced pin lists when steps_ was made: while
-    // both stand, the input bytes and output pins it holds are those Calculate would use.
-    uint64_t stepSources_ = 0, stepPinLists_ = 0;
+    // The counts of source assignments, of replaced pin lists and of driver lists handed out
+    // when steps_ was made: while all stand, the input bytes and output pins it holds are those
+    // Calculate would use, and the outputs it holds still drive their nets alone.
+    uint64_t stepSources_ = 0, stepPinLists_ = 0, stepDrivers_ = 0;
     std::vector<StepSpan> spans_;
     // This sheet's subtree in the top sheet's spans.
     uint32_t spanBegin_ = 0, spanEnd_ = 0;

@@ -617,8 +617,10 @@ void TPlatine::BindLevels() {
         // The component's hot line begins with its pin lists.
         StepEntry& e = steps[i];
         e = {CalculateFunction(c), &c, &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
-        // Only where Calculate would read these very slots.
-        if (c.CalculatesTwoInputAnswer() && c.Inputs.size() == 2 && e.Output && own[1].Level && own[2].Level) {
+        // Only where Calculate would read these very slots, and would drive nothing but the
+        // output's own value.
+        if (c.CalculatesTwoInputAnswer() && c.Inputs.size() == 2 && e.Output && own[1].Level && own[2].Level &&
+            e.Output->DriverCount() < 2) {
             e.In0 = own[1].Level;
             e.In1 = own[2].Level;
         }
@@ -627,6 +629,7 @@ void TPlatine::BindLevels() {
     stepCount_ = uint32_t(schedule_.size());
     stepSources_ = PinSource::Changes();
     stepPinLists_ = TIOBauteil::PinListChanges();
+    stepDrivers_ = DriverLink::Changes();
 }
 
 void TPlatine::StartComponents() {
@@ -655,20 +658,24 @@ void TPlatine::SimStep() {
             const StepEntry* const table = top.steps_.get();
             const StepEntry* entry = table + i;
             const StepEntry* const end = table + std::min(span.End, top.stepCount_);
-            if (top.stepSources_ == PinSource::Changes() && top.stepPinLists_ == TIOBauteil::PinListChanges()) {
-                for (;;) {
-                    __builtin_prefetch(entry[kStepsAhead].Line);
-                    __builtin_prefetch(entry[kStepsAhead].Output);
-                    if (!entry->In0) break;
-                    entry->Component->CalculateTwoInputAnswer(*entry->Output, *entry->In0 + *entry->In1);
-                    if (++entry == end) break;
+            if (top.stepSources_ == PinSource::Changes() && top.stepPinLists_ == TIOBauteil::PinListChanges() &&
+                top.stepDrivers_ == DriverLink::Changes()) {
+                const auto gate = [](const StepEntry* e) {
+                    __builtin_prefetch(e[kStepsAhead].Line);
+                    __builtin_prefetch(e[kStepsAhead].Output);
+                    e->Component->CalculateLoneTwoInputAnswer(*e->Output, *e->In0 + *e->In1);
+                };
+                if (end == table + top.stepCount_) {
+                    // The span runs to the table's end, whose entries hold no bytes.
+                    for (; entry->In0; ++entry) gate(entry);
+                } else {
+                    for (; entry != end && entry->In0; ++entry) gate(entry);
                 }
                 i = uint32_t(entry - table);
                 if (entry == end) break;
-            } else {
-                __builtin_prefetch(entry[kStepsAhead].Line);
-                __builtin_prefetch(entry[kStepsAhead].Output);
             }
+            __builtin_prefetch(entry[kStepsAhead].Line);
+            __builtin_prefetch(entry[kStepsAhead].Output);
             ++i;
             entry->Calculate(entry->Component);
             if (running && !SimRunning) [[unlikely]]

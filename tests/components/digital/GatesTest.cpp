@@ -177,6 +177,14 @@ TEST(Gates, ChangedOnARunningSheetTheStepGivesWhatCalculateGives) {
          false},
         {"wired with a driver of low", true, [](SwitchableAnd&, Probe&) {}, false},
         {"wired, output inverted", true, [](SwitchableAnd& g, Probe&) { g.Outputs[0].Inverted = true; }, true},
+        // The spare, driving high, joins the output's net by hand: the wired OR decides.
+        {"made wired while running", false,
+         [](SwitchableAnd& g, Probe& spare) {
+             const auto both = std::make_shared<DriverList>(DriverList{&spare.Outputs[0], &g.Outputs[0]});
+             g.Outputs[0].Drivers = both;
+             spare.Outputs[0].Drivers = both;
+         },
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Change);
