@@ -565,7 +565,7 @@ namespace {
 // The step asks for the memory of the component a few places ahead: the line of it that a step
 // reads and its first output. The addresses lie in the step's own table, so that asking waits
 // for no load. A stale address is only a wasted hint, a null one none at all.
-constexpr uint32_t kStepsAhead = 8;
+constexpr uint32_t kStepsAhead = 16;
 
 // What an input without a source reads: high, and low when inverted.
 constexpr uint8_t kOpenLevels[2] = {1, 0};
