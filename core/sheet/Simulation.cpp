@@ -564,7 +564,9 @@ namespace {
 
 // The step asks for the memory of the component a few places ahead: the line of it that a step
 // reads and its first output. The addresses lie in the step's own table, so that asking waits
-// for no load. A stale address is only a wasted hint, a null one none at all.
+// for no load. A stale address is only a wasted hint, a null one none at all. A run of gates the
+// step computes itself asks for the first address only: for such a gate it is its output's line,
+// the only line of the gate the step touches.
 constexpr uint32_t kStepsAhead = 16;
 
 // What an input without a source reads: high, and low when inverted.
@@ -623,6 +625,9 @@ void TPlatine::BindLevels() {
             e.Output->DriverCount() < 2) {
             e.In0 = own[1].Level;
             e.In1 = own[2].Level;
+            // The step then reads nothing of the component itself.
+            e.Answers = c.TwoInputAnswers();
+            e.Line = e.Output;
         }
     }
     steps_ = std::move(steps);
@@ -630,6 +635,7 @@ void TPlatine::BindLevels() {
     stepSources_ = PinSource::Changes();
     stepPinLists_ = TIOBauteil::PinListChanges();
     stepDrivers_ = DriverLink::Changes();
+    stepAnswers_ = CalcWord::Changes();
 }
 
 void TPlatine::StartComponents() {
@@ -659,11 +665,10 @@ void TPlatine::SimStep() {
             const StepEntry* entry = table + i;
             const StepEntry* const end = table + std::min(span.End, top.stepCount_);
             if (top.stepSources_ == PinSource::Changes() && top.stepPinLists_ == TIOBauteil::PinListChanges() &&
-                top.stepDrivers_ == DriverLink::Changes()) {
+                top.stepDrivers_ == DriverLink::Changes() && top.stepAnswers_ == CalcWord::Changes()) {
                 const auto gate = [](const StepEntry* e) {
                     __builtin_prefetch(e[kStepsAhead].Line);
-                    __builtin_prefetch(e[kStepsAhead].Output);
-                    e->Component->CalculateLoneTwoInputAnswer(*e->Output, *e->In0 + *e->In1);
+                    TIOBauteil::CalculateLoneTwoInputAnswer(*e->Output, e->Answers, *e->In0 + *e->In1);
                 };
                 if (end == table + top.stepCount_) {
                     // The span runs to the table's end, whose entries hold no bytes.
