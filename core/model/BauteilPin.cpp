@@ -14,6 +14,7 @@ void TBauteilPin::SetName(const QString& name) {
 
 uint64_t PinSource::changes_ = 0;
 uint64_t DriverLink::changes_ = 0;
+uint64_t StepCopies::changes_ = 0;
 
 void TBauteilPin::SetLevelByte(uint8_t* pair) {
     Value.SetMirrorByte(IsText ? nullptr : pair);

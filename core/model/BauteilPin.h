@@ -50,6 +50,41 @@ private:
     static uint64_t changes_;
 };
 
+// What a running sheet's step table keeps copies of, beyond the sources, pin lists and driver
+// lists: a component's answers, a pin's inversion, and that an output's value lives in its level
+// pair. `Changes()` counts every change of any of them, also by hand, so that the sheet knows
+// its copies stale.
+class StepCopies {
+public:
+    static uint64_t Changes() { return changes_; }
+
+private:
+    template <class T>
+    friend class CopiedField;
+    friend class PinValue;
+    static uint64_t changes_;
+};
+
+// A field of which a running sheet may keep a copy: read like the value it holds, and every
+// assignment counts in StepCopies.
+template <class T>
+class CopiedField {
+public:
+    CopiedField() = default;
+    CopiedField(T value) : value_(value) {}  // NOLINT: initialised like the value it holds
+    CopiedField(const CopiedField& other) : value_(other.value_) {}
+    CopiedField& operator=(const CopiedField& other) { return *this = other.value_; }
+    CopiedField& operator=(T value) {
+        value_ = value;
+        ++StepCopies::changes_;
+        return *this;
+    }
+    operator T() const { return value_; }  // NOLINT: read like the value it holds
+
+private:
+    T value_{};
+};
+
 // An 80-bit pin value with its digital level kept beside it. The value changes only by
 // assignment, which sets the level in the same call: no writer can leave the two disagreeing,
 // and a digital read tests one byte instead of comparing 80-bit numbers. A digital write stores
@@ -60,17 +95,25 @@ private:
 // the sheet's level array: the level, then its inverse, so that an inverted input reads its
 // byte as it stands. Every assignment keeps the pair up to date. A copy is a value of its own
 // and keeps no such bytes.
+//
+// A logic value with a pair can be kept in its pair alone (KeepInPair): the running sheet then
+// sets it by writing the pair, without touching the pin, and every read takes the level from
+// the pair. A number written, a value copied in, or the pair given anew ends that, and counts
+// in StepCopies.
 class PinValue {
 public:
     PinValue() = default;
     PinValue(Extended x) { *this = x; }  // NOLINT: reads and writes like the number it holds
-    PinValue(const PinValue& other) : bits_(other.bits_) {}
+    PinValue(const PinValue& other) : bits_(other.Resolved()) {}
     PinValue& operator=(const PinValue& other) {
-        bits_ = other.bits_;
+        const Bits b = other.Resolved();
+        LeavePair();
+        bits_ = b;
         Mirror();
         return *this;
     }
     PinValue& operator=(Extended x) {
+        LeavePair();
         Bits80 b;
         std::memcpy(&b, &x, sizeof b);
         bits_.Mantissa = b.Mantissa;
@@ -81,7 +124,7 @@ public:
         return *this;
     }
     operator Extended() const {  // NOLINT
-        if (bits_.Level & kLogic) return bits_.Level & kAtLeast ? 5.0L : 0.0L;
+        if (bits_.Level & kLogic) return High() ? 5.0L : 0.0L;
         Extended x = 0.0L;
         const Bits80 b{bits_.Mantissa, bits_.SignExponent};
         std::memcpy(&x, &b, sizeof b);
@@ -91,21 +134,42 @@ public:
     // 5.0 when high, else 0.0: the level byte alone.
     void SetLogic(bool high) {
         const uint8_t h = high;
-        bits_.Level = uint8_t(kLogic + h * (kAtLeast | kAbove));
-        // The pair as Mirror() gives it, without its table: the level is known here.
-        uint8_t* const pair = mirror_;
-        pair[0] = h;
-        pair[1] = h ^ 1u;
+        bits_.Level = uint8_t((bits_.Level & kInPair) | kLogic | h * (kAtLeast | kAbove));
+        WritePair(mirror_, h);
+    }
+    // The pair as Mirror() gives it for a logic value, without its table: the level is known.
+    static void WritePair(uint8_t* pair, bool high) {
+        pair[0] = high;
+        pair[1] = !high;
     }
     // The value is at least 2.5: what a digital input reads as high.
-    bool High() const { return bits_.Level & kAtLeast; }
+    bool High() const { return bits_.Level & kInPair ? mirror_[0] != 0 : (bits_.Level & kAtLeast) != 0; }
     // The value is above 2.5: what the wired OR of several drivers counts as high.
-    bool Above() const { return bits_.Level & kAbove; }
+    bool Above() const { return bits_.Level & kInPair ? mirror_[0] != 0 : (bits_.Level & kAbove) != 0; }
+
+    // From now on the pair alone keeps the level, until a number is written, a value copied in
+    // or the pair given anew. Only for a value with a pair that reads as 5.0 or 0.0 (a logic
+    // value, or exactly that number); false, and nothing changed, for any other.
+    bool KeepInPair() {
+        if (mirror_ == bits_.Spare) return false;
+        if (!(bits_.Level & kLogic)) {
+            const Bits80 low = BitsOf(0.0L), high = BitsOf(5.0L);
+            const bool isLow = bits_.Mantissa == low.Mantissa && bits_.SignExponent == low.SignExponent;
+            const bool isHigh = bits_.Mantissa == high.Mantissa && bits_.SignExponent == high.SignExponent;
+            if (!isLow && !isHigh) return false;
+            bits_.Level = uint8_t(kLogic | (isHigh ? kAtLeast | kAbove : 0));
+        }
+        bits_.Level |= kInPair;
+        return true;
+    }
+    // The value is kept in its pair alone.
+    bool InPair() const { return bits_.Level & kInPair; }
 
     // The pair of bytes that keeps High() and its inverse for the readers of a running
     // circuit, or null.
     uint8_t* MirrorByte() const { return mirror_ == bits_.Spare ? nullptr : mirror_; }
     void SetMirrorByte(uint8_t* pair) {
+        LeavePair();
         mirror_ = pair ? pair : bits_.Spare;
         Mirror();
     }
@@ -125,11 +189,29 @@ private:
         uint8_t Spare[2];
     };
     // kLogic: the value is 5.0 with kAtLeast, else 0.0; Mantissa and SignExponent are not
-    // used.
-    static constexpr uint8_t kAtLeast = 1, kAbove = 2, kLogic = 4;
+    // used. kInPair (with kLogic): the level is the pair's first byte, kAtLeast and kAbove
+    // are not used.
+    static constexpr uint8_t kAtLeast = 1, kAbove = 2, kLogic = 4, kInPair = 8;
     // The pair of bytes for each level byte, written in one store.
     static constexpr uint8_t kPairs[8][2] = {{0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 0}};
 
+    static Bits80 BitsOf(Extended x) {
+        Bits80 b{};
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    }
+    // The bits with a level kept in the pair taken into the level byte.
+    Bits Resolved() const {
+        Bits b = bits_;
+        if (b.Level & kInPair) b.Level = uint8_t(kLogic | (mirror_[0] ? kAtLeast | kAbove : 0));
+        return b;
+    }
+    void LeavePair() {
+        if (bits_.Level & kInPair) [[unlikely]] {
+            bits_ = Resolved();
+            ++StepCopies::changes_;
+        }
+    }
     void Mirror() {
         static_assert(sizeof kPairs / sizeof kPairs[0] > (kAtLeast | kAbove | kLogic) && kAtLeast == 1);
         std::memcpy(mirror_, kPairs[bits_.Level], 2);
@@ -184,7 +266,7 @@ public:
     // Outputs: every output on the same net, this one included; null until the nets are built
     // and for a net with one driver (a missing list counts as empty).
     DriverLink Drivers;
-    bool Inverted = false;
+    CopiedField<bool> Inverted = false;
     // The name starts with "$": the pin carries a text.
     bool IsText = false;
     bool Connected = false;

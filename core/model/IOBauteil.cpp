@@ -139,7 +139,6 @@ void MakePins(std::vector<TBauteilPin>& pins, int32_t n, char prefix) {
 }  // namespace
 
 uint64_t TIOBauteil::pinListChanges_ = 0;
-uint64_t CalcWord::changes_ = 0;
 
 void TIOBauteil::SetInputCount(int32_t n) {
     if (OnBeforePinChange) OnBeforePinChange(this);

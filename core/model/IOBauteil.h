@@ -35,28 +35,6 @@ struct PinCountRange {
     int32_t Max = 0;
 };
 
-// A component's CalcData. Every assignment counts in `Changes()`, so that a running sheet that
-// keeps a copy of it (see TIOBauteil::TwoInputAnswers) knows the copy stale once any was changed.
-class CalcWord {
-public:
-    CalcWord() = default;
-    CalcWord(const CalcWord& other) : value_(other.value_) {}
-    CalcWord& operator=(const CalcWord& other) { return *this = other.value_; }
-    CalcWord& operator=(uint32_t value) {
-        value_ = value;
-        ++changes_;
-        return *this;
-    }
-    operator uint32_t() const { return value_; }  // NOLINT: read like the word it holds
-
-    // How many assignments this process has made.
-    static uint64_t Changes() { return changes_; }
-
-private:
-    uint32_t value_ = 0;
-    static uint64_t changes_;
-};
-
 // Aligned to a cache line, so that a step reads one line of a component: the one with the pin
 // lists and CalcData (the step calls Calculate without reading the class table, see
 // CalculateFunction).
@@ -138,7 +116,7 @@ public:
 protected:
     // What a class's Calculate decides by in every step, kept in the cache line of the pin
     // lists, which every step loads anyway; the class gives the bits their meaning.
-    CalcWord CalcData;
+    CopiedField<uint32_t> CalcData;
 
 private:
     // While a sheet runs the component: where its digital reads find their levels, so that a
@@ -162,12 +140,6 @@ public:
     void CalculateTwoInputAnswer(TBauteilPin& out, unsigned high) { DriveLogic(out, (CalcData >> high) & 1u); }
     // The bits CalculateTwoInputAnswer takes its answer from.
     uint32_t TwoInputAnswers() const { return CalcData; }
-    // What CalculateTwoInputAnswer does with `answers` = TwoInputAnswers() for an output that
-    // drives its net alone (no list of two or more drivers), for which DriveLogic sets the
-    // value and nothing else.
-    static void CalculateLoneTwoInputAnswer(TBauteilPin& out, uint32_t answers, unsigned high) {
-        out.Value.SetLogic((((answers >> high) ^ unsigned(out.Inverted)) & 1u) != 0);
-    }
     // How many times this process has replaced a component's pin list (a count change): the
     // addresses of the old pins, which a running sheet may keep, died with it.
     static uint64_t PinListChanges() { return pinListChanges_; }

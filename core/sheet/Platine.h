@@ -393,9 +393,11 @@ private:
     // entries without addresses as the step looks ahead, so that looking ahead needs no test.
     // A component that calculates a two-input answer (TIOBauteil::CalculatesTwoInputAnswer)
     // into an output that drives its net alone also gets the bytes its inputs read, and the
-    // step computes it without the call while the table is current (see stepSources_), from
-    // a copy of its answers, the line it asks for ahead being the output's. The entries after
-    // the last component hold no bytes: a run of such gates stops there.
+    // step computes it without the call while the table is current (see stepSources_): from
+    // the bytes and a copy of its answers it writes the output's level pair, which alone keeps
+    // the output's value (PinValue::KeepInPair), and touches neither the component nor the
+    // pin. The entries after the last component hold no bytes: a run of such gates stops
+    // there.
     struct StepEntry {
         CalculateFn Calculate = nullptr;
         TIOBauteil* Component = nullptr;
@@ -403,16 +405,19 @@ private:
         TBauteilPin* Output = nullptr;
         const uint8_t* In0 = nullptr;  // null: the step calls Calculate
         const uint8_t* In1 = nullptr;
-        uint32_t Answers = 0;  // with the bytes: the component's TwoInputAnswers()
+        // With the bytes: the output's level pair, and the component's TwoInputAnswers() with
+        // every bit inverted when the output is.
+        uint8_t* Pair = nullptr;
+        uint32_t Answers = 0;
     };
     std::unique_ptr<StepEntry[]> steps_;
     // The entries of steps_ that hold a component; 0 while none are bound.
     uint32_t stepCount_ = 0;
     // The counts of source assignments, of replaced pin lists, of driver lists handed out and
-    // of CalcData assignments when steps_ was made: while all stand, the input bytes, output
-    // pins and answers it holds are those Calculate would use, and the outputs it holds still
-    // drive their nets alone.
-    uint64_t stepSources_ = 0, stepPinLists_ = 0, stepDrivers_ = 0, stepAnswers_ = 0;
+    // of StepCopies when steps_ was made: while all stand, the input bytes, output pairs and
+    // answers it holds are those Calculate would use, the outputs it holds still drive their
+    // nets alone and keep their values in their pairs.
+    uint64_t stepSources_ = 0, stepPinLists_ = 0, stepDrivers_ = 0, stepCopies_ = 0;
     std::vector<StepSpan> spans_;
     // This sheet's subtree in the top sheet's spans.
     uint32_t spanBegin_ = 0, spanEnd_ = 0;

@@ -565,8 +565,7 @@ namespace {
 // The step asks for the memory of the component a few places ahead: the line of it that a step
 // reads and its first output. The addresses lie in the step's own table, so that asking waits
 // for no load. A stale address is only a wasted hint, a null one none at all. A run of gates the
-// step computes itself asks for the first address only: for such a gate it is its output's line,
-// the only line of the gate the step touches.
+// step computes itself asks for nothing: it reads its own table and the level array alone.
 constexpr uint32_t kStepsAhead = 16;
 
 // What an input without a source reads: high, and low when inverted.
@@ -620,14 +619,13 @@ void TPlatine::BindLevels() {
         StepEntry& e = steps[i];
         e = {CalculateFunction(c), &c, &c.Inputs, c.Outputs.empty() ? nullptr : c.Outputs.data()};
         // Only where Calculate would read these very slots, and would drive nothing but the
-        // output's own value.
+        // output's own value, and where that value can live in its pair.
         if (c.CalculatesTwoInputAnswer() && c.Inputs.size() == 2 && e.Output && own[1].Level && own[2].Level &&
-            e.Output->DriverCount() < 2) {
+            e.Output->DriverCount() < 2 && e.Output->Value.KeepInPair()) {
             e.In0 = own[1].Level;
             e.In1 = own[2].Level;
-            // The step then reads nothing of the component itself.
-            e.Answers = c.TwoInputAnswers();
-            e.Line = e.Output;
+            e.Pair = e.Output->Value.MirrorByte();
+            e.Answers = c.TwoInputAnswers() ^ (e.Output->Inverted ? ~0u : 0u);
         }
     }
     steps_ = std::move(steps);
@@ -635,7 +633,7 @@ void TPlatine::BindLevels() {
     stepSources_ = PinSource::Changes();
     stepPinLists_ = TIOBauteil::PinListChanges();
     stepDrivers_ = DriverLink::Changes();
-    stepAnswers_ = CalcWord::Changes();
+    stepCopies_ = StepCopies::Changes();
 }
 
 void TPlatine::StartComponents() {
@@ -665,10 +663,10 @@ void TPlatine::SimStep() {
             const StepEntry* entry = table + i;
             const StepEntry* const end = table + std::min(span.End, top.stepCount_);
             if (top.stepSources_ == PinSource::Changes() && top.stepPinLists_ == TIOBauteil::PinListChanges() &&
-                top.stepDrivers_ == DriverLink::Changes() && top.stepAnswers_ == CalcWord::Changes()) {
+                top.stepDrivers_ == DriverLink::Changes() && top.stepCopies_ == StepCopies::Changes()) {
+                // What CalculateTwoInputAnswer leaves for an output that drives its net alone.
                 const auto gate = [](const StepEntry* e) {
-                    __builtin_prefetch(e[kStepsAhead].Line);
-                    TIOBauteil::CalculateLoneTwoInputAnswer(*e->Output, e->Answers, *e->In0 + *e->In1);
+                    PinValue::WritePair(e->Pair, (e->Answers >> (*e->In0 + *e->In1)) & 1u);
                 };
                 if (end == table + top.stepCount_) {
                     // The span runs to the table's end, whose entries hold no bytes.

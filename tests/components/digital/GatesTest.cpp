@@ -175,6 +175,8 @@ TEST(Gates, ChangedOnARunningSheetTheStepGivesWhatCalculateGives) {
          true},
         {"output renamed to a text", false, [](SwitchableAnd& g, Probe&) { g.Outputs[0].SetName(QStringLiteral("$Q")); },
          false},
+        {"output's value written as a number", false, [](SwitchableAnd& g, Probe&) { g.Outputs[0].Value = 3.0L; },
+         false},
         {"wired with a driver of low", true, [](SwitchableAnd&, Probe&) {}, false},
         {"wired, output inverted", true, [](SwitchableAnd& g, Probe&) { g.Outputs[0].Inverted = true; }, true},
         // The spare, driving high, joins the output's net by hand: the wired OR decides.

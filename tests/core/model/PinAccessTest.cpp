@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -361,4 +362,91 @@ TEST(PinLevel, ValueKeepsAllEightyBits) {
     }
     // The value is handed out as a number, never as a reference that could change it.
     static_assert(!std::is_convertible_v<PinValue&, Extended&>);
+}
+
+// A value kept in its pair alone (as a running sheet keeps a lone gate's output) reads the level
+// the pair holds. Only a value with a pair that reads as 5.0 or 0.0 is kept so, and keeping it
+// changes nothing a reader sees; every way out takes the pair's level along, leaves the pair
+// unread and counts as a change of what a sheet copied, while a digital write stays in it.
+TEST(PinLevel, AValueKeptInItsPairReadsItsPair) {
+    const struct {
+        const char* Name;
+        std::function<void(PinValue&)> Set;
+        bool Kept;
+    } values[] = {
+        {"logic low", [](PinValue& v) { v.SetLogic(false); }, true},
+        {"logic high", [](PinValue& v) { v.SetLogic(true); }, true},
+        {"number 0.0", [](PinValue& v) { v = 0.0L; }, true},
+        {"number 5.0", [](PinValue& v) { v = 5.0L; }, true},
+        {"number -0.0", [](PinValue& v) { v = -0.0L; }, false},
+        {"number 3.0", [](PinValue& v) { v = 3.0L; }, false},
+        {"NaN", [](PinValue& v) { v = std::numeric_limits<Extended>::quiet_NaN(); }, false},
+    };
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.Name);
+        PinValue v;
+        c.Set(v);
+        EXPECT_FALSE(v.KeepInPair()) << "without a pair";
+        uint8_t pair[2] = {9, 9};
+        v.SetMirrorByte(pair);
+        const auto before = ext80::encode(v);
+        const uint64_t changes = StepCopies::Changes();
+        EXPECT_EQ(v.KeepInPair(), c.Kept);
+        EXPECT_EQ(v.InPair(), c.Kept);
+        EXPECT_EQ(ext80::encode(v), before);
+        EXPECT_EQ(StepCopies::Changes(), changes);
+        if (!c.Kept) continue;
+        for (const bool high : {true, false, true}) {
+            PinValue::WritePair(pair, high);
+            EXPECT_EQ(ext80::encode(v), ext80::encode(high ? 5.0L : 0.0L));
+            EXPECT_EQ(v.High(), high);
+            EXPECT_EQ(v.Above(), high);
+        }
+        v.SetLogic(false);
+        EXPECT_TRUE(v.InPair()) << "a digital write stays in the pair";
+        EXPECT_EQ(pair[0], 0);
+        EXPECT_EQ(pair[1], 1);
+        EXPECT_EQ(StepCopies::Changes(), changes);
+    }
+
+    const struct {
+        const char* Name;
+        std::function<void(PinValue&, uint8_t* otherPair)> Leave;
+        Extended After;
+    } ways[] = {
+        {"a number written", [](PinValue& v, uint8_t*) { v = 3.0L; }, 3.0L},
+        {"a value copied in", [](PinValue& v, uint8_t*) { v = PinValue(1.0L); }, 1.0L},
+        {"copied into itself",
+         [](PinValue& v, uint8_t*) {
+             PinValue& same = v;
+             v = same;
+         },
+         5.0L},
+        {"the pair given anew", [](PinValue& v, uint8_t* other) { v.SetMirrorByte(other); }, 5.0L},
+        {"the pair taken away", [](PinValue& v, uint8_t*) { v.SetMirrorByte(nullptr); }, 5.0L},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.Name);
+        uint8_t pair[2] = {9, 9}, other[2] = {9, 9};
+        PinValue v;
+        v.SetMirrorByte(pair);
+        v.SetLogic(false);
+        ASSERT_TRUE(v.KeepInPair());
+        PinValue::WritePair(pair, true);
+        const PinValue copy = v;
+        EXPECT_FALSE(copy.InPair());
+        const uint64_t changes = StepCopies::Changes();
+        w.Leave(v, other);
+        EXPECT_FALSE(v.InPair());
+        EXPECT_EQ(StepCopies::Changes(), changes + 1);
+        EXPECT_EQ(ext80::encode(v), ext80::encode(w.After));
+        // The pair that now belongs to the value mirrors it.
+        if (const uint8_t* now = v.MirrorByte()) {
+            EXPECT_EQ(now[0], w.After >= 2.5L);
+            EXPECT_EQ(now[1], !(w.After >= 2.5L));
+        }
+        PinValue::WritePair(pair, false);
+        EXPECT_EQ(ext80::encode(v), ext80::encode(w.After)) << "the old pair is no longer read";
+        EXPECT_EQ(ext80::encode(copy), ext80::encode(5.0L)) << "a copy is a value of its own";
+    }
 }
