@@ -192,7 +192,11 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent), model_(new MemoryTabl
     ShowData();
 }
 
-THexEditor::~THexEditor() = default;
+THexEditor::~THexEditor() {
+    // The grid asks the model for its headers until it is gone, and the model asks this
+    // editor: the grid goes while the editor is still whole, not among the dialog's children.
+    delete HexGrid;
+}
 
 void THexEditor::SetLanguageTexts() {
     setWindowTitle(tr3("Speicher RAM/ROM", "Memory RAM/ROM", "Mémoire RAM/ROM"));
