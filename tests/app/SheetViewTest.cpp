@@ -71,6 +71,8 @@ TEST(SheetView, ShowsTheSheetScrollsWithItAndRepaintsInvalidatedAreas) {
     EXPECT_TRUE(view.painted.contains(expected))
         << "painted " << view.painted.boundingRect().x() << "," << view.painted.boundingRect().y();
     EXPECT_FALSE(view.painted.contains(QPoint(390, 290))) << "only the invalidated area";
+    // The view goes first: the sheet, clearing itself, must not reach it.
+    sheet.Host = nullptr;
 }
 
 }  // namespace
