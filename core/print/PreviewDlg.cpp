@@ -246,13 +246,14 @@ bool TPreviewDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pvPanel && event->type() == QEvent::Resize) {
         FormResize();
     } else if (watched == pvPaintBox) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only a mouse event is one: the others reach the filter too.
+        const auto at = [event] { return static_cast<QMouseEvent*>(event)->position().toPoint(); };
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-                pvPaintBoxMouseDown(mouse->position().toPoint());
+                pvPaintBoxMouseDown(at());
                 return true;
             case QEvent::MouseMove:
-                pvPaintBoxMouseMove(mouse->position().toPoint());
+                pvPaintBoxMouseMove(at());
                 return true;
             case QEvent::MouseButtonRelease:
                 pvPaintBoxMouseUp();

@@ -68,8 +68,10 @@ MidiHandle TMidiAdministrator::Open(std::vector<TMidiClient>& list, TMIDIInterfa
         std::lock_guard<std::mutex> guard(lock_);
         for (const TMidiClient& c : list) {
             if (c.device != device) continue;
-            list.push_back({&in, device, c.handle});
-            return c.handle;
+            // Taken before the list grows: growing it may move the client read here.
+            const MidiHandle shared = c.handle;
+            list.push_back({&in, device, shared});
+            return shared;
         }
     }
     // The first user opens the device; an input's thread may call Dispatch at once, which finds

@@ -245,18 +245,18 @@ uint32_t TCustomComm::ReadAndClearErrors() {
 void TCustomComm::DispatchEvents(uint16_t mask) {
     const uint32_t errors = ReadAndClearErrors();
     // A handler may close the port or free it (a configuration made meanwhile): nothing after
-    // it touches a freed object.
+    // it touches a freed object, not even to ask whether the next handler is set.
     const std::weak_ptr<char> alive = alive_;
     const auto notify = [&](uint16_t event, const CommNotify& handler) {
-        if ((mask & event) && handler && !alive.expired()) handler(*this);
+        if ((mask & event) && !alive.expired() && handler) handler(*this);
     };
     notify(evBreak, OnBreak);
     notify(evCts, OnCts);
     notify(evDsr, OnDsr);
-    if ((mask & evError) && OnErr && !alive.expired()) OnErr(*this, errors);
+    if ((mask & evError) && !alive.expired() && OnErr) OnErr(*this, errors);
     notify(evRing, OnRing);
     notify(evRlsd, OnRlsd);
-    if ((mask & evRxChar) && OnRxChar && !alive.expired()) {
+    if ((mask & evRxChar) && !alive.expired() && OnRxChar) {
         const int count = CommInQueue();
         if (count > 0) OnRxChar(*this, count);
     }
