@@ -9,8 +9,8 @@
 #include "app/dialogs/DefaultDialog.h"
 #include "frontpanel/MediaBackend.h"
 #include "frontpanel/PanelLink.h"
+#include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
-#include "hardware/framework/HardwareProgramLink.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and the file writer reports it) instead of the

@@ -7,7 +7,7 @@
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
 #include "frontpanel/PanelLink.h"
-#include "hardware/framework/HardwareClasses.h"
+#include "hardware/HardwareClasses.h"
 #include "instruments/YtRecorder.h"
 
 const QStringList& ProgramClassOrder() {

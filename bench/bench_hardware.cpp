@@ -15,9 +15,9 @@
 #include <new>
 #include <vector>
 
+#include "hardware/HardwareClasses.h"
 #include "hardware/drivers/Lcd.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
 #include "platform/Clock.h"

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/FP_Element.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/services/PrintSettings.h"
 #include "frontpanel/FP_Element.h"

@@ -13,7 +13,7 @@
 #include "app/Palette.h"
 #include "core/model/IOBauteil.h"
 #include "core/sheet/ClassRegistry.h"
-#include "hardware/framework/HardwareClasses.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 // byte on its data inputs at every rising clock edge. Each access opens and closes the file,
 // so other programs see and may change it between edges. "/RST" is sampled at the edge
 // opposite to the one that moves data.
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/ActiveContent.h"
 #include "core/sheet/NeighbourServices.h"

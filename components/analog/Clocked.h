@@ -4,7 +4,7 @@
 // input was N edges earlier. Neither clears its clock memory at the start.
 #include <vector>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 
 class TBT_Inkretment : public TGrundBT {

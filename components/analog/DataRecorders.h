@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/services/props/Format.h"
 #include "core/sheet/ActiveContent.h"

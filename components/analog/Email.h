@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/ActiveContent.h"
 

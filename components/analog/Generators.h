@@ -4,7 +4,7 @@
 // come from inputs; none has a dialog, a record of its own or run-time state.
 #include <cstdint>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 
 class TBTLimiter : public TGrundBT {

@@ -3,7 +3,7 @@
 // component is high while its key combination is held on the panel window in run mode; the
 // send component presses its combination on the panel window when its input falls and
 // releases it when the input rises, so the key reaches the elements and every receiver.
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "frontpanel/Hotkey.h"
 

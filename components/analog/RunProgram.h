@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/ActiveContent.h"
 

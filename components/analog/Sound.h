@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/NeighbourServices.h"
 

@@ -3,7 +3,7 @@
 // "$" pins carry. Positions count characters from 1; numeric controls are read as words
 // (rounded, 0..65535), so a negative or open control reads 0. Each recomputes and drives its
 // outputs in every step.
-#include "components/common/Edges.h"
+#include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/services/props/Format.h"
 

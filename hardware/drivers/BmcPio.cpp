@@ -6,7 +6,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DispatchControl.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 

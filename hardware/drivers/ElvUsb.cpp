@@ -8,8 +8,8 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
 #include "hardware/drivers/VendorBinding.h"
+#include "hardware/framework/DriverFrame.h"
 #include "platform/IniFile.h"
 
 namespace {

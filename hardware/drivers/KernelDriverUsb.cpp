@@ -7,7 +7,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DeviceChannel.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "platform/Clock.h"
 
 namespace {

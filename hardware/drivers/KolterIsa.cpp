@@ -5,7 +5,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "platform/PortAccess.h"
 
 namespace {

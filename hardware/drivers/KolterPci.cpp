@@ -4,7 +4,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "hardware/framework/PinEdit.h"
 #include "platform/PortAccess.h"
 

@@ -6,8 +6,8 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
 #include "hardware/drivers/VendorBinding.h"
+#include "hardware/framework/DriverFrame.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // A/D modules on a serial connector reached through the registers of its UART: SERAI 1-8,
 // SERAI 6-10, SERAI 8-12, the Conrad 8-channel interface and the ELV ADS12. Each interface has
 // one analogue input port; the port shifts the module's bits by toggling DTR, RTS and the break
-// state and by sampling CTS and DSR (the protocols in hardware/serial/ModemLineModules.h), here
+// state and by sampling CTS and DSR (the protocols in hardware/framework/ModemLineModules.h), here
 // through UartModemLines. Below address 255 no port touches a register: there the UART would
 // be the machine's own controllers.
 #include <QString>
 
 #include "hardware/framework/IoPorts.h"
-#include "hardware/serial/ModemLineModules.h"
+#include "hardware/framework/ModemLineModules.h"
 
 // UART registers, offsets from the base address.
 inline constexpr uint16_t kUartData = 0;          // receive buffer / divisor latch low

@@ -5,7 +5,7 @@
 // interface is made or read, and stay loaded; without one the board stays idle.
 #include <array>
 
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 // ---------------------------------------------------------------- K8056
 

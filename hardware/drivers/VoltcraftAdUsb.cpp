@@ -5,7 +5,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/drivers/DispatchControl.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 
 const AdUsbModel kAdUsb3 = {"{3FA65AAD-3DF5-4D30-8FA7-799205B01C91}", "Voltcraft AD-USB 3", 13, 14, 12};
 const AdUsbModel kAdUsb4 = {"{A65DC4E4-C4EE-11D3-B92D-F8F51A18FC47}", "Voltcraft AD-USB 4", 10, 8, 0};

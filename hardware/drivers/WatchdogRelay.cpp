@@ -3,8 +3,8 @@
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
 #include "hardware/drivers/ParallelPort.h"
+#include "hardware/framework/DriverFrame.h"
 #include "platform/Clock.h"
 #include "platform/PortAccess.h"
 

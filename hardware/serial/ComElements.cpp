@@ -7,7 +7,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "hardware/serial/SerialBytes.h"
 #include "platform/Cp1252.h"
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "core/services/props/Format.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 // The element kinds, in the order of their records.
 namespace comkind {

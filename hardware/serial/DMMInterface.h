@@ -6,8 +6,8 @@
 // hand-held instruments of another maker and a balance with their own model lists.
 #include <memory>
 
+#include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/Multimeter.h"
-#include "hardware/serial/SerialInterface.h"
 
 // A model of a meter list and its protocol code.
 struct MeterModel {

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <array>
 
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 // The reply bytes a module's input port keeps; further ones are dropped.
 inline constexpr int kElvReplyKeep = 10;

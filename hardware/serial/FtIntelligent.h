@@ -9,7 +9,7 @@
 // after that), so the reply read in an exchange belongs to an earlier command; the command
 // byte alternates between asking for EX and EY, and the reply's analogue value goes to the pin
 // the current command byte names.
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 // Motor outputs: bit i of the motor byte is pin i (M1L, M1R, M2L, ...).
 class TFT_IntelligentDOutPort : public TSerialPort {

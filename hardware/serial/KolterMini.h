@@ -6,8 +6,8 @@
 // bit, CTS carries bits back. One port of a module is served per step.
 #include <optional>
 
+#include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialAdModules.h"
-#include "hardware/serial/SerialInterface.h"
 
 // A module's port with the bit-serial transfers. Every step of a port does nothing while the
 // shared port is closed.

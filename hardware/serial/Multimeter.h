@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hardware/serial/Comm.h"
+#include "hardware/framework/Comm.h"
 #include "hardware/serial/MMTimer.h"
 
 // The value of a number text of a telegram: leading blanks skipped, an optional sign, digits

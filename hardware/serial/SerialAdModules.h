@@ -5,8 +5,8 @@
 // CommModemLines, on the shared port object of the interface's COM number. Nothing touches a
 // line while that port is closed, and a line call the device refuses changes nothing for that
 // step: the exchange goes on and the pins take what CTS said.
-#include "hardware/serial/ModemLineModules.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/ModemLineModules.h"
+#include "hardware/framework/SerialInterface.h"
 
 // The modem lines of a serial port object, one call per change. A change that the device
 // refuses is dropped. DTR and RTS "set together" change only the lines not known to be there

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hardware/serial/Comm.h"
+#include "hardware/framework/Comm.h"
 
 void SendToComm(TCustomComm* comm, const QByteArray& bytes) {
     if (!comm || bytes.isEmpty()) return;

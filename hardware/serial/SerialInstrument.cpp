@@ -1,7 +1,7 @@
 #include "hardware/serial/SerialInstrument.h"
 
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "hardware/serial/ElvModules.h"
 
 void TSerialInstrument::writeToStream(ValueWriter& writer) const {

@@ -1,7 +1,7 @@
 #pragma once
 // What the instruments and small interfaces on a COM port share: their record (the interface's,
 // then the COM number as one byte without a tag) and the test whether their line is open.
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 class TSerialInstrument : public TSerialInterface {
 public:

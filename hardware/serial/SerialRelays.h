@@ -1,7 +1,7 @@
 #pragma once
 // A chain of serial eight-relay cards cascaded on one COM port: one port of eight relay inputs
 // per card; a card's four-byte frame goes out whenever its pattern changes.
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 inline constexpr int kMaxRelayCards = 60;
 

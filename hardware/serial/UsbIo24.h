@@ -4,7 +4,7 @@
 // 00h (output) or FFh (input); an output is written as letter and value whenever it changes;
 // an input is polled with its lower-case letter and answered by one value byte. One input is
 // polled or read per step, the ports in turn.
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 class TRavar_USB_IO24;
 

@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include "hardware/framework/IoPorts.h"
+#include "hardware/framework/ModemLineModules.h"
 #include "hardware/serial/ComLines.h"
-#include "hardware/serial/ModemLineModules.h"
 #include "platform/SerialPort.h"
 
 // The lines of a VModul's own device, for one port: a change or a written byte does nothing

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 class TComboProp;
 class TSpinProp;

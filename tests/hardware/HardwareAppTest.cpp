@@ -3,10 +3,10 @@
 #include "app/AppFixture.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
+#include "hardware/HardwareProgramLink.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
-#include "hardware/framework/HardwareProgramLink.h"
 
 // The quick search's "Hardware" keys place a hardware component that the copy buffer carries.
 TEST_F(AppTest, AHardwareKeyAddsAComponentWithANewInterfaceOfThatClass) {

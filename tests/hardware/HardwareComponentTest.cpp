@@ -13,10 +13,10 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
+#include "hardware/HardwareProgramLink.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
-#include "hardware/framework/HardwareProgramLink.h"
 #include "platform/IniFile.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/Platine.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/ConnectionKeys.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/HardwareDialog.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 #include "platform/IniFile.h"
 
 namespace {

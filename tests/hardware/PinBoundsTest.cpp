@@ -7,11 +7,11 @@
 #include <climits>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 namespace {
 

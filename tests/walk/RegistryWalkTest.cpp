@@ -26,9 +26,9 @@
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
-#include "hardware/framework/HardwareClasses.h"
+#include "hardware/HardwareClasses.h"
+#include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
-#include "hardware/framework/HardwareProgramLink.h"
 #include "hardware/framework/InterfaceRegistry.h"
 
 namespace {

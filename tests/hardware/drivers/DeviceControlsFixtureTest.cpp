@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "hardware/HardwareClasses.h"
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
-#include "hardware/framework/HardwareClasses.h"
 
 namespace {
 

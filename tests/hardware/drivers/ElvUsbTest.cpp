@@ -7,10 +7,10 @@
 
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/ElvUsb.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/IniFile.h"
 

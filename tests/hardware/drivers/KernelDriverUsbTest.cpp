@@ -6,12 +6,12 @@
 #include <deque>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DeviceChannel.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/KernelDriverUsb.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 
 namespace {
 

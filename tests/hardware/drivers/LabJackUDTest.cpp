@@ -9,12 +9,12 @@
 #include <set>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/LabJackU3.h"
 #include "hardware/drivers/LabJackUD.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/IniFile.h"
 

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/Meilhaus8254.h"
 #include "hardware/drivers/MeilhausCards.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/IniFile.h"
 

@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/Phidgets.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/IniFile.h"
 

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/PmdModules.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/IniFile.h"
 

@@ -12,8 +12,8 @@
 
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "platform/PortAccess.h"
 #include "support/ComponentBench.h"
 

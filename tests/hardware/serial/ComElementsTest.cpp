@@ -10,9 +10,9 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/serial/ComElements.h"
 #include "hardware/serial/SerialTestTools.h"
 

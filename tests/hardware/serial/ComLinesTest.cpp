@@ -4,7 +4,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/framework/HardwareClasses.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/ComLines.h"
 #include "hardware/serial/SerialTestTools.h"

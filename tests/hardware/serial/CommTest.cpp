@@ -3,7 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "hardware/serial/Comm.h"
+#include "hardware/framework/Comm.h"
 #include "hardware/serial/SerialTestTools.h"
 
 namespace {

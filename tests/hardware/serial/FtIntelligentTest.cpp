@@ -6,10 +6,10 @@
 #include <random>
 
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/serial/FtIntelligent.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "support/ComponentBench.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hardware/TestInterface.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialTestTools.h"
 
 struct InstrumentTest : ::testing::Test {

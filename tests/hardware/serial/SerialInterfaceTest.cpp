@@ -3,7 +3,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "platform/IniFile.h"
 

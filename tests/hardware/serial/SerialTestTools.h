@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "hardware/serial/Comm.h"
+#include "hardware/framework/Comm.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -4,14 +4,14 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/TestInterface.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "hardware/serial/VModul.h"
 #include "platform/IniFile.h"
-#include "core/services/props/PropertyRows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hardware/framework/HardwareProgramLink.h"
+#include "hardware/HardwareProgramLink.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,15 +7,15 @@
 #include "core/model/Makro.h"
 #include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
-#include "hardware/framework/HardwareClasses.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/framework/SerialInterface.h"
 #include "hardware/links/DdeLink.h"
 #include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/HidDevices.h"
-#include "hardware/serial/SerialInterface.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 

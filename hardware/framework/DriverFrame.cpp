@@ -1,4 +1,4 @@
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"

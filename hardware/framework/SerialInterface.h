@@ -7,8 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "hardware/framework/Comm.h"
 #include "hardware/framework/IoPorts.h"
-#include "hardware/serial/Comm.h"
 
 inline constexpr int kSerialPortTableSize = 32;
 

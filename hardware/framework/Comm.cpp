@@ -1,4 +1,4 @@
-#include "hardware/serial/Comm.h"
+#include "hardware/framework/Comm.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

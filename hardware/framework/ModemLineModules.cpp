@@ -1,4 +1,4 @@
-#include "hardware/serial/ModemLineModules.h"
+#include "hardware/framework/ModemLineModules.h"
 
 #include "core/services/Language.h"
 #include "hardware/framework/IoPorts.h"

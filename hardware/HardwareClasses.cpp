@@ -1,4 +1,4 @@
-#include "hardware/framework/HardwareClasses.h"
+#include "hardware/HardwareClasses.h"
 
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/drivers/BmcAnalog.h"
@@ -20,8 +20,8 @@
 #include "hardware/drivers/MeilhausCards.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/Phidgets.h"
-#include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/PmdModules.h"
+#include "hardware/drivers/QuancomWarrior.h"
 #include "hardware/drivers/RedLabTemp.h"
 #include "hardware/drivers/RoboInterface.h"
 #include "hardware/drivers/UartAdModules.h"

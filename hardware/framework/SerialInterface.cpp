@@ -1,9 +1,9 @@
-#include "hardware/serial/SerialInterface.h"
+#include "hardware/framework/SerialInterface.h"
 
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "hardware/drivers/DriverFrame.h"
+#include "hardware/framework/DriverFrame.h"
 #include "platform/IniFile.h"
 
 std::array<std::shared_ptr<TCate>, kSerialPortTableSize> SerialPortTable;
