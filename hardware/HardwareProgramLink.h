@@ -3,13 +3,11 @@
 // settings of every hardware interface of a project ("Settings\HARDWARE.INI", "TEMP.INI"), new
 // hardware components for interface classes, and the warning for a missing device driver.
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "core/sheet/AppLinks.h"
 
 class InterfaceRegistry;
-class TIOInterface;
 
 class ProgramHardwareLink : public HardwareLink {
 public:
@@ -40,13 +38,3 @@ private:
 
 // The link of the program's interface classes.
 std::unique_ptr<HardwareLink> CreateHardwareLink();
-
-// Every hardware component of `sheet` in list order writes (or reads) its interface's
-// settings under the section counter + "." + designator prefix + number; then each macro of
-// the sheet in list order raises the counter and does the same with its inner sheet. The
-// caller starts the counter at 1.
-void WriteHardwareSettings(TPlatine& sheet, IniFile& ini, int& counter);
-void ReadHardwareSettings(TPlatine& sheet, const IniFile& ini, int& counter);
-// The same walk: every interface with its section.
-void VisitHardwareInterfaces(TPlatine& sheet, int& counter,
-                             const std::function<void(TIOInterface& in, const QString& section)>& visit);

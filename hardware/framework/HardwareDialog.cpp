@@ -19,11 +19,9 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
-#include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/ConnectionKeys.h"
+#include "hardware/framework/HardwareSettings.h"
 #include "hardware/framework/IoPorts.h"
-#include "hardware/links/MidiAdministrator.h"
-#include "hardware/serial/Joystick.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -178,7 +176,7 @@ void THardware_Dlg::GridDblClick() {
         combo = false;
         page.AddEdit(type, text, 15, 120);
     } else if (type == QLatin1String("JOYST")) {
-        items = JoystickList();
+        items = JoystickDevices;
         page.AddCombo(type, index, items, 200);
     } else if (type == QLatin1String("LPT")) {
         items =
@@ -240,13 +238,16 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
         ini.UpdateFile();
         THardware_Dlg dialog(parent);
         counter = 1;
-        VisitHardwareInterfaces(mainSheet, counter, [&dialog](TIOInterface& in, const QString& section) {
+        // A list comes from the first interface with a row of its type.
+        const std::pair<const char*, QStringList*> deviceLists[] = {{"JOYST", &dialog.JoystickDevices},
+                                                                    {"MIDI IN", &dialog.MidiInDevices},
+                                                                    {"MIDI OUT", &dialog.MidiOutDevices}};
+        VisitHardwareInterfaces(mainSheet, counter, [&](TIOInterface& in, const QString& section) {
             dialog.ComLimits.insert(section, in.HighestComNumber());
+            for (const auto& [type, devices] : deviceLists)
+                if (devices->isEmpty()) *devices = in.ConnectionDevices(QString::fromLatin1(type));
         });
         dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
-        BuildMidiDeviceLists();
-        dialog.MidiInDevices = MidiInDevices();
-        dialog.MidiOutDevices = MidiOutDevices();
         dialog.LoadFromIni(ini);
         result = show(dialog);
         if (result == mrOk) {

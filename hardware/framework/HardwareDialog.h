@@ -45,8 +45,8 @@ public:
     QPushButton* OK_Btn;
     QPushButton* CancelBtn;
     QPushButton* ChangeBtn;
-    // The entries of the MIDI device lists, filled before the rows are loaded.
-    QStringList MidiInDevices, MidiOutDevices;
+    // The entries of the device lists, filled before the rows are loaded.
+    QStringList JoystickDevices, MidiInDevices, MidiOutDevices;
     // The highest COM number of each section's interface; a COM row offers COM 1 up to it
     // (several rows: up to the lowest of theirs), a section not listed up to 19.
     QHash<QString, int> ComLimits;

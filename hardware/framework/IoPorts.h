@@ -226,6 +226,11 @@ public:
     // hardware-connection dialog offers COM 1 up to it, and a settings file naming a higher
     // one is refused.
     virtual int HighestComNumber() const { return 19; }
+    // The devices the hardware-connection dialog offers for this interface's row of connection
+    // type `type` ("JOYST", "MIDI IN", "MIDI OUT"), in the order of the row's value; empty for a
+    // row whose value is typed. The family that knows the devices lists them, so the dialog
+    // needs none of the families.
+    virtual QStringList ConnectionDevices(const QString& /*type*/) const { return {}; }
     virtual QString Praefix() const { return QStringLiteral("HW"); }
     // A carriage return breaks the palette caption into two lines.
     virtual QString BiboName() const { return QStringLiteral("Hardware"); }

@@ -171,6 +171,13 @@ void TMIDIInterface::SimStop() {
 
 // ---------------------------------------------------------------- configuration
 
+QStringList TMIDIInterface::ConnectionDevices(const QString& type) const {
+    const bool in = type == QLatin1String("MIDI IN");
+    if (!in && type != QLatin1String("MIDI OUT")) return {};
+    BuildMidiDeviceLists();
+    return in ? MidiInDevices() : MidiOutDevices();
+}
+
 void TMIDIInterface::getKonfigData() {
     TIOInterface::getKonfigData();
     BuildMidiDeviceLists();

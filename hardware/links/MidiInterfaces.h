@@ -23,6 +23,7 @@ public:
     QString Praefix() const override { return QStringLiteral("MIDI-"); }
     QString BiboName() const override;
     QString Beschriftung() const override { return QStringLiteral("MIDI"); }
+    QStringList ConnectionDevices(const QString& type) const override;
 
     void applyKonfig() override;
     void getKonfigData() override;

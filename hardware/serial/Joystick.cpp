@@ -196,6 +196,10 @@ void TJoystickInterfaceBase::finishCreation(int help) {
     helpContext = help;
 }
 
+QStringList TJoystickInterfaceBase::ConnectionDevices(const QString& type) const {
+    return type == QLatin1String("JOYST") ? JoystickList() : QStringList();
+}
+
 void TJoystickInterfaceBase::getKonfigData() {
     TIOInterface::getKonfigData();
     if (joystickList.isEmpty()) joystickList = JoystickList();

@@ -97,6 +97,7 @@ public:
     void saveSettings(IniFile& ini, const QString& section) const override;
     void loadSettings(const IniFile& ini, const QString& section) override;
     QString Praefix() const override { return QStringLiteral("JS"); }
+    QStringList ConnectionDevices(const QString& type) const override;
 
     // The list position chosen in the dialog; becomes the joystick number on OK.
     int chosenIndex = 0;

@@ -8,11 +8,11 @@
 
 #include "core/services/Globals.h"
 #include "core/services/props/ScriptedHost.h"
-#include "hardware/HardwareProgramLink.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
 #include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/PortTestTools.h"
+#include "hardware/framework/HardwareSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/PrinterPort.h"

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cmath>
 
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
+#include "hardware/HardwareExamples.h"
+#include "hardware/framework/HardwareDialog.h"
 #include "hardware/serial/Joystick.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -186,4 +189,25 @@ TEST_F(JoystickInterfaceTest, TheDialogOffersTheAnsweringControllersAndTheKeyCar
     ini.WriteInteger(QStringLiteral("1.JS1"), QStringLiteral("Joystick#"), 1);
     in.loadSettings(ini, QStringLiteral("1.JS1"));
     EXPECT_EQ(in.ports[0]->address, 1);
+}
+
+// The hardware connections know no family: the joystick row lists what the interface answers.
+TEST_F(JoystickInterfaceTest, TheHardwareConnectionsOfferTheAnsweringControllers) {
+    TPlatine top;
+    AddHardware(top, std::make_unique<TGamePad>(), QPoint(200, 200));
+    ScriptedHost host;
+    SetSharedPropertyDialog(&host);
+    QStringList items;
+    host.Script = [&](PropertyPage& page, ScriptedHost&) {
+        items = page.Get<TComboProp>(QStringLiteral("JOYST")).Items;
+        return mrCancel;
+    };
+    RunHardwareConnections(top, [](THardware_Dlg& dlg) {
+        dlg.NewGrid->topLevelItem(0)->setSelected(true);
+        dlg.GridDblClick();
+        return mrCancel;
+    });
+    SetSharedPropertyDialog(nullptr);
+    EXPECT_EQ(items, QStringList({"Kein", "Joystick #1"}));
+    top.Clear();
 }
