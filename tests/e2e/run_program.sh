@@ -1999,6 +1999,9 @@ signal_while_boxes_are_shown)
     make_program_folder zenvarit40
     mkdir -p "$work/prog/Settings"
     projects=("K8000 Register" "UIO88" "LabJack Phidgets")
+    # The first box each start shows.
+    declare -A first_box=(["K8000 Register"]="^Velleman K8000\$" ["UIO88"]="^ELV-UIO88\$"
+        ["LabJack Phidgets"]="^LabJack U3\$")
     {
         printf '[Projects]\r\n'
         for i in "${!projects[@]}"; do
@@ -2012,7 +2015,7 @@ signal_while_boxes_are_shown)
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/$project.prj" /RUN 2>"$work/errors") &
         pid=$!
         wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "$project: the simulation did not start"
-        window_shown "$signal_box_title" 30 >/dev/null || fail "$project: no box is shown"
+        window_shown "${first_box[$project]}" 30 >/dev/null || fail "$project: no box is shown"
         sleep 1
         started=$(date +%s%N)
         terminate "$pid"
