@@ -1,6 +1,7 @@
 // Run control: the run loop on the event loop, the speed switch, the step rate, the component
 // states in the side file, errors in a step and the editor lock.
 #include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <csignal>
 #include <QMenuBar>
@@ -374,8 +375,9 @@ TEST_F(RunControlTest, ADialogOpenedInAStepHoldsTheRunWithoutNestedSteps) {
 TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsTheProgramCleanly) {
     // As a driver without its library: the first probe's start opens a box, in whose loop the
     // signal arrives through the real handler; the second probe's start and both stops would
-    // open boxes too. The close must wait until the start has returned, and the start must not
-    // go on with a window that is gone.
+    // open boxes too, and its start then waits for its device in an event loop of its own. The
+    // close must wait until the start has returned, and the start must not go on with a window
+    // that is gone.
     InstallCloseSignals();
     MainWindow& w = StartEditor();
     RunProbe& second = AddRunProbe(w.MainSheet());
@@ -395,6 +397,9 @@ TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsT
             if (box.isVisible() && !box.testAttribute(Qt::WA_DontShowOnScreen)) visibleBoxes << box.text();
         });
         box.exec();
+        QEventLoop device;
+        QTimer::singleShot(100, &device, &QEventLoop::quit);
+        device.exec();
     };
     testing::internal::CaptureStderr();
     w.StartSimulation();
