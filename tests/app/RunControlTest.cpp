@@ -393,8 +393,11 @@ TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsT
     QStringList visibleBoxes;
     second.AtStart = [&] {
         QMessageBox box(QMessageBox::Warning, "UIO88", "second box", QMessageBox::Ok, &w);
+        // A box on the screen is told, and answered so that the test goes on.
         QTimer::singleShot(0, &box, [&] {
-            if (box.isVisible() && !box.testAttribute(Qt::WA_DontShowOnScreen)) visibleBoxes << box.text();
+            if (!box.isVisible() || box.testAttribute(Qt::WA_DontShowOnScreen)) return;
+            visibleBoxes << box.text();
+            box.accept();
         });
         box.exec();
         QEventLoop device;
