@@ -71,7 +71,7 @@ void RuntimeBuild::AppendToLast(const QString& text) {
 bool RuntimeBuild::CopyFileWithStatus(const QString& source, const QString& target, bool executable) {
     Add(QFileInfo(target).fileName().toLower() + QStringLiteral(" ... "));
     QByteArray bytes;
-    bool ok = !source.isEmpty() && QFileInfo(source).isFile() && ReadFileBytes(source, bytes) == 0;
+    bool ok = !source.isEmpty() && ReadFileBytes(source, bytes, kAnyFileSize) == 0;
     // A fresh file through the checked writer: its date is now, and a failed copy leaves the
     // old one in place.
     ok = ok && WriteFileReplacing(target, bytes) == 0;

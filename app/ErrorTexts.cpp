@@ -54,8 +54,11 @@ QString CannotInsertText(const std::exception& e) {
         .arg(ErrorDetailText(e));
 }
 
+// Far beyond any circuit: a device named as a project cannot fill the memory of the program.
+constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
+
 QByteArray ReadFileOrThrow(const QString& file) {
     QByteArray bytes;
-    if (const int error = ReadFileBytes(file, bytes)) throw std::system_error(error, std::generic_category());
+    if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes)) throw std::system_error(error, std::generic_category());
     return bytes;
 }

@@ -21,6 +21,7 @@
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QTabBar>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@
 #include "app/ProjectFiles.h"
 #include "app/ProjectTrust.h"
 #include "app/SheetView.h"
+#include "app/SignalClose.h"
 #include "app/TrustDialog.h"
 #include "app/dialogs/DefaultDialog.h"
 #include "core/model/Makro.h"
@@ -51,6 +53,7 @@
 #include "frontpanel/Picture.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 
@@ -196,6 +199,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
                                      QMessageBox::Yes);
     };
     ShowError = [this](const QString& text) {
+        if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return;
         // A stand-alone application keeps this window off the screen: the box goes to the
         // middle of the screen instead of beside it.
         QMessageBox::critical(RuntimeMode ? nullptr : this, QStringLiteral("Zenvarit"), text);
@@ -208,6 +212,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         if (!closeFromSignal_ && !settingsFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
+        if (MessageToErrorOutput(caption, text)) return;
         QString shown = text;
         QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
     };
@@ -448,6 +453,7 @@ std::unique_ptr<TPlatine> MainWindow::CreateSheet() {
 }
 
 void MainWindow::FirstShow() {
+    ownLoopLevel_ = QThread::currentThread()->loopLevel();
     if (!RuntimeMode) {
         links_.Palette->BuildSearchIndex();
         if (splash_) {
@@ -548,15 +554,37 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::CloseFromSignal() {
     closeFromSignal_ = true;
-    // A question left open would wait for nobody: it is answered with Cancel, and the close
-    // follows once its handler has returned.
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    QTimer::singleShot(0, this, [this] { close(); });
+    BeginClosingBySignal();
+    // A box or question left open would wait for nobody: each is answered with Cancel, and
+    // one that would open from now on writes its message to the error output instead. The
+    // close follows once what opened them has returned.
+    CloseDialogsForSignalClose();
+    CloseWhenUnwound();
+}
+
+bool MainWindow::CloseMustWait() const {
+    return runControlDepth_ > 0 || inStep_ || QThread::currentThread()->loopLevel() > ownLoopLevel_;
+}
+
+void MainWindow::CloseWhenUnwound() {
+    constexpr int kRetryMs = 10;
+    QTimer::singleShot(kRetryMs, this, [this] {
+        if (closed_) return;
+        if (CloseMustWait())
+            CloseWhenUnwound();
+        else
+            close();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
+        return;
+    }
+    if (CloseMustWait()) {
+        event->ignore();
+        CloseWhenUnwound();
         return;
     }
     if (!FormCloseQuery()) {
@@ -570,7 +598,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::FormCloseQuery() {
-    if (!closeTimer_.isActive() && !closeFromSignal_ && !QuerySaveChanges()) return false;
+    if (closeFromSignal_) {
+        // Nobody is asked: a run stops at once (a stop asked for inside a step follows it, and
+        // the close timer tries again), then the edits are kept.
+        if (SimRunning || stopPending_) SB_StopClick();
+        if (SimRunning || stopPending_) {
+            closeTimer_.start();
+            return false;
+        }
+        KeepEditsInBackup();
+        return true;
+    }
+    if (!closeTimer_.isActive() && !QuerySaveChanges()) return false;
     if (!SimRunning && !stopPending_) return true;
     // The stop runs first; the close is tried again once it has settled.
     SB_StopClick();
@@ -632,6 +671,8 @@ void MainWindow::FormClose() {
 MainWindow::~MainWindow() {
     // Files written from here on (settings freed below) have no window to report to.
     SetWriteFailureHandler({});
+    // The close by signal ends with its window.
+    if (closeFromSignal_) EndClosingBySignal();
     simTimer_.stop();
     displayTimer_.stop();
     fastPump_.stop();
@@ -715,12 +756,47 @@ void MainWindow::MoveFormsOntoScreen() {
 
 // ---------------------------------------------------------------- project files
 
-bool MainWindow::QuerySaveChanges() {
-    if (RuntimeMode) return true;
+bool MainWindow::HoldsWork() const {
+    if (RuntimeMode) return false;
     // A panel designed before any component was placed is work too.
     const TDesign* design = links_.FrontPanel->MainDesign();
     const bool panelEmpty = !design || design->Elements.empty();
-    if (mainSheet_->ObjectCount() == 0 && panelEmpty) return true;
+    return mainSheet_->ObjectCount() > 0 || !panelEmpty;
+}
+
+void MainWindow::KeepEditsInBackup() {
+    if (!HoldsWork()) return;
+    const QByteArray bytes = ProjectBytes();
+    // Nothing to keep when the project's file holds exactly this project.
+    if (!currentFile_.isEmpty() && !IsMacroFileName(currentFile_)) {
+        QByteArray saved;
+        if (ReadFileStart(currentFile_, saved, bytes.size() + 1) == 0 && saved == bytes) return;
+    }
+    const QString backup = AppFolder + QStringLiteral("Backup.prj");
+    const QFileInfo own(currentFile_);
+    const bool isOwnFile = !currentFile_.isEmpty() && own.exists() &&
+                           own.canonicalFilePath() == QFileInfo(backup).canonicalFilePath();
+    const QString shown = QDir::toNativeSeparators(backup);
+    QString text;
+    if (!isOwnFile && SaveBackupCopy())
+        text = currentFile_.isEmpty()
+                   ? tr3("Die nicht gespeicherte Schaltung steht in \"%1\".", "The unsaved circuit is in \"%1\".",
+                         "Le circuit non enregistré se trouve dans \"%1\".")
+                         .arg(shown)
+                   : tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
+                         "The unsaved edits of \"%1\" are in \"%2\".",
+                         "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
+                         .arg(QDir::toNativeSeparators(currentFile_), shown);
+    else
+        text = tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
+                   "The unsaved edits could not be kept in \"%1\".",
+                   "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
+                   .arg(shown);
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), text);
+}
+
+bool MainWindow::QuerySaveChanges() {
+    if (!HoldsWork()) return true;
     const int answer = AskSaveChanges();
     // A save that fails or is cancelled is a Cancel: whatever asked (closing, New, Open) must
     // not go on and drop the edits that could not be saved.
@@ -776,16 +852,12 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     const bool macro = IsMacroFileName(name);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray bytes;
-    // The stored stacking numbers are the elements' places now, whatever a file said before.
-    links_.FrontPanel->NumberZOrder();
     if (macro) {
+        // The stored stacking numbers are the elements' places now, whatever a file said before.
+        links_.FrontPanel->NumberZOrder();
         bytes = MacroFileBytes(*currentSheet_, *links_.FrontPanel);
     } else {
-        ValueWriter writer(StreamKind::File);
-        WriteProjectHeader(writer, fillerPrefix_);
-        mainSheet_->WriteSheet(writer, false);
-        links_.FrontPanel->WriteProjectParts(writer);
-        bytes = writer.Data();
+        bytes = ProjectBytes();
     }
     const bool written = WriteFileSafely(name, bytes, quiet);
     QApplication::restoreOverrideCursor();
@@ -798,6 +870,23 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     AddRecentProject(name);
     if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
     return true;
+}
+
+QByteArray MainWindow::ProjectBytes() {
+    // The stored stacking numbers are the elements' places now, whatever a file said before.
+    links_.FrontPanel->NumberZOrder();
+    ValueWriter writer(StreamKind::File);
+    WriteProjectHeader(writer, fillerPrefix_);
+    mainSheet_->WriteSheet(writer, false);
+    links_.FrontPanel->WriteProjectParts(writer);
+    return writer.Data();
+}
+
+bool MainWindow::SaveBackupCopy() {
+    const QString name = currentFile_;
+    const bool written = SaveProject(AppFolder + QStringLiteral("Backup.prj"), true);
+    SetProjectCaption(name);
+    return written;
 }
 
 bool MainWindow::SaveLibrary(const QString& name) {

@@ -61,7 +61,8 @@ public:
     // The first showing: settings, then the project of the command line (editor) or "comp.mod"
     // (stand-alone application, which starts at once and keeps this window hidden).
     void FirstShow();
-    // A close asked for from outside by a signal: asks nothing, otherwise as any close.
+    // A close asked for from outside by a signal: asks nothing, closes every dialog, lets no new
+    // box open, keeps unsaved edits in "Backup.prj"; otherwise as any close.
     void CloseFromSignal();
 
     // ---- sheets ----
@@ -281,6 +282,20 @@ private:
     // Close request and closing, in their order.
     bool FormCloseQuery();
     void FormClose();
+    // A close waits while a start, a step or a stop, or the nested event loop of a dialog, is
+    // still on the stack: what they do after it would meet a window whose sheets are gone.
+    bool CloseMustWait() const;
+    // Tries the close again shortly, until nothing waits for it any more.
+    void CloseWhenUnwound();
+    // A close by signal: edits not in the project's file go to "Backup.prj" (never over the
+    // project's own file), and the error output says where they are.
+    void KeepEditsInBackup();
+    // The project as its file holds it.
+    QByteArray ProjectBytes();
+    // Writes "Backup.prj" in the program folder; the project keeps its name.
+    bool SaveBackupCopy();
+    // Whether the question before losing the project would be asked: something was drawn.
+    bool HoldsWork() const;
     // Tool buttons follow the current sheet's edit mode.
     void FollowSheetMode();
     void SpeedBtnClick(int mode);
@@ -354,6 +369,11 @@ private:
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.
     bool inStep_ = false;
+    // How many starts and stops are under way (nested through the dialogs they open).
+    int runControlDepth_ = 0;
+    // The level of the event loop that showed this window first (the program's own loop, 1):
+    // any deeper loop belongs to a dialog.
+    int ownLoopLevel_ = 1;
     // A stop was asked for inside a step; it runs once the step has returned.
     bool stopPending_ = false;
     // A start asked for while a step was still running (from a wait inside it): it follows

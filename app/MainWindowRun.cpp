@@ -18,6 +18,7 @@
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
 #include "core/sheet/SheetWalk.h"
+#include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -25,6 +26,19 @@ namespace {
 constexpr int32_t kStepsPerBatch = 17;
 // While a modal dialog is open the fast loop waits; it looks again this often.
 constexpr int kModalPollMs = 10;
+
+// Counts a start or a stop as under way for as long as it runs: the dialogs it opens run
+// event loops in which a close must not take the window away.
+class RunControlScope {
+public:
+    explicit RunControlScope(int& depth) : depth_(depth) { ++depth_; }
+    ~RunControlScope() { --depth_; }
+    RunControlScope(const RunControlScope&) = delete;
+    RunControlScope& operator=(const RunControlScope&) = delete;
+
+private:
+    int& depth_;
+};
 }  // namespace
 
 void MainWindow::SB_StartClick() {
@@ -48,6 +62,9 @@ void MainWindow::RequestStop() {
 }
 
 void MainWindow::StartSimulation() {
+    // No run begins while the program closes by signal.
+    if (ClosingBySignal()) return;
+    const RunControlScope scope(runControlDepth_);
     // Started now, the new run would begin in the middle of the old step, and the stop still
     // pending for that step would end it again.
     if (inStep_) {
@@ -60,12 +77,10 @@ void MainWindow::StartSimulation() {
         sbStop_->setChecked(true);
         return;
     }
-    if (!RuntimeMode) {
-        const QString name = currentFile_;
-        // The safety copy is not worth a refused start: a read-only program folder just has none.
-        SaveProject(AppFolder + QStringLiteral("Backup.prj"), true);
-        SetProjectCaption(name);
-    }
+    // The question may have been closed by a close by signal.
+    if (ClosingBySignal()) return;
+    // The safety copy is not worth a refused start: a read-only program folder just has none.
+    if (!RuntimeMode) SaveBackupCopy();
     if (fast_)
         simTimer_.stop();
     else
@@ -99,6 +114,10 @@ void MainWindow::StartSimulation() {
     }
     StepsLastSecond = 0;
     QApplication::restoreOverrideCursor();
+    // A close by signal that came while a component's box or dialog of the preparation was
+    // open waits for this start to return. The start still enters the run, so that the close
+    // stops it as any close does and the side file keeps what the components hold; no step
+    // runs in between.
 
     FrontPanelLink& panel = *links_.FrontPanel;
     panel.DropSelection();
@@ -133,7 +152,8 @@ void MainWindow::RunFastLoop() {
 }
 
 void MainWindow::FastBatch() {
-    if (!SimRunning || !fast_) {
+    // A close by signal is waiting to stop the run: no further step.
+    if (!SimRunning || !fast_ || ClosingBySignal()) {
         fastPump_.stop();
         return;
     }
@@ -164,7 +184,7 @@ void MainWindow::FastBatch() {
 }
 
 void MainWindow::SimTimerTimer() {
-    if (!SimRunning || fast_ || inStep_) return;
+    if (!SimRunning || fast_ || inStep_ || ClosingBySignal()) return;
     inStep_ = true;
     try {
         mainSheet_->SimStep();
@@ -221,6 +241,7 @@ void MainWindow::StepReturned() {
 }
 
 void MainWindow::StepFailed(const QString& message) {
+    const RunControlScope scope(runControlDepth_);
     startAfterStep_ = false;
     // A stop asked for inside the failed step has not run yet either.
     if (SimRunning || stopPending_) {
@@ -256,6 +277,7 @@ void MainWindow::SB_StopClick() {
 }
 
 void MainWindow::StopSimulation() {
+    const RunControlScope scope(runControlDepth_);
     simTimer_.stop();
     displayTimer_.stop();
     fastPump_.stop();

@@ -213,9 +213,12 @@ void TSList::SetHints(bool on) {
     for (int i = 0; i < 3; ++i) buttons[i]->setToolTip(on ? hints_[i] : QString());
 }
 
+// A parts list is a page of text; a device named as one cannot fill the memory of the program.
+constexpr qint64 kMaxPartsListBytes = qint64(16) << 20;
+
 bool TSList::LoadFrom(const QString& fileName) {
     QByteArray bytes;
-    if (const int error = ReadFileBytes(fileName, bytes); error != 0) {
+    if (const int error = ReadFileBytes(fileName, bytes, kMaxPartsListBytes); error != 0) {
         ShowError(QStringLiteral("%1\n%2").arg(fileName, FileErrorText(error)));
         return false;
     }

@@ -3,8 +3,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
+
+#include "platform/CloseBySignal.h"
 
 namespace {
 int gSocket[2] = {-1, -1};
@@ -14,6 +21,47 @@ void OnSignal(int) {
     // Only async-signal-safe calls here; a full socket already carries a request.
     [[maybe_unused]] const ssize_t n = ::write(gSocket[0], &byte, 1);
 }
+
+// A message box closed unanswered leaves its message in the error output.
+void KeepMessage(QDialog& dialog) {
+    if (const auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        QString text = box->text();
+        if (!box->informativeText().isEmpty()) text += QLatin1Char(' ') + box->informativeText();
+        MessageToErrorOutput(box->windowTitle(), text);
+    }
+}
+
+// Ends the dialog's own event loop once it runs: rejected from inside its show, a dialog that
+// is being executed would not yet have a loop to leave.
+void RejectSoon(QDialog& dialog) {
+    QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+constexpr char kKeptOffScreen[] = "zenKeptOffScreenForClose";
+
+// While the program closes by signal, a dialog about to be shown never reaches the screen and
+// is rejected as soon as its loop runs. A dialog that lives on shows again once no close is
+// under way (tests build one window after another).
+class DialogGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow()) return false;
+        if (event->type() == QEvent::Show && ClosingBySignal()) {
+            dialog->setAttribute(Qt::WA_DontShowOnScreen);
+            dialog->setProperty(kKeptOffScreen, true);
+            KeepMessage(*dialog);
+            RejectSoon(*dialog);
+        } else if (event->type() == QEvent::Hide && dialog->property(kKeptOffScreen).toBool()) {
+            dialog->setProperty(kKeptOffScreen, QVariant());
+            dialog->setAttribute(Qt::WA_DontShowOnScreen, false);
+        }
+        return false;
+    }
+};
 }  // namespace
 
 void InstallCloseSignals() {
@@ -25,6 +73,24 @@ void InstallCloseSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void CloseDialogsForSignalClose() {
+    static QPointer<DialogGuard> guard;
+    if (!guard) {
+        guard = new DialogGuard(qApp);
+        qApp->installEventFilter(guard);
+    }
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close()) break;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible()) continue;
+        KeepMessage(*dialog);
+        dialog->reject();
+    }
 }
 
 SignalCloseNotifier::SignalCloseNotifier(QObject* parent)

@@ -21,6 +21,9 @@ QSet<QString>& Reported() {
     static QSet<QString> reported;
     return reported;
 }
+
+// Far beyond any picture: a device named as one cannot fill the memory of the program.
+constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20;
 }  // namespace
 
 QImage LoadPictureFile(const QString& path, QString* error) {
@@ -34,7 +37,7 @@ QImage LoadPictureFile(const QString& path, QString* error) {
         return fail(tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu"));
 
     QByteArray bytes;
-    if (const int e = ReadFileBytes(path, bytes)) return fail(FileErrorText(e));
+    if (const int e = ReadFileBytes(path, bytes, kMaxPictureFileBytes)) return fail(FileErrorText(e));
 
     QImage image;
     QString why;

@@ -1,6 +1,5 @@
 #include "instruments/YtComponent.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include "core/stream/ValueStream.h"
 #include "instruments/ExportNames.h"
 #include "instruments/YtRecorder.h"
+#include "platform/FileIO.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -164,7 +164,7 @@ void TBTGraf::PrepareSim() {
     e->SkipNextStateLoad = false;
     if (!e->ImportFile.isEmpty()) {
         e->ImportFile = FindDataFile(e->ImportFile);
-        if (QFileInfo(e->ImportFile).isFile()) {
+        if (IsRegularFile(e->ImportFile)) {
             e->LoadGrfFile(e->ImportFile);
             e->SkipNextStateLoad = true;
         }

@@ -682,11 +682,14 @@ bool TFPGraf::SaveGrfFile(const QString& name) {
     return SaveFileBytes(name, GrfFileBytes(Recording()));
 }
 
+// Far beyond any recording: a device named as a recorder file cannot fill the memory.
+constexpr qint64 kMaxGrfFileBytes = qint64(256) << 20;
+
 bool TFPGraf::LoadGrfFile(const QString& name) {
     QString error;
     QByteArray bytes;
     ClearRecording();
-    if (const int e = ReadFileBytes(name, bytes)) {
+    if (const int e = ReadFileBytes(name, bytes, kMaxGrfFileBytes)) {
         error = FileErrorText(e);
     } else {
         GrfRecording g;

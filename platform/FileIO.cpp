@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -100,9 +101,13 @@ int AppendFileBytes(const QString& path, const QByteArray& bytes) {
     return error;
 }
 
-int ReadFileBytes(const QString& path, QByteArray& bytes) {
+namespace {
+
+// Reads at most `limit` bytes; `whole`: a file with more is refused with EFBIG.
+int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole) {
     bytes.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int error = 0;
@@ -110,9 +115,18 @@ int ReadFileBytes(const QString& path, QByteArray& bytes) {
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = kNotARegularFile;
+    else if (whole && st.st_size > limit)
+        error = EFBIG;
+    else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0)
+        error = errno;
+    // The size given by the file system is a hint only: the file may grow while it is read.
+    if (!error) bytes.reserve(qsizetype(std::min<qint64>(limit, std::min<qint64>(st.st_size, 1 << 26))));
     char buffer[65536];
-    while (!error) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (!error && bytes.size() < limit + (whole ? 1 : 0)) {
+        const qint64 wanted = std::min<qint64>(qint64(sizeof buffer), limit + (whole ? 1 : 0) - bytes.size());
+        const ssize_t n = ::read(fd, buffer, size_t(wanted));
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -123,8 +137,24 @@ int ReadFileBytes(const QString& path, QByteArray& bytes) {
         }
     }
     ::close(fd);
+    if (!error && whole && bytes.size() > limit) error = EFBIG;
     if (error) bytes.clear();
     return error;
+}
+
+}  // namespace
+
+int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
+    return ReadBounded(path, bytes, limit, true);
+}
+
+int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit) {
+    return ReadBounded(path, bytes, limit, false);
+}
+
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void SetWriteFailureHandler(WriteFailureHandler handler) {

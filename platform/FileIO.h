@@ -4,7 +4,9 @@
 // the texts the user reads can be given in the user's language.
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <functional>
+#include <limits>
 
 // Writes `bytes` as the new content of `path`: into a new file beside it, checking every
 // write, the flush to the disk and the close, and only then putting it in the place of the
@@ -19,8 +21,21 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // data files that grow a record at a time, each record on the disk at once.
 int AppendFileBytes(const QString& path, const QByteArray& bytes);
 
-// Reads the whole file. Returns 0 or the errno of the step that failed.
-int ReadFileBytes(const QString& path, QByteArray& bytes);
+// Files that a project or the user names are read through these two. Only a regular file is
+// read: a device or a FIFO (endless, or waiting for a writer) is refused with
+// kNotARegularFile, a folder with EISDIR; nothing waits for a FIFO's writer.
+inline constexpr int kNotARegularFile = ENODEV;
+// No bound but the file's own size, for files the program wrote itself.
+inline constexpr qint64 kAnyFileSize = std::numeric_limits<qint64>::max() - 1;
+
+// Reads the whole file; one longer than `limit` bytes is refused with EFBIG. Returns 0 or the
+// errno of the step that failed (and then no bytes).
+int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit);
+// Reads the first `limit` bytes of the file (all of a shorter one): what lies beyond is of no
+// use to its format. Returns 0 or the errno of the step that failed (and then no bytes).
+int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit);
+// Whether `path` names a regular file (or a link to one).
+bool IsRegularFile(const QString& path);
 
 // Where failed writes are told: the program sets a handler that tells the user; without one
 // they go to the error output.

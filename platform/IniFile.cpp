@@ -12,6 +12,9 @@
 #include "platform/FileIO.h"
 
 namespace {
+
+// Far beyond any settings file: a device named as one cannot fill the memory of the program.
+constexpr qint64 kMaxIniFileBytes = qint64(64) << 20;
 QByteArray Bytes(const QString& s) { return cp1252::encode(s); }
 
 // A value that Windows-1252 cannot hold (a Cyrillic or CJK folder, say) is stored as UTF-8
@@ -112,11 +115,10 @@ bool ParseInteger(const QString& text, int& out) {
 
 IniFile::IniFile(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
     d_->ini.SetSpaces(false);
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray data = f.readAll();
+    // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing.
+    QByteArray data;
+    if (ReadFileBytes(path, data, kMaxIniFileBytes) == 0)
         d_->ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
-    }
 }
 
 IniFile::~IniFile() {

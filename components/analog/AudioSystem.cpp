@@ -13,8 +13,12 @@
 #include <QUrl>
 
 #include "core/services/Language.h"
+#include "platform/FileIO.h"
 
 namespace {
+
+// About six minutes of CD sound.
+constexpr qint64 kMaxSoundFileBytes = qint64(64) << 20;
 
 QAudioFormat WaveFormat() {
     QAudioFormat format;
@@ -96,7 +100,9 @@ public:
         return std::make_unique<DesktopWaveInput>(devices[index]);
     }
     void PlaySound(const QString& fileName) override {
-        if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+        // QSoundEffect holds the whole sound in memory: a device, or a file too large for a
+        // sound, plays the default sound as a file that cannot be read does.
+        if (fileName.isEmpty() || !IsRegularFile(fileName) || QFileInfo(fileName).size() > kMaxSoundFileBytes) {
             QApplication::beep();
             return;
         }

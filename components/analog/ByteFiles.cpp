@@ -117,7 +117,9 @@ void TBTFileRead::Calculate() {
     // one edge after the last byte.
     FileName = FindDataFile(FileName);
     QFile file(FileName);
-    const bool open = file.open(QIODevice::ReadOnly) && file.seek(Position);
+    // A device or a FIFO is no byte file: an endless one would never give "/EOF", and the open
+    // of a FIFO would wait for a writer.
+    const bool open = IsRegularFile(FileName) && file.open(QIODevice::ReadOnly) && file.seek(Position);
     SetOutputBit(kEof, open && Position < file.size());
     if (resetLevel_) {
         char byte = 0;

@@ -29,6 +29,9 @@ QString DataFolder() {
     return ProgramPath(QStringLiteral("Data"));
 }
 
+// 256 MiB: eight channels sampled every millisecond for more than two hours.
+constexpr qint64 kMaxSampleFileBytes = qint64(256) << 20;
+
 }  // namespace
 
 // ---------------------------------------------------------------- TBTMesswertRecorder
@@ -287,7 +290,7 @@ void TBTSampler::DriveStatus(bool playRecord) {
 
 void TBTSampler::SaveSampleFile() {
     QByteArray bytes;
-    if (ReadFileBytes(temp_.fileName(), bytes) != 0) return;
+    if (ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize) != 0) return;
     // The recording is the user's measurement: a copy that did not reach the disk is told.
     SaveFileBytes(DataFileToWrite(SampleFile), bytes);
 }
@@ -295,7 +298,10 @@ void TBTSampler::SaveSampleFile() {
 void TBTSampler::LoadSampleFile() {
     SampleFile = FindDataFile(SampleFile);
     QByteArray bytes;
-    ReadFileBytes(SampleFile, bytes);
+    // Played back are whole records up to a bound (hours of samples): a device named as the
+    // file, or any huge file, must not fill the memory of the program.
+    const qint64 record = qint64(Kanaele) * 4;
+    ReadFileStart(SampleFile, bytes, kMaxSampleFileBytes / record * record);
     WriteFileReplacing(temp_.fileName(), bytes);
 }
 

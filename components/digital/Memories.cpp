@@ -19,6 +19,10 @@ constexpr int kRamHelp = 18385;
 constexpr int kRomHelp = 18390;
 // Version 2 added the load-at-start flag and the file name.
 constexpr int kVersionMemoryFile = 2;
+// A memory file holds a byte per line ("3F" and its line end); a file written by hand may say
+// more on a line. Beyond this much text per byte of the memory nothing is read: a device such
+// as /dev/zero named as the file, or any huge file, must not fill the memory of the program.
+constexpr qint64 kMemoryFileTextPerByte = 64;
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -55,7 +59,8 @@ int ParseMemoryFile(const QByteArray& text, uint8_t* buffer, int size) {
 int LoadMemoryFile(const QString& name, uint8_t* buffer, int size) {
     std::fill(buffer, buffer + size, uint8_t(0));
     QByteArray text;
-    if (name.isEmpty() || ReadFileBytes(FindDataFile(name), text) != 0) return 0;
+    if (name.isEmpty() || ReadFileStart(FindDataFile(name), text, qint64(size) * kMemoryFileTextPerByte) != 0)
+        return 0;
     return ParseMemoryFile(text, buffer, size);
 }
 

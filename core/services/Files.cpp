@@ -6,6 +6,7 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "platform/FileIO.h"
 
 namespace {
 bool FileExists(const QString& path) {
@@ -69,6 +70,9 @@ QString FileErrorText(int error) {
         case EISDIR:
             return tr3("Der Name bezeichnet einen Ordner.", "The name is a folder.",
                        "Le nom désigne un dossier.");
+        case kNotARegularFile:
+            return tr3("Der Name bezeichnet keine gewöhnliche Datei.", "The name is not an ordinary file.",
+                       "Le nom ne désigne pas un fichier ordinaire.");
         case ENAMETOOLONG:
             return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
         case EIO:

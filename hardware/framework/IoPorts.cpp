@@ -13,6 +13,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "platform/Clock.h"
+#include "platform/CloseBySignal.h"
 #include "hardware/framework/PinEdit.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
@@ -645,6 +646,8 @@ void showDriverMissing(const QString& caption) {
 }
 
 void showHardwareWarning(const QString& caption, const QString& text) {
+    // A close by signal has nobody to answer a box.
+    if (MessageToErrorOutput(caption, text)) return;
     if (Presenter()) {
         Presenter()(caption, text);
     } else {
@@ -653,6 +656,7 @@ void showHardwareWarning(const QString& caption, const QString& text) {
 }
 
 void showHardwareInformation(const QString& caption, const QString& text) {
+    if (MessageToErrorOutput(caption, text)) return;
     if (InformationPresenter()) {
         InformationPresenter()(caption, text);
     } else {

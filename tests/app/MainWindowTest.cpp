@@ -412,18 +412,37 @@ TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesASecondLaterWithoutAskingA
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 
-TEST_F(AppTest, ACloseBySignalAsksNothingAndLeavesTheProjectFileAlone) {
-    WriteFile(Path("p.prj"), ProjectBytes(1, false));
-    const QByteArray before = ReadFile(Path("p.prj"));
-    MainWindow& w = Start();
-    w.FirstShow();
-    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
-    w.MainSheet().AppendObject(MakeObject<TText>());
-    w.CloseFromSignal();
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
-    EXPECT_EQ(questions, 0);
-    EXPECT_EQ(ReadFile(Path("p.prj")), before);
-    EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
+TEST_F(AppTest, ACloseBySignalAsksNothingLeavesTheProjectFileAloneAndKeepsTheEditsInTheBackup) {
+    for (const bool edited : {true, false}) {
+        WriteFile(Path("p.prj"), ProjectBytes(1, false));
+        QFile::remove(Path("Backup.prj"));
+        MainWindow& w = Start();
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+        // What the project's own file holds, as the program writes it.
+        ASSERT_TRUE(w.SaveProject(Path("p.prj")));
+        const QByteArray before = ReadFile(Path("p.prj"));
+        if (edited) w.MainSheet().AppendObject(MakeObject<TText>());
+        const int objects = NonWireCount(w.MainSheet());
+        testing::internal::CaptureStderr();
+        w.CloseFromSignal();
+        const bool ended = ProcessEventsUntil([this] { return closed; }, 3000);
+        const std::string errorOutput = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(questions, 0);
+        EXPECT_EQ(ReadFile(Path("p.prj")), before);
+        EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
+        // Edits are in the backup, and the error output says so; without edits nothing is written.
+        EXPECT_EQ(QFile::exists(Path("Backup.prj")), edited);
+        EXPECT_EQ(errorOutput.find("Backup.prj") != std::string::npos, edited) << errorOutput;
+        window.reset();
+        closed = false;
+        if (!edited) continue;
+        MainWindow& again = Start();
+        ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));
+        EXPECT_EQ(NonWireCount(again.MainSheet()), objects);
+        window.reset();
+    }
 }
 
 TEST_F(AppTest, ASignalWhileTheSaveQuestionIsOpenAnswersItAndCloses) {

@@ -1,6 +1,9 @@
 // Run control: the run loop on the event loop, the speed switch, the step rate, the component
 // states in the side file, errors in a step and the editor lock.
 #include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <csignal>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -14,6 +17,7 @@
 #include "RunProbe.h"
 #include "app/ProjectFiles.h"
 #include "app/SheetView.h"
+#include "app/SignalClose.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -366,6 +370,53 @@ TEST_F(RunControlTest, ADialogOpenedInAStepHoldsTheRunWithoutNestedSteps) {
         ExpectConsecutiveSteps(*probe);
         window.reset();
     }
+}
+
+TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsTheProgramCleanly) {
+    // As a driver without its library: the first probe's start opens a box, in whose loop the
+    // signal arrives through the real handler; the second probe's start and both stops would
+    // open boxes too, and its start then waits for its device in an event loop of its own. The
+    // close must wait until the start has returned, and the start must not go on with a window
+    // that is gone.
+    InstallCloseSignals();
+    MainWindow& w = StartEditor();
+    RunProbe& second = AddRunProbe(w.MainSheet());
+    SignalCloseNotifier closeSignals;
+    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &w, &MainWindow::CloseFromSignal);
+    int opened = 0;
+    probe->AtStart = [&] {
+        if (opened++ > 0) return;
+        QMessageBox box(QMessageBox::Warning, "K8000", "first box", QMessageBox::Ok, &w);
+        QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+        box.exec();
+    };
+    QStringList visibleBoxes;
+    second.AtStart = [&] {
+        QMessageBox box(QMessageBox::Warning, "UIO88", "second box", QMessageBox::Ok, &w);
+        // A box on the screen is told, and answered so that the test goes on.
+        QTimer::singleShot(0, &box, [&] {
+            if (!box.isVisible() || box.testAttribute(Qt::WA_DontShowOnScreen)) return;
+            visibleBoxes << box.text();
+            box.accept();
+        });
+        box.exec();
+        QEventLoop device;
+        QTimer::singleShot(100, &device, &QEventLoop::quit);
+        device.exec();
+    };
+    testing::internal::CaptureStderr();
+    w.StartSimulation();
+    const bool ended = ProcessEventsUntil([this] { return closed; }, 5000);
+    const std::string errorOutput = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(SimRunning);
+    EXPECT_TRUE(visibleBoxes.isEmpty()) << visibleBoxes.join(", ").toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The boxes that could not open left their messages; the run was stopped as any close
+    // stops it, so the side file holds the states.
+    EXPECT_NE(errorOutput.find("UIO88: second box"), std::string::npos) << errorOutput;
+    EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("MAIN.RP2", "Count"));
+    EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 
 TEST_F(RunControlTest, TheEditorIsLockedWhileRunning) {

@@ -31,7 +31,10 @@ public:
         if (InStep) InStep();
         inCalculate = false;
     }
-    void SimStart() override { Count = 0; }
+    void SimStart() override {
+        Count = 0;
+        if (AtStart) AtStart();
+    }
     void SaveState(IniFile& ini, const QString& sheetName) const override {
         ini.WriteInteger(Section(sheetName), QStringLiteral("Count"), Count);
     }
@@ -48,6 +51,8 @@ public:
     int Count = 0;
     int FailAtCall = 0;
     std::function<void()> InStep;
+    // Called at every SimStart (and so at every stop): a driver's box, for instance.
+    std::function<void()> AtStart;
     // The top sheet's step counter at every call.
     std::vector<int32_t> StepsSeen;
 };

@@ -1989,6 +1989,92 @@ device_controls)
     cmp -s "$here/fixtures/Controls.prj" "$work/Controls.prj" || fail "the project was changed"
     ;;
 
+signal_while_boxes_are_shown)
+    # Projects whose start shows boxes: a K8000 without its library beside a write register at
+    # 03F8 (a range no setting allows), an ELV UIO88 without its library (it says so again at
+    # the stop), and a LabJack U3 with an InterfaceKit without theirs. Each is trusted
+    # beforehand and started with /RUN; SIGTERM while the boxes are on the screen ends the
+    # program within 5 s with exit code 0, the run stopped as any close stops it (the side file
+    # keeps the counter), and what could no longer be shown is in the error output.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    projects=("K8000 Register" "UIO88" "LabJack Phidgets")
+    # The first box each start shows.
+    declare -A first_box=(["K8000 Register"]="^Velleman K8000\$" ["UIO88"]="^ELV-UIO88\$"
+        ["LabJack Phidgets"]="^LabJack U3\$")
+    {
+        printf '[Projects]\r\n'
+        for i in "${!projects[@]}"; do
+            cp "$here/fixtures/${projects[$i]}.prj" "$work/"
+            printf '%d=%s %s\r\n' $((i + 1)) "$(sha256sum "$work/${projects[$i]}.prj" | cut -d' ' -f1)" \
+                "$work/${projects[$i]}.prj"
+        done
+    } >"$work/prog/Settings/TRUST.INI"
+    for project in "${projects[@]}"; do
+        rm -f "$work/prog/Backup.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/$project.prj" /RUN 2>"$work/errors") &
+        pid=$!
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "$project: the simulation did not start"
+        window_shown "${first_box[$project]}" 30 >/dev/null || fail "$project: no box is shown"
+        sleep 1
+        started=$(date +%s%N)
+        terminate "$pid"
+        code=$?
+        took=$((($(date +%s%N) - started) / 1000000))
+        echo "$project: exit code $code after $took ms"
+        [ "$code" -eq 0 ] || fail "$project: exit code $code"
+        [ "$took" -le 5000 ] || fail "$project: SIGTERM took $took ms"
+        side="$work/${project^^}_Default.set"
+        [ -n "$(ini_value "$side" MAIN.Z8BIN1 Z)" ] || fail "$project: the side file lacks the count"
+        [ -s "$work/errors" ] || fail "$project: nothing in the error output"
+        cmp -s "$here/fixtures/$project.prj" "$work/$project.prj" || fail "$project: the project was changed"
+    done
+    ;;
+
+rom_on_dev_zero)
+    # A ROM that loads "/dev/zero" as its memory file at every start, beside a counter: the
+    # start ends (the device is a file that cannot be read), the program stays small, and
+    # SIGTERM ends it with exit code 0 and the counter's count in the side file.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/ROM dev zero.prj" "$work/ROM.prj"
+    start_example "ROM.prj"
+    sleep 3
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    echo "resident: ${rss:-?} kB"
+    [ "${rss:-999999}" -lt 204800 ] || fail "the program holds ${rss:-?} kB"
+    end_program "$pid"
+    [ "$(ini_value "$work/ROM_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
+        fail "the counter did not run: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
+    ;;
+
+signal_keeps_edits_in_backup)
+    # In the editor, two labels duplicated, then SIGTERM: no question, exit code 0, the
+    # project's file as it was, "Backup.prj" with the four labels, and the error output says
+    # where the edits are.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj" 2>"$work/errors") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key ctrl+d
+        sleep 1
+    else
+        fail "the editor did not show the project"
+    fi
+    started=$(date +%s%N)
+    end_program "$pid"
+    took=$((($(date +%s%N) - started) / 1000000))
+    [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
+    cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
+    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+    [ "$labels" -eq 4 ] || fail "Backup.prj holds $labels labels, not 4"
+    grep -q "Backup.prj" "$work/errors" || fail "the error output does not say where the edits are: $(cat "$work/errors")"
+    ;;
+
 *)
     echo "unknown case $case_name"
     exit 2

@@ -115,7 +115,7 @@ protected:
         const QString path = dir.filePath(QStringLiteral("out.GRF"));
         EXPECT_TRUE(element.SaveGrfFile(path));
         QByteArray bytes;
-        EXPECT_EQ(ReadFileBytes(path, bytes), 0);
+        EXPECT_EQ(ReadFileBytes(path, bytes, kAnyFileSize), 0);
         return bytes;
     }
 

@@ -21,7 +21,7 @@ void Put(const QString& path, const QByteArray& bytes) {
 
 QByteArray Get(const QString& path) {
     QByteArray bytes;
-    EXPECT_EQ(ReadFileBytes(path, bytes), 0) << path.toStdString();
+    EXPECT_EQ(ReadFileBytes(path, bytes, kAnyFileSize), 0) << path.toStdString();
     return bytes;
 }
 
@@ -101,9 +101,45 @@ TEST(FileIO, FailuresAreReportedWithTheFileAndTheSystemsReason) {
     EXPECT_EQ(reported, QStringList({QStringLiteral("%1 %2").arg(missing).arg(ENOENT)}));
 
     QByteArray bytes = "left over";
-    EXPECT_EQ(ReadFileBytes(dir.filePath("absent"), bytes), ENOENT);
+    EXPECT_EQ(ReadFileBytes(dir.filePath("absent"), bytes, kAnyFileSize), ENOENT);
     EXPECT_TRUE(bytes.isEmpty());
-    EXPECT_EQ(ReadFileBytes(dir.path(), bytes), EISDIR);
+    EXPECT_EQ(ReadFileBytes(dir.path(), bytes, kAnyFileSize), EISDIR);
+}
+
+TEST(FileIO, ReadsOnlyRegularFilesAndNoMoreThanTheirBound) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ten");
+    Put(file, "0123456789");
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        qint64 limit;
+        bool start;  // ReadFileStart, else ReadFileBytes
+        int error;
+        QByteArray bytes;
+    } cases[] = {
+        {file, 10, false, 0, "0123456789"},
+        {file, 9, false, EFBIG, ""},
+        {file, 4, true, 0, "0123"},
+        {file, 20, true, 0, "0123456789"},
+        // Endless: without the check for a regular file the read would never end.
+        {QStringLiteral("/dev/zero"), 1 << 20, true, kNotARegularFile, ""},
+        {QStringLiteral("/dev/zero"), kAnyFileSize, false, kNotARegularFile, ""},
+        // No writer ever comes: the open itself must not wait for one.
+        {fifo, 100, true, kNotARegularFile, ""},
+        {fifo, 100, false, kNotARegularFile, ""},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = "left over";
+        const int error = c.start ? ReadFileStart(c.path, bytes, c.limit) : ReadFileBytes(c.path, bytes, c.limit);
+        EXPECT_EQ(error, c.error) << c.path.toStdString() << " " << c.limit;
+        EXPECT_EQ(bytes, c.bytes) << c.path.toStdString() << " " << c.limit;
+    }
+    EXPECT_TRUE(IsRegularFile(file));
+    EXPECT_FALSE(IsRegularFile(fifo));
+    EXPECT_FALSE(IsRegularFile(QStringLiteral("/dev/zero")));
+    EXPECT_FALSE(IsRegularFile(dir.path()));
 }
 
 TEST(FileIO, AnAppendThatDoesNotFitIsCutOffAndTheFileEndsWithItsLastWholeRecord) {

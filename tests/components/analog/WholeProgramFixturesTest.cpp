@@ -11,7 +11,9 @@
 #include "components/analog/DataRecorders.h"
 #include "components/analog/Generators.h"
 #include "components/analog/RunProgram.h"
+#include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
+#include "components/digital/Memories.h"
 
 namespace {
 
@@ -73,13 +75,28 @@ void BuildFillingData(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
+// A ROM that loads "/dev/zero" as its memory file at every start, beside a counter on a
+// free-running clock whose count the side file keeps.
+void BuildRomOnDevZero(TPlatine& sheet) {
+    Label(sheet, 160, 0, "ROM liest /dev/zero");
+    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1600, 300));
+    rom.LoadAtStart = true;
+    rom.FileName = QStringLiteral("/dev/zero");
+    TBTCNT8& counter = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(1600, 1500));
+    FanIn(sheet, counter, {{TCounter::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(counter, TCounter::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
 }  // namespace
 
 TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
     const struct {
         const char* file;
         void (*build)(TPlatine&);
-    } fixtures[] = {{"Run program.prj", BuildRunProgram}, {"Filling data.prj", BuildFillingData}};
+    } fixtures[] = {{"Run program.prj", BuildRunProgram}, {"Filling data.prj", BuildFillingData},
+                   {"ROM dev zero.prj", BuildRomOnDevZero}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);

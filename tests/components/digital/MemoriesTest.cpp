@@ -1,5 +1,6 @@
 // The RAM and the ROM: the memory file, the step, the records and the hint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,26 @@ TEST(MemoryFile, ReaderFillsAtMostTheMemoryAndClearsTheRest) {
     std::fill(memory.begin(), memory.end(), 0x55);
     EXPECT_EQ(LoadMemoryFile(dir.filePath(QStringLiteral("missing.hex")), memory.data(), 256), 0);
     EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), 256);
+}
+
+TEST(MemoryFile, ADeviceOrAFifoIsAFileThatCannotBeReadAndAHugeFileIsReadOnlyAsFarAsItCanFill) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::vector<uint8_t> memory(256, 0x55);
+    // Endless, and waiting for a writer that never comes: neither may hold the start.
+    for (const QString& name : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo}) {
+        std::fill(memory.begin(), memory.end(), 0x55);
+        EXPECT_EQ(LoadMemoryFile(name, memory.data(), 256), 0) << name.toStdString();
+        EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), 256);
+    }
+    // Blanks without a digit: what lies beyond the bound is never read (and could give no byte).
+    const QString padded = dir.filePath(QStringLiteral("padded.hex"));
+    QFile f(padded);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(256 * 64, ' ') + "AB\r\n");
+    f.close();
+    EXPECT_EQ(LoadMemoryFile(padded, memory.data(), 256), 0);
 }
 
 TEST(MemoryFile, WriterGivesOneLineWithCrLfPerByte) {
