@@ -75,6 +75,25 @@ QString Show(const std::vector<Bytes>& messages) {
     return out.join(QStringLiteral(" | "));
 }
 
+// The type and value cells of the hardware connections of a sheet holding one thru interface
+// with input `input` and output `output`; `check` sees the dialog too.
+QStringList ThruConnectionRows(int input, int output, const std::function<void(THardware_Dlg&)>& check = {}) {
+    TPlatine top;
+    auto thru = std::make_unique<TMIDIThruInterface>();
+    thru->address = uint16_t(input);
+    thru->thruOutput = output;
+    AddHardware(top, std::move(thru), QPoint(200, 200));
+    QStringList shown;
+    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
+        if (check) check(dlg);
+        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
+            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
+        return mrCancel;
+    });
+    top.Clear();
+    return shown;
+}
+
 }  // namespace
 
 TEST(MidiConversions, RoundHalfToEvenIntoTheirRangesAndUndefinedGivesZero) {
@@ -475,20 +494,10 @@ TEST(MidiPage, TheHardwareConnectionsShowTheDevicesByTheirNamesCutTo32Characters
     HardwareLanguage german(0);
     FakeMidiBackend midi;
     midi.outputs = {"Synth A", "A synthesizer with a very long product name"};
-    TPlatine top;
-    auto thru = std::make_unique<TMIDIThruInterface>();
-    thru->address = 1;
-    thru->thruOutput = 2;
-    AddHardware(top, std::move(thru), QPoint(200, 200));
-    QStringList shown;
-    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
+    const QStringList shown = ThruConnectionRows(1, 2, [](THardware_Dlg& dlg) {
         EXPECT_EQ(dlg.MidiOutDevices.value(2), QStringLiteral("A synthesizer with a very long p"));
-        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
-            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
-        return mrCancel;
     });
     EXPECT_EQ(shown, (QStringList{"MIDI IN=Keys A", "MIDI OUT=A synthesizer with a very long p"}));
-    top.Clear();
 }
 
 TEST(MidiPage, WithoutAMidiSystemTheRowsSaySoAndAStoredDeviceThatIsMissingIsNamed) {
@@ -543,19 +552,8 @@ TEST(MidiPage, WithoutAMidiSystemTheRowsSaySoAndAStoredDeviceThatIsMissingIsName
 
     // The hardware connections name it too.
     midi.systemPresent = false;
-    TPlatine top;
-    auto stored = std::make_unique<TMIDIThruInterface>();
-    stored->address = 1;
-    stored->thruOutput = 2;
-    AddHardware(top, std::move(stored), QPoint(200, 200));
-    QStringList shown;
-    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
-        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
-            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
-        return mrCancel;
-    });
-    EXPECT_EQ(shown, (QStringList{"MIDI IN=Gerät 1 (nicht vorhanden)", "MIDI OUT=Gerät 2 (nicht vorhanden)"}));
-    top.Clear();
+    EXPECT_EQ(ThruConnectionRows(1, 2),
+              (QStringList{"MIDI IN=Gerät 1 (nicht vorhanden)", "MIDI OUT=Gerät 2 (nicht vorhanden)"}));
 }
 
 TEST(MidiHostile, SeededRandomBytesFromTheInputThreadQueueOnlyWhatThePortsTake) {
