@@ -243,6 +243,7 @@ TUIO88DInPort::TUIO88DInPort() {
 void TUIO88DInPort::SimStart() {
     TIOPort::SimStart();
     requestPending = false;
+    receiveText.clear();
 }
 
 void TUIO88DInPort::MachEsJetzt() {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hardware/serial/SerialBytes.h"
+
 ECommError::ECommError(const QString& text, int32_t code)
     : std::runtime_error(text.toStdString()), text_(text), code_(code) {}
 
@@ -99,7 +101,6 @@ void TCustomComm::StartWatching() {
         if (!alive.expired()) PollLineEvents();
     });
     lineTimer_->start();
-    notifierPaused_ = false;
 }
 
 void TCustomComm::StopWatching() {
@@ -117,29 +118,28 @@ void TCustomComm::StopWatching() {
         lineTimer_->deleteLater();
         lineTimer_ = nullptr;
     }
-    notifierPaused_ = false;
-}
-
-void TCustomComm::ResumeNotifier() {
-    Q_ASSERT_X(OnOwnThread(), "TCustomComm", "the port's notifier is touched only from the thread that opened it");
-    if (!notifier_ || !notifierPaused_) return;
-    notifierPaused_ = false;
-    notifier_->setEnabled(true);
 }
 
 size_t TCustomComm::BufferLimit() const {
-    return size_t(std::max(readBufferSize_, 4096));
+    return size_t(std::max(readBufferSize_, 1));
 }
 
 bool TCustomComm::Drain() {
-    const size_t limit = BufferLimit();
-    while (size_t(rxBuffer_.size()) < limit) {
+    // The device is emptied each time, as a receiver's driver would: the buffer keeps the newest
+    // bytes within its size and the oldest go (a receive error: the buffer overflowed), so a
+    // burst of noise can never hold back what comes after it. A device that never stops sending
+    // is read in bounded rounds; the notifier wakes again for the rest.
+    const qsizetype limit = qsizetype(BufferLimit());
+    for (size_t round = 0; round < kDrainRounds; ++round) {
         char chunk[1024];
-        const int want = int(std::min(sizeof chunk, limit - size_t(rxBuffer_.size())));
-        const int n = device_.Read(chunk, want);
+        const int n = device_.Read(chunk, int(sizeof chunk));
         if (n < 0) return errno != EIO;
         if (n == 0) break;
-        rxBuffer_.append(chunk, n);
+        if (rxBuffer_.size() + n > limit) {
+            errors_ |= kCommErrorRxOver;
+            pendingEvents_ |= evError;
+        }
+        AppendKeepingNewest(rxBuffer_, QByteArrayView(chunk, n), limit);
         pendingEvents_ |= evRxChar;
         if (std::memchr(chunk, eventChars_.EvtChar, size_t(n))) pendingEvents_ |= evRxFlag;
     }
@@ -157,12 +157,6 @@ void TCustomComm::OnReadable() {
         present = Drain() && !device_.HungUp();
         mask = pendingEvents_ & events_;
         pendingEvents_ = 0;
-        // Full: the device keeps the rest until a read makes room, and the notifier rests
-        // meanwhile instead of waking at once again.
-        if (present && size_t(rxBuffer_.size()) >= BufferLimit() && notifier_) {
-            notifier_->setEnabled(false);
-            notifierPaused_ = true;
-        }
     }
     const std::weak_ptr<char> alive = alive_;
     if (mask) DispatchEvents(mask);
@@ -185,7 +179,6 @@ void TCustomComm::PollLineEvents() {
     uint16_t mask = 0;
     {
         std::lock_guard guard(lock_);
-        if (notifierPaused_ && size_t(rxBuffer_.size()) < BufferLimit()) ResumeNotifier();
         mask = pendingEvents_;
         pendingEvents_ = 0;
     }
@@ -307,7 +300,6 @@ int TCustomComm::CommRead(char* buffer, int count) {
         n = int(std::min<qsizetype>(count, rxBuffer_.size()));
         std::memcpy(buffer, rxBuffer_.constData(), size_t(n));
         rxBuffer_.remove(0, n);
-        if (OnOwnThread() && notifierPaused_ && size_t(rxBuffer_.size()) < BufferLimit()) ResumeNotifier();
     }
     if (present || n > 0) return n;
     if (OnOwnThread())
@@ -334,7 +326,6 @@ void TCustomComm::PurgeRx() {
     device_.PurgeRx();
     std::lock_guard guard(lock_);
     rxBuffer_.clear();
-    if (OnOwnThread()) ResumeNotifier();
 }
 
 void TCustomComm::PurgeTx() {

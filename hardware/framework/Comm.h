@@ -174,15 +174,18 @@ private:
     // Moves what the device received into the receive buffer, noting the events it brings;
     // false when the device is gone. Called with the lock held.
     bool Drain();
+    // The receive buffer's size: ReadBufferSize, as the driver's buffer would have it.
     size_t BufferLimit() const;
+    // The most 1 KiB reads one drain makes.
+    static constexpr size_t kDrainRounds = 64;
     // Whether the caller runs in the thread that watches the port.
     bool OnOwnThread() const;
-    void ResumeNotifier();
     void TakeLineBaseline();
 
     SerialDevice device_;
-    // Received bytes not yet read; the device is emptied into it as they arrive, so that the
-    // event character is seen and a handler that leaves bytes waiting is not woken again.
+    // Received bytes not yet read, the newest ReadBufferSize of them; the device is emptied into
+    // it as they arrive, so that the event character is seen and a handler that leaves bytes
+    // waiting is not woken again.
     QByteArray rxBuffer_;
     uint16_t pendingEvents_ = 0;
     uint32_t errors_ = 0;
@@ -191,7 +194,6 @@ private:
     bool countersKnown_ = false;
     uint32_t modemBits_ = 0;
     bool modemKnown_ = false;
-    bool notifierPaused_ = false;
     QThread* owner_ = nullptr;
     QTimer* lineTimer_ = nullptr;
     std::shared_ptr<char> alive_ = std::make_shared<char>();

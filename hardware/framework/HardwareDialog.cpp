@@ -123,7 +123,7 @@ void THardware_Dlg::RefreshList() {
                                                                              : nullptr;
         bool ok = false;
         const int n = row.Value.toInt(&ok);
-        if (devices && ok && n >= 0 && n < devices->size()) value = devices->at(n);
+        if (devices && ok && n >= 0) value = n < devices->size() ? devices->at(n) : MissingMidiDeviceText(n);
         NewGrid->addTopLevelItem(new QTreeWidgetItem(QStringList{row.Section, row.Name, row.Type, value}));
     }
     // Every text whole: a column as wide as its widest entry.
@@ -160,6 +160,7 @@ void THardware_Dlg::GridDblClick() {
     QString text = first.Value;
     QStringList items;
     bool combo = true;
+    int missing = -1;
     if (type == QLatin1String("COM")) {
         // Only numbers every selected row's interface takes: another would be refused when
         // the interface reads it back, or lost when the project is saved.
@@ -183,7 +184,11 @@ void THardware_Dlg::GridDblClick() {
             QStringList{NoneText(), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3")};
         page.AddCombo(type, index, items, 120);
     } else if (type == QLatin1String("MIDI OUT") || type == QLatin1String("MIDI IN")) {
-        items = type == QLatin1String("MIDI IN") ? MidiInDevices : MidiOutDevices;
+        // A device not attached now is named; left on that entry, the value stays.
+        const int stored = index;
+        const QStringList& devices = type == QLatin1String("MIDI IN") ? MidiInDevices : MidiOutDevices;
+        items = MidiDeviceChoices(devices, stored, index);
+        missing = index == stored ? -1 : index;
         page.AddCombo(type, index, items, 200);
     } else {
         return;
@@ -196,7 +201,7 @@ void THardware_Dlg::GridDblClick() {
         else if (index >= 0)
             value = QString::number(index);
         // A combo left without a choice (a value the list does not hold) keeps the value.
-        if (!combo || index >= 0)
+        if (!combo || (index >= 0 && index != missing))
             for (int r : selected) rows_[size_t(r)].Value = value;
     }
     RefreshList();

@@ -21,8 +21,11 @@ QStringList& MidiOutList() {
     return list;
 }
 
-QStringList WithNone(const QStringList& names) {
-    QStringList list{Translate(QStringLiteral("Kein"))};
+// Without a MIDI system the "none" entry says why the list is empty.
+QStringList WithNone(const QStringList& names, bool systemPresent = true) {
+    QStringList list{systemPresent ? Translate(QStringLiteral("Kein"))
+                                   : tr3("Kein (kein MIDI-System)", "None (no MIDI system)",
+                                         "Aucun (pas de système MIDI)")};
     for (const QString& n : names) list << n.left(32);
     return list;
 }
@@ -198,8 +201,24 @@ void SendMidiShortMessage(MidiHandle out, uint32_t message) {
 }
 
 void BuildMidiDeviceLists() {
-    MidiInList() = WithNone(MidiBackend().InputNames());
-    MidiOutList() = WithNone(MidiBackend().OutputNames());
+    IMidiBackend& backend = MidiBackend();
+    const bool present = backend.SystemPresent();
+    MidiInList() = WithNone(present ? backend.InputNames() : QStringList(), present);
+    MidiOutList() = WithNone(present ? backend.OutputNames() : QStringList(), present);
+}
+
+QString MissingMidiDeviceText(int index) {
+    return tr3("Gerät %1 (nicht vorhanden)", "Device %1 (not present)", "Appareil %1 (absent)").arg(index);
+}
+
+QStringList MidiDeviceChoices(const QStringList& devices, int stored, int& shown) {
+    QStringList choices = devices;
+    shown = stored;
+    if (stored >= devices.size()) {
+        shown = int(devices.size());
+        choices << MissingMidiDeviceText(stored);
+    }
+    return choices;
 }
 
 const QStringList& MidiInDevices() {

@@ -48,6 +48,14 @@ QStringList PortNames(RtMidiPtr device) {
 // The system's sequencer through RtMidi. Each open device is one object of the library.
 class RtMidiBackend final : public IMidiBackend {
 public:
+    bool SystemPresent() override {
+        // Without a sequencer the library cannot even make a client.
+        RtMidiInPtr in = rtmidi_in_create(RTMIDI_API_LINUX_ALSA, kMidiClientName, kMidiInputQueue);
+        const bool present = Usable(in);
+        if (in) rtmidi_in_free(in);
+        return present;
+    }
+
     QStringList InputNames() override {
         RtMidiInPtr in = rtmidi_in_create(RTMIDI_API_LINUX_ALSA, kMidiClientName, kMidiInputQueue);
         const QStringList names = PortNames(in);

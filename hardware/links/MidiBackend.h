@@ -17,6 +17,8 @@ using MidiReceiver = std::function<void(const uint8_t* bytes, size_t size)>;
 class IMidiBackend {
 public:
     virtual ~IMidiBackend() = default;
+    // Whether the system's MIDI layer (the sequencer) can be reached at all.
+    virtual bool SystemPresent() = 0;
     // The device names in device order; empty when there are none (or no sequencer).
     virtual QStringList InputNames() = 0;
     virtual QStringList OutputNames() = 0;

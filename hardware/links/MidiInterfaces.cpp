@@ -184,8 +184,13 @@ void TMIDIInterface::getKonfigData() {
     typeRow_ = nullptr;
     filterCaption_ = nullptr;
     channelRow_ = numberRow_ = nullptr;
-    deviceEdit_ = address;
-    thruEdit_ = thruOutput;
+    // A stored device that is not attached now is named, and stays chosen unless the user
+    // picks another.
+    const bool sendsOut = role_ == Role::Send;
+    deviceChoices_ = MidiDeviceChoices(sendsOut ? MidiOutDevices() : MidiInDevices(), address, deviceEdit_);
+    missingDevice_ = deviceEdit_ == address ? -1 : deviceEdit_;
+    thruChoices_ = MidiDeviceChoices(MidiOutDevices(), thruOutput, thruEdit_);
+    missingThru_ = thruEdit_ == thruOutput ? -1 : thruEdit_;
     typeEdit_ = messageType;
     channelEdit_ = port() && port()->channelFilter();
     numberEdit_ = port() && port()->numberFilter();
@@ -196,7 +201,7 @@ void TMIDIInterface::getKonfigData() {
     page.AddEdit(Translate(QStringLiteral("Name")), name, 0, 200);
     page.AddCaption(QStringLiteral("MIDI"));
     page.AddCombo(Translate(receive ? QStringLiteral("Eingang") : QStringLiteral("Ausgang")), deviceEdit_,
-                  receive ? MidiInDevices() : MidiOutDevices(), 200);
+                  deviceChoices_, 200);
     if (runtimeModeAtConfig || runningAtConfig) return;
     typeRow_ = &page.AddCombo(QStringLiteral("MSG"), typeEdit_, MessageTypeList(), 200);
     if (!receive) return;
@@ -210,8 +215,8 @@ void TMIDIInterface::getKonfigData() {
 void TMIDIInterface::addThruRows(PropertyPage& page) {
     page.PinButton = false;
     page.AddCaption(QStringLiteral("MIDI"));
-    page.AddCombo(Translate(QStringLiteral("Eingang")), deviceEdit_, MidiInDevices(), 200);
-    page.AddCombo(QStringLiteral("Thru to"), thruEdit_, MidiOutDevices(), 200);
+    page.AddCombo(Translate(QStringLiteral("Eingang")), deviceEdit_, deviceChoices_, 200);
+    page.AddCombo(QStringLiteral("Thru to"), thruEdit_, thruChoices_, 200);
 }
 
 void TMIDIInterface::messageTypeChanged() {
@@ -229,9 +234,9 @@ void TMIDIInterface::messageTypeChanged() {
 
 void TMIDIInterface::applyKonfig() {
     // A device the list does not hold now (not attached here) stays chosen.
-    if (deviceEdit_ >= 0) address = uint16_t(qMin(deviceEdit_, 65535));
+    if (deviceEdit_ >= 0 && deviceEdit_ != missingDevice_) address = uint16_t(qMin(deviceEdit_, 65535));
     if (role_ == Role::Thru) {
-        if (thruEdit_ >= 0) thruOutput = thruEdit_;
+        if (thruEdit_ >= 0 && thruEdit_ != missingThru_) thruOutput = thruEdit_;
     } else if (!runtimeModeAtConfig && !runningAtConfig) {
         if (typeEdit_ >= 0) setMessageType(typeEdit_);
         if (TMidiPort* p = port()) {

@@ -69,6 +69,10 @@ private:
     // The page's copies and the rows that follow the message type.
     int deviceEdit_ = 0;
     int thruEdit_ = 0;
+    // The rows' choices; the entry that names a stored device not attached now, or -1.
+    QStringList deviceChoices_, thruChoices_;
+    int missingDevice_ = -1;
+    int missingThru_ = -1;
     int typeEdit_ = 0;
     bool channelEdit_ = false;
     bool numberEdit_ = false;

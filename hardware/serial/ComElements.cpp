@@ -250,8 +250,8 @@ void TComSyncInPort::MachEsJetzt() {
             Deliver(buffer_.left(buffer_.size() - syncBytes_.size()));
             waiting = false;
             buffer_.clear();
-        } else if (buffer_.size() > kComReceiveKeep) {
-            buffer_.remove(0, 1);
+        } else {
+            KeepNewest(buffer_, kComReceiveKeep);
         }
     }
     if (!waiting) SetComBusy(*this, false);

@@ -97,10 +97,6 @@ void AddCsiPins(TIOPort& port, const QString& word, const char* ids) {
                     5.0L, false);
 }
 
-void AppendKept(QByteArray& reply, char byte) {
-    if (reply.size() < kElvReplyKeep) reply.append(byte);
-}
-
 }  // namespace
 
 void WriteComByte(ValueWriter& writer, const TSerialInterface& in) {
@@ -158,7 +154,7 @@ void TElvAckInPort::MachEsJetzt() {
     }
     const int byte = ReadCommByte(portComm.get());
     if (byte < 0) return;
-    AppendKept(reply, char(byte));
+    AppendKeepingNewest(reply, char(byte), kElvReplyKeep);
     if (byte != kElvEnd) return;
     Decode(reply);
     requested = false;
@@ -354,7 +350,7 @@ void TM232DInPort::MachEsJetzt() {
     }
     const int byte = ReadCommByte(portComm.get());
     if (byte < 0) return;
-    AppendKept(reply, char(byte));
+    AppendKeepingNewest(reply, char(byte), kElvReplyKeep);
     if (byte != kM232Ack) return;
     awaiting = false;
     // Two hexadecimal digits, then the acknowledge; anything else gives no value.
@@ -396,7 +392,7 @@ void TM232AInPort::MachEsJetzt() {
     }
     const int byte = ReadCommByte(portComm.get());
     if (byte < 0) return;
-    AppendKept(reply, char(byte));
+    AppendKeepingNewest(reply, char(byte), kElvReplyKeep);
     if (byte != kM232Ack) return;
     awaiting = false;
     // Three hexadecimal digits (0..3FF), then the acknowledge; anything else gives no value.
@@ -580,6 +576,12 @@ void TIO88DInPort::MachEsJetzt() {
     for (const char byte : ReadCommBytes(portComm.get(), 4096)) Take(uint8_t(byte));
 }
 
+void TIO88DInPort::SimStart() {
+    TSerialDInPort::SimStart();
+    head_.clear();
+    length_ = 0;
+}
+
 void TIO88DInPort::Take(uint8_t byte) {
     // A reply is 02h "I", its byte (or 05h and the byte raised by 10h), 03h; only its first four
     // bytes are read, so only those are kept.
@@ -650,6 +652,13 @@ TELV_SLA1DInPort::TELV_SLA1DInPort() {
 
 void TELV_SLA1DInPort::MachEsJetzt() {
     for (const char byte : ReadCommBytes(portComm.get(), 4096)) Take(uint8_t(byte));
+}
+
+void TELV_SLA1DInPort::SimStart() {
+    TSerialDInPort::SimStart();
+    head_.clear();
+    length_ = 0;
+    escaped_ = false;
 }
 
 void TELV_SLA1DInPort::Take(uint8_t byte) {

@@ -10,7 +10,7 @@
 
 #include "hardware/framework/SerialInterface.h"
 
-// The reply bytes a module's input port keeps; further ones are dropped.
+// The reply bytes a module's input port keeps: the newest of them.
 inline constexpr int kElvReplyKeep = 10;
 
 // The record of a module: the interface's, then the COM number as one byte without a tag. A
@@ -226,6 +226,8 @@ public:
     TIO88DInPort();
     const char* ClassName() const override { return "TIO88DInPort"; }
     void MachEsJetzt() override;
+    // A reply begun in an earlier run is forgotten.
+    void SimStart() override;
 
 private:
     void Take(uint8_t byte);
@@ -255,6 +257,8 @@ public:
     TELV_SLA1DInPort();
     const char* ClassName() const override { return "TELV_SLA1DInPort"; }
     void MachEsJetzt() override;
+    // A frame begun in an earlier run is forgotten.
+    void SimStart() override;
 
 private:
     void Take(uint8_t byte);

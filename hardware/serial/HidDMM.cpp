@@ -138,6 +138,7 @@ void THID_DMM::SimStart() {
     THIDInterface::SimStart();
     THIDMultimeter& m = meter();
     m.zeroValues();
+    m.clearReceived();
     m.initDevice();
     m.dataValid = false;
     m.pollRequest();

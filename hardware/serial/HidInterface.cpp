@@ -13,7 +13,7 @@ void TDeviceInfo::Assign(const TDeviceInfo& other) {
 
 THIDInterface::THIDInterface() {
     setHandle(nullptr);
-    enumerate();
+    listNone();
     componentInputCount = 0;
     name = tr3("HID-Schnittstelle", "HID Interface", "Interface HID");
 }
@@ -22,11 +22,16 @@ THIDInterface::~THIDInterface() {
     closeDevice();
 }
 
-void THIDInterface::enumerate() {
+void THIDInterface::listNone() {
     deviceList.clear();
     TDeviceInfo none;
     none.displayName = tr3("Kein", "None", "Aucun");
     deviceList.push_back(none);
+}
+
+void THIDInterface::enumerate() {
+    listNone();
+    listed_ = true;
     IHidBackend& backend = HidBackend();
     if (!backend.Available()) return;
     for (const HidDeviceEntry& d : backend.Enumerate()) {
@@ -83,6 +88,7 @@ void THIDInterface::chooseDevice(int index) {
 }
 
 void THIDInterface::SimStart() {
+    if (!listed_) enumerate();
     const int i = findDevice(chosenDevice);
     if (!deviceList[size_t(i)].path.isEmpty()) openDevice(deviceList[size_t(i)].path);
     TIOInterface::SimStart();

@@ -3,7 +3,9 @@
 // HID devices present (entry 0 is "none"), keeps the user's choice as vendor id, product id and
 // ordinal among equal devices (the ordinal travels in the address word into the project and
 // the settings key "DeviceIndex"), opens that device when the simulation starts and closes it
-// at the stop; its ports receive the open device.
+// at the stop; its ports receive the open device. The devices are walked only when they are
+// needed: when a simulation starts and when the user configures the interface, never when an
+// interface is merely made (the palette makes one of every class) or read from a project.
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,8 @@ public:
 
     // The list anew: "Kein"/"None"/"Aucun", then every device present.
     void enumerate();
+    // Whether the devices were walked since the interface was made.
+    bool listed() const { return listed_; }
     // Opens the device at `path` unless one is open already; a device that cannot be opened
     // (gone, or in use by another program) leaves the interface closed.
     void openDevice(const QString& path);
@@ -56,7 +60,8 @@ public:
     // before it; the address word follows.
     void chooseDevice(int index);
 
-    // Opens the chosen device, then starts the ports.
+    // Opens the chosen device (the devices are walked first unless the preparation of the
+    // simulation did so), then starts the ports.
     void SimStart() override;
     void SimStop() override;
     void rescanDevices() override;
@@ -69,5 +74,9 @@ public:
     TDeviceInfo chosenDevice;
 
 private:
+    // Only the "none" entry.
+    void listNone();
+
     std::unique_ptr<HidDevice> device_;
+    bool listed_ = false;
 };

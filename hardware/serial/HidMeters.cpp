@@ -4,6 +4,7 @@
 
 #include "hardware/serial/HidDevices.h"
 #include "hardware/serial/SegmentMeters.h"
+#include "hardware/serial/SerialBytes.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void TCableMultimeter::pollRead() {
         const int n = std::min(count & 15, int(kHidMeterReport) - 2);
         for (int i = 0; i < n; ++i) takeDataByte(uint8_t(report[2 + i]));
     }
-    if (telegram.size() > kMaxTelegram) telegram = telegram.right(kMaxTelegram);
+    KeepNewest(telegram, kMaxTelegram);
 }
 
 void TVC9x0USB::takeDataByte(uint8_t byte) {

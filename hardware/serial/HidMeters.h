@@ -37,6 +37,10 @@ public:
     void pollRead() override;
     // One data byte of the meter's stream.
     virtual void takeDataByte(uint8_t byte) = 0;
+    void clearReceived() override {
+        THIDMultimeter::clearReceived();
+        reportBuffer.clear();
+    }
 
     QByteArray reportBuffer;
     int aliveCount = 0;

@@ -37,7 +37,7 @@ void TSensorLinePort::MachEsJetzt() {
     if (!portComm || !portComm->IsOpen()) return;
     QByteArray bytes = ReadCommBytes(portComm.get(), kSensorReadLimit);
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
-    received.append(bytes.left(std::max<qsizetype>(0, kSensorReceiveKeep - received.size())));
+    AppendKeepingNewest(received, bytes, kSensorReceiveKeep);
     // One line per step, also when nothing new came: a second line read with the first one
     // is handled in the next step.
     const qsizetype cr = received.indexOf('\r');
@@ -45,6 +45,11 @@ void TSensorLinePort::MachEsJetzt() {
     const QByteArray line = received.left(std::min<qsizetype>(cr, kSensorLineCut));
     received.remove(0, cr + 1);
     HandleLine(line);
+}
+
+void TSensorLinePort::SimStart() {
+    TSerialPort::SimStart();
+    received.clear();
 }
 
 THT_Temp16AInPort::THT_Temp16AInPort(int channels) {

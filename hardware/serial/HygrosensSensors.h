@@ -10,10 +10,11 @@
 
 class TSpinProp;
 
-// The bytes one step reads, and the most the receive text keeps (further bytes are dropped
-// until lines have been handled).
+// The bytes one step reads, and the most the receive text keeps: its newest bytes, as many as
+// one step reads, so that lines read together are all handled and the line after any amount
+// of noise is whole.
 inline constexpr int kSensorReadLimit = 1000;
-inline constexpr int kSensorReceiveKeep = 4096;
+inline constexpr int kSensorReceiveKeep = kSensorReadLimit;
 inline constexpr int kSensorLineCut = 50;
 inline constexpr int kSensorChannelsMax = 64;
 
@@ -22,9 +23,11 @@ class TSensorLinePort : public TSerialPort {
 public:
     const char* ClassName() const override { return "TSensorLinePort"; }
     void MachEsJetzt() override;
+    // Nothing of an earlier run is kept: a line begins with what the device sends now.
+    void SimStart() override;
     virtual void HandleLine(const QByteArray& line) = 0;
 
-    // What arrived and is not yet handled; it survives stop and start.
+    // What arrived and is not yet handled.
     QByteArray received;
 };
 

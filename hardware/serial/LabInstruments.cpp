@@ -41,7 +41,7 @@ void TP500InPort::TimerTick() {
 void TP500InPort::MachEsJetzt() {
     const int byte = ReadCommByte(portComm.get());
     if (byte < 0) return;
-    if (received.size() < kLabLineKeep) received.append(char(byte));
+    AppendKeepingNewest(received, char(byte), kThermometerLineKeep);
     if (byte != '\n') return;
     pins[0]->setPinValue(TextToFloat(QString::fromLatin1(received)));
     received.clear();
@@ -66,6 +66,7 @@ void TP500::closePort() {
 
 void TP500::SimStart() {
     TSerialInterface::SimStart();
+    Port().received.clear();
     if (!LineOpen()) return;
     try {
         SetRTSLine(*BoundComm(), true);
@@ -73,7 +74,6 @@ void TP500::SimStart() {
     } catch (const ECommError&) {
     }
     Port().Timer().start();
-    Port().received.clear();
 }
 
 void TP500::SimStop() {
@@ -211,6 +211,8 @@ TMotech_LPS305StatusPort::TMotech_LPS305StatusPort() {
 void TMotech_LPS305StatusPort::SimStart() {
     TSerialPort::SimStart();
     awaiting = false;
+    received.clear();
+    lineFeedOwed = false;
 }
 
 void TMotech_LPS305StatusPort::MachEsJetzt() {
@@ -219,11 +221,11 @@ void TMotech_LPS305StatusPort::MachEsJetzt() {
     SendToComm(portComm.get(), QByteArray(kQueries[query]));
     if (!delayMs(150)) return;
     awaiting = true;
-    QByteArray bytes = ReadCommBytes(portComm.get(), 1000);
+    QByteArray bytes = ReadCommBytes(portComm.get(), kSupplyReadLimit);
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
     if (lineFeedOwed && bytes.startsWith('\n')) bytes.remove(0, 1);
     if (!bytes.isEmpty()) lineFeedOwed = false;
-    received.append(bytes.left(std::max<qsizetype>(0, kLabLineKeep - received.size())));
+    AppendKeepingNewest(received, bytes, kSupplyReadLimit);
     // Every complete line goes; the line feed after its carriage return goes with it, also when
     // it comes only with the next read. An unfinished answer stays whole until its end.
     for (qsizetype cr; (cr = received.indexOf('\r')) >= 0;) {

@@ -11,8 +11,11 @@
 
 class QTimer;
 
-// The most an unfinished line keeps; further bytes are dropped until its end arrives.
-inline constexpr int kLabLineKeep = 4096;
+// The most a receive text keeps, its newest bytes, so that the line after any amount of noise
+// is whole: a thermometer reading is a few characters; the supply's status text holds one read
+// (1000 bytes), so that lines read together are all taken.
+inline constexpr int kThermometerLineKeep = 64;
+inline constexpr int kSupplyReadLimit = 1000;
 
 class TP500InPort : public TSerialPort {
 public:

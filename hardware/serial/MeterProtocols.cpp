@@ -2,6 +2,7 @@
 
 #include "core/services/Language.h"
 #include "hardware/serial/MeterLines.h"
+#include "hardware/serial/SerialBytes.h"
 
 namespace {
 
@@ -172,7 +173,8 @@ void TGDM70x::takeBytes(QByteArrayView bytes) {
     } else if (e < 0) {
         received.clear();
     }
-    if (received.size() > kMaxReceived) received.clear();
+    // A start character and what follows it may still become a frame: the newest bytes stay.
+    KeepNewest(received, kMaxReceived);
 }
 
 void TGDM70x::decodeTelegram() {
@@ -308,8 +310,8 @@ void TVC6x5::takeBytes(QByteArrayView bytes) {
         replySeen = true;
         decodeTelegram();
         telegram.clear();
-    } else if (telegram.size() > kMaxTelegram) {
-        telegram = telegram.right(kMaxTelegram);
+    } else {
+        KeepNewest(telegram, kMaxTelegram);
     }
 }
 

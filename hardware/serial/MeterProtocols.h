@@ -56,6 +56,10 @@ public:
     // Received bytes join the receive text (up to the first zero byte); the frame between the
     // last two start characters is decoded.
     void takeBytes(QByteArrayView bytes);
+    void clearReceived() override {
+        TSerialMultimeter::clearReceived();
+        received.clear();
+    }
 
     uint8_t code;
     QByteArray received;

@@ -252,6 +252,7 @@ void TSerialMultimeter::watchdogTick() {
 }
 
 void TSerialMultimeter::startMeter(int n) {
+    clearReceived();
     dataValid = false;
     watchdog.SetEnabled(true);
     setComPort(n);

@@ -89,9 +89,11 @@ public:
     // The collect delay passed: up to 99 more bytes join the telegram, which is decoded; then
     // the next request.
     virtual void collectTick();
+    // Forgets every text collected from the port; a meter with texts of its own clears them too.
+    virtual void clearReceived() { telegram.clear(); }
 
-    // The simulation starts: "Error" until the meter answers, the watchdog running, the port
-    // open on COM n.
+    // The simulation starts: nothing of an earlier run collected, "Error" until the meter
+    // answers, the watchdog running, the port open on COM n.
     void startMeter(int n);
     // The simulation stops: both timers stopped and the port closed; the values stay.
     void stopMeter();
@@ -146,6 +148,8 @@ public:
     virtual void pollRead() {}
     // Each meter sets its device up here when the simulation starts; the base does nothing.
     virtual void initDevice() {}
+    // Forgets every report collected; a meter with texts of its own clears them too.
+    virtual void clearReceived() { telegram.clear(); }
 
     // The device the interface has open; null while it is closed.
     HidDevice* deviceHandle = nullptr;

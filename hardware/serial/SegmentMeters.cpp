@@ -1,6 +1,7 @@
 #include "hardware/serial/SegmentMeters.h"
 
 #include "hardware/serial/MeterLines.h"
+#include "hardware/serial/SerialBytes.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ void THC608::takeBytes(QByteArrayView bytes) {
         decodeTelegram();
         received.remove(0, end + 1);
     }
-    if (received.size() > kMaxReceived) received = received.right(kMaxReceived);
+    KeepNewest(received, kMaxReceived);
 }
 
 void THC608::decodeTelegram() {

@@ -65,6 +65,10 @@ public:
     // Received bytes join the receive text; the first complete telegram in it is decoded and
     // leaves with what came before its "]".
     void takeBytes(QByteArrayView bytes);
+    void clearReceived() override {
+        TSerialMultimeter::clearReceived();
+        received.clear();
+    }
     // The digit of a 7-segment pattern of this display; the blank pattern reads 0.
     static uint8_t segmentDigit(int pattern);
 

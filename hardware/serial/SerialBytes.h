@@ -2,6 +2,7 @@
 // Byte exchange of the serial device interfaces inside a simulation step: nothing waits for a
 // device, and a failing line stops neither the step nor the run.
 #include <QByteArray>
+#include <QByteArrayView>
 
 class TCustomComm;
 
@@ -13,3 +14,16 @@ int ReadCommByte(TCustomComm* comm);
 // What the receive queue holds now, at most `limit` bytes. A device that keeps sending cannot
 // keep a step reading: what arrives meanwhile waits for the next step.
 QByteArray ReadCommBytes(TCustomComm* comm, int limit);
+
+// A receive text keeps only its newest `limit` bytes: after noise the next whole line or
+// telegram is still there, and the text never grows beyond its bound.
+inline void KeepNewest(QByteArray& text, qsizetype limit) {
+    if (limit >= 0 && text.size() > limit) text.remove(0, text.size() - limit);
+}
+inline void AppendKeepingNewest(QByteArray& text, QByteArrayView bytes, qsizetype limit) {
+    text.append(bytes);
+    KeepNewest(text, limit);
+}
+inline void AppendKeepingNewest(QByteArray& text, char byte, qsizetype limit) {
+    AppendKeepingNewest(text, QByteArrayView(&byte, 1), limit);
+}

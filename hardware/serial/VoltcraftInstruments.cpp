@@ -307,6 +307,7 @@ void TVoltcraft_MXG9810AStatusPort::SimStart() {
     TSerialPort::SimStart();
     lastRead = 0;
     awaiting = false;
+    received.clear();
 }
 
 void TVoltcraft_MXG9810AStatusPort::MachEsJetzt() {

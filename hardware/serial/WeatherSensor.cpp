@@ -160,6 +160,11 @@ void TWettersensorInPort::MachEsJetzt() {
     if (telegram.complete && telegram.last[2] == code_) Decode(telegram.last);
 }
 
+void TWettersensorInPort::SimStart() {
+    TSerialPort::SimStart();
+    WeatherTelegramOf(com) = WeatherTelegram();
+}
+
 void TWettersensorInPort::Decode(const std::array<uint8_t, 9>& t) {
     if (pins.size() != PinCountOf(code_)) return;
     const uint8_t d1 = t[3], d2 = t[4], d3 = t[5], d4 = t[6], d5 = t[7];

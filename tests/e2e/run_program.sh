@@ -1422,7 +1422,8 @@ example_usb_multimeter)
     # The USB meter example with the HID library's functions replaced by a scripted meter,
     # which answers each request 00 41 41 with its two reports of 1.234 V: after SIGTERM the side
     # file holds the reading in the first sample-and-hold and a low "Error" in the second, and
-    # the project is unchanged.
+    # the project is unchanged. The devices were walked once, for the start: neither the
+    # program's start nor reading the project walks them.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/USB-Multimeter.prj" "$work/"
     fake=${ZEN_FAKE_HIDAPI:?the stand-in of the HID library}
@@ -1434,6 +1435,8 @@ example_usb_multimeter)
     # Asked and answered over and over: a few polls of 200 ms.
     wait_for '[ "$(grep -c "^w 00 41 41$" "$log" 2>/dev/null)" -ge 5 ]' 20 || fail "the meter was not polled"
     end_program "$pid"
+    walks=$(grep -c '^enumerate$' "$log")
+    [ "$walks" = "1" ] || fail "the HID devices were walked $walks times, not once for the start"
     side="$work/USB-MULTIMETER_Default.set"
     [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "1.234" ] ||
         fail "the reading is not in the side file: $(tr '\r\n' '  ' <"$side" 2>&1)"

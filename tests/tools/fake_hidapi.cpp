@@ -1,8 +1,9 @@
 // Stands for the HID library in whole-program runs, preloaded into the program: one USB meter
 // (vendor 0925h, product 1234h) is listed and can be opened; every request 00 41 41 written
 // to it is answered with the meter's two input reports of a reading of 1.234 V, given as hidraw
-// gives them (without the report ID). Each written report is logged as a line of hex bytes to
-// the file ZEN_FAKE_HID_LOG names, when it is set.
+// gives them (without the report ID). Each written report is logged as a line of hex bytes, and
+// each walk of the devices as a line "enumerate", to the file ZEN_FAKE_HID_LOG names, when it
+// is set.
 #include <hidapi/hidapi.h>
 
 #include <cstdio>
@@ -57,6 +58,7 @@ int hid_exit(void) {
 }
 
 hid_device_info* hid_enumerate(unsigned short, unsigned short) {
+    LogFakeHid("enumerate", nullptr, 0);
     auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
     if (!info) return nullptr;
     info->path = strdup(kFakeHidPath);

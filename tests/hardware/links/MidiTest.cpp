@@ -75,6 +75,25 @@ QString Show(const std::vector<Bytes>& messages) {
     return out.join(QStringLiteral(" | "));
 }
 
+// The type and value cells of the hardware connections of a sheet holding one thru interface
+// with input `input` and output `output`; `check` sees the dialog too.
+QStringList ThruConnectionRows(int input, int output, const std::function<void(THardware_Dlg&)>& check = {}) {
+    TPlatine top;
+    auto thru = std::make_unique<TMIDIThruInterface>();
+    thru->address = uint16_t(input);
+    thru->thruOutput = output;
+    AddHardware(top, std::move(thru), QPoint(200, 200));
+    QStringList shown;
+    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
+        if (check) check(dlg);
+        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
+            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
+        return mrCancel;
+    });
+    top.Clear();
+    return shown;
+}
+
 }  // namespace
 
 TEST(MidiConversions, RoundHalfToEvenIntoTheirRangesAndUndefinedGivesZero) {
@@ -475,20 +494,66 @@ TEST(MidiPage, TheHardwareConnectionsShowTheDevicesByTheirNamesCutTo32Characters
     HardwareLanguage german(0);
     FakeMidiBackend midi;
     midi.outputs = {"Synth A", "A synthesizer with a very long product name"};
-    TPlatine top;
-    auto thru = std::make_unique<TMIDIThruInterface>();
-    thru->address = 1;
-    thru->thruOutput = 2;
-    AddHardware(top, std::move(thru), QPoint(200, 200));
-    QStringList shown;
-    RunHardwareConnections(top, [&](THardware_Dlg& dlg) {
+    const QStringList shown = ThruConnectionRows(1, 2, [](THardware_Dlg& dlg) {
         EXPECT_EQ(dlg.MidiOutDevices.value(2), QStringLiteral("A synthesizer with a very long p"));
-        for (int i = 0; i < dlg.NewGrid->topLevelItemCount(); ++i)
-            shown << dlg.NewGrid->topLevelItem(i)->text(2) + QLatin1Char('=') + dlg.NewGrid->topLevelItem(i)->text(3);
-        return mrCancel;
     });
     EXPECT_EQ(shown, (QStringList{"MIDI IN=Keys A", "MIDI OUT=A synthesizer with a very long p"}));
-    top.Clear();
+}
+
+TEST(MidiPage, WithoutAMidiSystemTheRowsSaySoAndAStoredDeviceThatIsMissingIsNamed) {
+    FakeMidiBackend midi;
+    midi.systemPresent = false;
+    const char* noSystem[] = {"Kein (kein MIDI-System)", "None (no MIDI system)", "Aucun (pas de système MIDI)"};
+    const char* missing[] = {"Gerät 2 (nicht vorhanden)", "Device 2 (not present)", "Appareil 2 (absent)"};
+    ScriptedDialog dialog;
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        HardwareLanguage texts(language);
+        BuildMidiDeviceLists();
+        EXPECT_EQ(MidiInDevices(), QStringList{QString::fromUtf8(noSystem[language])});
+        EXPECT_EQ(MidiOutDevices(), QStringList{QString::fromUtf8(noSystem[language])});
+        // A receiver that chose the second input: named, and still chosen after OK.
+        TMIDIReceiveInterface in;
+        in.address = 2;
+        QStringList items;
+        int shown = -1;
+        Configure(in, dialog, [&](PropertyPage& page) {
+            const auto& row = page.Get<TComboProp>(Translate(QStringLiteral("Eingang")));
+            items = row.Items;
+            shown = row.ItemIndex;
+        }, mrOk);
+        EXPECT_EQ(items, (QStringList{QString::fromUtf8(noSystem[language]), QString::fromUtf8(missing[language])}));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(in.address, 2);
+    }
+
+    HardwareLanguage german(0);
+    midi.systemPresent = true;
+    // With the system but without the stored device: the list, then the missing one.
+    TMIDIInterface send;
+    send.address = 3;
+    Configure(send, dialog, [&](PropertyPage& page) {
+        const auto& row = page.Get<TComboProp>(QStringLiteral("Ausgang"));
+        EXPECT_EQ(row.Items, (QStringList{"Kein", "Synth A", "Synth B", "Gerät 3 (nicht vorhanden)"}));
+        EXPECT_EQ(row.ItemIndex, 3);
+    }, mrOk);
+    EXPECT_EQ(send.address, 3);
+    Configure(send, dialog, [&](PropertyPage& page) { page.Get<TComboProp>(QStringLiteral("Ausgang")).SetItemIndex(1); },
+              mrOk);
+    EXPECT_EQ(send.address, 1) << "another device picked";
+    TMIDIThruInterface thru;
+    thru.address = 1;
+    thru.thruOutput = 5;
+    Configure(thru, dialog, [&](PropertyPage& page) {
+        EXPECT_EQ(page.Get<TComboProp>(QStringLiteral("Thru to")).Items.value(3), QStringLiteral("Gerät 5 (nicht vorhanden)"));
+    }, mrOk);
+    EXPECT_EQ(thru.thruOutput, 5);
+    EXPECT_EQ(thru.address, 1);
+
+    // The hardware connections name it too.
+    midi.systemPresent = false;
+    EXPECT_EQ(ThruConnectionRows(1, 2),
+              (QStringList{"MIDI IN=Gerät 1 (nicht vorhanden)", "MIDI OUT=Gerät 2 (nicht vorhanden)"}));
 }
 
 TEST(MidiHostile, SeededRandomBytesFromTheInputThreadQueueOnlyWhatThePortsTake) {
@@ -546,12 +611,13 @@ TEST(MidiHostile, SeededRandomBytesFromTheInputThreadQueueOnlyWhatThePortsTake) 
     EXPECT_EQ(midi.OpenDevices(), 0);
 }
 
-TEST(MidiSystem, WithoutASequencerTheListsHoldOnlyKeinAndNothingFails) {
+TEST(MidiSystem, WithoutASequencerTheListsSaySoAndNothingFails) {
     if (QFile::exists(QStringLiteral("/dev/snd/seq"))) GTEST_SKIP() << "this machine has a sequencer";
     HardwareLanguage english(1);
+    EXPECT_FALSE(MidiBackend().SystemPresent());
     BuildMidiDeviceLists();
-    EXPECT_EQ(MidiInDevices(), QStringList{"None"});
-    EXPECT_EQ(MidiOutDevices(), QStringList{"None"});
+    EXPECT_EQ(MidiInDevices(), QStringList{"None (no MIDI system)"});
+    EXPECT_EQ(MidiOutDevices(), QStringList{"None (no MIDI system)"});
     EXPECT_EQ(MidiBackend().OpenInput(0, {}), kNoMidiHandle);
     EXPECT_EQ(MidiBackend().OpenOutput(0), kNoMidiHandle);
     CreateMidiAdministrator();

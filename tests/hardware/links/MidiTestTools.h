@@ -23,6 +23,7 @@ public:
         SetMidiBackend(nullptr);
     }
 
+    bool SystemPresent() override { return systemPresent; }
     QStringList InputNames() override { return inputs; }
     QStringList OutputNames() override { return outputs; }
 
@@ -75,6 +76,8 @@ public:
 
     QStringList inputs{"Keys A", "Keys B"};
     QStringList outputs{"Synth A", "Synth B"};
+    // False: no MIDI system can be reached; the name lists are not asked then.
+    bool systemPresent = true;
     std::map<int, int> inputOpens, inputCloses, outputOpens, outputCloses;
     std::map<int, std::vector<Bytes>> sent;
 

@@ -202,6 +202,35 @@ TEST_F(PtyComm, AHandlerThatLeavesBytesWaitingIsNotCalledInALoop) {
     EXPECT_LE(calls, 10);
 }
 
+TEST_F(PtyComm, TheReceiveBufferKeepsItsNewestBytesAndTellsOfTheOverflow) {
+    // Nobody reads while 3000 bytes arrive: the buffer of 256 holds the last 256 of them, as the
+    // next read shows, and a receive error tells that bytes were lost.
+    uint32_t errors = 0;
+    comm.OnErr = [&](TCustomComm&, uint32_t e) { errors |= e; };
+    comm.SetReadBufferSize(256);
+    comm.SetPort(5);
+    QByteArray sent;
+    for (int i = 0; i < 3000; ++i) sent.append(char(i % 251));
+    for (qsizetype at = 0; at < sent.size(); at += 500) {
+        pty.Write(sent.mid(at, 500));
+        ProcessEventsUntil([] { return false; }, 20);
+    }
+    ProcessEventsUntil([&] { return comm.CommInQueue() == 256; });
+    EXPECT_EQ(comm.CommInQueue(), 256);
+    QByteArray got(1000, '\0');
+    got.resize(comm.CommRead(got.data(), int(got.size())));
+    EXPECT_EQ(got, sent.right(256));
+    EXPECT_EQ(errors, kCommErrorRxOver);
+    errors = 0;
+    // Within the size nothing is lost and nothing is reported.
+    pty.Write(sent.left(200));
+    ProcessEventsUntil([&] { return comm.CommInQueue() == 200; });
+    got.resize(1000);
+    got.resize(comm.CommRead(got.data(), int(got.size())));
+    EXPECT_EQ(got, sent.left(200));
+    EXPECT_EQ(errors, 0u);
+}
+
 TEST_F(PtyComm, ADeviceThatGoesAwayClosesThePortWithoutSpinning) {
     int calls = 0;
     comm.OnRxChar = [&](TCustomComm&, int) { ++calls; };

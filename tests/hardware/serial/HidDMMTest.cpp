@@ -34,6 +34,13 @@ QStringList DisplayNames(const THIDInterface& in) {
     return names;
 }
 
+// The list of a new interface once the devices were walked.
+QStringList ListedNames() {
+    THIDInterface in;
+    in.enumerate();
+    return DisplayNames(in);
+}
+
 QByteArray HidRecordOf(const TIOPort& port) {
     ValueWriter w(StreamKind::Memory, kFormatVersion);
     port.writeToStream(w);
@@ -75,6 +82,7 @@ TEST_F(HidDMMTest, TheListNamesThePresentDevicesAfterNone) {
     THIDInterface in;
     EXPECT_EQ(in.name, QStringLiteral("HID-Schnittstelle"));
     EXPECT_EQ(in.componentInputCount, 0);
+    in.enumerate();
     EXPECT_EQ(DisplayNames(in),
               QStringList({"Kein", "Other maker: Keyboard", "Maker: USB meter[2] = M-3890D USB"}));
     EXPECT_EQ(in.deviceList[2].path, QStringLiteral("hid-b"));
@@ -94,12 +102,45 @@ TEST_F(HidDMMTest, TheListNamesThePresentDevicesAfterNone) {
     const char* none[] = {"Kein", "None", "Aucun"};
     for (int language = 0; language < 3; ++language) {
         LanguageIndex = uint8_t(language);
-        EXPECT_EQ(DisplayNames(THIDInterface()), QStringList({none[language]}));
+        EXPECT_EQ(ListedNames(), QStringList({none[language]}));
     }
     LanguageIndex = 0;
     AddMetex(QStringLiteral("hid-d"));
     backend.available = false;
-    EXPECT_EQ(DisplayNames(THIDInterface()), QStringList({"Kein"}));
+    EXPECT_EQ(ListedNames(), QStringList({"Kein"}));
+}
+
+TEST_F(HidDMMTest, DevicesAreWalkedOnlyToConfigureOrToStart) {
+    // The palette makes one interface of every class at program start and a project makes its
+    // interfaces when it is read: neither walks the devices. Configuring does, and so does a
+    // start, once, whether the preparation of the run walked them or not.
+    AddMetex(QStringLiteral("hid-1"));
+    THID_DMM in;
+    EXPECT_EQ(backend.enumerations, 0);
+    EXPECT_EQ(DisplayNames(in), QStringList({"Kein"}));
+    THID_DMM loaded;
+    {
+        ValueReader r(HidRecordOf(in), StreamKind::Memory, kFormatVersion);
+        loaded.readFromStream(r);
+    }
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    in.saveSettings(ini, QStringLiteral("1.DMM1"));
+    loaded.loadSettings(ini, QStringLiteral("1.DMM1"));
+    EXPECT_EQ(backend.enumerations, 0);
+
+    loaded.SimStart();
+    EXPECT_EQ(backend.enumerations, 1);
+    EXPECT_TRUE(loaded.handle()) << "the first meter, found by the walk of the start";
+    loaded.SimStop();
+    loaded.rescanDevices();
+    loaded.SimStart();
+    EXPECT_EQ(backend.enumerations, 2) << "the preparation's walk serves the start";
+    loaded.SimStop();
+
+    in.getKonfigData();
+    EXPECT_EQ(backend.enumerations, 3);
+    EXPECT_EQ(in.deviceList.size(), 2u);
 }
 
 TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
@@ -110,6 +151,7 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
     IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
     {
         THID_DMM in;
+        in.enumerate();
         in.chooseDevice(3);
         EXPECT_EQ(in.chosenDevice.ordinal, 2);
         EXPECT_EQ(in.address, 2);
@@ -127,6 +169,7 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
     }
     // A project that chose the first meter, run with the settings of the second.
     THID_DMM in;
+    in.enumerate();
     in.chooseDevice(1);
     THID_DMM loaded;
     {
@@ -214,6 +257,7 @@ TEST_F(HidDMMTest, RecordEndsWithVendorAndProductIdAndTakesTheMeterFromTheName) 
     THID_DMM in;
     in.name = QStringLiteral("VC940 (@USB via Voltcraft 121598)");
     in.selectMeter(0);  // a decoder that does not belong to the name
+    in.enumerate();
     in.chooseDevice(2);
     const QByteArray bytes = HidRecordOf(in);
     // The interface record, then vendor id 0925h and product id 1234h as raw little-endian words.
@@ -341,6 +385,7 @@ struct HidRunTest : HidDMMTest {
 TEST_F(HidRunTest, MetexIsAskedAtTheStartAndReadEveryPoll) {
     auto& meter = AddMetex(QStringLiteral("hid-1"));
     THID_DMM in;
+    in.enumerate();
     in.chooseDevice(1);
     in.SimStart();
     ASSERT_TRUE(in.handle());
@@ -373,6 +418,7 @@ TEST_F(HidRunTest, CableMeterIsSetUpAtTheStartAndWithoutADeviceReadsZero) {
     THID_DMM in;
     in.name = QStringLiteral("VC820 (@USB via Voltcraft 121598)");
     in.selectMeter(2);
+    in.enumerate();
     in.chooseDevice(1);
     cable.input.push_back(QByteArray::fromHex("f000000000000000"));
     in.SimStart();

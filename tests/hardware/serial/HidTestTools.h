@@ -53,6 +53,7 @@ public:
 
     bool Available() const override { return available; }
     std::vector<HidDeviceEntry> Enumerate() override {
+        ++enumerations;
         std::vector<HidDeviceEntry> all;
         for (const auto& d : devices_) all.push_back(d->entry);
         return all;
@@ -66,6 +67,8 @@ public:
     }
 
     bool available = true;
+    // How often the devices were walked.
+    int enumerations = 0;
 
 private:
     // Reaches its device by path, so that a device removed meanwhile reads as unplugged.

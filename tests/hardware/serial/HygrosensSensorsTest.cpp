@@ -2,6 +2,8 @@
 // channel, "I" lines with a sensor's identity, one line per step, and the channel count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/services/props/PropertyRows.h"
@@ -54,13 +56,44 @@ TEST_F(HygrosensTest, TemperatureSystemTakesSignedHundredthsPerChannelOneLinePer
         Lines(*this, in, c.line);
         EXPECT_NEAR(double(in.getOutputValue(c.pin)), double(c.value), 1e-12) << c.line;
     }
-    // A line is taken only with its carriage return; the rest waits for it across a stop.
+    // A line is taken only with its carriage return; a start forgets what an earlier run left.
     Lines(*this, in, "V020");
+    in.MachEsJetzt();
+    EXPECT_EQ(in.getOutputValue(1), 0.0L);
     in.SimStop();
     in.SimStart();
     Lines(*this, in, "0C8\r");
+    EXPECT_EQ(in.getOutputValue(1), 0.0L) << "the rest of a line of the last run is no line";
+    Lines(*this, in, "V0200C8\r");
     EXPECT_EQ(in.getOutputValue(1), 2.0L);
     in.SimStop();
+}
+
+TEST_F(HygrosensTest, ValuesComeBackAfterNoiseWithoutARestart) {
+    // The system sends 20 °C, then bytes without a carriage return, then 60 °C once a step: the
+    // receive text keeps its newest bytes, so the line after the noise's end is read at the
+    // latest with the second line.
+    for (int noise : {0, 300, 5000, 8000}) {
+        SCOPED_TRACE(noise);
+        THT_Temp16 in;
+        in.SelectComPort(5);
+        in.SimStart();
+        Lines(*this, in, "V0107D0\r");
+        ASSERT_EQ(in.getOutputValue(0), 20.0L);
+        for (int sent = 0; sent < noise; sent += 500) {
+            Lines(*this, in, QByteArray(std::min(500, noise - sent), 'x'));
+            in.MachEsJetzt();
+        }
+        int lines = 0;
+        while (in.getOutputValue(0) != 60.0L && lines < 20) {
+            Lines(*this, in, "V011770\r");
+            ++lines;
+        }
+        EXPECT_EQ(in.getOutputValue(0), 60.0L);
+        EXPECT_LE(lines, 2);
+        EXPECT_LE(in.Port().received.size(), kSensorReceiveKeep);
+        in.SimStop();
+    }
 }
 
 TEST_F(HygrosensTest, IdentityLinesNameTheChannelOnceAndANewChannelCountDropsThem) {

@@ -77,10 +77,10 @@ void ExpectBounded(const TSerialInterface& in) {
             EXPECT_LE(p->received.size(), kSensorReceiveKeep);
         }
         if (auto* p = dynamic_cast<const TP500InPort*>(port.get())) {
-            EXPECT_LE(p->received.size(), kLabLineKeep);
+            EXPECT_LE(p->received.size(), kThermometerLineKeep);
         }
         if (auto* p = dynamic_cast<const TMotech_LPS305StatusPort*>(port.get())) {
-            EXPECT_LE(p->received.size(), kLabLineKeep);
+            EXPECT_LE(p->received.size(), kSupplyReadLimit);
         }
         if (auto* p = dynamic_cast<const THTronic_USB_ModulAInPort*>(port.get())) {
             EXPECT_LT(p->reply.size(), kHTronicReplySize);

@@ -52,7 +52,7 @@ TEST_F(LabInstrumentsTest, ThermometerAsksEverySecondAndReadsALineAtItsLineFeed)
         Send(QByteArray(1000, '1'));
         for (int i = 0; i < 1000; ++i) in.MachEsJetzt();
     }
-    EXPECT_EQ(in.Port().received.size(), kLabLineKeep);
+    EXPECT_EQ(in.Port().received.size(), kThermometerLineKeep);
     in.SimStop();
     EXPECT_FALSE(in.Port().Timer().isActive());
     in.Port().TimerTick();
@@ -173,5 +173,27 @@ TEST_F(LabInstrumentsTest, SupplyQueriesSkipAcknowledgesAndKeepAPartialAnswerWho
     Send("abc\r\n");
     status.MachEsJetzt();
     EXPECT_EQ(status.query, 2);
+    // An answer left unfinished at a stop is not the start of the next run's first answer.
+    status.query = 0;
+    Send("9");
+    status.MachEsJetzt();
+    in.SimStop();
+    in.SimStart();
+    pty.Read();
+    Send("7.25\r\n");
+    status.MachEsJetzt();
+    EXPECT_EQ(value(0), 7.25);
+    // Noise without a line end before an answer costs that answer only.
+    Send(QByteArray(1000, 'x'));
+    status.MachEsJetzt();
+    Send(QByteArray(1000, 'x'));
+    status.MachEsJetzt();
+    Send("6.5\r\n");
+    status.MachEsJetzt();
+    EXPECT_EQ(value(1), 0.0);
+    Send("6.5\r\n");
+    status.MachEsJetzt();
+    EXPECT_EQ(value(1), 6.5);
+    EXPECT_LE(status.received.size(), kSupplyReadLimit);
     in.SimStop();
 }

@@ -2,6 +2,8 @@
 // its line, channels and timing, its requests on a pseudo-terminal, and damaged telegrams.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cmath>
 #include <optional>
@@ -259,6 +261,65 @@ TEST_F(MeterRequestTest, EachMeterAsksInItsOwnWay) {
         meter->collectTick();
         EXPECT_EQ(pty.Read(50).toHex(' '), c.afterTick.toHex(' '));
         meter->stopMeter();
+    }
+}
+
+namespace {
+
+// Runs the event loop for `ms` of real time, so that what the pseudo-terminal carries reaches
+// the meter's port and its character event.
+void PumpEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// `count` bytes of every value, in an order that repeats no short pattern.
+QByteArray Noise(int count) {
+    QByteArray noise(count, '\0');
+    for (int i = 0; i < count; ++i) noise[i] = char((i * 151 + i / 7 * 13 + 5) & 0xFF);
+    return noise;
+}
+
+}  // namespace
+
+TEST_F(MeterRequestTest, AnswersAfterNoiseAreReadAgainWithinTwoAnswers) {
+    // A Metex meter answers once, then its line carries noise, then it answers every 250 ms: the
+    // port keeps only its newest 256 bytes, so however long the noise was, the new reading shows
+    // by the second answer after it.
+    const QByteArray before = MetexLine("DC", "1.000", "V");
+    const QByteArray after = MetexLine("DC", "2.500", "V");
+    for (int noise : {0, 300, 8000}) {
+        SCOPED_TRACE(noise);
+        const auto meter = TDMMInterface::CreateMeter(0);
+        meter->startMeter(5);
+        pty.Read(30);
+        pty.Write(before);
+        PumpEvents(30);
+        timers.AdvanceMs(250);
+        ASSERT_EQ(meter->getChannelValue(1), 1.0);
+        const QByteArray bytes = Noise(noise);
+        for (qsizetype at = 0; at < bytes.size(); at += 500) {
+            pty.Write(bytes.mid(at, 500));
+            PumpEvents(10);
+        }
+        PumpEvents(30);
+        EXPECT_LE(meter->comm().CommInQueue(), 256);
+        int answers = 0;
+        while (meter->getChannelValue(1) != 2.5 && answers < 50) {
+            timers.AdvanceMs(250);
+            if (meter->getChannelValue(1) == 2.5) break;
+            pty.Write(after);
+            ++answers;
+            PumpEvents(30);
+        }
+        // The collect delay after the answer that was read.
+        timers.AdvanceMs(250);
+        EXPECT_EQ(meter->getChannelValue(1), 2.5);
+        EXPECT_LE(answers, 2) << "answers sent before the reading showed";
+        EXPECT_TRUE(meter->dataValid);
+        meter->stopMeter();
+        pty.Read(30);
     }
 }
 
