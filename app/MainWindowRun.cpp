@@ -95,6 +95,7 @@ void MainWindow::StartSimulation() {
     SetStatus(QStringLiteral("Start..."));
     status_->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    links_.Hardware->StartPreparing();
     try {
         mainSheet_->PrepareSimulation();
     } catch (const std::exception& e) {
@@ -107,11 +108,13 @@ void MainWindow::StartSimulation() {
             mainSheet_->StopComponents();
         } catch (const std::exception&) {
         }
+        links_.Hardware->StartPrepared();
         ShowError(tr3("Die Simulation kann nicht starten:\n%1", "The simulation cannot start:\n%1",
                       "La simulation ne peut pas démarrer :\n%1")
                       .arg(ErrorDetailText(e)));
         return;
     }
+    links_.Hardware->StartPrepared();
     StepsLastSecond = 0;
     QApplication::restoreOverrideCursor();
     // A close by signal that came while a component's box or dialog of the preparation was

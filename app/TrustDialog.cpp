@@ -50,6 +50,10 @@ QString ItemLine(const ActiveItem& item) {
             what = tr3("lädt die Bibliothek %1 und ruft sie auf", "loads and calls the library %1",
                        "charge et appelle la bibliothèque %1")
                        .arg(item.Target);
+            if (item.NotInstalled)
+                what += tr3(" (nicht installiert: die Schnittstelle wird ihren Treiber als fehlend melden)",
+                            " (not installed: the interface will report its driver missing)",
+                            " (non installée : l´interface signalera son pilote manquant)");
             break;
         case ActiveKind::SendsMail: {
             QStringList recipients;

@@ -29,11 +29,11 @@ void ShowHardwareInformationBox(const QString& caption, const QString& text) {
     QMessageBox::information(QApplication::activeWindow(), caption, shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
-// Shown once the start that met the refusals has run through, with every range it refused.
-void ShowPortAccessRefusedBox() {
-    QTimer::singleShot(0, qApp, [] {
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Zenvarit"),
-                             PortAccessRefusedText(NT40().Refusals()));
+// The text is made when the refusals come, after the start's preparation, with every range
+// it refused; the box is shown once the start has run through.
+void ShowPortAccessRefusedBox(const std::vector<RefusedGrant>& refusals) {
+    QTimer::singleShot(0, qApp, [text = PortAccessRefusedText(refusals)] {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Zenvarit"), text);
     });
 }
 
@@ -106,6 +106,14 @@ void ProgramHardwareLink::ResetPortAccess() {
     nt.InstallDriver();
     nt.StartDriver();
     nt.CloseSCM();
+}
+
+void ProgramHardwareLink::StartPreparing() {
+    NT40().BeginPreparation();
+}
+
+void ProgramHardwareLink::StartPrepared() {
+    NT40().EndPreparation();
 }
 
 void ProgramHardwareLink::ReleasePortAccess() {

@@ -26,6 +26,8 @@ public:
     void UnloadHidSupport() override;
     void ResetPortAccess() override;
     void ReleasePortAccess() override;
+    void StartPreparing() override;
+    void StartPrepared() override;
     void CreateTcpLists() override;
     void StartTcpServers() override;
     void StopTcpLinks() override;

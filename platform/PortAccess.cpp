@@ -370,6 +370,23 @@ GrantResult SystemPortBackend::Grant(uint16_t first, uint32_t count, bool on) {
     return {};
 }
 
+std::vector<RefusedGrant> SystemPortBackend::Unreachable(uint16_t first, uint32_t count) {
+    std::vector<RefusedGrant> out;
+    if (count == 0) return out;
+    known_ = parports_.List();
+    const uint32_t last = std::min<uint32_t>(uint32_t(first) + count - 1, 0xFFFF);
+    for (const auto& port : known_) {
+        const uint32_t from = std::max<uint32_t>(first, uint32_t(port.base) + kParportReached);
+        const uint32_t to = std::min<uint32_t>(last, uint32_t(port.base) + kParportWindow - 1);
+        if (from > to) continue;
+        out.push_back({PortRange{uint16_t(from), uint16_t(to)},
+                       GrantResult{PortRefusal::NotThroughParport, parports_.DevicePath(port.number)}});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const RefusedGrant& a, const RefusedGrant& b) { return a.range.first < b.range.first; });
+    return out;
+}
+
 uint8_t SystemPortBackend::In8(uint16_t port) {
     Claimed* c = ParportOf(port);
     if (!c) return raw_.In8(port);
@@ -509,13 +526,6 @@ int TNT40::setPortAccess(uint16_t first, uint16_t last, bool grant) {
 }
 
 void TNT40::Apply(uint32_t first, uint32_t count, bool open) {
-    const auto mark = [this](uint32_t from, uint32_t n, bool usable) {
-        for (uint32_t p = from; p < from + n; ++p) {
-            auto& b = usable_[p / 8];
-            const auto bit = uint8_t(1u << (p % 8));
-            b = usable ? uint8_t(b & ~bit) : uint8_t(b | bit);
-        }
-    };
     if (!open) {
         // Only what the backend granted goes back to it.
         uint32_t p = first;
@@ -527,24 +537,39 @@ void TNT40::Apply(uint32_t first, uint32_t count, bool open) {
             const uint32_t from = p;
             while (p < first + count && BitOpen(usable_, p)) ++p;
             CurrentPortBackend().Grant(uint16_t(from), p - from, false);
-            mark(from, p - from, false);
+            for (uint32_t q = from; q < p; ++q) usable_[q / 8] |= uint8_t(1u << (q % 8));
         }
         return;
     }
-    GrantResult result;
-    if (first < kFirstGrantablePort)
-        result.refusal = PortRefusal::SystemPorts;
-    else
-        result = CurrentPortBackend().Grant(uint16_t(first), count, true);
+    if (first < kFirstGrantablePort) {
+        Refuse(first, count, GrantResult{PortRefusal::SystemPorts, {}});
+        return;
+    }
+    // The reachable stretches between the ports no grant reaches are granted each on its own.
+    uint32_t p = first;
+    for (const RefusedGrant& r : CurrentPortBackend().Unreachable(uint16_t(first), count)) {
+        if (r.range.first > p) GrantStretch(p, r.range.first - p);
+        Refuse(r.range.first, uint32_t(r.range.last) - r.range.first + 1, r.result);
+        p = uint32_t(r.range.last) + 1;
+    }
+    if (p < first + count) GrantStretch(p, first + count - p);
+}
+
+void TNT40::GrantStretch(uint32_t first, uint32_t count) {
+    const GrantResult result = CurrentPortBackend().Grant(uint16_t(first), count, true);
     if (!result.Granted()) {
-        refusals_.push_back({PortRange{uint16_t(first), uint16_t(first + count - 1)}, result});
-        if (!refusalReported_) {
-            refusalReported_ = true;
-            if (OnRefused) OnRefused();
-        }
+        Refuse(first, count, result);
         return;
     }
-    mark(first, count, true);
+    for (uint32_t p = first; p < first + count; ++p) usable_[p / 8] &= uint8_t(~(1u << (p % 8)));
+}
+
+void TNT40::Refuse(uint32_t first, uint32_t count, const GrantResult& result) {
+    // Left open in the map, the ports would count as handed over: a later request for one of
+    // them would see no change and never reach the backend.
+    for (uint32_t p = first; p < first + count; ++p) map_[p / 8] |= uint8_t(1u << (p % 8));
+    const RefusedGrant refused{PortRange{uint16_t(first), uint16_t(first + count - 1)}, result};
+    if (std::find(refusals_.begin(), refusals_.end(), refused) == refusals_.end()) refusals_.push_back(refused);
 }
 
 void TNT40::ApplyMap() {
@@ -566,7 +591,24 @@ void TNT40::ApplyMap() {
 int TNT40::ActivateIOPM() {
     if (!deviceOpen_) return kNoDevice;
     ApplyMap();
+    if (!preparing_) ReportRefusals();
     return 0;
+}
+
+void TNT40::ReportRefusals() {
+    if (reported_ >= refusals_.size()) return;
+    const std::vector<RefusedGrant> fresh(refusals_.begin() + std::ptrdiff_t(reported_), refusals_.end());
+    reported_ = refusals_.size();
+    if (OnRefused) OnRefused(fresh);
+}
+
+void TNT40::BeginPreparation() {
+    preparing_ = true;
+}
+
+void TNT40::EndPreparation() {
+    preparing_ = false;
+    ReportRefusals();
 }
 
 bool TNT40::PortUsable(uint16_t port) const {
@@ -579,14 +621,15 @@ void TNT40::Reset() {
     CloseDevice();
     usable_.fill(0xFF);
     runningInterfaces_ = 0;
-    refusalReported_ = false;
+    preparing_ = false;
     refusals_.clear();
+    reported_ = 0;
 }
 
 void TNT40::InterfaceStarted() {
     if (runningInterfaces_++ > 0) return;
-    refusalReported_ = false;
     refusals_.clear();
+    reported_ = 0;
 }
 
 void TNT40::InterfaceStopped() {

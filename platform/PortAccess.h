@@ -11,8 +11,10 @@
 // address the project stores, and any other range through the kernel's port permission only
 // when the program's own "Settings\PORTS.INI" lists it as allowed; ports below 0100h (the
 // machine's own controllers) are never granted. The program never holds a capability of its
-// own for this: it loads libraries that projects name, which would inherit it. A grant refused
-// is reported once per start, with its reason, and asked for again at the next start.
+// own for this: it loads libraries that projects name, which would inherit it. The ports after
+// a parallel port's control register are out of its device's reach and refused. Every range
+// refused in a start is named once, with its reason, in one report when the start's
+// preparation is over; a later request for the same ports asks again.
 //
 // Tests and whole-program cases use a simulated port space instead (SimulatedPortSpace, or the
 // RecordingPortBackend that logs every access); the environment variable ZEN_SIMULATED_PORTS
@@ -42,6 +44,7 @@ enum class PortRefusal {
     ParportBusy,         // another program holds the parallel port
     NoPermission,        // the kernel refuses port access to this process
     NotAvailable,        // this machine has no port I/O
+    NotThroughParport,   // a parallel port's port after its control register: its device does not reach it
 };
 
 struct GrantResult {
@@ -49,12 +52,14 @@ struct GrantResult {
     // The device file a parallel-port refusal is about.
     QString device;
     bool Granted() const { return refusal == PortRefusal::None; }
+    bool operator==(const GrantResult&) const = default;
 };
 
 // One refused grant: the range and why.
 struct RefusedGrant {
     PortRange range;
     GrantResult result;
+    bool operator==(const RefusedGrant&) const = default;
 };
 
 class PortBackend {
@@ -66,6 +71,9 @@ public:
     virtual void Out8(uint16_t port, uint8_t value) = 0;
     virtual uint16_t In16(uint16_t port) = 0;
     virtual void Out16(uint16_t port, uint16_t value) = 0;
+    // The ports of first .. first + count - 1 that no grant makes reachable, with why, in port
+    // order; they are refused whatever a grant of the others answers.
+    virtual std::vector<RefusedGrant> Unreachable(uint16_t /*first*/, uint32_t /*count*/) { return {}; }
 };
 
 // ---------------------------------------------------------------- simulated ports
@@ -209,10 +217,13 @@ public:
     void Out8(uint16_t port, uint8_t value) override;
     uint16_t In16(uint16_t port) override;
     void Out16(uint16_t port, uint16_t value) override;
+    // A parallel port's ports after its control register.
+    std::vector<RefusedGrant> Unreachable(uint16_t first, uint32_t count) override;
 
-    // The ports of a parallel port: its base and the seven after it (the first three are its
-    // data, status and control registers; the others are not reached through its device).
+    // The ports of a parallel port: its base and the seven after it. Its device reaches the
+    // first three (data, status and control register); the others are refused.
     static constexpr uint32_t kParportWindow = 8;
+    static constexpr uint32_t kParportReached = 3;
 private:
     struct Segment {
         uint32_t first, count;
@@ -262,7 +273,9 @@ public:
     virtual int SetIOPMByte(uint16_t index, uint8_t byte);
     virtual int GetIOPMByte(uint16_t index, uint8_t& byte);
     // Hands the map to the backend: ranges opened or closed since the last activation are
-    // granted or revoked; the ports of a refused grant stay closed and the refusal is kept.
+    // granted or revoked. The ports of a refused grant are closed in the map again, so that
+    // the next request for one of them asks the backend anew, and the refusal is kept; outside
+    // a start's preparation the refusals not yet reported are reported.
     int ActivateIOPM();
     // Opens (grant) or closes the ports first..last in the map; 0 for last < first, else the
     // result of the last device call.
@@ -281,10 +294,15 @@ public:
     // for other programs between runs), so the next start asks for its ranges again.
     void InterfaceStarted();
     void InterfaceStopped();
-    // The grants refused since the run began, in order.
+    // The grants refused since the run began, in order; a range refused again for the same
+    // reason is kept once.
     const std::vector<RefusedGrant>& Refusals() const { return refusals_; }
-    // Called at the first refusal of a run, once; the program shows the refusals.
-    std::function<void()> OnRefused;
+    // A start's preparation: the interfaces that start meanwhile keep their refusals back, and
+    // its end reports them all at once.
+    void BeginPreparation();
+    void EndPreparation();
+    // Called with the refusals not reported before; the program shows them in one message.
+    std::function<void(const std::vector<RefusedGrant>& refusals)> OnRefused;
 
     QString programFolder;
     QString driverFolder;
@@ -293,8 +311,13 @@ public:
 
 private:
     void Apply(uint32_t first, uint32_t count, bool open);
+    // Grants the ports, or refuses them as Refuse does.
+    void GrantStretch(uint32_t first, uint32_t count);
+    // Closes the ports in the map again and keeps the refusal.
+    void Refuse(uint32_t first, uint32_t count, const GrantResult& result);
     // Hands map changes to the backend without a device check.
     void ApplyMap();
+    void ReportRefusals();
 
     bool deviceOpen_ = false;
     std::array<uint8_t, 8192> map_;
@@ -302,8 +325,9 @@ private:
     std::array<uint8_t, 8192> active_;
     std::array<uint8_t, 8192> usable_;
     int runningInterfaces_ = 0;
-    bool refusalReported_ = false;
+    bool preparing_ = false;
     std::vector<RefusedGrant> refusals_;
+    size_t reported_ = 0;
 };
 
 // The one instance of the program.

@@ -15,27 +15,27 @@ namespace {
 
 // clang-format off
 const std::vector<VendorLibraryFile> kVendorLibraryFiles = {
-    {"cbw32.dll",     "libcbw32.so",     VendorLoadMode::BareName},
-    {"ME4000.dll",    "libme4000.so",    VendorLoadMode::BareName},
-    {"ME630.dll",     "libme630.so",     VendorLoadMode::BareName},
-    {"ME9x_32.dll",   "libme9x_32.so",   VendorLoadMode::BareName},
-    {"ME1400.dll",    "libme1400.so",    VendorLoadMode::BareName},
-    {"ME8100.dll",    "libme8100.so",    VendorLoadMode::BareName},
-    {"ME1000.dll",    "libme1000.so",    VendorLoadMode::BareName},
-    {"LabJackUD.dll", "liblabjackud.so", VendorLoadMode::BareName},
-    // The UIO88 module speaks the D2XX functions, from a copy in the program folder.
-    {"UIO88.DLL",     "libftd2xx.so",    VendorLoadMode::ProgramFolder},
-    {"FTD2XX.dll",    "libftd2xx.so",    VendorLoadMode::BareName},
-    {"USB8IO.DLL",    "libusb8io.so",    VendorLoadMode::ProgramFolder},
-    {"USB32IO.DLL",   "libusb32io.so",   VendorLoadMode::ProgramFolder},
-    {"USB8IOADD.DLL", "libusb8ioadd.so", VendorLoadMode::ProgramFolder},
-    {"FTLib.dll",     "libroboint.so",   VendorLoadMode::BareName},
-    {"K8055D.dll",    "libk8055d.so",    VendorLoadMode::BareName},
-    {"K8D.dll",       "libk8d.so",       VendorLoadMode::BareName},
-    {"QLIB32.dll",    "libqlib32.so",    VendorLoadMode::BareName},
-    {"iowkit.dll",    "libiowkit.so",    VendorLoadMode::BareName},
-    {"phidget20.dll", "libphidget20.so", VendorLoadMode::BareName},
-    {"Wasco.dll",     "libwasco.so",     VendorLoadMode::BareName},
+    {"cbw32.dll",     "libcbw32.so"},
+    {"ME4000.dll",    "libme4000.so"},
+    {"ME630.dll",     "libme630.so"},
+    {"ME9x_32.dll",   "libme9x_32.so"},
+    {"ME1400.dll",    "libme1400.so"},
+    {"ME8100.dll",    "libme8100.so"},
+    {"ME1000.dll",    "libme1000.so"},
+    {"LabJackUD.dll", "liblabjackud.so"},
+    // The UIO88 module speaks the D2XX functions.
+    {"UIO88.DLL",     "libftd2xx.so"},
+    {"FTD2XX.dll",    "libftd2xx.so"},
+    {"USB8IO.DLL",    "libusb8io.so"},
+    {"USB32IO.DLL",   "libusb32io.so"},
+    {"USB8IOADD.DLL", "libusb8ioadd.so"},
+    {"FTLib.dll",     "libroboint.so"},
+    {"K8055D.dll",    "libk8055d.so"},
+    {"K8D.dll",       "libk8d.so"},
+    {"QLIB32.dll",    "libqlib32.so"},
+    {"iowkit.dll",    "libiowkit.so"},
+    {"phidget20.dll", "libphidget20.so"},
+    {"Wasco.dll",     "libwasco.so"},
 };
 
 // The vendor libraries a stand-alone application needed beside the program, by interface
@@ -99,7 +99,9 @@ QStringList StandAloneLibraryFiles(const QString& interfaceClass) {
     for (const StandAloneCopy& copy : kStandAloneCopies) {
         if (interfaceClass.compare(QLatin1String(copy.InterfaceClass), Qt::CaseInsensitive) != 0) continue;
         const VendorLibraryFile* row = FindVendorLibraryFile(QString::fromLatin1(copy.VendorName));
-        if (row && row->Mode == VendorLoadMode::ProgramFolder) files << QString::fromLatin1(row->LinuxFile);
+        if (!row || !QDir::isAbsolutePath(AppFolder)) continue;
+        const QString file = QString::fromLatin1(row->LinuxFile);
+        if (IsFile(WithTrailingSeparator(AppFolder) + file) && !files.contains(file)) files << file;
     }
     return files;
 }
@@ -117,12 +119,16 @@ VendorLibrary::VendorLibrary(const char* vendorName)
           return *row;
       }()) {}
 
+QString VendorLibrary::FirstFolder() {
+    const QString folder = OverrideFolder().isEmpty() ? AppFolder : OverrideFolder();
+    return QDir::isAbsolutePath(folder) ? WithTrailingSeparator(folder) : QString();
+}
+
 QString VendorLibrary::Location() const {
     const QString file = QString::fromLatin1(file_.LinuxFile);
-    const QString folder = OverrideFolder();
-    if (!folder.isEmpty()) return QDir::isAbsolutePath(folder) ? WithTrailingSeparator(folder) + file : QString();
-    if (file_.Mode == VendorLoadMode::ProgramFolder)
-        return QDir::isAbsolutePath(AppFolder) ? WithTrailingSeparator(AppFolder) + file : QString();
+    const QString first = FirstFolder();
+    if (!OverrideFolder().isEmpty()) return first.isEmpty() ? QString() : first + file;
+    if (!first.isEmpty() && IsFile(first + file)) return first + file;
     // The loader would take a relative element of LD_LIBRARY_PATH (an empty one is the current
     // folder) relative to the current folder. Absolute elements are searched here, in order;
     // a relative one that holds the file keeps the system's search from running at all.
@@ -140,15 +146,19 @@ QString VendorLibrary::Location() const {
     return relativeHolds ? QString() : file;
 }
 
+QString VendorLibrary::FoundFile() const {
+    const QString location = Location();
+    if (location.isEmpty()) return QString();
+    if (location.contains(QLatin1Char('/'))) return IsFile(location) ? location : QString();
+    for (const QString& folder : SystemLibraryFolders())
+        if (IsFile(WithTrailingSeparator(folder) + location)) return WithTrailingSeparator(folder) + location;
+    return QString();
+}
+
 bool VendorLibrary::Findable() const {
     if (Loaded()) return true;
     if (!failedAt_.isEmpty() && failedAt_ == Location()) return false;
-    const QString location = Location();
-    if (location.isEmpty()) return false;
-    if (location.contains(QLatin1Char('/'))) return IsFile(location);
-    for (const QString& folder : SystemLibraryFolders())
-        if (IsFile(WithTrailingSeparator(folder) + location)) return true;
-    return false;
+    return !FoundFile().isEmpty();
 }
 
 bool VendorLibrary::Load() {

@@ -4,28 +4,19 @@
 //
 // One table maps each library the interfaces know by its vendor's name ("cbw32.dll") to the
 // file loaded here: the vendor's own Linux library where one with the same entries exists,
-// else "lib" + the lower-case base name + ".so", which only our test stand-ins carry. A
-// library is looked for either by its bare file name through the system's library search or
-// in the program folder only; never in the current folder or a project's folder, because a
-// library that is loaded runs its code in the program.
+// else "lib" + the lower-case base name + ".so", which only our test stand-ins carry. Every
+// library is looked for by one rule: in the program folder, then by the system's library
+// search; never in the current folder or a project's folder, because a library that is loaded
+// runs its code in the program.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-enum class VendorLoadMode {
-    // The system's search: LD_LIBRARY_PATH as the program was started with (its relative
-    // elements skipped), the loader's cache and the system folders.
-    BareName,
-    // AppFolder + file, and nothing else.
-    ProgramFolder,
-};
-
 struct VendorLibraryFile {
     const char* VendorName;  // as the interfaces and their messages name it
     const char* LinuxFile;   // a plain file name, never a path
-    VendorLoadMode Mode;
 };
 
 // Every vendor library of the interfaces.
@@ -34,13 +25,13 @@ const std::vector<VendorLibraryFile>& VendorLibraryFiles();
 const VendorLibraryFile* FindVendorLibraryFile(const QString& vendorName);
 
 // The Linux files that a stand-alone application of a project copies from the program folder
-// for an interface of class `interfaceClass`: the program-folder libraries the class loads.
-// A library found by the system's search is found the same way by the copy, so it is not
-// copied. Empty for most classes.
+// for an interface of class `interfaceClass`: the libraries the class loads that lie in the
+// program folder. One found by the system's search is found the same way by the copy, so it
+// is not copied. Empty for most classes.
 QStringList StandAloneLibraryFiles(const QString& interfaceClass);
 
-// Tests: every library is looked for in `folder` (an absolute path) alone, whatever its mode;
-// an empty folder restores the modes.
+// Tests: every library is looked for in `folder` (an absolute path) alone; an empty folder
+// restores the rule.
 void SetVendorLibraryFolder(const QString& folder);
 
 // One vendor library: loaded at most once, freed by its unload function.
@@ -55,10 +46,15 @@ public:
     // The vendor's name of the library (as the interfaces' messages name it).
     const char* Name() const { return file_.VendorName; }
     const VendorLibraryFile& File() const { return file_; }
-    // What Load hands the dynamic loader: an absolute path, or the bare file name for the
-    // system's search; empty when the library cannot be loaded without looking in a folder
-    // it must never be loaded from.
+    // What Load hands the dynamic loader: the file in the program folder when it is there,
+    // else an absolute path or the bare file name for the system's search; empty when the
+    // library cannot be loaded without looking in a folder it must never be loaded from.
     QString Location() const;
+    // The file Load would open, as an absolute path; empty when there is none (the library
+    // is not installed).
+    QString FoundFile() const;
+    // The folder looked in first: the program folder (a tests' folder instead, alone).
+    static QString FirstFolder();
     // Whether Load would find a file, answered without loading it; false where the last load
     // failed.
     bool Findable() const;

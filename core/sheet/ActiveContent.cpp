@@ -23,8 +23,9 @@ void ActiveContent::SendsWindowMessage(const QString& windowClass, const QString
     Add(ActiveKind::SendsWindowMessage, windowClass, {message});
 }
 
-void ActiveContent::LoadsLibrary(const QString& path) {
+void ActiveContent::LoadsLibrary(const QString& path, bool installed) {
     Add(ActiveKind::LoadsLibrary, path);
+    items_.back().NotInstalled = !installed;
 }
 
 void ActiveContent::SendsMail(const QString& server, const QStringList& recipients,

@@ -29,6 +29,8 @@ struct ActiveItem {
     // The desktop's verb a program or document is handed over with ("PRINT"); empty for
     // opening it.
     QString Action;
+    // A library that is not on the machine: the component will report its driver missing.
+    bool NotInstalled = false;
 
     bool operator==(const ActiveItem&) const = default;
 };
@@ -40,8 +42,9 @@ public:
     void RunsProgram(const QString& program, const QStringList& arguments, const QString& action = QString());
     // Sends window messages to the program whose window class is `windowClass`.
     void SendsWindowMessage(const QString& windowClass, const QString& message);
-    // Loads and calls the shared library `path`.
-    void LoadsLibrary(const QString& path);
+    // Loads and calls the shared library `path`; `installed` false: no such file is on the
+    // machine (yet), `path` is the file's name.
+    void LoadsLibrary(const QString& path, bool installed = true);
     // Sends mail over `server` ("host:port") to `recipients`, carrying `attachments`.
     void SendsMail(const QString& server, const QStringList& recipients, const QStringList& attachments);
     // Creates, empties or appends to the file `path` (absolute, as the component will write it).

@@ -239,6 +239,10 @@ public:
     // The port-access layer: reset to grant nothing at start-up, every grant revoked at shut-down.
     virtual void ResetPortAccess() {}
     virtual void ReleasePortAccess() {}
+    // Around a simulation start's preparation: the port ranges refused while the components
+    // start are named together in one message once it is over.
+    virtual void StartPreparing() {}
+    virtual void StartPrepared() {}
     // Frees the vendor libraries in their fixed order, the gradient painter among them
     // (platform/VendorLibraries.h).
     virtual void UnloadVendorLibraries();

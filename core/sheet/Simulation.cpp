@@ -142,6 +142,14 @@ void SimulationBuilder::BuildLists(TPlatine& top) {
 }
 
 void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
+    // A rescan may give a hardware component other pins (a device that reports other channel
+    // counts), and with them other pin stubs among the objects: it comes before the lists.
+    std::vector<IHardwareComponent*> hardware;
+    for (const auto& o : sheet.Objects())
+        if (auto* hw = dynamic_cast<IHardwareComponent*>(o.get())) hardware.push_back(hw);
+    for (IHardwareComponent* hw : hardware) hw->BindWaitCallback(top_);
+    for (IHardwareComponent* hw : hardware) hw->RescanDevices();
+
     for (const auto& o : sheet.Objects())
         if (auto* s = dynamic_cast<TSegment*>(o.get())) s->NetNumber = 0;
     sheet.CalcList.clear();
@@ -149,14 +157,9 @@ void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
     sheet.MacroList.clear();
     sheet.SegmentList.clear();
 
-    std::vector<IHardwareComponent*> hardware;
     for (const auto& object : sheet.Objects()) {
         pump_.Tick();
         TBauteil* o = object.get();
-        if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) {
-            hw->BindWaitCallback(top_);
-            hardware.push_back(hw);
-        }
         if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
             sheet.CalcList.push_back(c);
             c->PrepareSim();
@@ -176,7 +179,6 @@ void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
         o->LevelDisplay = top_.ShowLineStates;
         o->LevelsChanged = false;
     }
-    for (IHardwareComponent* hw : hardware) hw->RescanDevices();
 }
 
 void SimulationBuilder::NumberNets() {

@@ -152,7 +152,7 @@ const std::vector<size_t> kUad8Needed{FtOpen,  FtClose, FtSetBaudRate,    FtSetD
 bool CheckD2xx(D2xx& library, const std::vector<size_t>& needed, const QString& caption) {
     library.Binding().Load();
     if (library.Binding().Has(needed)) return true;
-    showDriverMissing(caption);
+    showDriverMissing(caption, &library.Binding().Library());
     return false;
 }
 

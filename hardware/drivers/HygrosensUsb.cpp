@@ -282,7 +282,7 @@ void THygrosensUsbCard::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     // The dialog opens without the library; the caption row says why the card will not run.
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog);
+    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &library_.binding.Library());
     cardEdit_ = address;
     konfigDialog->AddSpin(Translate(QStringLiteral("Karte")) + QStringLiteral(" # [0..31]"), cardEdit_, 0, 31,
                           60);

@@ -259,7 +259,7 @@ TLabJack_UE9CounterTimerPort::TLabJack_UE9CounterTimerPort() {
 
 int TLabJackUDBox::showKonfig() {
     if (!LoadLabJackUD()) {
-        showDriverMissing(name);
+        showDriverMissing(name, &VendorLibraryNamed("LabJackUD.dll"));
         cancelKonfig();
         return mrCancel;
     }
@@ -352,7 +352,7 @@ bool TLabJackUDBox::openBox(long deviceType) {
     opened_ = false;
     applyAddress();
     if (!LoadLabJackUD()) {
-        showDriverMissing(name);
+        showDriverMissing(name, &VendorLibraryNamed("LabJackUD.dll"));
         return false;
     }
     handle = Open(deviceType, deviceAddress);

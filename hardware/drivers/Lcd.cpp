@@ -267,7 +267,7 @@ QString TLCD::Beschriftung() const {
 
 int TLCD::requestPortAccess() {
     // The port layer refuses a range among the machine's own ports (address 0).
-    return NT40().setPortAccess(address, uint16_t(address + 3), true);
+    return RequestLptPortAccess(address);
 }
 
 bool TLCD::RenderUnchanged(int screen) {

@@ -154,7 +154,7 @@ void TME8254::SimStart() {
     TIOInterface::SimStart();
     applyAddress();
     if (!LoadMECounter(cardType)) {
-        showDriverMissing(name);
+        showDriverMissing(name, &Counter(cardType).library);
         return;
     }
     if (cardType == ME8254Card::ME1400)

@@ -25,6 +25,7 @@ public:
     bool Ready() const override { return binding.Has(called_); }
     bool Missing() const override { return binding.Missing(called_); }
     void DescribeLoad(ActiveContent& out) const override { binding.DescribeLoad(out); }
+    const VendorLibrary& Library() const override { return binding.Library(); }
 
     VendorBinding<N> binding;
 
@@ -169,7 +170,7 @@ TMECard::TMECard(MeLibrary& library, const QString& missingCaption, bool dialogW
 bool TMECard::checkDriver() {
     library_.Load();
     if (library_.Ready()) return true;
-    showDriverMissing(missingCaption_.isEmpty() ? name : missingCaption_);
+    showDriverMissing(missingCaption_.isEmpty() ? name : missingCaption_, &library_.Library());
     return false;
 }
 

@@ -16,6 +16,8 @@
 
 #include "hardware/framework/IoPorts.h"
 
+class VendorLibrary;
+
 class TProp;
 
 // What a card family knows of its library: loaded on demand, ready with every entry the family
@@ -29,6 +31,7 @@ public:
     // The driver-missing state, answered without loading.
     virtual bool Missing() const = 0;
     virtual void DescribeLoad(ActiveContent& out) const = 0;
+    virtual const VendorLibrary& Library() const = 0;
 };
 
 // The cards' libraries, bound once per process.

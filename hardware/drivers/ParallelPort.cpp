@@ -114,8 +114,12 @@ QString TLPTInterface::Beschriftung() const {
     return BiboName();
 }
 
+int RequestLptPortAccess(uint16_t base) {
+    return NT40().setPortAccess(LptDataRegister(base), LptControlRegister(base), true);
+}
+
 int TLPTInterface::requestPortAccess() {
-    return NT40().setPortAccess(address, uint16_t(address + 3), true);
+    return RequestLptPortAccess(address);
 }
 
 void TLPTInterface::getKonfigData() {

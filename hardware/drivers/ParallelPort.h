@@ -24,6 +24,11 @@ inline constexpr uint16_t LptControlRegister(uint16_t base) {
     return uint16_t(base + 2);
 }
 
+// Opens the registers of the parallel port at `base` that its device reaches: data, status and
+// control. The ports after them are out of that reach and no driver here uses them, so asking
+// for them would only refuse them at every start.
+int RequestLptPortAccess(uint16_t base);
+
 // A caption row with the usual parallel-port addresses and the address row ("Adresse [LPT]")
 // bound to `addressText`, as the parallel-port interfaces offer them.
 void AddLptAddressRows(PropertyPage& page, QString& addressText);

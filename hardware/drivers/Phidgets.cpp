@@ -274,7 +274,7 @@ void TPhidgets::DescribeActiveContent(ActiveContent& out) const {
 
 bool TPhidgets::ensureLibrary() {
     if (LoadPhidget20()) return true;
-    showDriverMissing(name);
+    showDriverMissing(name, &Lib().Library());
     return false;
 }
 
@@ -311,6 +311,10 @@ void TPhidgets::queryChannelCounts() {
     if (inputPort) inputPort->setChannelCount(inputs);
     if (sensorPort) sensorPort->setChannelCount(sensors);
     rebuildPinList();
+}
+
+void TPhidgets::rescanDevices() {
+    if (LoadPhidget20()) queryChannelCounts();
 }
 
 void TPhidgets::getKonfigData() {

@@ -9,7 +9,9 @@
 //
 // Making an interface or reading its record loads nothing (a project is a document); the
 // library is loaded at the first configuration or start, which the user confirms first for a
-// project. Without it the configuration, every start and every stop say so.
+// project. Without it the configuration, every start and every stop say so. A start asks the
+// device for its counts before any component starts, so that no call reaches a channel the
+// device lacks although the project was read before the library was there.
 #include <QString>
 #include <cstdint>
 
@@ -75,6 +77,9 @@ public:
     // Asks the device (serial number as configured, 0 as 0) for its channel counts and sizes
     // the ports to them; nothing while the library is not loaded.
     void queryChannelCounts();
+    // At a start, before the first step: the library loaded (its absence is reported by the
+    // start) and the channel counts asked for; the component takes the new pins.
+    void rescanDevices() override;
     void getKonfigData() override;
     // Without the library: a cancel and no dialog. A serial number that is no whole number or
     // lies outside 0..65535 is reported and cancels the configuration.

@@ -7,6 +7,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/DriverFrame.h"
 #include "hardware/framework/PinEdit.h"
+#include "platform/VendorLibraries.h"
 
 // clang-format off
 const std::array<int, 8> kPmdRangeCodes = {15, 1, 0, 16, 2, 14, 3, 4};
@@ -314,7 +315,7 @@ bool TPMDModule::libraryReady() const {
 bool TPMDModule::checkDriver() {
     LoadCBW32();
     if (libraryReady()) return true;
-    showDriverMissing(name);
+    showDriverMissing(name, &CBW32Library());
     return false;
 }
 

@@ -259,7 +259,7 @@ void TWarrior::DescribeActiveContent(ActiveContent& out) const {
 
 bool TWarrior::CheckDriver() {
     if (LoadIowKit()) return true;
-    showDriverMissing(name);
+    showDriverMissing(name, &IowKit().Library());
     return false;
 }
 

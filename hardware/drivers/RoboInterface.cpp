@@ -232,7 +232,7 @@ void TRoboInterface::DescribeActiveContent(ActiveContent& out) const {
 
 bool TRoboInterface::CheckDriver() {
     if (FtLib().Load()) return true;
-    showDriverMissing(name);
+    showDriverMissing(name, &FtLib().Library());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/drivers/ParallelPort.h"
 #include "hardware/drivers/VendorBinding.h"
 #include "hardware/framework/DriverFrame.h"
 #include "platform/Clock.h"
@@ -348,7 +349,7 @@ void TK8055::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     // The dialog opens without the library; the caption row says why the board will not run.
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog);
+    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &K8055D().Library());
     konfigDialog->AddSpin(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [0..3]"), addressValue, 0,
                           3, 50);
 }
@@ -497,13 +498,13 @@ int TK8000::requestPortAccess() {
     const int choice = K8000PortChoice(address);
     if (choice > 2) return 0;
     const uint16_t base = kK8000Lpts[choice].base;
-    return NT40().setPortAccess(base, uint16_t(base + 3), true);
+    return RequestLptPortAccess(base);
 }
 
 void TK8000::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog);
+    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &K8D().Library());
     addressValue = std::min(K8000PortChoice(address), 2);
     cardEdit_ = std::min(K8000Card(address), 3);
     static const QStringList cards = [] {
@@ -527,7 +528,7 @@ void TK8000::SimStart() {
     ready_ = K8D().Has(kK8000Needed);
     if (!ready_) {
         // The board cannot be reached: said once per start, and the interface stays idle.
-        showDriverMissing(name);
+        showDriverMissing(name, &K8D().Library());
         return;
     }
     applyAddress();

@@ -72,11 +72,16 @@ public:
     }
 
     // A start will load the library (unless it is loaded already): the file the loader will
-    // open, for the user's confirmation before a project first runs. Nothing when no file can
-    // be loaded from where it is looked for.
+    // open, for the user's confirmation before a project first runs; the bare file name marked
+    // as not installed when none is there. Nothing when no file can be loaded from where it is
+    // looked for.
     void DescribeLoad(ActiveContent& out) const {
-        const QString location = library_.Location();
-        if (!location.isEmpty()) out.LoadsLibrary(location);
+        if (library_.Location().isEmpty()) return;
+        const QString found = library_.Loaded() ? library_.Location() : library_.FoundFile();
+        if (!found.isEmpty())
+            out.LoadsLibrary(found);
+        else
+            out.LoadsLibrary(QString::fromLatin1(library_.File().LinuxFile), false);
     }
 
 private:

@@ -255,7 +255,7 @@ void TWasco::DescribeActiveContent(ActiveContent& out) const {
 bool TWasco::CheckDriver() {
     Wasco().Load();
     if (WascoReady()) return true;
-    showDriverMissing(QStringLiteral("Wasco"));
+    showDriverMissing(QStringLiteral("Wasco"), &Wasco().Library());
     return false;
 }
 

@@ -78,7 +78,7 @@ QString TWatchdogRel::Beschriftung() const {
 }
 
 int TWatchdogRel::requestPortAccess() {
-    return NT40().setPortAccess(address, uint16_t(address + 3), true);
+    return RequestLptPortAccess(address);
 }
 
 void TWatchdogRel::getKonfigData() {

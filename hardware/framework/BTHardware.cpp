@@ -163,7 +163,17 @@ void TBTHardware::BindWaitCallback(TPlatine& topSheet) {
 }
 
 void TBTHardware::RescanDevices() {
-    if (interface_) interface_->rescanDevices();
+    if (!interface_) return;
+    TIOInterface& in = *interface_;
+    in.rescanDevices();
+    // A device may answer with other channel counts than the project was read with; the
+    // rescan comes before the nets are bound, so the pins can still follow.
+    const int32_t outputs = in.componentOutputCount();
+    if (in.componentInputCount == InputCount && outputs == OutputCount) return;
+    SetInputCount(in.componentInputCount);
+    SetOutputCount(outputs);
+    NameInputs();
+    NameOutputs();
 }
 
 void TBTHardware::FreeInterface() {

@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 #include "platform/Rounding.h"
+#include "platform/VendorLibraries.h"
 
 
 namespace {
@@ -634,15 +635,30 @@ bool HasKonfigSnapshot() {
 
 // ---------------------------------------------------------------- driver missing
 
-QString DriverMissingText() {
-    return tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
-               "Installieren Sie die Software des Geräteherstellers",
-               "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
-               "Installez le logiciel depuis le CD livré avec le module.");
+QString DriverMissingText(const VendorLibrary* library) {
+    QString text = tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+                       "Installieren Sie die Software des Geräteherstellers",
+                       "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
+                       "Installez le logiciel depuis le CD livré avec le module.");
+    if (!library) return text;
+    const QString file = QString::fromLatin1(library->File().LinuxFile);
+    if (library->Loaded())
+        return text + QLatin1Char('\r') +
+               tr3("Der Bibliothek %1 fehlen Funktionen, die das Gerät braucht.",
+                   "The library %1 lacks functions this device needs.",
+                   "Il manque à la bibliothèque %1 des fonctions dont le module a besoin.")
+                   .arg(library->Location());
+    return text + QLatin1Char('\r') +
+           tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des Systems "
+               "gefunden.",
+               "The library %1 was found neither in the program folder %2 nor by the system's library search.",
+               "La bibliothèque %1 n´a été trouvée ni dans le dossier du programme %2 ni par la recherche de "
+               "bibliothèques du système.")
+               .arg(file, VendorLibrary::FirstFolder());
 }
 
-void showDriverMissing(const QString& caption) {
-    showHardwareWarning(caption, DriverMissingText());
+void showDriverMissing(const QString& caption, const VendorLibrary* library) {
+    showHardwareWarning(caption, DriverMissingText(library));
 }
 
 void showHardwareWarning(const QString& caption, const QString& text) {
@@ -668,8 +684,8 @@ void SetHardwareInformationPresenter(DriverMissingPresenter presenter) {
     InformationPresenter() = std::move(presenter);
 }
 
-void AddDriverMissingCaption(PropertyPage& page) {
-    page.AddCaption(DriverMissingText());
+void AddDriverMissingCaption(PropertyPage& page, const VendorLibrary* library) {
+    page.AddCaption(DriverMissingText(library));
 }
 
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {
@@ -718,6 +734,11 @@ QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals) {
                 line += tr3("das System erlaubt diesem Programm keinen Portzugriff (siehe README).",
                             "the system does not allow this program port access (see README).",
                             "le système n'autorise pas l'accès aux ports à ce programme (voir README).");
+                break;
+            case PortRefusal::NotThroughParport:
+                line += tr3("über das Gerät der Parallelschnittstelle nicht erreichbar.",
+                            "not reachable through the parallel-port device.",
+                            "inaccessible par le périphérique du port parallèle.");
                 break;
             case PortRefusal::NotAvailable:
             case PortRefusal::None:

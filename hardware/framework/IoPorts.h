@@ -292,9 +292,12 @@ bool HasKonfigSnapshot();
 // Processes pending window events while a driver waits; the program installs the event loop.
 extern void (*ProcessHardwareEvents)();
 
-// The warning for a device whose maker's driver is missing, titled with the device name.
-QString DriverMissingText();
-void showDriverMissing(const QString& caption);
+class VendorLibrary;
+// The warning for a device whose maker's driver is missing, titled with the device name. For a
+// maker's library it also names the file and where it was looked for (the program folder, then
+// the system's library search), or, for a library that is there, that it lacks functions.
+QString DriverMissingText(const VendorLibrary* library = nullptr);
+void showDriverMissing(const QString& caption, const VendorLibrary* library = nullptr);
 // A warning of the hardware layer, titled `caption`.
 void showHardwareWarning(const QString& caption, const QString& text);
 // An information box of the hardware layer, titled `caption`: what a device without settings
@@ -307,7 +310,7 @@ void SetDriverMissingPresenter(DriverMissingPresenter presenter);
 // window.
 void SetHardwareInformationPresenter(DriverMissingPresenter presenter);
 // A configuration page that opens although its driver is missing says so in a caption row.
-void AddDriverMissingCaption(PropertyPage& page);
+void AddDriverMissingCaption(PropertyPage& page, const VendorLibrary* library = nullptr);
 
 // The key "COM" of `section` for `in`: true with the number when it is missing (0, no port) or
 // a number from 0 to in.HighestComNumber(); otherwise the user is told that the setting is
@@ -318,6 +321,6 @@ bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterfa
 QString Hex4(uint16_t address);
 
 struct RefusedGrant;
-// The message for port ranges refused at a start (NT40().Refusals()): a line per range with its
-// reason, in the language in use. The program shows it once per start (NT40().OnRefused).
+// The message for port ranges refused at a start: a line per range with its reason, in the
+// language in use. The program shows it with the refusals NT40().OnRefused hands over.
 QString PortAccessRefusedText(const std::vector<RefusedGrant>& refusals);

@@ -1543,6 +1543,8 @@ labjack_phidgets_loopback)
     cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
     log="$work/stub.log"
+    # An InterfaceKit with eight channels of each kind answers the start's count query.
+    export ZEN_STUB_PHIDGET_COUNTS=8,8,8
     run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)'
     start=$(grep -v '^#' "$log" | grep -v '^CPhidget' | head -8 | tr '\n' ' ')
     [ "$start" = 'OpenLabJack(3,1,"0",0,&) ePut(1,2017,0,0,0) AddRequest(1,1000,1003,0,0,0) AddRequest(1,1000,1002,1,0,0) AddRequest(1,1000,1001,12,0,0) AddRequest(1,1000,1000,0,0,0) AddRequest(1,2002,1,1,0,0) GoOne(1) ' ] ||

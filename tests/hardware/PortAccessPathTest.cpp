@@ -3,7 +3,11 @@
 // what the user is told when a grant is refused.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "hardware/TestInterface.h"
+#include "hardware/drivers/ElvCards.h"
+#include "hardware/drivers/ParallelPort.h"
 #include "hardware/framework/IoPorts.h"
 #include "platform/PortAccess.h"
 #include "support/FakePorts.h"
@@ -11,19 +15,35 @@
 namespace {
 
 // Data lines from the output port, status into the input port, and the control register's low
-// bits set by read-modify-write, in every step: what a parallel-port driver does.
+// bits set by read-modify-write, in every step: what a parallel-port driver does. It asks for
+// `base` .. `base` + `extent`.
 class TPortIoInterface : public TTestInterface {
 public:
-    explicit TPortIoInterface(uint16_t base) {
+    explicit TPortIoInterface(uint16_t base, uint16_t extent = 2) : extent_(extent) {
         address = base;
         applyAddress();
     }
-    int requestPortAccess() override { return NT40().setPortAccess(address, uint16_t(address + 3), true); }
+    int requestPortAccess() override {
+        return NT40().setPortAccess(address, uint16_t(address + extent_), true);
+    }
     void MachEsJetzt() override {
         PortWriteByte(address, uint8_t(ports[0]->pinsToWord16()));
         ports[1]->pinsFromWord16(PortReadByte(uint16_t(address + 1)));
         const uint8_t control = PortReadByte(uint16_t(address + 2));
         PortWriteByte(uint16_t(address + 2), uint8_t((control & 0xF0) | 0x0B));
+    }
+
+private:
+    uint16_t extent_;
+};
+
+// A device whose maker's driver is missing: it says so when it starts, in a box with its own
+// event loop.
+class TDriverMissingInterface : public TTestInterface {
+public:
+    void SimStart() override {
+        TTestInterface::SimStart();
+        showDriverMissing(name);
     }
 };
 
@@ -38,9 +58,10 @@ struct PortAccessPath : ::testing::Test {
     void SetUp() override {
         NT40().Reset();
         SetPortBackend(&backend);
-        NT40().OnRefused = [this] {
+        // As the program does: the text is made when the refusals are handed over.
+        NT40().OnRefused = [this](const std::vector<RefusedGrant>& refusals) {
             ++messages;
-            text = PortAccessRefusedText(NT40().Refusals());
+            text = PortAccessRefusedText(refusals);
         };
     }
     void TearDown() override {
@@ -82,8 +103,8 @@ TEST_F(PortAccessPath, WithoutTheDeviceOrItsRightsOneMessageAndNothingElse) {
         int error;
         const char* english;
     } cases[] = {
-        {ENOENT, "No access to I/O ports:\nPorts 0378h to 037Bh: /dev/parport0 does not exist (kernel module ppdev)."},
-        {EACCES, "No access to I/O ports:\nPorts 0378h to 037Bh: no rights on /dev/parport0 (add the user to the group lp)."},
+        {ENOENT, "No access to I/O ports:\nPorts 0378h to 037Ah: /dev/parport0 does not exist (kernel module ppdev)."},
+        {EACCES, "No access to I/O ports:\nPorts 0378h to 037Ah: no rights on /dev/parport0 (add the user to the group lp)."},
     };
     HardwareLanguage english(1);
     for (const auto& c : cases) {
@@ -134,7 +155,7 @@ TEST_F(PortAccessPath, OtherRangesOnlyFromTheAllowedList) {
                                           {PortOpKind::Out8, 0x302, 0xFB}};
     EXPECT_EQ(raw.space.ops, expected);
     card.SimStop();
-    EXPECT_EQ(raw.grants.back(), (FakeRawPorts::GrantCall{0x300, 4, false}));
+    EXPECT_EQ(raw.grants.back(), (FakeRawPorts::GrantCall{0x300, 3, false}));
     EXPECT_EQ(messages, 1);
 }
 
@@ -155,4 +176,99 @@ TEST_F(PortAccessPath, ReasonsInEachLanguage) {
         HardwareLanguage l(language);
         EXPECT_EQ(PortAccessRefusedText(refusals), QString::fromUtf8(texts[language])) << language;
     }
+}
+
+TEST_F(PortAccessPath, AParallelPortStillServesAnInterfaceAfterACardOnItsPortsWasRefused) {
+    HardwareLanguage english(1);
+    // The card's range 0374h..0378h reaches into the parallel port; nothing allows the rest.
+    TPIO32 card;
+    card.address = 0x374;
+    card.applyAddress();
+    TLPTInterface lpt;
+    lpt.address = 0x378;
+    lpt.applyAddress();
+    NT40().BeginPreparation();
+    card.SimStart();
+    lpt.SimStart();
+    NT40().EndPreparation();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(text, QStringLiteral("No access to I/O ports:\nPorts 0374h to 0378h: no parallel port, and "
+                                   "Settings/PORTS.INI does not allow the range."));
+    // A counter on the data lines: every value reaches the port.
+    std::vector<uint8_t> written;
+    for (int count = 0; count < 20; ++count) {
+        SetData(lpt, uint8_t(count));
+        lpt.MachEsJetzt();
+    }
+    for (const FakeParports::Access& a : parports.log)
+        if (a.op == 'w' && a.reg == ParportRegister::Data) written.push_back(a.value);
+    ASSERT_EQ(written.size(), 20u);
+    for (int count = 0; count < 20; ++count) EXPECT_EQ(written[size_t(count)], count);
+    lpt.SimStop();
+    card.SimStop();
+}
+
+TEST_F(PortAccessPath, EveryRangeRefusedInAStartIsNamedOnceInOneMessage) {
+    HardwareLanguage english(1);
+    int driverMessages = 0;
+    SetDriverMissingPresenter([&](const QString&, const QString&) {
+        ++driverMessages;
+        QCoreApplication::processEvents();  // as a modal box does
+    });
+    parports.claimError = EBUSY;
+    TPortIoInterface card(0x300), sameCard(0x300), atZero(0x0000), printerPort(0x378);
+    TDriverMissingInterface missing;
+    NT40().BeginPreparation();
+    card.SimStart();
+    missing.SimStart();
+    sameCard.SimStart();
+    atZero.SimStart();
+    printerPort.SimStart();
+    EXPECT_EQ(messages, 0) << "nothing is shown before every component has started";
+    NT40().EndPreparation();
+    EXPECT_EQ(driverMessages, 1);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(text, QStringLiteral("No access to I/O ports:\n"
+                                   "Ports 0300h to 0302h: no parallel port, and Settings/PORTS.INI does not allow the range.\n"
+                                   "Ports 0000h to 0002h: ports below 0100h belong to the computer itself.\n"
+                                   "Ports 0378h to 037Ah: /dev/parport0 is in use by another program."));
+    for (TIOInterface* in : std::initializer_list<TIOInterface*>{&card, &missing, &sameCard, &atZero, &printerPort})
+        in->SimStop();
+    SetDriverMissingPresenter(nullptr);
+}
+
+TEST_F(PortAccessPath, PortsAfterAParallelPortsControlRegisterAreRefusedWithTheirReason) {
+    HardwareLanguage english(1);
+    const struct {
+        uint16_t first, extent;
+        const char* line;
+        bool dataReached;
+    } cases[] = {
+        {0x37D, 0, "Port 037Dh: not reachable through the parallel-port device.", false},
+        {0x378, 7, "Ports 037Bh to 037Fh: not reachable through the parallel-port device.", true},
+        {0x37A, 3, "Ports 037Bh to 037Dh: not reachable through the parallel-port device.", false},
+    };
+    for (const auto& c : cases) {
+        messages = 0;
+        parports.log.clear();
+        TPortIoInterface in(c.first, c.extent);
+        in.SimStart();
+        EXPECT_EQ(messages, 1) << std::hex << c.first;
+        EXPECT_EQ(text, QStringLiteral("No access to I/O ports:\n") + QString::fromLatin1(c.line));
+        PortWriteByte(0x37D, 0x55);
+        EXPECT_EQ(PortReadByte(0x37D), 0xFF);
+        PortWriteByte(0x378, 0x42);
+        const bool reached = std::find(parports.log.begin(), parports.log.end(),
+                                       FakeParports::Access{'w', ParportRegister::Data, 0x42}) != parports.log.end();
+        EXPECT_EQ(reached, c.dataReached) << std::hex << c.first;
+        in.SimStop();
+    }
+    // The parallel-port interface asks only for what the device reaches.
+    TLPTInterface lpt;
+    lpt.address = 0x378;
+    lpt.applyAddress();
+    messages = 0;
+    lpt.SimStart();
+    EXPECT_EQ(messages, 0) << text.toStdString();
+    lpt.SimStop();
 }

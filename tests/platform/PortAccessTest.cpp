@@ -120,29 +120,52 @@ TEST_F(PortAccessTest, PortsAreTouchedOnlyOnceOpenedAndActivated) {
     EXPECT_EQ(space.Peek(0x378), 0x55);
 }
 
-TEST_F(PortAccessTest, ARefusalIsReportedOncePerRunAndAskedForAgainAtTheNextRun) {
+TEST_F(PortAccessTest, RefusalsOfAStartAreReportedTogetherOnceEachAndAskedForAgain) {
     TNT40& nt = NT40();
-    int reports = 0;
-    nt.OnRefused = [&] { ++reports; };
+    std::vector<std::vector<RefusedGrant>> reports;
+    nt.OnRefused = [&](const std::vector<RefusedGrant>& refusals) { reports.push_back(refusals); };
     space.grantRefusal = PortRefusal::NotAllowed;
+    nt.BeginPreparation();
     nt.InterfaceStarted();
     nt.OpenDevice();
     nt.setPortAccess(0x300, 0x303, true);
     nt.ActivateIOPM();
-    nt.InterfaceStarted();  // a second interface of the same run
+    nt.InterfaceStarted();  // a second interface of the same run, on the same ports
+    nt.setPortAccess(0x300, 0x303, true);
+    nt.ActivateIOPM();
+    nt.InterfaceStarted();
     nt.setPortAccess(0x310, 0x311, true);
     nt.ActivateIOPM();
-    EXPECT_EQ(reports, 1);
-    ASSERT_EQ(nt.Refusals().size(), 2u);
-    EXPECT_EQ(nt.Refusals()[0].range, (PortRange{0x300, 0x303}));
-    EXPECT_EQ(nt.Refusals()[1].result.refusal, PortRefusal::NotAllowed);
+    EXPECT_TRUE(reports.empty()) << "nothing is reported while the start is prepared";
+    EXPECT_EQ(space.grants.size(), 3u) << "a refused range leaves no trace: the same ports are asked for again";
+    nt.EndPreparation();
+    const std::vector<RefusedGrant> refused = {{{0x300, 0x303}, {PortRefusal::NotAllowed, {}}},
+                                               {{0x310, 0x311}, {PortRefusal::NotAllowed, {}}}};
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], refused);
+    EXPECT_EQ(nt.Refusals(), refused);
     PortWriteByte(0x300, 0x12);
     EXPECT_EQ(space.Peek(0x300), 0xFF);
     EXPECT_EQ(PortReadByte(0x300), 0xFF);
-    nt.InterfaceStopped();
-    nt.InterfaceStopped();
 
-    // The next start asks again; this time it is granted, and the end of the run gives it back.
+    // Once the system grants it, a request in the same run gets the ports; a refusal after the
+    // preparation is reported at once, with what was not reported before.
+    space.grantRefusal = PortRefusal::None;
+    nt.setPortAccess(0x300, 0x303, true);
+    nt.ActivateIOPM();
+    PortWriteByte(0x300, 0x12);
+    EXPECT_EQ(space.Peek(0x300), 0x12);
+    space.grantRefusal = PortRefusal::NoPermission;
+    nt.setPortAccess(0x320, 0x320, true);
+    nt.ActivateIOPM();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], (std::vector<RefusedGrant>{{{0x320, 0x320}, {PortRefusal::NoPermission, {}}}}));
+    nt.InterfaceStopped();
+    nt.InterfaceStopped();
+    nt.InterfaceStopped();
+    EXPECT_FALSE(nt.PortUsable(0x300)) << "the end of the run gives every grant back";
+
+    // The next start asks again.
     space.grantRefusal = PortRefusal::None;
     space.grants.clear();
     nt.InterfaceStarted();
@@ -152,10 +175,9 @@ TEST_F(PortAccessTest, ARefusalIsReportedOncePerRunAndAskedForAgainAtTheNextRun)
     PortWriteByte(0x300, 0x12);
     EXPECT_EQ(space.Peek(0x300), 0x12);
     nt.InterfaceStopped();
-    EXPECT_FALSE(nt.PortUsable(0x300));
     const std::vector<std::pair<PortRange, bool>> grants = {{{0x300, 0x303}, true}, {{0x300, 0x303}, false}};
     EXPECT_EQ(space.grants, grants);
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports.size(), 2u);
     nt.OnRefused = nullptr;
 }
 

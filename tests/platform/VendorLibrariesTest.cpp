@@ -1,4 +1,5 @@
-// The vendor libraries: where each is looked for (never in a relative folder), loading once,
+// The vendor libraries: where each is looked for (the program folder, then the system's
+// search, never in a relative folder), loading once,
 // exported functions, and the unloading order at shut-down with the gradient painter freed
 // between the fourth and the fifth.
 #include <dlfcn.h>
@@ -71,14 +72,15 @@ TEST(VendorLibraries, EveryLibraryMapsToOneLinuxFileByItsRule) {
     EXPECT_THROW(VendorLibraryNamed("nosuch.dll"), std::logic_error);
 }
 
-TEST(VendorLibraries, ALibraryIsLookedForByItsModeAndNeverInARelativeFolder) {
+TEST(VendorLibraries, ALibraryIsLookedForInTheProgramFolderThenBySystemSearchNeverInARelativeFolder) {
     QTemporaryDir dir;
     const QString appFolder = AppFolder;
     const QDir here = QDir::current();
     QDir().mkpath(dir.filePath(QStringLiteral("prog")));
     QDir().mkpath(dir.filePath(QStringLiteral("abs")));
     QDir().mkpath(dir.filePath(QStringLiteral("work/rel")));
-    for (const char* path : {"prog/libusb8io.so", "abs/libcbw32.so", "work/libwasco.so", "work/rel/libme630.so"}) {
+    for (const char* path : {"prog/libusb8io.so", "prog/libftd2xx.so", "prog/libme1400.so", "abs/libme1400.so",
+                             "abs/libcbw32.so", "work/libwasco.so", "work/rel/libme630.so"}) {
         QFile f(dir.filePath(QString::fromLatin1(path)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -86,25 +88,31 @@ TEST(VendorLibraries, ALibraryIsLookedForByItsModeAndNeverInARelativeFolder) {
     AppFolder = dir.filePath(QStringLiteral("prog")) + QLatin1Char('/');
     {
         const EnvScope env("LD_LIBRARY_PATH", (QStringLiteral("rel::") + dir.filePath(QStringLiteral("abs"))).toLocal8Bit());
-        // Program folder: the folder of the program alone.
+        // The program folder first, for every library: both users of the D2XX functions find
+        // the same file.
         EXPECT_EQ(USB8IOLibrary().Location(), dir.filePath(QStringLiteral("prog/libusb8io.so")));
-        EXPECT_EQ(USB32IOLibrary().Location(), dir.filePath(QStringLiteral("prog/libusb32io.so")));
-        // Bare name: an absolute element holding the file is taken by path ...
+        EXPECT_EQ(VendorLibraryNamed("UIO88.DLL").Location(), dir.filePath(QStringLiteral("prog/libftd2xx.so")));
+        EXPECT_EQ(VendorLibraryNamed("FTD2XX.dll").Location(), dir.filePath(QStringLiteral("prog/libftd2xx.so")));
+        EXPECT_EQ(ME1400Library().Location(), dir.filePath(QStringLiteral("prog/libme1400.so")));
+        // Then the system's search: an absolute element holding the file is taken by path ...
         EXPECT_EQ(CBW32Library().Location(), dir.filePath(QStringLiteral("abs/libcbw32.so")));
+        EXPECT_EQ(CBW32Library().FoundFile(), dir.filePath(QStringLiteral("abs/libcbw32.so")));
         // ... a file in the current folder (the empty element) or in a relative one stops the search ...
         EXPECT_EQ(WascoLibrary().Location(), QString());
         EXPECT_EQ(ME630Library().Location(), QString());
         EXPECT_FALSE(ME630Library().Load());
         EXPECT_FALSE(ME630Library().Findable());
-        // ... and otherwise the system's search gets the bare name.
+        // ... and otherwise the system's search gets the bare name; nothing is found with it.
         EXPECT_EQ(ME4000Library().Location(), QStringLiteral("libme4000.so"));
+        EXPECT_EQ(USB32IOLibrary().Location(), QStringLiteral("libusb32io.so"));
+        EXPECT_EQ(ME4000Library().FoundFile(), QString());
     }
     {
         const EnvScope env("LD_LIBRARY_PATH", QByteArray());
         EXPECT_EQ(WascoLibrary().Location(), QStringLiteral("libwasco.so"));  // unset: no current folder
     }
     AppFolder = QStringLiteral("relative/");
-    EXPECT_EQ(USB8IOLibrary().Location(), QString());
+    EXPECT_FALSE(USB8IOLibrary().Location().contains(QStringLiteral("relative/")));
     AppFolder = appFolder;
     QDir::setCurrent(here.path());
 }
@@ -155,12 +163,20 @@ TEST(VendorLibraries, ShutDownUnloadsAllInTheirOrderWithTheGradientPainterAfterT
     SetVendorLibraryFolder({});
 }
 
-TEST(VendorLibraries, TheStandAloneBuildCopiesOnlyProgramFolderLibraries) {
+TEST(VendorLibraries, TheStandAloneBuildCopiesTheLibrariesFoundInTheProgramFolder) {
+    QTemporaryDir dir;
+    const QString appFolder = AppFolder;
+    AppFolder = dir.path() + QLatin1Char('/');
+    for (const char* file : {"libftd2xx.so", "libk8055d.so", "libusb8io.so"}) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("TUIO88")), QStringList{"libftd2xx.so"});
+    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("TK8055")), QStringList{"libk8055d.so"});
     EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("tht_usb_rel")), QStringList{"libusb8io.so"});
-    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("THT_USB_32In32Out")), QStringList{"libusb32io.so"});
-    EXPECT_EQ(StandAloneLibraryFiles(QStringLiteral("THT_USB_8841")), QStringList{"libusb8ioadd.so"});
-    // Found by the system's search on any machine, or never copied.
-    for (const char* cls : {"TRoboInterface", "TK8055", "TK8000", "TWarrior", "TPMD1008", "TME4600"})
+    // Not in the program folder (found by the system's search, or not at all), or a class
+    // without a library to copy.
+    for (const char* cls : {"THT_USB_32In32Out", "TRoboInterface", "TK8000", "TWarrior", "TPMD1008", "TME4600"})
         EXPECT_TRUE(StandAloneLibraryFiles(QString::fromLatin1(cls)).isEmpty()) << cls;
+    AppFolder = appFolder;
 }

@@ -60,7 +60,10 @@ TEST(LabJackPhidgetsFixture, BothReadBacksClockTheirCounters) {
     EXPECT_EQ(confirm[0].Target, QDir(StubFolder()).filePath(QStringLiteral("liblabjackud.so")));
     EXPECT_EQ(confirm[1].Target, QDir(StubFolder()).filePath(QStringLiteral("libphidget20.so")));
 
+    // An InterfaceKit with eight channels of each kind: the start asks for them.
+    qputenv("ZEN_STUB_PHIDGET_COUNTS", "8,8,8");
     sheet.PrepareSimulation();
+    qunsetenv("ZEN_STUB_PHIDGET_COUNTS");
     const QStringList start = ud.TakeLog();
     ASSERT_GE(start.size(), 11);
     EXPECT_EQ(
@@ -69,7 +72,10 @@ TEST(LabJackPhidgetsFixture, BothReadBacksClockTheirCounters) {
                      "AddRequest(1,1000,1002,1,0,0)", "AddRequest(1,1000,1001,12,0,0)",
                      "AddRequest(1,1000,1000,0,0,0)", "AddRequest(1,2002,1,1,0,0)", "GoOne(1)",
                      "ePut(1,2013,16,0,0)", "ePut(1,2013,17,0,0)", "ePut(1,2013,18,0,0)"}));
-    EXPECT_EQ(phidgets.TakeLog(), QStringList{"CPhidgetInterfaceKit_open(&,0,-1)"});
+    EXPECT_EQ(phidgets.TakeLog(),
+              QStringList({"CPhidgetInterfaceKit_open(&,0,0)", "CPhidgetInterfaceKit_getNumOutputs(7,&)",
+                           "CPhidgetInterfaceKit_getNumInputs(7,&)", "CPhidgetInterfaceKit_getNumSensors(7,&)",
+                           "CPhidgetInterfaceKit_close(7)", "CPhidgetInterfaceKit_open(&,0,-1)"}));
     for (int i = 0; i < 50; ++i) sheet.SimStep();
     EXPECT_GT(counters[0]->Count, 1);
     EXPECT_GT(counters[1]->Count, 0);

@@ -166,7 +166,7 @@ TEST(LptInterface, TheRangeOfTheRegistersIsGrantedAtTheStartAndTheAddressRowTake
     EXPECT_EQ(in.ports[1]->address, 0x3BC);
     in.SimStart();
     ASSERT_FALSE(ports.backend.grants.empty());
-    EXPECT_EQ(ports.backend.grants.back().first, (PortRange{0x3BC, 0x3BF}));
+    EXPECT_EQ(ports.backend.grants.back().first, (PortRange{0x3BC, 0x3BE}));
     in.SimStop();
 }
 

@@ -313,3 +313,52 @@ TEST_F(PhidgetsTest, WithoutTheLibraryConfigurationStartAndStopSaySo) {
     in.SimStop();
     EXPECT_EQ(warnings.Take(), QStringList{"Interface Kit"});
 }
+
+TEST_F(PhidgetsTest, AStartAsksForTheChannelCountsAndTheComponentTakesThem) {
+    // Made while the library was not at hand: eight channels of each kind.
+    std::unique_ptr<TBauteil> component = CreateHardwareComponent(QStringLiteral("TPhidgets_IFK"));
+    auto& hardware = dynamic_cast<TBTHardware&>(*component);
+    auto& in = dynamic_cast<TPhidgets&>(*hardware.Interface());
+    ASSERT_EQ(hardware.InputCount, 8);
+    ASSERT_EQ(hardware.OutputCount, 16);
+    LoadPhidget20();
+    stub.Reset();
+    stub.TakeLog();
+    stub.Script("CPhidgetInterfaceKit_getNumOutputs", 3);
+    stub.Script("CPhidgetInterfaceKit_getNumInputs", 5);
+    stub.Script("CPhidgetInterfaceKit_getNumSensors", 6);
+    // What the sheet does at a start: the rescan, then the component's start.
+    hardware.RescanDevices();
+    hardware.SimStart();
+    EXPECT_EQ(Ids(in.outputPort), Numbered("DO", 3));
+    EXPECT_EQ(Ids(in.inputPort), Numbered("DI", 5));
+    EXPECT_EQ(Ids(in.sensorPort), Numbered("S", 6));
+    EXPECT_EQ(hardware.InputCount, 3);
+    EXPECT_EQ(hardware.OutputCount, 11);
+    EXPECT_EQ(stub.TakeLog().mid(0, 5),
+              QStringList({"CPhidgetInterfaceKit_open(&,0,0)", "CPhidgetInterfaceKit_getNumOutputs(7,&)",
+                           "CPhidgetInterfaceKit_getNumInputs(7,&)", "CPhidgetInterfaceKit_getNumSensors(7,&)",
+                           "CPhidgetInterfaceKit_close(7)"}));
+    for (int step = 0; step < 3; ++step) {
+        for (int i = 0; i < hardware.InputCount; ++i) in.setValue(i, step % 2 ? 5.0L : 0.0L);
+        in.MachEsJetzt();
+    }
+    // No call names a channel beyond what the device reported.
+    const QStringList log = stub.TakeLog();
+    const struct {
+        const char* entry;
+        int channels;
+    } reported[] = {{"CPhidgetInterfaceKit_setOutputState", 3},
+                    {"CPhidgetInterfaceKit_getInputState", 5},
+                    {"CPhidgetInterfaceKit_getSensorRawValue", 6}};
+    for (const auto& r : reported) {
+        const QStringList calls = CallsOf(log, r.entry);
+        EXPECT_FALSE(calls.isEmpty()) << r.entry;
+        for (const QString& call : calls) {
+            const int channel = call.section(QLatin1Char(','), 1, 1).toInt();
+            EXPECT_LT(channel, r.channels) << call.toStdString();
+        }
+    }
+    EXPECT_EQ(CallsOf(log, "CPhidgetInterfaceKit_setOutputState").size(), 9) << "three outputs, three changes";
+    hardware.SimStop();
+}

@@ -330,7 +330,8 @@ TEST_F(K8000Test, Card2OnLpt2) {
     EXPECT_EQ(stub.TakeLog(),
               QStringList({"Start_K8000()", "SelectI2CprinterPort(2)", "ConfigAllIOasOutput()"}));
     EXPECT_TRUE(NT40().PortUsable(0x278));
-    EXPECT_TRUE(NT40().PortUsable(0x27B));
+    EXPECT_TRUE(NT40().PortUsable(0x27A));
+    EXPECT_FALSE(NT40().PortUsable(0x27B)) << "out of the parallel-port device's reach";
     EXPECT_FALSE(NT40().PortUsable(0x378));
     in.setValue(0, 5.0L);    // IO1
     in.setValue(15, 5.0L);   // IO16

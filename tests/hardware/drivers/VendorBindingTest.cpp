@@ -3,8 +3,13 @@
 // addresses looked up before an unload are never used after it.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "app/TrustDialog.h"
+#include "core/sheet/ActiveContent.h"
+#include "hardware/TestInterface.h"
 #include "hardware/drivers/UniversalLibrary.h"
 #include "hardware/drivers/VendorBinding.h"
 #include "hardware/stubs/StubAccess.h"
@@ -54,4 +59,61 @@ TEST(VendorBinding, AnAbsentEntryIsNeverCalled) {
     UnloadCBW32();
     EXPECT_EQ(ul::cbDIn(0, ul::kPortA, v), -1);  // unloaded: nothing is called
     EXPECT_FALSE(stub.Loaded());
+}
+
+// Where a library was looked for, in the driver-missing message, and a library that is not on
+// the machine, in the question before a project first runs; then the same library found.
+TEST(VendorBinding, TheDriverMissingMessageAndTheTrustQuestionNameTheLibraryFile) {
+    QTemporaryDir program;
+    const QString folder = program.path() + QLatin1Char('/');
+    const StubFolderScope scope(program.path());  // looked for here alone: nothing is there
+    VendorLibrary& library = CBW32Library();
+    UnloadCBW32();
+    VendorBinding<1> binding(library, {"cbDOut"});
+    const char* const part[] = {
+        "Für dieses Gerät ist der Treiber des Herstellers erforderlich.\rInstallieren Sie die Software des "
+        "Geräteherstellers\r",
+        "This device needs a device driver.\rInstall the software delivered from the device manufacturer.\r",
+        "Installez le logiciel depuis le CD livré avec le module.\r",
+    };
+    const char* const missing[] = {
+        "Die Bibliothek libcbw32.so wurde weder im Programmordner %1 noch über die Bibliothekssuche des Systems "
+        "gefunden.",
+        "The library libcbw32.so was found neither in the program folder %1 nor by the system's library search.",
+        "La bibliothèque libcbw32.so n´a été trouvée ni dans le dossier du programme %1 ni par la recherche de "
+        "bibliothèques du système.",
+    };
+    const char* const question[] = {
+        "MAIN.PMD1: lädt die Bibliothek libcbw32.so und ruft sie auf (nicht installiert: die Schnittstelle wird "
+        "ihren Treiber als fehlend melden)",
+        "MAIN.PMD1: loads and calls the library libcbw32.so (not installed: the interface will report its driver "
+        "missing)",
+        "MAIN.PMD1: charge et appelle la bibliothèque libcbw32.so (non installée : l´interface signalera son pilote "
+        "manquant)",
+    };
+    for (int language : {0, 1, 2}) {
+        HardwareLanguage l(language);
+        EXPECT_EQ(DriverMissingText(&library),
+                  QString::fromUtf8(part[language]) + QString::fromUtf8(missing[language]).arg(folder));
+        ActiveContent out;
+        out.SetComponent(QStringLiteral("MAIN.PMD1"));
+        binding.DescribeLoad(out);
+        EXPECT_EQ(ActiveContentLines(out.Items()), QStringList{QString::fromUtf8(question[language])});
+    }
+
+    // There, the question names the file as the loader will open it; loaded but without a
+    // function the device calls, the message names it too.
+    HardwareLanguage english(1);
+    QFile::link(QDir(StubVariantFolder("without_cbDOut")).filePath(QStringLiteral("libcbw32.so")),
+                program.filePath(QStringLiteral("libcbw32.so")));
+    ActiveContent out;
+    out.SetComponent(QStringLiteral("MAIN.PMD1"));
+    binding.DescribeLoad(out);
+    EXPECT_EQ(ActiveContentLines(out.Items()),
+              QStringList{QStringLiteral("MAIN.PMD1: loads and calls the library %1libcbw32.so").arg(folder)});
+    ASSERT_TRUE(binding.Load());
+    EXPECT_EQ(DriverMissingText(&library),
+              QString::fromUtf8(part[1]) +
+                  QStringLiteral("The library %1libcbw32.so lacks functions this device needs.").arg(folder));
+    UnloadCBW32();
 }

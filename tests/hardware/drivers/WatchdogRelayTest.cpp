@@ -141,7 +141,7 @@ TEST(WatchdogRelay, TheAddressRowAndTheInputIdsOfEachLanguage) {
         EXPECT_EQ(in.ports[1]->address, 0x378);
         LoggedPorts ports;
         in.SimStart();
-        EXPECT_EQ(ports.backend.grants.back().first, (PortRange{0x378, 0x37B}));
+        EXPECT_EQ(ports.backend.grants.back().first, (PortRange{0x378, 0x37A}));
         in.SimStop();
     }
 }

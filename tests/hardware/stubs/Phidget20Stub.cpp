@@ -1,9 +1,12 @@
 // Stand-in for the device library of the six small USB device kinds. Every call is logged; an
 // open gives the handle 7 for every kind. A channel count fails (no device answers) unless
-// scripted under its entry's name. The InterfaceKit it plays has its outputs wired to its
+// scripted under its entry's name or set for every query by ZEN_STUB_PHIDGET_COUNTS. The InterfaceKit it plays has its outputs wired to its
 // inputs: input i reads what output i was set to last (0 before). Sensor readings are 0 unless
 // scripted under their entry's name.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "StubCore.h"
@@ -26,10 +29,18 @@ __attribute__((constructor)) void Phidget20StubLoaded() {
     zenstub::Note("# phidget20 loaded");
 }
 
+// A scripted count, else the device of ZEN_STUB_PHIDGET_COUNTS ("outputs,inputs,sensors"), which
+// whole-program cases set; without either no device answers.
 int Count(const char* entry, int* n) {
     double v = 0;
-    if (!zenstub::Scripted(entry, v)) return 1;
-    *n = int(v);
+    if (zenstub::Scripted(entry, v)) {
+        *n = int(v);
+        return 0;
+    }
+    const char* device = std::getenv("ZEN_STUB_PHIDGET_COUNTS");
+    int outputs = 0, inputs = 0, sensors = 0;
+    if (!device || std::sscanf(device, "%d,%d,%d", &outputs, &inputs, &sensors) != 3) return 1;
+    *n = std::strstr(entry, "Outputs") ? outputs : std::strstr(entry, "Inputs") ? inputs : sensors;
     return 0;
 }
 
