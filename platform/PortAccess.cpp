@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -440,9 +441,32 @@ bool BitOpen(const std::array<uint8_t, 8192>& map, uint32_t port) {
     return (map[port / 8] & (1u << (port % 8))) == 0;
 }
 
+// The simulated space of the program. With ZEN_SIMULATED_PORT_LOG naming a file, every byte
+// written that changes a port is appended to it as "port value" in hexadecimal, so that a
+// whole-program case can follow what a device on those ports would see; a write of the value a
+// port already holds changes no line and is left out.
+class ProgramSimulatedSpace final : public SimulatedPortSpace {
+public:
+    ProgramSimulatedSpace() {
+        const QByteArray path = qgetenv("ZEN_SIMULATED_PORT_LOG");
+        if (!path.isEmpty()) log_ = std::fopen(path.constData(), "a");
+        if (log_) std::setvbuf(log_, nullptr, _IOLBF, 0);
+    }
+    ~ProgramSimulatedSpace() override {
+        if (log_) std::fclose(log_);
+    }
+    void Out8(uint16_t port, uint8_t value) override {
+        if (log_ && Peek(port) != value) std::fprintf(log_, "%04x %02x\n", unsigned(port), unsigned(value));
+        SimulatedPortSpace::Out8(port, value);
+    }
+
+private:
+    std::FILE* log_ = nullptr;
+};
+
 PortBackend& ProgramPortBackend() {
     if (SimulatedPortsSelected()) {
-        static SimulatedPortSpace simulated;
+        static ProgramSimulatedSpace simulated;
         return simulated;
     }
     static KernelParports parports;

@@ -1618,19 +1618,39 @@ pio32_loopback)
 example_lcd)
     # The LCD example on the simulated port space (no case reaches a real port): the counter's
     # percentage goes to the display at 0378 line by line, and the 16-bit counter counts the
-    # pulses of the enable line. Its count, kept in the side file after SIGTERM, holds at least
-    # the initialisation's nine pulses and those of one line (an address and 20 characters).
-    # The backup written at the start has the example's own bytes.
+    # pulses of the enable line. The bytes written to the port, decoded as the display takes
+    # them, leave on the screen what the project's screen 255 shows for the percentage there:
+    # "Zaehler:" with the number in three places and "%", a bar of a block per 5 %, an empty
+    # line and the title. The pulse count kept in the side file after SIGTERM holds at least the
+    # initialisation's nine pulses and those of one line (an address and 20 characters). The
+    # backup written at the start has the example's own bytes.
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/LCD.prj" "$work/"
     side="$work/LCD_Default.set"
+    export ZEN_SIMULATED_PORT_LOG="$work/ports.log"
     run_example "LCD.prj" 3
+    unset ZEN_SIMULATED_PORT_LOG
     cmp -s "$work/LCD.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/LCD.prj" "$work/prog/Backup.prj")"
     cmp -s "$program_dir/Beispiele/LCD.prj" "$work/LCD.prj" || fail "the project was changed"
     pulses=$(ini_value "$side" MAIN.Z16BIN1 Z)
     echo "pulses of E: ${pulses:-none}"
     [ "${pulses:-0}" -ge 30 ] 2>/dev/null || fail "the pulse counter's Z is ${pulses:-missing}"
+    screen=$("${ZEN_LCD_SCREEN:?the display decoder}" 378 20 4 <"$work/ports.log") ||
+        fail "the display could not follow the port"
+    percent=$(sed -n '1s/^.\{9\}\(...\).*/\1/p' <<<"$screen" | tr -d ' ')
+    if [[ "$percent" =~ ^[0-9]+$ ]] && [ "$percent" -le 100 ]; then
+        # rint(percent / 5): a fifth of a whole number never ends in a half.
+        blocks=$(((percent + 2) / 5))
+        bar=$(printf '\\xFF%.0s' $(seq 1 "$blocks"))
+        [ "$blocks" -gt 0 ] || bar=""
+        expected=$(printf 'Zaehler: %3d %%      \n%s%*s\n%20s\n%-20s' "$percent" "$bar" $((20 - blocks)) "" "" \
+            "Zenvarit LCD")
+        [ "$screen" = "$expected" ] ||
+            fail "the screen shows"$'\n'"$screen"$'\n'"where the project shows"$'\n'"$expected"
+    else
+        fail "no percentage on the screen:"$'\n'"$screen"
+    fi
     ;;
 
 example_joystick)

@@ -86,3 +86,61 @@ inline void AddReadBackLoop(TPlatine& sheet, std::unique_ptr<TIOInterface> card,
     const QPoint secondClock = At(second.Inputs[TCounter::kClock]);
     Route(sheet, {out, QPoint(2100, out.y()), QPoint(2100, secondClock.y()), secondClock});
 }
+
+// The fixture `file` of the whole-program cases; with ZEN_WRITE_EXAMPLES=1 it is first written
+// from `build`. Its device records are then checked against bytes written by hand from their
+// layout, not against what the same generator writes.
+inline QByteArray FixtureBytes(const char* file, const std::function<void(TPlatine&)>& build) {
+    const QString path = QDir(E2eFixtureFolder()).absoluteFilePath(QString::fromUtf8(file));
+    if (qEnvironmentVariableIntValue("ZEN_WRITE_EXAMPLES") == 1)
+        ExpectShippedExample(file, ExampleProjectBytes(build), E2eFixtureFolder());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Values of the project stream, encoded by hand: a 7-bit text of at most 255 characters is tag 6,
+// its length and its characters; an integer takes tag 2, 3 or 4 with 1, 2 or 4 bytes
+// (little-endian), whichever is the smallest that holds it; a Boolean is tag 9 (true) or 8.
+namespace handwritten {
+inline QByteArray Text(const char* text) {
+    const QByteArray t(text);
+    return QByteArray(1, '\x06') + char(t.size()) + t;
+}
+inline QByteArray Int(int32_t v) {
+    QByteArray out;
+    const int bytes = v >= -128 && v <= 127 ? 1 : v >= -32768 && v <= 32767 ? 2 : 4;
+    out += char(bytes == 1 ? 2 : bytes == 2 ? 3 : 4);
+    for (int i = 0; i < bytes; ++i) out += char((uint32_t(v) >> (8 * i)) & 0xFF);
+    return out;
+}
+inline QByteArray Bool(bool b) {
+    return QByteArray(1, b ? '\x09' : '\x08');
+}
+// Tag 5 and the ten bytes of an x87 extended value.
+inline QByteArray Float(const char* tenBytesHex) {
+    return QByteArray(1, '\x05') + QByteArray::fromHex(tenBytesHex);
+}
+inline const char* const kZero = "00000000000000000000";
+inline const char* const kOne = "0000000000000080ff3f";
+inline const char* const kFive = "00000000000000a00140";
+
+// A hardware component's device record up to the number of its pins: the interface's class name,
+// then the start of the interface's own port record: its name with "^1", its address and its
+// input flag (clear: an interface is no input port).
+inline QByteArray DeviceRecordStart(const char* cls, const char* name, int address) {
+    return Text(cls) + Text((QByteArray(name) + "^1").constData()) + Int(address) + Bool(false);
+}
+
+// A pin record: description with "^1", id, port and pin index, value range, range editable,
+// value, raw range, factor 1.0, offset 0.0, direction, three user bytes and eleven user integers
+// (all 0 here).
+inline QByteArray PinRecord(const char* description, const char* id, int port, int pin, const char* min,
+                            const char* max, bool editable, int rawMin, int rawMax, int direction) {
+    QByteArray out = Text((QByteArray(description) + "^1").constData()) + Text(id) + Int(port) + Int(pin) +
+                     Float(min) + Float(max) + Bool(editable) + Float(kZero) + Int(rawMin) + Int(rawMax) +
+                     Float(kOne) + Float(kZero) + Int(direction);
+    for (int i = 0; i < 3 + 11; ++i) out += Int(0);
+    return out;
+}
+}  // namespace handwritten

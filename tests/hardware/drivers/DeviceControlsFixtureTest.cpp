@@ -1,11 +1,12 @@
-// The project of the whole-program case "device_controls": one of each interface reached
-// through a maker's device control, a counter on a free-running clock, and a second counter
-// clocked by an input of the meM-PIO. Built with the program's own writer, checked against the
-// fixture file and run here as the program runs it, without any such control: nothing is
-// said, the first counter counts and the second never sees an edge.
+// The project of the whole-program case "device_controls": one of each interface reached through a
+// maker's device control, a counter on a free-running clock, and a second counter clocked by an
+// input of the meM-PIO. Written with the program's own writer, its device records checked against
+// bytes written by hand from their layout, and run here as the program runs it, without any such
+// control: nothing is said, the first counter counts and the second never sees an edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "hardware/HardwareClasses.h"
 #include "hardware/HardwareExamples.h"
@@ -37,8 +38,18 @@ void BuildControls(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(DeviceControlsFixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildControls), E2eFixtureFolder());
+TEST(DeviceControlsFixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildControls);
+    const char* const names[] = {"BMC meM-PIO",   "BMC USB-PIO",  "Voltcraft AD-USB 3", "Voltcraft AD-USB 4",
+                                 "LabJack U12",   "BMC-PC20",     "BMC meM-ADfo",       "BMC\rmeM-ADDA",
+                                 "BMC\rUSB-AD12", "BMC iM-AD25a", "BMC-LIBADX V4"};
+    for (size_t i = 0; i < std::size(kControlClasses); ++i)
+        EXPECT_TRUE(fixture.contains(DeviceRecordStart(kControlClasses[i], names[i], 0)))
+            << kControlClasses[i];
+    // The meM-PIO's 24 lines; port A, an output by default, first.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TBMCMEMPIO", "BMC meM-PIO", 0) + Int(24) +
+                                 PinRecord("Port A - Bit 0", "A0", 0, 0, kZero, kFive, false, 0, 255, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

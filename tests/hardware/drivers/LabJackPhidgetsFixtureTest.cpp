@@ -1,9 +1,9 @@
 // The project of the whole-program case "labjack_phidgets_loopback": a counter on a free-running
-// clock drives a digital output line of a LabJack U3 (FIO4) with Q0 and output 0 of an
-// InterfaceKit with Q1.
-// The stand-ins of both libraries read back what was written: the U3's FIO5 clocks a second
-// counter, the InterfaceKit's input 0 a third. Built with the program's own writer, checked
-// against the fixture file and run here against the stand-ins.
+// clock drives a digital output line of a LabJack U3 (FIO4) with Q0 and output 0 of an InterfaceKit
+// with Q1. The stand-ins of both libraries read back what was written: the U3's FIO5 clocks a
+// second counter, the InterfaceKit's input 0 a third. Written with the program's own writer, its
+// device records checked against bytes written by hand from their layout, and run here against the
+// stand-ins.
 #include <gtest/gtest.h>
 
 #include "core/sheet/ActiveContent.h"
@@ -36,8 +36,13 @@ void BuildLoopback(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(LabJackPhidgetsFixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildLoopback), E2eFixtureFolder());
+TEST(LabJackPhidgetsFixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildLoopback);
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TLabJack_U3", "LabJack U3", 0) + Int(31)));
+    // Eight digital outputs, eight digital inputs, eight sensors.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TPhidgets_IFK", "Interface Kit", 0) + Int(24) +
+                                 PinRecord("DOut0", "DO0", 0, 0, kZero, kFive, false, 0, 255, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

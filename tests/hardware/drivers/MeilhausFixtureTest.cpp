@@ -1,7 +1,8 @@
 // The project of the whole-program case "meilhaus_loopback": an ME-4600 whose port A is fed by a
 // counter on a free-running clock and whose port B, wired back to port A by the stand-in of the
-// card's library, clocks a second counter. Built with the program's own writer, checked against
-// the fixture file and run here against the stand-in.
+// card's library, clocks a second counter. Written with the program's own writer, its device
+// records checked against bytes written by hand from their layout, and run here against the
+// stand-in.
 #include <gtest/gtest.h>
 
 #include "core/sheet/ActiveContent.h"
@@ -24,8 +25,13 @@ void BuildMe4600Loopback(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(MeilhausFixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildMe4600Loopback), E2eFixtureFolder());
+TEST(MeilhausFixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildMe4600Loopback);
+    // One analogue input, four analogue outputs of -10..+10 V (raw 0..4095) first, four digital ports.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TME4600", "Meilhaus ME-4600-Karte", 0) + Int(37) +
+                                 PinRecord("Kanal 0", "DA0", 1, 0, "00000000000000a002c0",
+                                           "00000000000000a00240", false, 0, 4095, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

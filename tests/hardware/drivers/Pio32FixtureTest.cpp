@@ -1,8 +1,8 @@
 // The project of the whole-program case "pio32_loopback": a PIO-32 card at 0300 whose outputs
 // 1A1..1A8 carry a counter on a free-running clock; in the simulated port space the card's input
-// bytes read back the output words written there (little-endian), and input 1E23 (bit 3)
-// clocks a second counter. Built with the program's own writer, checked against the fixture
-// file and run here on a logged port space.
+// bytes read back the output words written there (little-endian), and input 1E23 (bit 3) clocks a
+// second counter. Written with the program's own writer, its device records checked against bytes
+// written by hand from their layout, and run here on a logged port space.
 #include <gtest/gtest.h>
 
 #include "hardware/HardwareExamples.h"
@@ -32,8 +32,12 @@ void BuildPio32Loopback(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(Pio32Fixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildPio32Loopback), E2eFixtureFolder());
+TEST(Pio32Fixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildPio32Loopback);
+    // The card at 0300 with 32 outputs and 32 inputs; its first pin is output 1A1.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TPIO32", "ELV-PIO32-Karte", 0x300) + Int(64) +
+                                 PinRecord("Bu 1 - Pin 1", "1A1", 0, 0, kZero, kFive, false, 0, 255, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

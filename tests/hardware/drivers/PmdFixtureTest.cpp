@@ -1,7 +1,7 @@
-// The project of the whole-program case "pmd_loopback": a PMD-1024 whose port A is fed by a
-// counter on a free-running clock, and whose port B, wired back to port A by the stand-in of the
-// vendor library, clocks a second counter. Built with the program's own writer, checked against
-// the fixture file and run here against the stand-in.
+// The project of the whole-program case "pmd_loopback": a PMD-1024 whose port A is fed by a counter
+// on a free-running clock, and whose port B, wired back to port A by the stand-in of the vendor
+// library, clocks a second counter. Written with the program's own writer, its device records
+// checked against bytes written by hand from their layout, and run here against the stand-in.
 #include <gtest/gtest.h>
 
 #include "core/sheet/ActiveContent.h"
@@ -23,8 +23,12 @@ void BuildPmdLoopback(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(PmdFixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildPmdLoopback), E2eFixtureFolder());
+TEST(PmdFixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildPmdLoopback);
+    // Ports A, B, C, the counter's reset and its count; port A writes, so A0 comes first.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TPMD1024", "PMD-1024", 0) + Int(26) +
+                                 PinRecord("Digital A0", "A0", 0, 0, kZero, kFive, false, 0, 255, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

@@ -1,8 +1,8 @@
-// The project of the whole-program case "robo_quancom": a ROBO Interface whose output O1 is fed
-// by a counter on a free-running clock and whose input E1, wired to O1 by the thread of the
-// library's stand-in, clocks a second counter; beside it a relay card whose unconnected inputs
-// hold every relay on until the stop. Built with the program's own writer, checked against the
-// fixture file and run here against the stand-ins.
+// The project of the whole-program case "robo_quancom": a ROBO Interface whose output O1 is fed by
+// a counter on a free-running clock and whose input E1, wired to O1 by the thread of the library's
+// stand-in, clocks a second counter; beside it a relay card whose unconnected inputs hold every
+// relay on until the stop. Written with the program's own writer, its device records checked
+// against bytes written by hand from their layout, and run here against the stand-ins.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -30,8 +30,14 @@ void BuildRoboAndRelays(TPlatine& sheet) {
 
 }  // namespace
 
-TEST(RoboFixture, TheFixtureIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
-    ExpectShippedExample(kFixture, ExampleProjectBytes(BuildRoboAndRelays), E2eFixtureFolder());
+TEST(RoboFixture, TheFixtureHoldsItsDeviceRecordsAndSavesBackUnchanged) {
+    using namespace handwritten;
+    const QByteArray fixture = FixtureBytes(kFixture, BuildRoboAndRelays);
+    // Device 1; the outputs O1.. of port 4 are the first component inputs.
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TRoboInterface", "ROBO Interface", 1) + Int(123) +
+                                 PinRecord("O1", "O1", 4, 0, kZero, kFive, false, 0, 255, 1)));
+    EXPECT_TRUE(fixture.contains(DeviceRecordStart("TQuancom_USBREL8", "Quancom USBREL8", 0) + Int(8) +
+                                 PinRecord("Relais1", "R1", 0, 0, kZero, kFive, false, 0, 255, 1)));
     ExpectShippedExample(kFixture, ExampleProjectBytes([](TPlatine& sheet) {
                              LoadExample(QString::fromLatin1(kFixture), sheet, E2eFixtureFolder());
                          }),

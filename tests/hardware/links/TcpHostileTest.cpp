@@ -88,11 +88,7 @@ TEST_F(HostileTcpPeers, TenMegabytesWithoutSeparatorKeepOnlyTheNewestBytes) {
     entry.Arm();
 
     const QByteArray chunk(1024 * 1024, 'x');
-    qint64 sent = 0;
-    for (int i = 0; i < 10; ++i) {
-        flood.Send(chunk);
-        sent += chunk.size();
-    }
+    for (int i = 0; i < 10; ++i) flood.Send(chunk);
     // The peer's writes go out while the link keeps stepping; it never holds more than its limit.
     ASSERT_TRUE(StepUntil({&server}, [&] {
         EXPECT_LE(entry.HeldBytes(), kHeldLimit);
@@ -110,7 +106,6 @@ TEST_F(HostileTcpPeers, TenMegabytesWithoutSeparatorKeepOnlyTheNewestBytes) {
     entry.Arm();
     ASSERT_TRUE(StepUntil({&server}, [&] { return !entry.Armed(); }));
     EXPECT_EQ(entry.Received(), QStringLiteral("ok"));
-    EXPECT_EQ(sent, 10 * 1024 * 1024);
 }
 
 TEST_F(HostileTcpPeers, ConnectAndCloseStormsLeaveNoPeersBehind) {

@@ -90,6 +90,21 @@ TEST_F(ComLinesTest, OutputsAreDrivenEveryStepAndInputsRead) {
     EXPECT_FALSE(in.DeviceOpen());
 }
 
+TEST_F(ComLinesTest, EachInputLineAloneRaisesItsOwnOutput) {
+    in.address = 6;
+    in.applyAddress();
+    in.SimStart();
+    const uint32_t bits[] = {kModemCts, kModemDsr, kModemRing, kModemDcd};  // in output order
+    for (int line = 0; line < 4; ++line) {
+        lines.inputs = {{0, bits[line]}};
+        Step(0.0L, 0.0L, 0.0L);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(in.getOutputValue(k), k == line ? 5.0L : 0.0L)
+                << in.getOutputPinId(line).toStdString() << " on, " << in.getOutputPinId(k).toStdString();
+    }
+    in.SimStop();
+}
+
 TEST_F(ComLinesTest, NoPortOrAFailedOpenDrivesNothing) {
     in.SimStart();  // COM 0: nothing opened
     Step(5.0L, 5.0L, 5.0L);

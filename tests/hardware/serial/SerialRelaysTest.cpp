@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
@@ -75,7 +77,10 @@ TEST_F(SerialRelaysTest, StartFrameOnceAndAFramePerChangedCard) {
     EXPECT_EQ(pty.Read(), Bytes({3, 2, 0x10, 0x11}));
     SetRelay(in, 1, 1, true);
     SetRelay(in, 3, 8, true);
+    // Each card takes 10 ms after its frame before the next may follow.
+    const auto before = std::chrono::steady_clock::now();
     in.MachEsJetzt();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
     EXPECT_EQ(pty.Read(), Bytes({3, 1, 1, 3, 3, 3, 0x80, 0x80}));
     // The patterns survive a stop and start: only the start frame goes out.
     in.SimStop();

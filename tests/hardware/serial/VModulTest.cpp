@@ -59,23 +59,27 @@ struct VModulTest : ::testing::Test {
 }  // namespace
 
 TEST_F(VModulTest, RelayWordGoesOutLeastSignificantBitFirstWithAClockPerBitAndOnlyOnChange) {
-    auto in = Started<TVModul>();
-    ASSERT_TRUE(in->DeviceOpen());
-    SetWord(*in, 0x8001);
-    TIOPort& relays = *in->ports[0];
-    relays.MachEsJetzt();
-    std::vector<int> expected(16, 0);
-    expected.front() = expected.back() = 1;
-    EXPECT_EQ(DtrAtBreakRises(), expected);
-    EXPECT_EQ(lines.Rises(L::Break), 16);
-    EXPECT_EQ(lines.Levels(L::Rts), (std::vector<int>{1, 0}));
-    // RTS frames 5 ms + 16 data bits of 1 ms + 16 clocks of 3 ms; 1 ms after it.
-    const int64_t framed = lines.changes.back().us - lines.changes.front().us;
-    EXPECT_NEAR(double(framed), 69'000.0, 500.0);
-    lines.changes.clear();
-    relays.MachEsJetzt();
-    EXPECT_TRUE(lines.changes.empty());
-    in->SimStop();
+    // 0x8001 reads the same both ways; the others tell the bit order.
+    for (uint16_t word : {0x8001, 0x0013, 0xB400}) {
+        SCOPED_TRACE(word);
+        auto in = Started<TVModul>();
+        ASSERT_TRUE(in->DeviceOpen());
+        SetWord(*in, word);
+        TIOPort& relays = *in->ports[0];
+        relays.MachEsJetzt();
+        std::vector<int> expected;
+        for (int bit = 0; bit < 16; ++bit) expected.push_back((word >> bit) & 1);
+        EXPECT_EQ(DtrAtBreakRises(), expected);
+        EXPECT_EQ(lines.Rises(L::Break), 16);
+        EXPECT_EQ(lines.Levels(L::Rts), (std::vector<int>{1, 0}));
+        // RTS frames 5 ms + 16 data bits of 1 ms + 16 clocks of 3 ms; 1 ms after it.
+        const int64_t framed = lines.changes.back().us - lines.changes.front().us;
+        EXPECT_NEAR(double(framed), 69'000.0, 500.0);
+        lines.changes.clear();
+        relays.MachEsJetzt();
+        EXPECT_TRUE(lines.changes.empty());
+        in->SimStop();
+    }
 }
 
 TEST_F(VModulTest, AStopDuringTheRelayTransferEndsTheStepWithoutAnotherLineChange) {
@@ -125,9 +129,10 @@ TEST_F(VModulTest, UsbRelaysClockWithAZeroByteAndResetTheModuleAtTheStart) {
     SetWord(*in, 0x0005);
     in->ports[0]->MachEsJetzt();
     EXPECT_EQ(pty.Read(), QByteArray(16, '\0'));
-    const std::vector<int> dtr = lines.Levels(L::Dtr);
-    ASSERT_EQ(dtr.size(), 16u);
-    EXPECT_EQ(std::vector<int>(dtr.begin(), dtr.begin() + 4), (std::vector<int>{1, 0, 1, 0}));
+    // Bit 0 first: 0x0005 reversed would start with thirteen zeros.
+    std::vector<int> expected(16, 0);
+    expected[0] = expected[2] = 1;
+    EXPECT_EQ(lines.Levels(L::Dtr), expected);
     EXPECT_EQ(lines.Levels(L::Break), std::vector<int>(16, 0));
     in->SimStop();
 }
