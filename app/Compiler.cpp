@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <algorithm>
 
 #include "app/EditorSettings.h"
 #include "app/ProjectFiles.h"
@@ -35,6 +36,27 @@ constexpr int kHelpContext = 45000;
 
 QString ErrorMark() {
     return tr3("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***");
+}
+
+// Where a data file goes in the built folder, relative to it: where the built program finds
+// it under the name its project carries. The built program's project folder is its own
+// folder, so a relative name ("Data\Summe.so") keeps its folders. A file from the program's
+// "Data" folder goes into the built program's "Data" folder, which its lookup asks first.
+// Anything else (a name from another machine, a folder outside, a name climbing out with
+// "..") lies in the folder itself under its file part, where the lookup asks next.
+QString PlaceInBuild(const QString& stored, const QString& appFolder) {
+    const QString name = QString(stored).replace(u'\\', u'/');
+    const QStringList parts = name.split(u'/');
+    const bool relative =
+        parts.size() > 1 && std::none_of(parts.begin(), parts.end(), [](const QString& part) {
+            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.contains(u':');
+        });
+    if (relative) return name;
+    const QString file = FilePart(stored);
+    const QString data = QDir::cleanPath(ResolvePath(appFolder, QStringLiteral("Data")));
+    if (name.startsWith(u'/') && QDir::cleanPath(QFileInfo(name).path()) == data)
+        return QStringLiteral("Data/") + file;
+    return file;
 }
 
 }  // namespace
@@ -97,11 +119,12 @@ void RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder
     const QString compMod = folder + QStringLiteral("comp.mod");
     if (source.WriteCompMod) source.WriteCompMod(compMod);
 
-    // Data files go into the folder itself under their file part. A name stored on another
-    // machine is looked for where the program finds data files.
+    // A name stored on another machine is looked for where the program finds data files.
     for (const QString& stored : source.DataFiles) {
         const QString from = QFileInfo(stored).isFile() || stored.isEmpty() ? stored : FindDataFile(stored);
-        CopyFileWithStatus(from, folder + FilePart(stored));
+        const QString to = folder + PlaceInBuild(stored, source.AppFolder);
+        QDir().mkpath(QFileInfo(to).path());
+        CopyFileWithStatus(from, to);
     }
     for (const QString& stored : source.WindowFiles) {
         const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);

@@ -365,7 +365,7 @@ void MainWindow::BauteilMenuPopup() {
 void MainWindow::ShowRecentProjects() {
     for (int i = 0; i < kRecentCount; ++i)
         Act(QStringLiteral("History%1").arg(i + 1))
-            ->setText(QStringLiteral("&%1 ").arg(i + 1) + recent_.value(i).toLower());
+            ->setText(QStringLiteral("&%1 ").arg(i + 1) + recent_.value(i));
     if (RuntimeMode) return;
     WriteRecentProjects(*settingsIni_, recent_);
     SaveSettingsIni();

@@ -808,7 +808,8 @@ void MainWindow::SetProjectCaption(const QString& name) {
     currentFile_ = name;
     ProjectFileName = name;
     QString caption = QStringLiteral("Zenvarit 4.0");
-    if (!name.isEmpty()) caption += QStringLiteral(" - [") + name.toLower() + u']';
+    // A path's case is part of it here: shown as it is written.
+    if (!name.isEmpty()) caption += QStringLiteral(" - [") + name + u']';
     setWindowTitle(caption);
 }
 

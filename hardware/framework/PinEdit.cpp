@@ -1,6 +1,7 @@
 #include "hardware/framework/PinEdit.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
@@ -22,6 +24,8 @@ namespace {
 
 std::vector<TIOPort*> gPorts;
 QPointer<TPinPortDlg> gDialog;
+// The id column is never narrower than this.
+constexpr int kIdColumnWidth = 60;
 
 // A number as typed, with "," or "." as the decimal separator; false for anything else.
 bool ParseNumber(const QString& text, Extended& value) {
@@ -43,18 +47,22 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
     layout->addWidget(PortList);
 
     Grid = new QTableWidget(0, 2, this);
-    Grid->setColumnWidth(0, 60);
+    Grid->setColumnWidth(0, kIdColumnWidth);
     Grid->setColumnWidth(1, 150);
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(16);
     Grid->setHorizontalHeaderLabels(
         {tr3("Anschluss", "Connection", "Connexion"), tr3("Beschreibung", "Comment", "Commentaire")});
-    // The description column takes the width left beside the id column, so that both show
-    // whole and the grid never scrolls sideways.
+    // The id column is as wide as its title and its ids. The description column fills the
+    // rest and grows past the grid's edge for a long description, which the scroll bar then
+    // brings into view. Both follow the texts (FitColumns), not the mouse.
     Grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    Grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    Grid->horizontalHeader()->setStretchLastSection(false);
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->viewport()->installEventFilter(this);
     layout->addWidget(Grid, 1);
 
     GroupBox = new QGroupBox(this);
@@ -80,8 +88,23 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
         TIOPort* port = ShownPortPtr();
         if (port && size_t(item->row()) < port->pins.size())
             port->pins[size_t(item->row())]->description = item->text();
+        FitColumns();
     });
     connect(KonfigBtn, &QPushButton::clicked, this, &TPinEdit::editRange);
+}
+
+bool TPinEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize) FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPinEdit::FitColumns() {
+    const QHeaderView& header = *Grid->horizontalHeader();
+    const int id = std::max({kIdColumnWidth, Grid->sizeHintForColumn(0), header.sectionSizeHint(0)});
+    if (Grid->columnWidth(0) != id) Grid->setColumnWidth(0, id);
+    const int description = std::max({Grid->sizeHintForColumn(1), header.sectionSizeHint(1),
+                                      Grid->viewport()->width() - id});
+    if (Grid->columnWidth(1) != description) Grid->setColumnWidth(1, description);
 }
 
 TIOPort* TPinEdit::ShownPortPtr() const {
@@ -110,6 +133,7 @@ void TPinEdit::showPort(TIOPort* port) {
         Grid->setItem(int(i), 0, id);
         Grid->setItem(int(i), 1, new QTableWidgetItem(port->pins[i]->description));
     }
+    FitColumns();
     if (n > 0) Grid->setCurrentCell(0, 0);
     Grid->horizontalScrollBar()->setValue(0);
     filling_ = false;

@@ -45,8 +45,14 @@ public:
     QPushButton* KonfigBtn;
     QLabel* RangeLabel;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TIOPort* ShownPortPtr() const;
+    // Each column at least as wide as its widest text and its title; the description column
+    // also fills the room beside the id column.
+    void FitColumns();
 
     std::vector<TIOPort*> ports_;
     int shownPort_ = -1;

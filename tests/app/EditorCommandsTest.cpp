@@ -660,27 +660,40 @@ TEST_F(EditorTest, TidyingUpSelectsDanglingWiresOnly) {
     for (TSegment* s : chain) EXPECT_TRUE(s->Selected);
 }
 
+// Names with capitals, as a Linux path has them: the list, the menu, the caption and the
+// settings file keep every letter as written, also through a new start.
 TEST_F(EditorTest, RecentProjectsKeepTheirPlaceAndOpenFromTheMenu) {
     MainWindow& w = Open();
-    const QString a = Path("A.prj"), b = Path("B.prj");
+    QDir().mkpath(Path("Beispiele"));
+    const QString a = Path("Beispiele/Schalter und Lampe.prj"), b = Path("Beispiele/Motor B.prj");
     ASSERT_TRUE(w.SaveProject(a, true));
     ASSERT_TRUE(w.SaveProject(b, true));
-    ASSERT_TRUE(QFile::copy(a, Path("a.prj")));
-    ASSERT_TRUE(w.OpenProject(Path("a.prj")));
+    EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + b + "]");
+    // The same file under another case keeps the list as it was.
+    const QString lower = Path("Beispiele/schalter und lampe.prj");
+    ASSERT_TRUE(QFile::copy(a, lower));
+    ASSERT_TRUE(w.OpenProject(lower));
+    EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + lower + "]");
     ASSERT_TRUE(w.SaveProject(Path("notes.txt"), true));
     EXPECT_EQ(w.RecentProjects().mid(0, 2), QStringList({b, a}));
     const IniFile ini(Path("Settings/VELQAR.INI"));
     EXPECT_EQ(ini.ReadString("History", "D1", ""), b);
     EXPECT_EQ(ini.ReadString("History", "D2", ""), a);
 
-    auto* file = w.menuBar()->findChild<QMenu*>("Datei1");
-    emit file->aboutToShow();
-    EXPECT_EQ(Action("History1")->text(), "&1 " + b.toLower());
-    EXPECT_TRUE(Action("History2")->isVisible());
-    EXPECT_FALSE(Action("History3")->isVisible());
-    EXPECT_TRUE(Action("HistorySeparator")->isVisible());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "as saved" : "read back at a new start");
+        if (start == 1) Open();
+        auto* file = window->menuBar()->findChild<QMenu*>("Datei1");
+        emit file->aboutToShow();
+        EXPECT_EQ(Action("History1")->text(), "&1 " + b);
+        EXPECT_EQ(Action("History2")->text(), "&2 " + a);
+        EXPECT_TRUE(Action("History2")->isVisible());
+        EXPECT_FALSE(Action("History3")->isVisible());
+        EXPECT_TRUE(Action("HistorySeparator")->isVisible());
+    }
     Action("History2")->trigger();
-    EXPECT_EQ(w.CurrentFileName(), a);
+    EXPECT_EQ(window->CurrentFileName(), a);
+    EXPECT_EQ(window->windowTitle(), "Zenvarit 4.0 - [" + a + "]");
 }
 
 TEST_F(EditorTest, SheetHintsSitAboveTheMouseInsideTheWindow) {

@@ -366,6 +366,17 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     found.LibraryFileName = QStringLiteral("C:\\Windows\\sample.so");
     auto& missing = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, 1000}));
     missing.LibraryFileName = QStringLiteral("missing.so");
+    // Each where the built program finds it under the name its project carries: a relative
+    // name keeps its folders, a file of the program's "Data" folder goes into the built
+    // program's, and a name climbing out of its folder stays inside under its file part.
+    WriteFile(Path("Data/Summe.so"), "sum");
+    WriteFile(Path("Data/Produkt.so"), "product");
+    WriteFile(Path("Data/up.so"), "up");
+    int y = 3000;
+    for (const QString& name : {QStringLiteral("Data\\Summe.so"), Path("Data/Produkt.so"), QStringLiteral("..\\up.so")}) {
+        dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, y})).LibraryFileName = name;
+        y += 2000;
+    }
     // A memory's file only while it is loaded at the start.
     auto& rom = dynamic_cast<TMemory&>(Add(Sheet(), "TBTROM", {5000, 1000}));
     rom.LoadAtStart = true;
@@ -406,7 +417,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     ASSERT_GE(status.size(), 3);
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
     EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
-                                          "missing.so ... *** FEHLER ***", "rom.hex ... OK", "libftd2xx.so ... OK",
+                                          "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
+                                          "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK",
                                           "libusb8io.so ... *** FEHLER ***", "", "Fertig."})) << Text(status);
     EXPECT_EQ(ReadAll(target + "libftd2xx.so"), QByteArray("vendor"));
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
@@ -419,7 +431,11 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     const QByteArray hardware = ReadAll(target + "Settings/HARDWARE.INI");
     EXPECT_FALSE(hardware.contains("[old]"));
     EXPECT_TRUE(hardware.contains("Basisadresse=0378"));
-    EXPECT_TRUE(QDir(target + "Data").isEmpty());
+    EXPECT_EQ(ReadAll(target + "Data/Summe.so"), QByteArray("sum"));
+    EXPECT_EQ(ReadAll(target + "Data/Produkt.so"), QByteArray("product"));
+    EXPECT_EQ(ReadAll(target + "up.so"), QByteArray("up"));
+    EXPECT_EQ(QDir(target + "Data").entryList(QDir::Files), QStringList({"Produkt.so", "Summe.so"}));
+    EXPECT_FALSE(QFileInfo::exists(target + "Summe.so"));
     EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
     EXPECT_TRUE(log.calls.contains("panel run mode 1"));
     EXPECT_EQ(started, QStringList({target + ".._Motor", Path("out/compilation_")}));

@@ -195,7 +195,7 @@ TEST_F(AppTest, CommandLineOpensTheJoinedNameAndRunStarts) {
         MainWindow& w = Start("zenvarit40", {Path("My"), "Dir/My", "Project.prj", "/run"});
         w.FirstShow();
         EXPECT_EQ(w.CurrentFileName(), Path("My Dir/My Project.prj"));
-        EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + Path("My Dir/My Project.prj").toLower() + "]");
+        EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + Path("My Dir/My Project.prj") + "]");
         EXPECT_EQ(ProjectFolder, Path("My Dir/"));
         EXPECT_TRUE(SimRunning);
         const QByteArray backup = ReadFile(Path("Backup.prj"));

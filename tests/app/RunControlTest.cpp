@@ -230,7 +230,7 @@ TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgr
     ASSERT_TRUE(w.SaveProject(name));
     w.StartSimulation();
     EXPECT_EQ(w.CurrentFileName(), name);  // the backup copy did not rename the project
-    EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + name.toLower() + "]");
+    EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + name + "]");
     ProcessEventsUntil([this] { return probe->Calls > 3; });
     w.SB_StopClick();
     EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));

@@ -4,8 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -124,25 +127,50 @@ TEST_F(PinEditTest, ADescriptionTypedInTheGridSurvivesSwitchingPorts) {
     EXPECT_EQ(editor.Grid->item(3, 1)->text(), QStringLiteral("Endschalter"));
 }
 
-TEST(PinPortDialog, OpensAtTheIdColumnWithBothColumnsWhole) {
+// Both titles read whole; a description too long for the grid widens its column, and the
+// scroll bar brings its end into view. The dialog opens at the id column each time.
+TEST(PinPortDialog, TitlesAndDescriptionsCanBeReadWhole) {
     TPinPortDlg dialog;
     TRangeInterface in;
     in.ports[1]->pins[0]->id = QStringLiteral("1K1");
+    const QString longText = QStringLiteral("BSY - Warten auf den Drucker, bis er wieder bereit ist");
+    in.ports[1]->pins[3]->description = longText;
     std::vector<TIOPort*> ports;
     for (const auto& p : in.ports) ports.push_back(p.get());
     dialog.Editor->SetPortliste(ports);
     dialog.show();
     QCoreApplication::processEvents();
+    QTableWidget& grid = *dialog.Editor->Grid;
+    const QFontMetrics header(grid.horizontalHeader()->font());
+    const int headerMargin = grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid);
     for (int port : {1, 0, 1}) {
+        SCOPED_TRACE(port);
         dialog.Editor->PortListClick(port);
         QCoreApplication::processEvents();
-        QTableWidget& grid = *dialog.Editor->Grid;
-        EXPECT_EQ(grid.currentColumn(), 0) << port;
+        EXPECT_EQ(grid.currentColumn(), 0);
         EXPECT_EQ(grid.columnViewportPosition(0), 0) << "the id column is not cut";
-        EXPECT_LE(grid.columnViewportPosition(1) + grid.columnWidth(1), grid.viewport()->width());
-        EXPECT_GT(grid.columnWidth(1), 60);
+        for (int column : {0, 1}) {
+            const QString title = grid.horizontalHeaderItem(column)->text();
+            EXPECT_GE(grid.columnWidth(column), header.horizontalAdvance(title) + 2 * headerMargin) << title;
+            for (int row = 0; row < grid.rowCount(); ++row)
+                EXPECT_GE(grid.columnWidth(column), grid.fontMetrics().horizontalAdvance(grid.item(row, column)->text()))
+                    << row;
+        }
+        QScrollBar& sideways = *grid.horizontalScrollBar();
+        EXPECT_NE(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        if (port == 0) {
+            // Short descriptions: the column fills the grid, nothing to scroll.
+            EXPECT_EQ(grid.columnViewportPosition(1) + grid.columnWidth(1), grid.viewport()->width());
+            EXPECT_EQ(sideways.maximum(), 0);
+        } else {
+            EXPECT_GT(sideways.maximum(), 0);
+            sideways.setValue(sideways.maximum());
+            EXPECT_LE(grid.columnViewportPosition(1) + grid.columnWidth(1), grid.viewport()->width())
+                << "the end of the long description comes into view";
+        }
     }
-    EXPECT_EQ(dialog.Editor->Grid->item(0, 0)->text(), QStringLiteral("1K1"));
+    EXPECT_EQ(grid.item(0, 0)->text(), QStringLiteral("1K1"));
+    EXPECT_EQ(grid.item(3, 1)->text(), longText);
 }
 
 // The configuration hands the dialog the interface's ports and takes them back at its end, so
