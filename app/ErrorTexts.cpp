@@ -59,6 +59,7 @@ constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
 
 QByteArray ReadFileOrThrow(const QString& file) {
     QByteArray bytes;
-    if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes)) throw std::system_error(error, std::generic_category());
+    if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes))
+        throw std::system_error(error, std::generic_category());
     return bytes;
 }

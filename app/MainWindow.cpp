@@ -779,14 +779,15 @@ void MainWindow::KeepEditsInBackup() {
     const QString shown = QDir::toNativeSeparators(backup);
     QString text;
     if (!isOwnFile && SaveBackupCopy())
-        text = currentFile_.isEmpty()
-                   ? tr3("Die nicht gespeicherte Schaltung steht in \"%1\".", "The unsaved circuit is in \"%1\".",
-                         "Le circuit non enregistré se trouve dans \"%1\".")
-                         .arg(shown)
-                   : tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
-                         "The unsaved edits of \"%1\" are in \"%2\".",
-                         "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
-                         .arg(QDir::toNativeSeparators(currentFile_), shown);
+        text =
+            currentFile_.isEmpty()
+                ? tr3("Die nicht gespeicherte Schaltung steht in \"%1\".",
+                      "The unsaved circuit is in \"%1\".", "Le circuit non enregistré se trouve dans \"%1\".")
+                      .arg(shown)
+                : tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
+                      "The unsaved edits of \"%1\" are in \"%2\".",
+                      "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
+                      .arg(QDir::toNativeSeparators(currentFile_), shown);
     else
         text = tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
                    "The unsaved edits could not be kept in \"%1\".",

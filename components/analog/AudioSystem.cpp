@@ -102,7 +102,8 @@ public:
     void PlaySound(const QString& fileName) override {
         // QSoundEffect holds the whole sound in memory: a device, or a file too large for a
         // sound, plays the default sound as a file that cannot be read does.
-        if (fileName.isEmpty() || !IsRegularFile(fileName) || QFileInfo(fileName).size() > kMaxSoundFileBytes) {
+        if (fileName.isEmpty() || !IsRegularFile(fileName) ||
+            QFileInfo(fileName).size() > kMaxSoundFileBytes) {
             QApplication::beep();
             return;
         }

@@ -132,7 +132,8 @@ TEST(FileIO, ReadsOnlyRegularFilesAndNoMoreThanTheirBound) {
     };
     for (const auto& c : cases) {
         QByteArray bytes = "left over";
-        const int error = c.start ? ReadFileStart(c.path, bytes, c.limit) : ReadFileBytes(c.path, bytes, c.limit);
+        const int error =
+            c.start ? ReadFileStart(c.path, bytes, c.limit) : ReadFileBytes(c.path, bytes, c.limit);
         EXPECT_EQ(error, c.error) << c.path.toStdString() << " " << c.limit;
         EXPECT_EQ(bytes, c.bytes) << c.path.toStdString() << " " << c.limit;
     }

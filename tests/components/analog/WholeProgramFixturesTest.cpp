@@ -95,8 +95,9 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
     const struct {
         const char* file;
         void (*build)(TPlatine&);
-    } fixtures[] = {{"Run program.prj", BuildRunProgram}, {"Filling data.prj", BuildFillingData},
-                   {"ROM dev zero.prj", BuildRomOnDevZero}};
+    } fixtures[] = {{"Run program.prj", BuildRunProgram},
+                    {"Filling data.prj", BuildFillingData},
+                    {"ROM dev zero.prj", BuildRomOnDevZero}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);
