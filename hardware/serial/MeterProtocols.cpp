@@ -173,8 +173,7 @@ void TGDM70x::takeBytes(QByteArrayView bytes) {
     } else if (e < 0) {
         received.clear();
     }
-    // A start character and what follows it may still become a frame: the newest bytes stay.
-    KeepNewest(received, kMaxReceived);
+    if (received.size() > kMaxReceived) received.clear();
 }
 
 void TGDM70x::decodeTelegram() {

@@ -162,7 +162,11 @@ void TWettersensorInPort::MachEsJetzt() {
 
 void TWettersensorInPort::SimStart() {
     TSerialPort::SimStart();
-    WeatherTelegramOf(com) = WeatherTelegram();
+    // A telegram begun in an earlier run is dropped; the last whole one stays until the next.
+    WeatherTelegram& telegram = WeatherTelegramOf(com);
+    telegram.position = 1;
+    telegram.started = false;
+    telegram.assembling.fill(0);
 }
 
 void TWettersensorInPort::Decode(const std::array<uint8_t, 9>& t) {

@@ -42,8 +42,7 @@ public:
     const char* ClassName() const override { return "TWettersensorInPort"; }
     // One byte from the receiver per step; the pins follow the last whole telegram of the code.
     void MachEsJetzt() override;
-    // The telegram of the port's COM number starts anew: nothing of an earlier run is shown or
-    // completed.
+    // A telegram of the port's COM number begun in an earlier run is not completed by this one.
     void SimStart() override;
     // A different code makes the port's name and pins anew.
     void SetCode(int code);

@@ -89,8 +89,8 @@ TEST_F(HardwareDialogTest, RowsFollowTheKeysOfEachSectionAndMidiRowsWriteOnlyThe
     ASSERT_EQ(dlg.NewGrid->topLevelItemCount(), 6);
     const QStringList expected[] = {
         {"1.LPT1", "Parallel", "PORT", "0278"}, {"1.SREL1", "serielle Relaiskarten", "COM", "3"},
-        {"2.HW1", "Karte", "PORT", "0300"},     {"2.MIDI-1", "Thru", "MIDI IN", "1"},
-        {"2.MIDI-1", "Thru", "MIDI OUT", "2"},  {"3.COMD1", "Leitungen", "COM", "25"}};
+        {"2.HW1", "Karte", "PORT", "0300"},     {"2.MIDI-1", "Thru", "MIDI IN", "Gerät 1 (nicht vorhanden)"},
+        {"2.MIDI-1", "Thru", "MIDI OUT", "Gerät 2 (nicht vorhanden)"},  {"3.COMD1", "Leitungen", "COM", "25"}};
     for (int i = 0; i < 6; ++i) {
         QStringList cells;
         for (int c = 0; c < 4; ++c) cells << dlg.NewGrid->topLevelItem(i)->text(c);

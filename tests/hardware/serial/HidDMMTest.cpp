@@ -118,6 +118,11 @@ TEST_F(HidDMMTest, DevicesAreWalkedOnlyToConfigureOrToStart) {
     THID_DMM in;
     EXPECT_EQ(backend.enumerations, 0);
     EXPECT_EQ(DisplayNames(in), QStringList({"Kein"}));
+    // The first meter of its kind, as a project stores it.
+    in.chosenDevice.vendorId = 0x0925;
+    in.chosenDevice.productId = 0x1234;
+    in.chosenDevice.ordinal = 1;
+    in.address = 1;
     THID_DMM loaded;
     {
         ValueReader r(HidRecordOf(in), StreamKind::Memory, kFormatVersion);
@@ -178,6 +183,7 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
     }
     loaded.loadSettings(ini, QStringLiteral("1.DMM1"));
     EXPECT_EQ(loaded.address, 2);
+    loaded.rescanDevices();
     EXPECT_EQ(loaded.findDevice(loaded.chosenDevice), 3);
     loaded.SimStart();
     EXPECT_EQ(first.opens, 0);

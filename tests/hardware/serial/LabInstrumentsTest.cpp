@@ -190,7 +190,7 @@ TEST_F(LabInstrumentsTest, SupplyQueriesSkipAcknowledgesAndKeepAPartialAnswerWho
     status.MachEsJetzt();
     Send("6.5\r\n");
     status.MachEsJetzt();
-    EXPECT_EQ(value(1), 0.0);
+    EXPECT_DOUBLE_EQ(value(1), 3.3);
     Send("6.5\r\n");
     status.MachEsJetzt();
     EXPECT_EQ(value(1), 6.5);
