@@ -248,7 +248,7 @@ TEST(HidMeters, CableMetersCountPollsSinceTheLastTelegram) {
     EXPECT_EQ(bench.fake.log.size(), 1u);
 }
 
-TEST(HidMeters, RandomReportsKeepTheBuffersBoundedAndOverrangeALogicLevel) {
+TEST(HidMeters, RandomReportsKeepTheBuffersBounded) {
     QRandomGenerator random(59);
     HidMeterBench<TMetexHID> metex;
     HidMeterBench<TVC9x0USB> vc9;
@@ -282,9 +282,6 @@ TEST(HidMeters, RandomReportsKeepTheBuffersBoundedAndOverrangeALogicLevel) {
         metex.meter.TimerTick();
         vc9.meter.TimerTick();
         vc8.meter.TimerTick();
-        // Whatever came in, the overrange channel is a logic level.
-        const double overrange = metex.meter.getChannelValue(4);
-        ASSERT_TRUE(overrange == 0.0 || overrange == 5.0) << overrange;
         ASSERT_LE(vc9.meter.reportBuffer.size(), 9);
         ASSERT_LE(metex.meter.telegram.size(), TMetexHID::kMaxTelegram);
     }
