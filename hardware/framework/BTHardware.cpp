@@ -165,11 +165,13 @@ void TBTHardware::BindWaitCallback(TPlatine& topSheet) {
 void TBTHardware::RescanDevices() {
     if (!interface_) return;
     TIOInterface& in = *interface_;
+    const int32_t inputsBefore = in.componentInputCount;
+    const int32_t outputsBefore = in.componentOutputCount();
     in.rescanDevices();
     // A device may answer with other channel counts than the project was read with; the
     // rescan comes before the nets are bound, so the pins can still follow.
     const int32_t outputs = in.componentOutputCount();
-    if (in.componentInputCount == InputCount && outputs == OutputCount) return;
+    if (in.componentInputCount == inputsBefore && outputs == outputsBefore) return;
     SetInputCount(in.componentInputCount);
     SetOutputCount(outputs);
     NameInputs();

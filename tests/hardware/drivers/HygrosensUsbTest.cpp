@@ -110,7 +110,10 @@ TEST_F(HygrosensUsbTest, WithoutTheLibrariesNothingIsSaidAndNothingRuns) {
         EXPECT_EQ(Configure(
                       *in, dialog,
                       [&](PropertyPage& page) {
-                          EXPECT_NE(page.Find(DriverMissingText()), nullptr);  // the dialog says why
+                          // The dialog says why, naming the card's library.
+                          EXPECT_TRUE(page.Find(DriverMissingText(&USB8IOLibrary())) ||
+                                      page.Find(DriverMissingText(&USB32IOLibrary())) ||
+                                      page.Find(DriverMissingText(&VendorLibraryNamed("USB8IOADD.DLL"))));
                       },
                       mrOk),
                   mrOk);

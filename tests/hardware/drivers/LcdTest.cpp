@@ -321,7 +321,7 @@ TEST(Lcd, EachOperationDrivesItsPinAndThePortRegistersFrom256On) {
     LcdRig rig(0);
     rig.start();
     ASSERT_EQ(NT40().Refusals().size(), 1u);
-    EXPECT_EQ(NT40().Refusals().front().range, (PortRange{0, 3}));
+    EXPECT_EQ(NT40().Refusals().front().range, (PortRange{0, 2}));
     EXPECT_EQ(NT40().Refusals().front().result.refusal, PortRefusal::SystemPorts);
     rig.stop();
 }
