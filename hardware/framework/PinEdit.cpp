@@ -98,12 +98,19 @@ bool TPinEdit::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int TPinEdit::WidestCell(int column) const {
+    int widest = 0;
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        widest = std::max(widest, Grid->sizeHintForIndex(Grid->model()->index(row, column)).width());
+    // The grid line beside the cell.
+    return widest + (Grid->showGrid() ? 1 : 0);
+}
+
 void TPinEdit::FitColumns() {
     const QHeaderView& header = *Grid->horizontalHeader();
-    const int id = std::max({kIdColumnWidth, Grid->sizeHintForColumn(0), header.sectionSizeHint(0)});
+    const int id = std::max({kIdColumnWidth, WidestCell(0), header.sectionSizeHint(0)});
     if (Grid->columnWidth(0) != id) Grid->setColumnWidth(0, id);
-    const int description = std::max({Grid->sizeHintForColumn(1), header.sectionSizeHint(1),
-                                      Grid->viewport()->width() - id});
+    const int description = std::max({WidestCell(1), header.sectionSizeHint(1), Grid->viewport()->width() - id});
     if (Grid->columnWidth(1) != description) Grid->setColumnWidth(1, description);
 }
 

@@ -53,6 +53,7 @@ private:
     // Each column at least as wide as its widest text and its title; the description column
     // also fills the room beside the id column.
     void FitColumns();
+    int WidestCell(int column) const;
 
     std::vector<TIOPort*> ports_;
     int shownPort_ = -1;

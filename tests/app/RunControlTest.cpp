@@ -90,6 +90,16 @@ TEST_F(RunControlTest, FastModeLetsEventsInOnlyBetweenBatchesOf17Steps) {
     ExpectConsecutiveSteps(*probe);
 }
 
+// The fast loop's cheap question needs the sources that Qt's dispatcher keeps under their
+// names; a Qt that named them otherwise would leave every check a yes, and every 17th step
+// would cost a whole turn of the event loop again.
+TEST_F(RunControlTest, FastLoopFindsTheEventLoopsSourcesUnderTheProgramsDispatcher) {
+    StartEditor();
+    PendingEvents pending;
+    pending.Restart();
+    EXPECT_TRUE(pending.Cheap()) << "the event loop's sources were not found by their names";
+}
+
 // Between two 17th steps the fast loop asks the event loop's sources whether anything waits
 // instead of giving it a turn; what only a turn could find (a notifier's descriptor) waits
 // at most for the time bound.

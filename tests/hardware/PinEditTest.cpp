@@ -151,7 +151,7 @@ TEST(PinPortDialog, TitlesAndDescriptionsCanBeReadWhole) {
         EXPECT_EQ(grid.columnViewportPosition(0), 0) << "the id column is not cut";
         for (int column : {0, 1}) {
             const QString title = grid.horizontalHeaderItem(column)->text();
-            EXPECT_GE(grid.columnWidth(column), header.horizontalAdvance(title) + 2 * headerMargin) << title;
+            EXPECT_GE(grid.columnWidth(column), header.horizontalAdvance(title) + 2 * headerMargin) << title.toStdString();
             for (int row = 0; row < grid.rowCount(); ++row)
                 EXPECT_GE(grid.columnWidth(column), grid.fontMetrics().horizontalAdvance(grid.item(row, column)->text()))
                     << row;
