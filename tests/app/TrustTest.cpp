@@ -367,7 +367,9 @@ TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
             allShown = true;
             for (int i = 0; i < list->count(); ++i) {
                 rows << list->item(i)->text();
-                allShown = allShown && list->viewport()->rect().contains(list->visualItemRect(list->item(i)));
+                // Each row lies within the height of the first view (a long row scrolls sideways).
+                const QRect row = list->visualItemRect(list->item(i));
+                allShown = allShown && row.top() >= 0 && row.bottom() < list->viewport()->height();
             }
             dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
         });
