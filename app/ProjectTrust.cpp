@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -33,9 +34,17 @@ bool ProjectTrust::IsShippedExample(const QString& sha) {
     return false;
 }
 
+bool ProjectTrust::IsShippedExampleAt(const QString& path, const QString& sha) {
+    if (path.isEmpty() || AppFolder.isEmpty() || !IsShippedExample(sha)) return false;
+    // A copy elsewhere may have a library or a program of someone else's beside it, which the
+    // example would reach by its relative name: only the program's own folder is known.
+    const QString examples = QFileInfo(ProgramPath(QStringLiteral("Beispiele"))).canonicalFilePath();
+    return !examples.isEmpty() && QFileInfo(path).canonicalPath() == examples;
+}
+
 bool ProjectTrust::IsTrusted(const QString& path, const QString& sha) const {
-    if (IsShippedExample(sha)) return true;
     if (path.isEmpty()) return false;
+    if (IsShippedExampleAt(path, sha)) return true;
     const IniFile ini(iniPath_);
     const QString wanted = TrustEntry(path, sha);
     for (const QString& key : ini.ReadSection(kTrustSection))

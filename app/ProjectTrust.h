@@ -5,7 +5,7 @@
 // program's own settings, never in the project: "Settings\TRUST.INI", section [Projects], one
 // key per project holding the SHA-256 of the project file's bytes, a blank and its path. A
 // project whose bytes changed is asked about again; the examples as shipped are known by their
-// hashes, and a stand-alone application is the user's own build and never asks.
+// hashes in the program folder's "Beispiele" only, and a stand-alone application is the user's own build and never asks.
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -18,7 +18,8 @@ public:
     explicit ProjectTrust(QString iniPath) : iniPath_(std::move(iniPath)) {}
 
     // Whether the file `path` whose bytes have the SHA-256 `sha` (hex) may run without asking:
-    // the user let exactly these bytes at this path run, or they are a shipped example.
+    // the user let exactly these bytes at this path run, or they are a shipped example in the
+    // program folder's "Beispiele".
     bool IsTrusted(const QString& path, const QString& sha) const;
     // Remembers that the file `path` with the SHA-256 `sha` may run, in place of what was kept
     // for that path. False when the settings could not be written (the writer reports why).
@@ -28,6 +29,9 @@ public:
     static QString Sha256(const QByteArray& bytes);
     // Whether `sha` is the hash of an example project as the program ships it.
     static bool IsShippedExample(const QString& sha);
+    // Whether `path` is a shipped example in its place: its bytes are one (IsShippedExample)
+    // and it lies in the program folder's "Beispiele", links followed.
+    static bool IsShippedExampleAt(const QString& path, const QString& sha);
 
 private:
     QString iniPath_;

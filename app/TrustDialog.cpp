@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,45 +11,90 @@
 
 namespace {
 
+// A character that would not show as itself in a line of the list: controls, line and paragraph
+// separators, and the invisible marks that turn or hide the text around them.
+bool Unprintable(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+    switch (QChar::category(c)) {
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A name, host or path as one line: line breaks and tabs as "\n", "\r" and "\t", any other
+// character that would not show as itself as "\u" and its four (or more) hexadecimal digits,
+// and the backslash doubled, so that nothing shown can stand for something else.
+QString Shown(const QString& text) {
+    QString out;
+    for (const char32_t c : text.toUcs4()) {
+        switch (c) {
+            case U'\\': out += QStringLiteral("\\\\"); continue;
+            case U'\n': out += QStringLiteral("\\n"); continue;
+            case U'\r': out += QStringLiteral("\\r"); continue;
+            case U'\t': out += QStringLiteral("\\t"); continue;
+            default: break;
+        }
+        if (Unprintable(c))
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 // An argument as a command line would show it: quoted when it holds a blank or a quote or is
 // empty, so that the user sees where each one ends.
 QString ShownArgument(const QString& argument) {
-    if (!argument.isEmpty() && !argument.contains(QLatin1Char(' ')) && !argument.contains(QLatin1Char('"')))
-        return argument;
-    return QLatin1Char('"') + QString(argument).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+    const QString shown = Shown(argument);
+    if (!shown.isEmpty() && !shown.contains(QLatin1Char(' ')) && !shown.contains(QLatin1Char('"')))
+        return shown;
+    return QLatin1Char('"') + QString(shown).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
 }
 
 QString ShownRecipient(const QString& recipient) {
     if (recipient == QLatin1String("$TO"))
         return tr3("die Adresse am Eingang $TO", "the address at input $TO", "l´adresse à l´entrée $TO");
-    return recipient;
+    return Shown(recipient);
+}
+
+QStringList ShownList(const QStringList& texts) {
+    QStringList shown;
+    for (const QString& t : texts) shown << Shown(t);
+    return shown;
 }
 
 QString ItemLine(const ActiveItem& item) {
+    const QString target = Shown(item.Target);
     QString what;
     switch (item.Kind) {
         case ActiveKind::RunsProgram: {
-            what = tr3("startet %1", "runs %1", "lance %1").arg(item.Target);
+            what = tr3("startet %1", "runs %1", "lance %1").arg(target);
             QStringList arguments;
             for (const QString& a : item.Details) arguments << ShownArgument(a);
             if (!arguments.isEmpty())
                 what += tr3(" mit den Argumenten %1", " with the arguments %1", " avec les arguments %1")
                             .arg(arguments.join(QLatin1Char(' ')));
             if (!item.Action.isEmpty())
-                what += tr3(" (Aktion %1)", " (action %1)", " (action %1)").arg(item.Action);
+                what += tr3(" (Aktion %1)", " (action %1)", " (action %1)").arg(Shown(item.Action));
             break;
         }
         case ActiveKind::SendsWindowMessage:
             what = tr3("sendet dem Programm mit der Fensterklasse %1 die Nachricht \"%2\"",
                        "sends the program with the window class %1 the message \"%2\"",
                        "envoie au programme de la classe de fenêtre %1 le message \"%2\"")
-                       .arg(item.Target, item.Details.value(0));
+                       .arg(target, Shown(item.Details.value(0)));
             break;
         case ActiveKind::LoadsLibrary:
             what = tr3("lädt die Bibliothek %1 und ruft sie auf", "loads and calls the library %1",
                        "charge et appelle la bibliothèque %1")
-                       .arg(item.Target);
+                       .arg(target);
             if (item.NotInstalled)
                 what += tr3(" (nicht installiert: die Schnittstelle wird ihren Treiber als fehlend melden)",
                             " (not installed: the interface will report its driver missing)",
@@ -57,19 +102,31 @@ QString ItemLine(const ActiveItem& item) {
             break;
         case ActiveKind::SendsMail: {
             QStringList recipients;
-            for (const QString& r : item.Details) recipients << ShownRecipient(r);
-            what = tr3("sendet E-Mail über %1 an %2 mit den Anhängen %3",
-                       "sends mail through %1 to %2 with the attachments %3",
-                       "envoie un courriel par %1 à %2 avec les pièces jointes %3")
-                       .arg(item.Target, recipients.join(QStringLiteral(", ")),
-                            item.Files.join(QStringLiteral(", ")));
+            for (const QString& r : item.Details.mid(1)) recipients << ShownRecipient(r);
+            what = tr3("sendet E-Mail über %1 von %2 an %3", "sends mail through %1 from %2 to %3",
+                       "envoie un courriel par %1 de %2 à %3")
+                       .arg(target, ShownArgument(item.Details.value(0)), recipients.join(QStringLiteral(", ")));
+            if (item.Files.isEmpty())
+                what += tr3(" ohne Anhänge", " without attachments", " sans pièces jointes");
+            else
+                what += tr3(" mit den Anhängen %1", " with the attachments %1", " avec les pièces jointes %1")
+                            .arg(ShownList(item.Files).join(QStringLiteral(", ")));
             break;
         }
         case ActiveKind::WritesFile:
-            what = tr3("schreibt die Datei %1", "writes the file %1", "écrit le fichier %1").arg(item.Target);
+            what = tr3("schreibt die Datei %1", "writes the file %1", "écrit le fichier %1").arg(target);
+            break;
+        case ActiveKind::ListensOnTcpPort:
+            what = tr3("wartet auf TCP-Port %1 in allen Netzen auf Verbindungen",
+                       "listens on TCP port %1 on all networks",
+                       "attend des connexions sur le port TCP %1 de tous les réseaux")
+                       .arg(target);
+            break;
+        case ActiveKind::ConnectsTo:
+            what = tr3("verbindet sich mit %1", "connects to %1", "se connecte à %1").arg(target);
             break;
     }
-    return item.Component + QStringLiteral(": ") + what;
+    return Shown(item.Component) + QStringLiteral(": ") + what;
 }
 
 }  // namespace
@@ -78,10 +135,15 @@ QString TrustDialogTitle() {
     return tr3("Projekt ausführen?", "Run project?", "Exécuter le projet ?");
 }
 
-QString TrustDialogIntro() {
-    return tr3("Dieses Projekt wird beim Start außerhalb seiner Schaltung Folgendes tun:",
-               "When started, this project will do the following outside its circuit:",
-               "Au démarrage, ce projet fera ce qui suit en dehors de son circuit :");
+QString TrustDialogIntro(qsizetype entries) {
+    if (entries == 1)
+        return tr3("Dieses Projekt wird beim Start außerhalb seiner Schaltung Folgendes tun (1 Eintrag):",
+                   "When started, this project will do the following outside its circuit (1 entry):",
+                   "Au démarrage, ce projet fera ce qui suit en dehors de son circuit (1 entrée) :");
+    return tr3("Dieses Projekt wird beim Start außerhalb seiner Schaltung Folgendes tun (%1 Einträge):",
+               "When started, this project will do the following outside its circuit (%1 entries):",
+               "Au démarrage, ce projet fera ce qui suit en dehors de son circuit (%1 entrées) :")
+        .arg(entries);
 }
 
 QString TrustDialogAdvice() {
@@ -100,13 +162,20 @@ bool AskToRunProject(QWidget* parent, const std::vector<ActiveItem>& items) {
     QDialog dialog(parent);
     dialog.setWindowTitle(TrustDialogTitle());
     auto* layout = new QVBoxLayout(&dialog);
-    auto* intro = new QLabel(TrustDialogIntro(), &dialog);
+    const QStringList lines = ActiveContentLines(items);
+    auto* intro = new QLabel(TrustDialogIntro(lines.size()), &dialog);
     intro->setWordWrap(true);
     layout->addWidget(intro);
-    auto* list = new QPlainTextEdit(&dialog);
-    list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    list->setPlainText(ActiveContentLines(items).join(QLatin1Char('\n')));
+    // One row for each entry, never wrapped or shortened: a long entry scrolls sideways and
+    // cannot push the next one out of view.
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("TrustList"));
+    list->setWordWrap(false);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setAlternatingRowColors(true);
+    list->addItems(lines);
     list->setMinimumSize(560, 160);
     layout->addWidget(list);
     auto* advice = new QLabel(TrustDialogAdvice(), &dialog);

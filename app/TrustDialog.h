@@ -1,6 +1,7 @@
 #pragma once
-// The question before a project that acts outside its circuit runs: one line for everything it
-// will do, and "Run" or "Cancel" (Cancel is the default: Return starts nothing).
+// The question before a project that acts outside its circuit runs: how many entries, one row of
+// a list for everything it will do, and "Run" or "Cancel" (Cancel is the default: Return starts
+// nothing).
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,11 +10,13 @@
 
 class QWidget;
 
-// The dialog's title, its text above the list and below it, in the language in use.
+// The dialog's title, its text above the list of `entries` entries and below it, in the
+// language in use.
 QString TrustDialogTitle();
-QString TrustDialogIntro();
+QString TrustDialogIntro(qsizetype entries);
 QString TrustDialogAdvice();
-// One line per item, in the language in use: the component, what it does and with what.
+// One line per item, in the language in use: the component, what it does and with what, every
+// name, host, path and argument with its control characters escaped (a line break as "\n").
 QStringList ActiveContentLines(const std::vector<ActiveItem>& items);
 
 // Shows the dialog modally over `parent`; true when the user chose "Run".

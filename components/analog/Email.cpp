@@ -392,7 +392,7 @@ QStringList TBTEmailSenden::AttachmentPaths() const {
 }
 
 void TBTEmailSenden::DescribeActiveContent(ActiveContent& out) const {
-    out.SendsMail(Host.trimmed() + QLatin1Char(':') + QString::number(Port),
+    out.SendsMail(Host.trimmed() + QLatin1Char(':') + QString::number(Port), FromAddress,
                   FixedRecipients() << QStringLiteral("$TO"), AttachmentPaths());
 }
 

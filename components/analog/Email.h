@@ -95,7 +95,7 @@ public:
     QStringList FixedRecipients() const;
     // The attachment names as paths: a relative name lies in the project's folder.
     QStringList AttachmentPaths() const;
-    // The server, the fixed recipients and "$TO", and the attachments.
+    // The server, the sender, the fixed recipients and "$TO", and the attachments.
     void DescribeActiveContent(ActiveContent& out) const override;
 
     // The sender of every component; tests install their own.

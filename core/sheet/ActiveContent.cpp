@@ -28,9 +28,17 @@ void ActiveContent::LoadsLibrary(const QString& path, bool installed) {
     items_.back().NotInstalled = !installed;
 }
 
-void ActiveContent::SendsMail(const QString& server, const QStringList& recipients,
+void ActiveContent::SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
                               const QStringList& attachments) {
-    Add(ActiveKind::SendsMail, server, recipients, attachments);
+    Add(ActiveKind::SendsMail, server, QStringList{sender} + recipients, attachments);
+}
+
+void ActiveContent::ListensOnTcpPort(int port) {
+    Add(ActiveKind::ListensOnTcpPort, QString::number(port));
+}
+
+void ActiveContent::ConnectsTo(const QString& host, int port) {
+    Add(ActiveKind::ConnectsTo, host + u':' + QString::number(port));
 }
 
 void ActiveContent::WritesFile(const QString& path) {
@@ -86,10 +94,6 @@ namespace {
 
 bool NeedsConfirmation(const ActiveItem& item) {
     switch (item.Kind) {
-        case ActiveKind::SendsMail:
-            // Mail of the circuit's own texts is the component's purpose; files from the disk
-            // are not.
-            return !item.Files.isEmpty();
         case ActiveKind::WritesFile:
             return !WritableWithoutAsking(item.Target);
         default:

@@ -1,28 +1,39 @@
 #pragma once
 // What a project does outside its circuit once it runs: programs it starts, window messages it
-// sends, libraries it loads, mail it sends and files it writes. A project is a document, so
+// sends, libraries it loads, mail it sends, network ports it opens or reaches and files it
+// writes. A project is a document, so
 // the editor lists these and asks before the first start of a project that holds them.
 //
 // A component (or a hardware interface) that acts outside the circuit says so by deriving
 // from IActiveContent and telling its actions into an ActiveContent; nothing else needs to know
 // its class. The sheet's walk collects them, and the list keeps only what needs the user's
-// word: every program, window message and library, mail that carries files, and files written
-// outside the project's folder and the program's "Data" folder.
+// word: every program, window message, library, mail and network link (all of them can carry
+// what the circuit reads off the machine or let others reach it), and files written outside the
+// project's folder and the program's "Data" folder.
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 class TPlatine;
 
-enum class ActiveKind { RunsProgram, SendsWindowMessage, LoadsLibrary, SendsMail, WritesFile };
+enum class ActiveKind {
+    RunsProgram,
+    SendsWindowMessage,
+    LoadsLibrary,
+    SendsMail,
+    WritesFile,
+    ListensOnTcpPort,
+    ConnectsTo
+};
 
 struct ActiveItem {
     ActiveKind Kind = ActiveKind::RunsProgram;
     // The component: its sheet and its designator, "MAIN.EXE1".
     QString Component;
-    // The program, the window class, the library, the mail server ("host:port") or the file.
+    // The program, the window class, the library, the mail server ("host:port"), the file, the
+    // TCP port a server listens on or the "host:port" a client reaches.
     QString Target;
-    // The program's arguments, the message sent, the mail's recipients.
+    // The program's arguments, the message sent, the mail's sender and then its recipients.
     QStringList Details;
     // The files a mail carries.
     QStringList Files;
@@ -45,8 +56,13 @@ public:
     // Loads and calls the shared library `path`; `installed` false: no such file is on the
     // machine (yet), `path` is the file's name.
     void LoadsLibrary(const QString& path, bool installed = true);
-    // Sends mail over `server` ("host:port") to `recipients`, carrying `attachments`.
-    void SendsMail(const QString& server, const QStringList& recipients, const QStringList& attachments);
+    // Sends mail over `server` ("host:port") from `sender` to `recipients`, carrying `attachments`.
+    void SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
+                   const QStringList& attachments);
+    // Listens on the TCP port `port` of every network of the machine.
+    void ListensOnTcpPort(int port);
+    // Connects to the TCP port `port` of `host`.
+    void ConnectsTo(const QString& host, int port);
     // Creates, empties or appends to the file `path` (absolute, as the component will write it).
     void WritesFile(const QString& path);
 

@@ -1,7 +1,11 @@
 #include "hardware/links/DdeLink.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +14,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSet>
+#include <QTextStream>
+#include <QTimer>
 #include <algorithm>
+
+#include "core/services/Language.h"
 
 bool DdeLinking = false;
 
@@ -22,6 +30,8 @@ constexpr int kDdeConnectMs = 200;
 constexpr int kMaxDdeAdvised = 4096;
 // A socket path must fit the system's 108 bytes with the folder in front.
 constexpr int kMaxReadableSocketName = 80;
+// A copy whose name another copy serves looks again this often whether the name is free.
+constexpr int kDdeRetryMs = 2000;
 
 QString& DdeFolderOverride() {
     static QString folder;
@@ -95,12 +105,64 @@ QString DdeServiceName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-QString DdeSocketPath(const QString& service, const QString& topic) {
-    QString folder = DdeFolderOverride();
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+QString DdeSocketFolderCheck(const QString& folder, int uid) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::lstat(path.constData(), &st) != 0) return QString::fromLocal8Bit(strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return tr3("der Ordner ist eine Verknüpfung", "the folder is a link", "le dossier est un lien");
+    if (!S_ISDIR(st.st_mode))
+        return tr3("das ist kein Ordner", "this is not a folder", "ce n´est pas un dossier");
+    if (int(st.st_uid) != uid)
+        return tr3("der Ordner gehört einem anderen Benutzer", "the folder belongs to another user",
+                   "le dossier appartient à un autre utilisateur");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return tr3("andere Benutzer dürfen in den Ordner schreiben", "other users may write in the folder",
+                   "d´autres utilisateurs peuvent écrire dans le dossier");
+    return QString();
+}
+
+namespace {
+
+// The folder of the sockets, made when it is missing; empty when it is none of the user's own,
+// which is said once.
+QString DdeSocketFolder() {
+    if (!DdeFolderOverride().isEmpty()) return DdeFolderOverride();
+    const int uid = int(::getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        folder = runtime;
+    } else {
+        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("zv-dde-%1").arg(uid));
+        const QByteArray path = QFile::encodeName(folder);
+        // The temporary folder is everyone's: the folder is made for the user alone, and one
+        // that someone else made first fails the check below.
+        if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) {
+            struct stat st {};
+            if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && int(st.st_uid) == uid)
+                ::chmod(path.constData(), 0700);
+        }
     }
+    const QString why = DdeSocketFolderCheck(folder, uid);
+    if (why.isEmpty()) return folder;
+    static QSet<QString> told;
+    if (!told.contains(folder)) {
+        told.insert(folder);
+        QTextStream(stderr) << tr3("DDE ist aus: der Ordner \"%1\" ist nicht sicher (%2).",
+                                   "DDE is off: the folder \"%1\" is not safe (%2).",
+                                   "DDE est désactivé : le dossier \"%1\" n´est pas sûr (%2).")
+                                   .arg(folder, why)
+                            << '\n';
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString DdeSocketPath(const QString& service, const QString& topic) {
+    const QString folder = DdeSocketFolder();
+    if (folder.isEmpty()) return QString();
     QString name = QStringLiteral("zv-dde-") + DdeNamePart(service) + QLatin1Char('-') + DdeNamePart(topic);
     if (name.size() > kMaxReadableSocketName) {
         const QByteArray key = (service.toLower() + QLatin1Char('\n') + topic.toLower()).toUtf8();
@@ -227,24 +289,51 @@ void TDdeServerConv::Detach(TDdeServerItem& item) {
 }
 
 void TDdeServerConv::EnsureListening() {
-    if (Listening()) return;
+    if (Listening()) {
+        retry_.reset();
+        return;
+    }
     const QString path = DdeSocketPath(DdeServiceName(), topic_);
+    if (path.isEmpty()) return;
     {
-        // Another copy of the program serves the name: partners reach its items.
+        // Another copy of the program of this user serves the name: partners reach its items,
+        // and this copy looks again now and then to take the name over once it is free. A
+        // listener of anyone else is no copy of ours: its name is taken back.
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(kDdeConnectMs)) {
+            const bool ours = DdePeerIsThisUser(probe);
             probe.abort();
-            return;
+            if (ours) {
+                RetryLater();
+                return;
+            }
         }
     }
     // What is left at the path is a socket of a copy that ended without removing it.
     QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) return;
+    if (!server->listen(path)) {
+        RetryLater();
+        return;
+    }
     server_ = std::move(server);
+    retry_.reset();
     connect(server_.get(), &QLocalServer::newConnection, this, [this] { Accept(); });
+}
+
+void TDdeServerConv::RetryLater() {
+    if (retry_) return;
+    retry_ = std::make_unique<QTimer>();
+    connect(retry_.get(), &QTimer::timeout, this, [this] {
+        // Without items there is nothing to serve; the next item attached tries again.
+        if (items_.isEmpty())
+            retry_.reset();
+        else
+            EnsureListening();
+    });
+    retry_->start(kDdeRetryMs);
 }
 
 void TDdeServerConv::Accept() {
@@ -369,8 +458,10 @@ bool TDdeClientConv::SetLink(const QString& service, const QString& topic) {
     topic_ = topic;
     if (service.isEmpty() || topic.isEmpty() || service.size() > kMaxDdeName || topic.size() > kMaxDdeName)
         return false;
+    const QString path = DdeSocketPath(service, topic);
+    if (path.isEmpty()) return false;
     auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(DdeSocketPath(service, topic));
+    socket->connectToServer(path);
     // A partner of another user could have taken the name where the sockets are shared.
     if (!socket->waitForConnected(kDdeConnectMs) || !DdePeerIsThisUser(*socket)) return false;
     socket_ = std::move(socket);

@@ -4,7 +4,8 @@
 // and a topic; a client conversation links to a service and topic, asks to be told an item's
 // text and its changes (advise), and pokes texts into items.
 //
-// A (service, topic) pair is a local socket of this user, in the user's runtime folder. Lines
+// A (service, topic) pair is a local socket of this user, in a folder of the user's own, and
+// only peers of the same user are served or reached. Lines
 // of UTF-8, ended by a line feed; tabs, line ends and backslashes in names and texts escaped:
 //   client to server:  "ADVISE <item>"        "POKE <item>\t<text>"
 //   server to client:  "DATA <item>\t<text>"  at the advise and at every change of the item
@@ -22,6 +23,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 inline constexpr qsizetype kMaxDdeLine = 1 << 20;
 inline constexpr qint64 kMaxDdeBacklog = 4 << 20;
@@ -30,10 +32,15 @@ inline constexpr int kMaxDdeName = 255;
 
 // The service name of this program: its file name without extension.
 QString DdeServiceName();
-// The socket of a service and topic.
+// The socket of a service and topic; empty while the folder of the sockets is not the user's
+// own (DDE stays off, and the error output says why once).
 QString DdeSocketPath(const QString& service, const QString& topic);
-// Where the sockets are made; empty: the user's runtime folder, else the temporary folder.
-// Tests give each run a folder of its own.
+// Why `folder` cannot hold the sockets of the user `uid`: it is missing, a link, no folder,
+// another user's, or others may write in it; empty when it can.
+QString DdeSocketFolderCheck(const QString& folder, int uid);
+// Where the sockets are made; empty: the user's runtime folder ($XDG_RUNTIME_DIR), else the
+// folder "zv-dde-" and the user's id in the temporary folder, made for the user alone. Tests
+// give each run a folder of its own.
 void SetDdeSocketFolder(const QString& folder);
 // The user a peer must run as; this process's user unless a test says otherwise.
 void SetDdeUserForTests(int uid);
@@ -88,8 +95,9 @@ private:
 };
 
 // The program's server conversation of one topic. It listens once an item is attached and no
-// other copy of the program serves the same name. Of several items of one name the one
-// attached last is offered.
+// other copy of the program (of this user) serves the same name; while one does, it looks again
+// every few seconds and takes the name over once it is free. Of several items of one name the
+// one attached last is offered.
 class TDdeServerConv : public QObject {
 public:
     explicit TDdeServerConv(const QString& topic, QObject* parent = nullptr);
@@ -108,6 +116,8 @@ private:
     void Detach(TDdeServerItem& item);
     void Changed(const TDdeServerItem& item);
     void EnsureListening();
+    // Another copy serves the name: EnsureListening again in a while.
+    void RetryLater();
     void Accept();
     void Read(Peer& peer);
     void Drop(QLocalSocket* socket);
@@ -115,6 +125,7 @@ private:
 
     QString topic_;
     std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<QTimer> retry_;
     QHash<QString, std::vector<TDdeServerItem*>> items_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };

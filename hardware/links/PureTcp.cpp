@@ -96,6 +96,13 @@ void TPureTCP::connectClient() {
     client_->SetFrameSettings(frameSettings());
 }
 
+void TPureTCP::DescribeActiveContent(ActiveContent& out) const {
+    if (mode == 1)
+        out.ListensOnTcpPort(tcpPort);
+    else
+        out.ConnectsTo(host, tcpPort);
+}
+
 void TPureTCP::SimStart() {
     prefixBytes_ = PureSequenceBytes(prefixText);
     suffixBytes_ = PureSequenceBytes(suffixText);
@@ -263,6 +270,10 @@ void TqvTCP::connectClient() {
     if (client_->Connected()) return;
     client_->EnsureConnecting();
     client_->SetFrameSettings({0, QByteArrayLiteral("\r\n"), 1});
+}
+
+void TqvTCP::DescribeActiveContent(ActiveContent& out) const {
+    out.ConnectsTo(host, tcpPort);
 }
 
 void TqvTCP::SimStart() {

@@ -54,6 +54,8 @@ public:
     void readFromStream(ValueReader& reader) override;
     void SimStart() override;
     void SimStop() override;
+    // A server opens its port to the network, a client reaches its host.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // The page's type and framing rows changed.
     void configChanged();
@@ -132,6 +134,8 @@ public:
     void readFromStream(ValueReader& reader) override;
     void SimStart() override;
     void SimStop() override;
+    // A server opens its port to the network, a client reaches its host.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     QString host = QStringLiteral("127.0.0.1");
     uint16_t tcpPort = 31000;

@@ -199,6 +199,13 @@ void TTCP::serverStep() {
     out.lastSent = value;
 }
 
+void TTCP::DescribeActiveContent(ActiveContent& out) const {
+    if (mode == 1)
+        out.ListensOnTcpPort(tcpPort);
+    else
+        out.ConnectsTo(host, tcpPort);
+}
+
 void TTCP::SimStart() {
     if (mode == 1) {
         server_ = &TCPServers().ServerForPort(tcpPort);

@@ -77,6 +77,8 @@ public:
     void readFromStream(ValueReader& reader) override;
     void SimStart() override;
     void SimStop() override;
+    // A server opens its port to the network, a client reaches its host.
+    void DescribeActiveContent(ActiveContent& out) const override;
 
     // Rebuilds the pins of both ports for signal mode 0 (analogue) or 1 (digital).
     void setSignalMode(int mode);

@@ -1,9 +1,14 @@
 #include "hardware/links/TcpLists.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <algorithm>
+
+#include "core/services/Language.h"
 
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -91,6 +96,19 @@ bool WriteToTcpPeer(QTcpSocket& socket, const QByteArray& bytes) {
 
 }  // namespace
 
+int FreeDescriptors() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return INT_MAX;
+    // The folder's own descriptor is counted among the open ones, and is closed again.
+    long open = 0;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') ++open;
+    ::closedir(dir);
+    return int(std::clamp<long long>((long long)limit.rlim_cur - open + 1, 0, INT_MAX));
+}
+
 LinkListener::LinkListener(uint16_t port) : port_(port) {}
 
 LinkListener::~LinkListener() {
@@ -107,6 +125,7 @@ bool LinkListener::SetListening(bool on) {
             return false;
         }
         server_ = std::move(server);
+        refused_ = 0;
         return true;
     }
     server_.reset();
@@ -134,6 +153,14 @@ void LinkListener::Accept() {
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
+        if (int(peers_.size()) >= kMaxTcpPeers) {
+            Refuse(socket, true);
+            continue;
+        }
+        if (FreeDescriptors() < kReservedDescriptors) {
+            Refuse(socket, false);
+            continue;
+        }
         socket->setParent(this);
         // Bytes nobody asked for wait in the system, not in our memory.
         socket->setReadBufferSize(kMaxReceiveBytes);
@@ -146,6 +173,23 @@ void LinkListener::Accept() {
         if (socket->bytesAvailable() > 0) PeerData(peers_.back());
         if (socket->state() != QAbstractSocket::ConnectedState) Drop(socket);
     }
+}
+
+void LinkListener::Refuse(QTcpSocket* socket, bool tooMany) {
+    socket->abort();
+    delete socket;
+    if (refused_++ > 0) return;
+    QTextStream(stderr) << "TCP port " << port_ << ": "
+                        << (tooMany ? tr3("mehr als %1 Verbindungen; weitere werden sofort geschlossen.",
+                                          "more than %1 connections; further ones are closed at once.",
+                                          "plus de %1 connexions ; les suivantes sont fermées aussitôt.")
+                                          .arg(kMaxTcpPeers)
+                                    : tr3("zu wenige freie Dateideskriptoren; neue Verbindungen werden sofort "
+                                          "geschlossen.",
+                                          "too few free file descriptors; new connections are closed at once.",
+                                          "trop peu de descripteurs de fichier libres ; les nouvelles connexions "
+                                          "sont fermées aussitôt."))
+                        << '\n';
 }
 
 LinkListener::Peer* LinkListener::Find(QTcpSocket* socket) {

@@ -10,7 +10,11 @@
 // a peer that leaves more than kMaxUnsentBytes of ours unread is dropped.
 //
 // A listener accepts any peer on every interface of the machine: the links are an open
-// protocol between programs on different computers, and their peers rely on that.
+// protocol between programs on different computers, and their peers rely on that. So that no
+// crowd of peers can take what the program needs for itself, a listener keeps at most
+// kMaxTcpPeers of them and takes none while fewer than kReservedDescriptors descriptors are free
+// (side files, settings and recorder files are written through them); a peer beyond that is
+// closed at once, and the error output says so once per start of the listener.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -27,7 +31,12 @@ class QTcpServer;
 class QTcpSocket;
 
 inline constexpr qint64 kMaxReceiveBytes = 64 * 1024;
-inline constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+inline constexpr qint64 kMaxUnsentBytes = 256 * 1024;
+inline constexpr int kMaxTcpPeers = 64;
+inline constexpr int kReservedDescriptors = 64;
+
+// How many more descriptors the process may open before it reaches its limit.
+int FreeDescriptors();
 // A connect that has not succeeded after this long is given up and begun again.
 inline constexpr int64_t kConnectTimeoutMs = 20000;
 
@@ -90,6 +99,9 @@ public:
     bool SetListening(bool on);
     bool Listening() const;
     int PeerCount() const { return int(peers_.size()); }
+    // Peers closed at once since the listener began listening: one too many, or too few
+    // descriptors left.
+    int RefusedCount() const { return refused_; }
     // The received bytes not taken yet, here and in the sockets.
     qint64 HeldBytes() const;
     // Writes `bytes` to every peer and hands them to the system at once.
@@ -112,9 +124,13 @@ private:
     void Drop(QTcpSocket* socket);
     Peer* Find(QTcpSocket* socket);
 
+    // Closes a peer that is not taken and tells why, the first time of a start.
+    void Refuse(QTcpSocket* socket, bool tooMany);
+
     uint16_t port_;
     std::unique_ptr<QTcpServer> server_;
     std::vector<Peer> peers_;
+    int refused_ = 0;
 };
 
 // A connection to one host and port, begun in the background and begun again on request.

@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -180,10 +182,13 @@ TEST_F(TrustTest, ProjectsWithoutActiveContentTheShippedExamplesAndStandAloneApp
     EXPECT_TRUE(SimRunning);
     w.SB_StopClick();
 
-    // The user-library example, copied anywhere: its bytes are known to the program.
+    // The user-library example in the program folder's "Beispiele": its bytes and its place are
+    // known to the program.
     const QString examples = ExamplesSource() + QStringLiteral("/");
-    ASSERT_TRUE(QFile::copy(examples + QStringLiteral("Benutzerbibliothek.prj"), Path("Kopie.prj")));
-    EXPECT_TRUE(OpenAndStart(Path("Kopie.prj")));
+    ASSERT_TRUE(QDir().mkpath(Path("Beispiele")));
+    ASSERT_TRUE(QFile::copy(examples + QStringLiteral("Benutzerbibliothek.prj"),
+                            Path("Beispiele/Benutzerbibliothek.prj")));
+    EXPECT_TRUE(OpenAndStart(Path("Beispiele/Benutzerbibliothek.prj")));
     EXPECT_EQ(asked.size(), 0u);
 
     // A stand-alone application's project.
@@ -194,6 +199,52 @@ TEST_F(TrustTest, ProjectsWithoutActiveContentTheShippedExamplesAndStandAloneApp
     Start("motor", {}, FakeLinks(log)).FirstShow();
     EXPECT_TRUE(SimRunning);
     EXPECT_EQ(asked.size(), 0u);
+}
+
+TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
+    // Byte for byte the example, but beside it a library of someone else's would be loaded by
+    // its relative name: in another folder, in a folder below "Beispiele", and through a link
+    // to the real example from outside, it asks.
+    const QString example = ExamplesSource() + QStringLiteral("/Benutzerbibliothek.prj");
+    ASSERT_TRUE(QDir().mkpath(Path("Beispiele/Unter")));
+    ASSERT_TRUE(QDir().mkpath(Path("Fremd")));
+    ASSERT_TRUE(QFile::copy(example, Path("Beispiele/Benutzerbibliothek.prj")));
+    ASSERT_TRUE(QFile::copy(example, Path("Fremd/Benutzerbibliothek.prj")));
+    ASSERT_TRUE(QFile::copy(example, Path("Beispiele/Unter/Benutzerbibliothek.prj")));
+    ASSERT_TRUE(QFile::link(Path("Fremd/Benutzerbibliothek.prj"), Path("Beispiele/Link.prj")));
+    runAnswer = false;
+    for (const char* copy : {"Fremd/Benutzerbibliothek.prj", "Beispiele/Unter/Benutzerbibliothek.prj",
+                             "Beispiele/Link.prj"}) {
+        const size_t before = asked.size();
+        EXPECT_FALSE(OpenAndStart(Path(QString::fromLatin1(copy)))) << copy;
+        ASSERT_EQ(asked.size(), before + 1) << copy;
+        EXPECT_EQ(asked.back().front().Kind, ActiveKind::LoadsLibrary) << copy;
+    }
+    const size_t before = asked.size();
+    EXPECT_TRUE(OpenAndStart(Path("Beispiele/Benutzerbibliothek.prj")));
+    EXPECT_EQ(asked.size(), before);
+}
+
+TEST_F(TrustTest, AMailWithoutAttachmentsAsksAndNamesItsServerSenderAndRecipients) {
+    // A byte reader wired to the placeholder of a mail component: the mail carries what the
+    // circuit reads, so it is listed although it has no attachment.
+    const QString fixture =
+        QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA) + QStringLiteral("/../e2e/fixtures/Mail bytes.prj"));
+    ASSERT_TRUE(QFile::copy(fixture, Path("Mail.prj")));
+    runAnswer = false;
+    EXPECT_FALSE(OpenAndStart(Path("Mail.prj")));
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].size(), 1u);
+    const ActiveItem& mail = asked[0][0];
+    EXPECT_EQ(mail.Kind, ActiveKind::SendsMail);
+    EXPECT_EQ(mail.Target, QStringLiteral("127.0.0.1:2525"));
+    EXPECT_EQ(mail.Details, QStringList({"circuit@localhost", "collector@localhost", "$TO"}));
+    EXPECT_TRUE(mail.Files.isEmpty());
+    LanguageScope german(0);
+    EXPECT_TRUE(ActiveContentLines(asked[0])[0].endsWith(QString::fromUtf8(
+        ": sendet E-Mail über 127.0.0.1:2525 von circuit@localhost an collector@localhost, die Adresse am "
+        "Eingang $TO ohne Anhänge")))
+        << ActiveContentLines(asked[0])[0].toStdString();
 }
 
 TEST(ProjectTrust, EveryShippedExampleIsKnownByItsHash) {
@@ -236,17 +287,23 @@ TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {
         {ActiveKind::RunsProgram, "MAIN.EXE2", "/tmp/a b.txt", {}, {}, "PRINT"},
         {ActiveKind::SendsWindowMessage, "MAIN.VR1", "TVardoline", {"33 - Power On/Off"}, {}, {}},
         {ActiveKind::LoadsLibrary, "MAIN_MCR1.DLL1", "/p/libx.so", {}, {}, {}},
-        {ActiveKind::SendsMail, "MAIN.@mail1", "smtp.x:587", {"a@x", "$TO"}, {"/etc/hostname"}, {}},
+        {ActiveKind::SendsMail, "MAIN.@mail1", "smtp.x:587", {"me@x", "a@x", "$TO"}, {"/etc/hostname"}, {}},
+        {ActiveKind::SendsMail, "MAIN.@mail2", "127.0.0.1:2525", {"", "b@x"}, {}, {}},
         {ActiveKind::WritesFile, "MAIN.FileWrite1", "/tmp/x.bin", {}, {}, {}},
+        {ActiveKind::ListensOnTcpPort, "MAIN.HW1", "30000", {}, {}, {}},
+        {ActiveKind::ConnectsTo, "MAIN.HW2", "example.org:31000", {}, {}, {}},
     };
     const QStringList german = {
         "MAIN.EXE1: startet /bin/sh mit den Argumenten -c \"touch marker\"",
         "MAIN.EXE2: startet /tmp/a b.txt (Aktion PRINT)",
         "MAIN.VR1: sendet dem Programm mit der Fensterklasse TVardoline die Nachricht \"33 - Power On/Off\"",
         "MAIN_MCR1.DLL1: lädt die Bibliothek /p/libx.so und ruft sie auf",
-        "MAIN.@mail1: sendet E-Mail über smtp.x:587 an a@x, die Adresse am Eingang $TO mit den Anhängen "
-        "/etc/hostname",
+        "MAIN.@mail1: sendet E-Mail über smtp.x:587 von me@x an a@x, die Adresse am Eingang $TO mit den "
+        "Anhängen /etc/hostname",
+        "MAIN.@mail2: sendet E-Mail über 127.0.0.1:2525 von \"\" an b@x ohne Anhänge",
         "MAIN.FileWrite1: schreibt die Datei /tmp/x.bin",
+        "MAIN.HW1: wartet auf TCP-Port 30000 in allen Netzen auf Verbindungen",
+        "MAIN.HW2: verbindet sich mit example.org:31000",
     };
     {
         LanguageScope language(0);
@@ -262,6 +319,69 @@ TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {
             EXPECT_TRUE(lines[i].contains(items[size_t(i)].Target)) << lines[i].toStdString();
         }
     }
+}
+
+TEST(TrustDialog, ControlCharactersInNamesHostsPathsAndArgumentsAreShownEscaped) {
+    LanguageScope language(1);
+    const QString lineBreaks = QStringLiteral("a") + QString(3, QLatin1Char('\n')) + QStringLiteral("b");
+    const struct {
+        ActiveItem item;
+        const char* line;
+    } rows[] = {
+        {{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"-c", lineBreaks}, {}, {}},
+         "MAIN.EXE1: runs /bin/sh with the arguments -c a\\n\\n\\nb"},
+        {{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"a\tb c", "C:\\x", ""}, {}, {}},
+         "MAIN.EXE1: runs /bin/sh with the arguments \"a\\tb c\" C:\\\\x \"\""},
+        // A mark that turns the text around it, and a text that imitates the next entry.
+        {{ActiveKind::LoadsLibrary, "MAIN.DLL1", QString::fromUtf8("/p/\u202Eos.x\u2028MAIN.X: runs /bin/true"), {}, {}, {}},
+         "MAIN.DLL1: loads and calls the library /p/\\u202eos.x\\u2028MAIN.X: runs /bin/true"},
+        {{ActiveKind::ConnectsTo, "MAIN.HW1", "evil\r\x01host:1", {}, {}, {}}, "MAIN.HW1: connects to evil\\r\\u0001host:1"},
+        {{ActiveKind::SendsMail, "MAIN.@mail1", "h\n:25", {"me\n", "a@x\nb@y"}, {"/tmp/a\nb"}, {}},
+         "MAIN.@mail1: sends mail through h\\n:25 from me\\n to a@x\\nb@y with the attachments /tmp/a\\nb"},
+        {{ActiveKind::WritesFile, "MAIN\n.FW1", "/tmp/\x7f", {}, {}, {}}, "MAIN\\n.FW1: writes the file /tmp/\\u007f"},
+    };
+    for (const auto& r : rows) {
+        const QStringList lines = ActiveContentLines({r.item});
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0], QString::fromUtf8(r.line));
+    }
+}
+
+TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
+    // An argument of forty line breaks used to push the library after it out of sight.
+    const std::vector<ActiveItem> items = {
+        {ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"-c", QString(40, QLatin1Char('\n')) + "x"}, {}, {}},
+        {ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/Summe.so", {}, {}, {}},
+        {ActiveKind::ConnectsTo, "MAIN.HW1", "example.org:30000", {}, {}, {}},
+    };
+    for (int language : {0, 1, 2}) {
+        LanguageScope scope(language);
+        QStringList rows, labels;
+        bool allShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (auto* label : dialog->findChildren<QLabel*>()) labels << label->text();
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("TrustList"));
+            ASSERT_NE(list, nullptr);
+            allShown = true;
+            for (int i = 0; i < list->count(); ++i) {
+                rows << list->item(i)->text();
+                // Each row lies within the height of the first view (a long row scrolls sideways).
+                const QRect row = list->visualItemRect(list->item(i));
+                allShown = allShown && row.top() >= 0 && row.bottom() < list->viewport()->height();
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        EXPECT_FALSE(AskToRunProject(nullptr, items));
+        EXPECT_EQ(rows, ActiveContentLines(items)) << language;
+        EXPECT_TRUE(allShown) << language;
+        for (const QString& row : rows) EXPECT_FALSE(row.contains(QLatin1Char('\n')));
+        EXPECT_TRUE(labels.contains(TrustDialogIntro(3))) << labels.join(u'|').toStdString();
+    }
+    LanguageScope german(0);
+    EXPECT_TRUE(TrustDialogIntro(3).contains(QStringLiteral("(3 Einträge)")));
+    EXPECT_TRUE(TrustDialogIntro(1).contains(QStringLiteral("(1 Eintrag)")));
 }
 
 TEST(TrustDialog, RunAndCancelInTheLanguageInUseAndCancelIsTheDefault) {

@@ -29,7 +29,8 @@ fi
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-if [ "$case_name" = example_tcp ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
+case $case_name in example_tcp | mail_project_asks | tcp_server_under_a_flood) own_network=1 ;; *) own_network="" ;; esac
+if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
     unshare -n true 2>/dev/null; then
     export ZEN_E2E_OWN_NETWORK=1
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
@@ -564,9 +565,11 @@ example_user_library)
     make_program_folder zenvarit40
     mkdir -p "$work/prog/Data"
     cp "$program_dir/Data/Summe.so" "$work/prog/Data/"
-    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/Benutzerbibliothek.prj"
-    side="$work/BENUTZERBIBLIOTHEK_Default.set"
-    run_example "Benutzerbibliothek.prj" 2
+    # A shipped example runs without the question in the program folder's "Beispiele" only.
+    mkdir -p "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/prog/Beispiele/"
+    side="$work/prog/Beispiele/BENUTZERBIBLIOTHEK_Default.set"
+    run_example "prog/Beispiele/Benutzerbibliothek.prj" 2
     held=$(ini_value "$side" 'MAIN.S&H1' Hold | tr ',' '.')
     [ "$held" = "3.5" ] || fail "the side file's Hold is '$held', not the library's sum 3.5"
     ;;
@@ -1904,12 +1907,15 @@ example_tcp)
     # so no line), half packets and connections opened and dropped at once. The program keeps
     # running, and after SIGTERM the side file keeps 12.5 and "AB".
     make_program_folder zenvarit40
-    cp "$program_dir/Beispiele/TCP.prj" "$work/"
-    side="$work/TCP_Default.set"
+    # Its servers open ports to the network: as shipped, in the program folder's "Beispiele",
+    # it runs without the question.
+    mkdir -p "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/TCP.prj" "$work/prog/Beispiele/"
+    side="$work/prog/Beispiele/TCP_Default.set"
     # Without a network of its own the case waits until no other run serves the ports.
     listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
     wait_for '! listening 30000 && ! listening 31000' 120 || fail "the ports 30000 and 31000 stay in use"
-    start_example "TCP.prj"
+    start_example "prog/Beispiele/TCP.prj"
     wait_for 'listening 30000 && listening 31000' 30 || fail "the servers do not listen"
     exec 3<>/dev/tcp/127.0.0.1/30000 4<>/dev/tcp/127.0.0.1/31000 || fail "the peer cannot connect"
     printf '\x00\x00\x00\x00\x00\x00\x00\xc8\x02\x40\x00\x03\x00\x00\x00\x00' >&3
@@ -1928,7 +1934,7 @@ example_tcp)
     [ "$value" = "12.5" ] || fail "the sample-and-hold keeps \"$value\", not 12.5"
     value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
     [ "$value" = "AB" ] || fail "the text hold keeps \"$value\", not \"AB\""
-    cmp -s "$program_dir/Beispiele/TCP.prj" "$work/TCP.prj" || fail "the project was changed"
+    cmp -s "$program_dir/Beispiele/TCP.prj" "$work/prog/Beispiele/TCP.prj" || fail "the project was changed"
     ;;
 
 example_midi)
@@ -2098,6 +2104,222 @@ signal_keeps_edits_in_backup)
     labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
     [ "$labels" -eq 4 ] || fail "Backup.prj holds $labels labels, not 4"
     grep -q "Backup.prj" "$work/errors" || fail "the error output does not say where the edits are: $(cat "$work/errors")"
+    ;;
+
+copied_example_asks)
+    # The user-library example copied byte for byte into another folder, with a library of
+    # someone else's beside it under the name it loads (the program folder has no "Data/Summe.so"):
+    # it asks, and "Abbrechen" (Return) loads nothing, which the library's constructor would
+    # have told by writing a marker. The same file in the program folder's "Beispiele" runs
+    # without the question.
+    make_program_folder zenvarit40
+    library=${ZEN_MARKER_LIBRARY:?the library that leaves a marker}
+    marker="$work/loaded.marker"
+    mkdir -p "$work/elsewhere" "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/elsewhere/"
+    cp "$library" "$work/elsewhere/Summe.so"
+    (cd "$work/elsewhere" && ZEN_MARKER_FILE="$marker" exec "$work/prog/zenvarit40" \
+        "$work/elsewhere/Benutzerbibliothek.prj" /RUN) &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        [ ! -f "$marker" ] || fail "the library was loaded before the question was answered"
+        focus_window "$dialog"
+        xdotool key Return
+        sleep 2
+        [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] || fail "Return did not answer"
+    else
+        fail "the copied example did not ask"
+    fi
+    [ ! -f "$marker" ] || fail "the library was loaded after Abbrechen"
+    end_program "$pid" "copy: exit code"
+    [ ! -f "$marker" ] || fail "the library was loaded at the end"
+
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/prog/Beispiele/"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && ZEN_MARKER_FILE="$marker" exec "$work/prog/zenvarit40" \
+        "$work/prog/Beispiele/Benutzerbibliothek.prj" /RUN) &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the example in Beispiele did not start"
+    [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] || fail "the example in Beispiele asked"
+    end_program "$pid" "in place: exit code"
+    [ ! -f "$marker" ] || fail "a library beside the copy was loaded by the example in place"
+    ;;
+
+mail_project_asks)
+    # A byte reader of /etc/hostname wired to the placeholder of an e-mail component that sends
+    # at every clock edge to a fake server on the loopback: the project asks, and after
+    # "Abbrechen" (Return) nothing reaches the server; after "Ausführen" mails do, which shows
+    # that the server would have seen them.
+    make_program_folder zenvarit40
+    smtp=${ZEN_FAKE_SMTP:?the fake mail server}
+    log="$work/smtp.log"
+    cp "$here/fixtures/Mail bytes.prj" "$work/Mail.prj"
+    "$smtp" 2525 "$log" &
+    server=$!
+    wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
+    ask_and_answer() {
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Mail.prj" /RUN) &
+        pid=$!
+        if dialog=$(window_shown '^Projekt ausf' 60); then
+            sleep 1
+            focus_window "$dialog"
+            xdotool key "$1"
+        else
+            fail "the mail project did not ask"
+        fi
+    }
+    ask_and_answer Return
+    sleep 4
+    grep -q CONNECT "$log" && fail "mail reached the server after Abbrechen: $(head -5 "$log")"
+    end_program "$pid" "cancel: exit code"
+    grep -q CONNECT "$log" && fail "mail reached the server at the end"
+
+    ask_and_answer alt+u
+    wait_for 'grep -q "^Byte: " "$log"' 30 || fail "no mail reached the server after Ausführen"
+    grep -q '^RCPT TO:<collector@localhost>' "$log" || fail "the mail was not for collector@localhost"
+    end_program "$pid" "run: exit code"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    ;;
+
+tcp_server_under_a_flood)
+    # The shipped TCP example as server with 1,024 descriptors, and a peer that holds 1,100
+    # connections to its value-link port: the program keeps at most 64 of them and its own
+    # descriptors well below its limit. After the flood an honest client exchanges a value
+    # (its 7.5 goes in, a request brings the potentiometer's packet back); a second flood
+    # is held while SIGTERM ends the program, which exits with 0 and writes its side file.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/TCP.prj" "$work/prog/Beispiele/"
+    side="$work/prog/Beispiele/TCP_Default.set"
+    listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    wait_for '! listening 30000' 120 || fail "the port 30000 stays in use"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && ulimit -n 1024 && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/TCP.prj" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for 'listening 30000' 30 || fail "the server does not listen"
+    # The peer: 1,100 connections opened one after the other and held until it is killed.
+    flood() {
+        (
+            ulimit -n 4096
+            for i in $(seq 1100); do exec {fd}<>/dev/tcp/127.0.0.1/30000 || exit 1; done
+            echo opened >"$work/flood.$1"
+            exec sleep 600
+        ) 2>/dev/null &
+        flooder=$!
+        wait_for "[ -f '$work/flood.$1' ]" 120 || fail "the flood $1 could not open its connections"
+    }
+    # Connections the program holds on the port (server side, established).
+    held() { ss -Htn state established '( sport = :30000 )' | wc -l; }
+    flood 1
+    sleep 2
+    kept=$(held)
+    echo "first flood: the program holds $kept connections"
+    [ "$kept" -le 64 ] || fail "$kept connections accepted and held, more than 64"
+    [ "$kept" -ge 1 ] || fail "no connection of the flood was accepted"
+    descriptors=$(ls "/proc/$pid/fd" | wc -l)
+    [ "$descriptors" -le 960 ] || fail "the program holds $descriptors descriptors"
+    grep -q "30000" "$work/errors" || fail "the error output does not tell of the refused peers"
+    [ "$(grep -c "30000" "$work/errors")" -eq 1 ] || fail "refused peers told more than once: $(head -3 "$work/errors")"
+    kill "$flooder" 2>/dev/null
+    wait "$flooder" 2>/dev/null
+    wait_for '[ "$(held)" -eq 0 ]' 20 || fail "the flood's connections were not let go"
+
+    exec 3<>/dev/tcp/127.0.0.1/30000 || fail "the honest client cannot connect"
+    # 7.5 on channel 3, then a request for channel 3.
+    printf '\x00\x00\x00\x00\x00\x00\x00\xf0\x01\x40\x00\x03\x00\x00\x00\x00' >&3
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x03\x00\x00\x00\x00' >&3
+    answer=$(timeout 10 head -c 16 <&3 | od -An -tu1 | tr -s ' \n' ' ')
+    set -- $answer
+    [ "$#" -eq 16 ] && [ "${11}" -eq 0 ] && [ "${12}" -eq 3 ] ||
+        fail "the honest client got no value packet for channel 3: $answer"
+    exec 3>&-
+
+    flood 2
+    end_program "$pid"
+    kill "$flooder" 2>/dev/null
+    wait "$flooder" 2>/dev/null
+    value=$(ini_value "$side" 'MAIN.S&H1' Hold)
+    [ "$value" = "7.5" ] || fail "the side file keeps \"$value\", not the honest client's 7.5"
+    grep -q "Systemfehler" "$work/errors" && fail "a file could not be written: $(grep Systemfehler "$work/errors")"
+    ;;
+
+dde_name_of_another_user)
+    # Without a runtime folder, another user listens first on the name the program's socket had
+    # in the shared temporary folder. The program serves and reads its items all the same, in a
+    # folder of its own user (mode 0700); the other user's listener sees nobody.
+    make_program_folder zenvarit40
+    partner=${ZEN_DDE_PEER:?the scripted DDE partner}
+    squatter=${ZEN_SOCKET_SQUATTER:?the listener of another user}
+    mkdir -p "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/DDE.prj" "$work/prog/Beispiele/"
+    chmod 711 "$work"
+    chmod 1777 "$TMPDIR"
+    other=""
+    if command -v setpriv >/dev/null && [ "$(id -u)" -eq 0 ]; then
+        (umask 0 && exec setpriv --reuid 4321 --regid 4321 --clear-groups "$squatter" "$TMPDIR/zv-dde-zenvarit40-dde") \
+            >"$work/squatter.txt" &
+        other=$!
+        wait_for 'grep -q LISTENING "$work/squatter.txt"' 10 || fail "the other user's listener did not start"
+        [ "$(stat -c %u "$TMPDIR/zv-dde-zenvarit40-dde")" = 4321 ] || fail "the listener is not the other user's"
+    else
+        echo "no other user can be had here: the listener runs as this user on the old name"
+        "$squatter" "$TMPDIR/zv-dde-zenvarit40-dde" >"$work/squatter.txt" &
+        other=$!
+    fi
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && unset XDG_RUNTIME_DIR && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/DDE.prj" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    own="$TMPDIR/zv-dde-$(id -u)"
+    "$partner" "$own/zv-dde-zenvarit40-dde" 4 "ADVISE MAIN_DDES1_S0" "POKE" "ADVISE MAIN_DDES1_S1" \
+        >"$work/partner.txt" || fail "the partner found no server in the user's own folder"
+    grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
+        fail "the partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
+    [ "$(stat -c %a "$own")" = 700 ] || fail "the user's folder has the mode $(stat -c %a "$own")"
+    ! grep -q ACCEPT "$work/squatter.txt" || fail "the program reached the other user's listener"
+    end_program "$pid"
+    kill "$other" 2>/dev/null
+    wait "$other" 2>/dev/null
+    value=$(ini_value "$work/prog/Beispiele/DDE_Default.set" 'MAIN.$HLD1' Hold)
+    [ "$value" = "Hallo DDE" ] || fail "the program's own client read \"$value\", not \"Hallo DDE\""
+    ;;
+
+dde_second_copy_takes_over)
+    # Two copies of the program, each in its program folder, both serve the DDE example: the
+    # second finds the name served and waits; once the first ends it serves its items within a
+    # few seconds, without a new start.
+    make_program_folder zenvarit40
+    partner=${ZEN_DDE_PEER:?the scripted DDE partner}
+    mkdir -p "$work/prog/Beispiele" "$work/run"
+    chmod 700 "$work/run"
+    cp "$program_dir/Beispiele/DDE.prj" "$work/prog/Beispiele/"
+    cp -r "$work/prog" "$work/prog2"
+    socket="$work/run/zv-dde-zenvarit40-dde"
+    rm -f "$work/prog/Backup.prj" "$work/prog2/Backup.prj"
+    (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog/zenvarit40" "$work/prog/Beispiele/DDE.prj" /RUN) &
+    first=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the first copy did not start"
+    wait_for '[ -S "$socket" ]' 20 || fail "the first copy does not serve"
+    (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog2/zenvarit40" "$work/prog2/Beispiele/DDE.prj" /RUN) &
+    second=$!
+    wait_for '[ -f "$work/prog2/Backup.prj" ]' 60 || fail "the second copy did not start"
+    sleep 3
+    end_program "$first" "first copy: exit code"
+    ended=$(date +%s)
+    wait_for '[ -S "$socket" ]' 10 || fail "the second copy did not take the name over"
+    took=$(($(date +%s) - ended))
+    echo "the second copy served after ${took} s"
+    [ "$took" -le 5 ] || fail "the second copy took $took s"
+    "$partner" "$socket" 3 "ADVISE MAIN_DDES1_S0" >"$work/partner.txt" || fail "the partner found no server"
+    grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
+        fail "the partner got from the second copy: $(tr '\t\n' '  ' <"$work/partner.txt")"
+    kill -0 "$second" 2>/dev/null || fail "the second copy ended by itself"
+    end_program "$second" "second copy: exit code"
     ;;
 
 *)

@@ -9,6 +9,7 @@
 #include "AnalogExamples.h"
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
+#include "components/analog/Email.h"
 #include "components/analog/Generators.h"
 #include "components/analog/RunProgram.h"
 #include "components/digital/Counters.h"
@@ -89,6 +90,36 @@ void BuildRomOnDevZero(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
+// A byte reader of "/etc/hostname" whose lowest bit is the placeholder "$P1" of an e-mail
+// component, and a 2 Hz clock on both: at every falling edge the next byte is read and a mail
+// goes to "collector@localhost" through the server 127.0.0.1:2525 (a fake one, in a network
+// of the case's own). Nothing of it may happen before the user lets it run.
+void BuildMailBytes(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Bytes einer Datei per E-Mail");
+    TBTEmailSenden& mail = CircuitBuilder::Add<TBTEmailSenden>(sheet, QPoint(2000, 300));
+    mail.Host = QStringLiteral("127.0.0.1");
+    mail.Port = 2525;
+    mail.FromAddress = QStringLiteral("circuit@localhost");
+    mail.Recipients = {QStringLiteral("collector@localhost")};
+    mail.Body = {QStringLiteral("Byte: $P1")};
+    FanIn(sheet, mail, {{TBTEmailSenden::kSend, std::nullopt}, {TBTEmailSenden::kFirstPlaceholder, std::nullopt}});
+    const QPoint send = SourcePoint(mail, TBTEmailSenden::kSend, 2, 0);
+    const QPoint placeholder = SourcePoint(mail, TBTEmailSenden::kSend, 2, 1);
+    TBTPulse& pulse = WithOutputAt<TBTPulse>(sheet, 0, send - QPoint(300, 0));
+    Route(sheet, {send - QPoint(300, 0), send});
+    FanIn(sheet, pulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
+
+    TBTFileRead& reader = WithOutputAt<TBTFileRead>(sheet, TBTFileRead::DataOutput(0), placeholder + QPoint(-300, 1200));
+    reader.FileName = QStringLiteral("/etc/hostname");
+    Route(sheet, {placeholder + QPoint(-300, 1200), placeholder + QPoint(-100, 1200), placeholder + QPoint(-100, 0),
+                  placeholder});
+    FanIn(sheet, reader, {{TBTFileRead::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(reader, TBTFileRead::kClock, 1, 0);
+    TBTPulse& readPulse = WithOutputAt<TBTPulse>(sheet, 0, clock - QPoint(300, 0));
+    Route(sheet, {clock - QPoint(300, 0), clock});
+    FanIn(sheet, readPulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
+}
+
 }  // namespace
 
 TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
@@ -97,7 +128,8 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
         void (*build)(TPlatine&);
     } fixtures[] = {{"Run program.prj", BuildRunProgram},
                     {"Filling data.prj", BuildFillingData},
-                    {"ROM dev zero.prj", BuildRomOnDevZero}};
+                    {"ROM dev zero.prj", BuildRomOnDevZero},
+                    {"Mail bytes.prj", BuildMailBytes}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);

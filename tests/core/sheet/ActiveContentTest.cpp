@@ -87,11 +87,14 @@ TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProject
     macro.Inner->SetSheetName(QStringLiteral("MCR1"));
     Actor& inner = CircuitBuilder::Add<Actor>(*macro.Inner, QPoint(0, 800));
     inner.Tell = [this](ActiveContent& out) {
-        out.SendsMail(QStringLiteral("smtp.example.org:25"), {QStringLiteral("a@example.org")},
-                      {});  // no files
-        out.SendsMail(QStringLiteral("smtp.example.org:25"), {QStringLiteral("$TO")},
+        // Mail leaves the machine with or without files.
+        out.SendsMail(QStringLiteral("smtp.example.org:25"), QStringLiteral("me@example.org"),
+                      {QStringLiteral("a@example.org")}, {});
+        out.SendsMail(QStringLiteral("smtp.example.org:25"), QString(), {QStringLiteral("$TO")},
                       {P("/home/Projekte/Data/inside.bin")});
         out.LoadsLibrary(P("/home/Projekte/libx.so"));
+        out.ListensOnTcpPort(30000);
+        out.ConnectsTo(QStringLiteral("example.org"), 31000);
     };
     Actor& last = CircuitBuilder::Add<Actor>(sheet, QPoint(800, 0));
     last.Tell = [](ActiveContent& out) {
@@ -103,13 +106,16 @@ TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProject
     const std::vector<ActiveItem> expected = {
         {ActiveKind::RunsProgram, "MAIN.PRB1", "/bin/sh", {"-c", "touch x"}, {}, {}},
         {ActiveKind::WritesFile, "MAIN.PRB1", P("/elsewhere/outside.bin"), {}, {}, {}},
+        {ActiveKind::SendsMail, "MCR1.PRB1", "smtp.example.org:25", {"me@example.org", "a@example.org"}, {}, {}},
         {ActiveKind::SendsMail,
          "MCR1.PRB1",
          "smtp.example.org:25",
-         {"$TO"},
+         {"", "$TO"},
          {P("/home/Projekte/Data/inside.bin")},
          {}},
         {ActiveKind::LoadsLibrary, "MCR1.PRB1", P("/home/Projekte/libx.so"), {}, {}, {}},
+        {ActiveKind::ListensOnTcpPort, "MCR1.PRB1", "30000", {}, {}, {}},
+        {ActiveKind::ConnectsTo, "MCR1.PRB1", "example.org:31000", {}, {}, {}},
         {ActiveKind::RunsProgram, "MAIN.PRB2", "report.txt", {}, {}, "PRINT"},
         {ActiveKind::SendsWindowMessage, "MAIN.PRB2", "TVardoline", {"33 - Power On/Off"}, {}, {}},
     };

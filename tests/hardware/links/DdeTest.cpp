@@ -1,12 +1,17 @@
 // The DDE components over local sockets: the line protocol and its bounds, the socket names, the
 // server's items and their names on a sheet, one change per millisecond, a client following an
 // item of the same program through the sheet's shared conversations, pokes on falling clock
-// edges, a client started before its partner, hostile peers and peers of another user.
+// edges, a client started before its partner, hostile peers and peers of another user, the
+// folder of the sockets, and a second copy that takes the name over once the first ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <random>
 
 #include "core/services/props/PropertyPage.h"
@@ -435,4 +440,101 @@ TEST(DdePage, TheClientPageEditsServiceTopicAndItemAndOffersTheOptionsInTheEdito
     client.ShowProperties();
     SimRunning = false;
     EXPECT_EQ(labels, (QStringList{"Server", "Topic", "Item"}));
+}
+
+TEST(DdeSafety, TheSocketsLieInAFolderOfTheUsersOwn) {
+    const int uid = int(::getuid());
+    QTemporaryDir base;
+    const QString own = base.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkdir(own));
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString open = base.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString link = base.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(own, link));
+    const QString file = base.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QString folder;
+        int user;
+        bool usable;
+    } rows[] = {
+        {own, uid, true},
+        {own, uid + 1, false},  // another user's
+        {open, uid, false},     // others may write in it
+        {link, uid, false},     // a link, though to a folder of the user's own
+        {file, uid, false},
+        {base.filePath(QStringLiteral("missing")), uid, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(DdeSocketFolderCheck(r.folder, r.user).isEmpty(), r.usable) << r.folder.toStdString() << " " << r.user;
+
+    // Without a runtime folder: a folder of the user's id in the temporary folder, made for the
+    // user alone. Someone else's link or folder in its place turns DDE off.
+    const QByteArray keptTmp = qgetenv("TMPDIR"), keptRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(base.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString made = base.filePath(QStringLiteral("zv-dde-%1").arg(uid));
+    const QString path = DdeSocketPath(QStringLiteral("zenvarit40"), QStringLiteral("DDE"));
+    EXPECT_EQ(path, made + QStringLiteral("/zv-dde-zenvarit40-dde"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(QDir(made).removeRecursively());
+    ASSERT_TRUE(QFile::link(open, made));
+    EXPECT_TRUE(DdeSocketPath(QStringLiteral("zenvarit40"), QStringLiteral("DDE")).isEmpty());
+    QFile::remove(made);
+    if (::getuid() == 0) {
+        ASSERT_TRUE(QDir().mkdir(made));
+        ASSERT_EQ(::chown(QFile::encodeName(made).constData(), 4321, 4321), 0);
+        EXPECT_TRUE(DdeSocketPath(QStringLiteral("zenvarit40"), QStringLiteral("DDE")).isEmpty());
+        TDdeClientConv conv;
+        EXPECT_FALSE(conv.SetLink(QStringLiteral("zenvarit40"), QStringLiteral("DDE")));
+    }
+    qputenv("TMPDIR", keptTmp);
+    if (keptRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", keptRuntime);
+}
+
+TEST(DdeSafety, AListenerOfAnotherUserOnTheNameIsNoCopyOfTheProgram) {
+    DdeScope scope;
+    // Someone listens on the name first; as far as the credentials go it is another user.
+    QLocalServer squatter;
+    ASSERT_TRUE(squatter.listen(DdeSocketPath(DdeServiceName(), QStringLiteral("DDE"))));
+    SetDdeUserForTests(int(::getuid()) + 1);
+    TDdeServerItem item(QStringLiteral("A"), QStringLiteral("mine"));
+    item.Attach(&DdeServerConversation());
+    SetDdeUserForTests(int(::getuid()));
+    EXPECT_TRUE(DdeServerConversation().Listening());
+    DdePeer peer;
+    peer.Send("ADVISE A\n");
+    ASSERT_TRUE(peer.WaitLines(1));
+    EXPECT_EQ(peer.lines.value(0), DataLine("A", "mine"));
+    item.Attach(nullptr);
+}
+
+TEST(DdeSafety, ASecondCopyServesTheNameOnceTheFirstEnds) {
+    DdeScope scope;
+    auto first = std::make_unique<TDdeServerConv>(QStringLiteral("DDE"));
+    TDdeServerConv second(QStringLiteral("DDE"));
+    TDdeServerItem a(QStringLiteral("A"), QStringLiteral("first")), b(QStringLiteral("A"), QStringLiteral("second"));
+    a.Attach(first.get());
+    b.Attach(&second);
+    ASSERT_TRUE(first->Listening());
+    EXPECT_FALSE(second.Listening());
+    PumpEvents(100);
+    EXPECT_FALSE(second.Listening());
+    first.reset();
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(PumpUntil([&] { return second.Listening(); }, 5000));
+    EXPECT_LT(took.elapsed(), 5000);
+    DdePeer peer;
+    peer.Send("ADVISE A\n");
+    ASSERT_TRUE(peer.WaitLines(1));
+    EXPECT_EQ(peer.lines.value(0), DataLine("A", "second"));
+    b.Attach(nullptr);
 }

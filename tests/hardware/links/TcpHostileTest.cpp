@@ -1,9 +1,12 @@
 // Peers that do not play by the rules: seeded random bytes and half packets at every kind of
 // entry, ten megabytes without a separator, connections opened and closed in a storm, and a peer
-// that reads nothing. The links keep stepping, what they hold stays bounded, and they still
-// understand the next honest peer.
+// that reads nothing, more peers than a listener keeps and a program short of descriptors. The
+// links keep stepping, what they hold stays bounded, and they still understand the next honest
+// peer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <random>
 
 #include "hardware/links/PureTcp.h"
@@ -172,4 +175,63 @@ TEST_F(HostileTcpPeers, APeerThatReadsNothingIsDroppedBeforeItsBacklogGrows) {
         PumpEvents();
     }
     EXPECT_EQ(entry.PeerCount(), 0);
+}
+
+TEST_F(HostileTcpPeers, AListenerKeepsAtMost64PeersAndTakesAnotherOnceOneLeaves) {
+    const uint16_t port = FreeTcpPort();
+    TZVServer& entry = TCPServers().ServerForPort(port);
+    ASSERT_TRUE(entry.SetListening(true));
+    std::vector<std::unique_ptr<ConnectingPeer>> crowd;
+    for (int i = 0; i < kMaxTcpPeers + 6; ++i) crowd.push_back(std::make_unique<ConnectingPeer>(port));
+    const auto closed = [&] {
+        return int(std::count_if(crowd.begin(), crowd.end(), [](const auto& p) {
+            return p->socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return entry.RefusedCount() == 6 && closed() == 6; }, 10000))
+        << entry.PeerCount() << " kept, " << entry.RefusedCount() << " refused, " << closed() << " closed";
+    EXPECT_EQ(entry.PeerCount(), kMaxTcpPeers);
+
+    // One of the kept ones leaves: the next peer is taken and understood.
+    for (auto& p : crowd)
+        if (p->socket.state() == QAbstractSocket::ConnectedState) {
+            p->socket.abort();
+            break;
+        }
+    ASSERT_TRUE(PumpUntil([&] { return entry.PeerCount() == kMaxTcpPeers - 1; }));
+    ConnectingPeer honest(port);
+    ASSERT_TRUE(honest.WaitConnected());
+    honest.Send(EncodeTcpPacket({12.5L, kTcpKindValue, 3}));
+    ASSERT_TRUE(PumpUntil([&] { return entry.table[3] == 12.5; }));
+    EXPECT_EQ(entry.PeerCount(), kMaxTcpPeers);
+    EXPECT_EQ(entry.RefusedCount(), 6);
+
+    // A new start counts afresh.
+    crowd.clear();
+    ASSERT_TRUE(entry.SetListening(false));
+    ASSERT_TRUE(entry.SetListening(true));
+    EXPECT_EQ(entry.RefusedCount(), 0);
+}
+
+TEST_F(HostileTcpPeers, NoPeerIsTakenWhileTooFewDescriptorsAreFree) {
+    const uint16_t port = FreeTcpPort();
+    TZVServer& entry = TCPServers().ServerForPort(port);
+    ASSERT_TRUE(entry.SetListening(true));
+    struct rlimit kept {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &kept), 0);
+    const int free = FreeDescriptors();
+    ASSERT_GT(free, kReservedDescriptors + 8);
+    // Fewer than the reserve left: the peer is closed at once.
+    struct rlimit tight = kept;
+    tight.rlim_cur = kept.rlim_cur - rlim_t(free) + rlim_t(kReservedDescriptors) - 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    EXPECT_EQ(FreeDescriptors(), kReservedDescriptors - 1);
+    ConnectingPeer refused(port);
+    const bool wasRefused = PumpUntil([&] { return entry.RefusedCount() == 1; });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &kept), 0);
+    EXPECT_TRUE(wasRefused);
+    EXPECT_EQ(entry.PeerCount(), 0);
+    // With the descriptors back, the next one is taken.
+    ConnectingPeer taken(port);
+    EXPECT_TRUE(PumpUntil([&] { return entry.PeerCount() == 1; }));
 }
