@@ -30,7 +30,9 @@ const std::vector<VendorLibraryFile> kVendorLibraryFiles = {
     {"USB32IO.DLL",   "libusb32io.so"},
     {"USB8IOADD.DLL", "libusb8ioadd.so"},
     {"FTLib.dll",     "libroboint.so"},
-    {"K8055D.dll",    "libk8055d.so"},
+    // The maker's board functions exist for Linux as libk8055, with the same names and
+    // arguments (its longs are the 64 bits the binding passes and reads back).
+    {"K8055D.dll",    "libk8055d.so", "libk8055.so"},
     {"K8D.dll",       "libk8d.so"},
     {"QLIB32.dll",    "libqlib32.so"},
     {"iowkit.dll",    "libiowkit.so"},
@@ -100,8 +102,10 @@ QStringList StandAloneLibraryFiles(const QString& interfaceClass) {
         if (interfaceClass.compare(QLatin1String(copy.InterfaceClass), Qt::CaseInsensitive) != 0) continue;
         const VendorLibraryFile* row = FindVendorLibraryFile(QString::fromLatin1(copy.VendorName));
         if (!row || !QDir::isAbsolutePath(AppFolder)) continue;
-        const QString file = QString::fromLatin1(row->LinuxFile);
-        if (IsFile(WithTrailingSeparator(AppFolder) + file) && !files.contains(file)) files << file;
+        for (const char* name : {row->LinuxFile, row->OtherLinuxFile}) {
+            const QString file = QString::fromLatin1(name);
+            if (name && IsFile(WithTrailingSeparator(AppFolder) + file) && !files.contains(file)) files << file;
+        }
     }
     return files;
 }
@@ -124,8 +128,23 @@ QString VendorLibrary::FirstFolder() {
     return QDir::isAbsolutePath(folder) ? WithTrailingSeparator(folder) : QString();
 }
 
+QStringList VendorLibrary::FileNames() const {
+    QStringList names{QString::fromLatin1(file_.LinuxFile)};
+    if (file_.OtherLinuxFile) names << QString::fromLatin1(file_.OtherLinuxFile);
+    return names;
+}
+
 QString VendorLibrary::Location() const {
-    const QString file = QString::fromLatin1(file_.LinuxFile);
+    const QStringList names = FileNames();
+    const QString first = LocationOf(names.front());
+    for (qsizetype k = 1; k < names.size() && FoundAt(first).isEmpty(); ++k) {
+        const QString other = LocationOf(names[k]);
+        if (!FoundAt(other).isEmpty()) return other;
+    }
+    return first;
+}
+
+QString VendorLibrary::LocationOf(const QString& file) {
     const QString first = FirstFolder();
     if (!OverrideFolder().isEmpty()) return first.isEmpty() ? QString() : first + file;
     if (!first.isEmpty() && IsFile(first + file)) return first + file;
@@ -146,13 +165,16 @@ QString VendorLibrary::Location() const {
     return relativeHolds ? QString() : file;
 }
 
-QString VendorLibrary::FoundFile() const {
-    const QString location = Location();
+QString VendorLibrary::FoundAt(const QString& location) {
     if (location.isEmpty()) return QString();
     if (location.contains(QLatin1Char('/'))) return IsFile(location) ? location : QString();
     for (const QString& folder : SystemLibraryFolders())
         if (IsFile(WithTrailingSeparator(folder) + location)) return WithTrailingSeparator(folder) + location;
     return QString();
+}
+
+QString VendorLibrary::FoundFile() const {
+    return FoundAt(Location());
 }
 
 bool VendorLibrary::Findable() const {

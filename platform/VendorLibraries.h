@@ -17,6 +17,9 @@
 struct VendorLibraryFile {
     const char* VendorName;  // as the interfaces and their messages name it
     const char* LinuxFile;   // a plain file name, never a path
+    // A Linux library that exports the same entries with the same arguments under another file
+    // name; looked for by the same rule when `LinuxFile` is found nowhere. Null for most.
+    const char* OtherLinuxFile = nullptr;
 };
 
 // Every vendor library of the interfaces.
@@ -46,6 +49,8 @@ public:
     // The vendor's name of the library (as the interfaces' messages name it).
     const char* Name() const { return file_.VendorName; }
     const VendorLibraryFile& File() const { return file_; }
+    // The file names looked for, in order ("libk8055d.so", "libk8055.so").
+    QStringList FileNames() const;
     // What Load hands the dynamic loader: the file in the program folder when it is there,
     // else an absolute path or the bare file name for the system's search; empty when the
     // library cannot be loaded without looking in a folder it must never be loaded from.
@@ -74,6 +79,11 @@ public:
     void SetBeforeUnload(std::function<void()> hook) { beforeUnload_ = std::move(hook); }
 
 private:
+    // Where `file` is looked for by the rule (see Location).
+    static QString LocationOf(const QString& file);
+    // The absolute file a location names, empty when there is none.
+    static QString FoundAt(const QString& location);
+
     const VendorLibraryFile& file_;
     void* handle_ = nullptr;
     uint32_t generation_ = 0;

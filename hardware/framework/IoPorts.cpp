@@ -641,7 +641,7 @@ QString DriverMissingText(const VendorLibrary* library) {
                        "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
                        "Installez le logiciel depuis le CD livré avec le module.");
     if (!library) return text;
-    const QString file = QString::fromLatin1(library->File().LinuxFile);
+    const QString file = library->FileNames().join(tr3(" oder ", " or ", " ou "));
     if (library->Loaded())
         return text + QLatin1Char('\r') +
                tr3("Der Bibliothek %1 fehlen Funktionen, die das Gerät braucht.",

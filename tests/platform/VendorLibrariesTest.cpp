@@ -80,7 +80,7 @@ TEST(VendorLibraries, ALibraryIsLookedForInTheProgramFolderThenBySystemSearchNev
     QDir().mkpath(dir.filePath(QStringLiteral("abs")));
     QDir().mkpath(dir.filePath(QStringLiteral("work/rel")));
     for (const char* path : {"prog/libusb8io.so", "prog/libftd2xx.so", "prog/libme1400.so", "abs/libme1400.so",
-                             "abs/libcbw32.so", "work/libwasco.so", "work/rel/libme630.so"}) {
+                             "abs/libcbw32.so", "abs/libk8055.so", "work/libwasco.so", "work/rel/libme630.so"}) {
         QFile f(dir.filePath(QString::fromLatin1(path)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -106,6 +106,9 @@ TEST(VendorLibraries, ALibraryIsLookedForInTheProgramFolderThenBySystemSearchNev
         EXPECT_EQ(ME4000Library().Location(), QStringLiteral("libme4000.so"));
         EXPECT_EQ(USB32IOLibrary().Location(), QStringLiteral("libusb32io.so"));
         EXPECT_EQ(ME4000Library().FoundFile(), QString());
+        // A board whose maker's functions have a Linux library of another name: that file,
+        // by the same rule, when the board's own name is found nowhere.
+        EXPECT_EQ(VendorLibraryNamed("K8055D.dll").Location(), dir.filePath(QStringLiteral("abs/libk8055.so")));
     }
     {
         const EnvScope env("LD_LIBRARY_PATH", QByteArray());

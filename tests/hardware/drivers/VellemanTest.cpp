@@ -274,6 +274,28 @@ TEST_F(K8055Test, WithoutTheLibraryTheBoardDoesNotStartAndSaysNothing) {
     EXPECT_EQ(in.address, 3);
 }
 
+TEST_F(K8055Test, WithoutItsOwnFileTheBoardRunsOnTheLinuxLibraryOfTheSameFunctions) {
+    const QString folder = StubVariantFolder("linux_name");
+    StubFolderScope linuxName(folder);
+    StubLibrary board{VendorLibraryNamed("K8055D.dll"), folder, "libk8055.so"};
+    EXPECT_EQ(VendorLibraryNamed("K8055D.dll").FoundFile(), QDir(folder).filePath(QStringLiteral("libk8055.so")));
+    TK8055 in;
+    EXPECT_FALSE(in.driverMissing());
+    in.address = 1;
+    in.applyAddress();
+    in.SimStart();
+    ASSERT_TRUE(in.running);
+    for (const auto& port : in.ports) port->OnWait = [this] { clock.AdvanceMs(1); };
+    board.Script("ReadAllAnalog", 51);
+    in.MachEsJetzt();
+    EXPECT_DOUBLE_EQ(double(PortNamed(in, QStringLiteral("Analogeingänge")).pins[0]->value), 1.0);
+    in.SimStop();
+    const QStringList log = board.TakeLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.front(), QStringLiteral("OpenDevice(1)"));
+    EXPECT_EQ(log.back(), QStringLiteral("CloseDevice()"));
+}
+
 TEST_F(K8055Test, TheDeviceKeyHoldsTheAddress) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));

@@ -23,8 +23,9 @@ inline QString StubVariantFolder(const char* variant) {
 // loaded (a library opened twice is one instance); while none is loaded they do nothing.
 class StubLibrary {
 public:
-    StubLibrary(const VendorLibrary& library, const QString& folder)
-        : path_(QDir(folder).filePath(QString::fromLatin1(library.File().LinuxFile))) {}
+    // `file`: the library's other Linux file name, where the stand-in carries that one.
+    StubLibrary(const VendorLibrary& library, const QString& folder, const char* file = nullptr)
+        : path_(QDir(folder).filePath(QString::fromLatin1(file ? file : library.File().LinuxFile))) {}
 
     // The calls since the last time, one line each.
     QStringList TakeLog() const {
