@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 ECommError::ECommError(const QString& text, int32_t code)
     : std::runtime_error(text.toStdString()), text_(text), code_(code) {}

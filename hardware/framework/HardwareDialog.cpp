@@ -123,7 +123,7 @@ void THardware_Dlg::RefreshList() {
                                                                              : nullptr;
         bool ok = false;
         const int n = row.Value.toInt(&ok);
-        if (devices && ok && n >= 0) value = n < devices->size() ? devices->at(n) : MissingMidiDeviceText(n);
+        if (devices && ok && n >= 0) value = n < devices->size() ? devices->at(n) : MissingDeviceText(n);
         NewGrid->addTopLevelItem(new QTreeWidgetItem(QStringList{row.Section, row.Name, row.Type, value}));
     }
     // Every text whole: a column as wide as its widest entry.
@@ -187,7 +187,7 @@ void THardware_Dlg::GridDblClick() {
         // A device not attached now is named; left on that entry, the value stays.
         const int stored = index;
         const QStringList& devices = type == QLatin1String("MIDI IN") ? MidiInDevices : MidiOutDevices;
-        items = MidiDeviceChoices(devices, stored, index);
+        items = DeviceChoices(devices, stored, index);
         missing = index == stored ? -1 : index;
         page.AddCombo(type, index, items, 200);
     } else {

@@ -778,3 +778,17 @@ bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterfa
                             .arg(section, text, QString::number(in.HighestComNumber())));
     return false;
 }
+
+QString MissingDeviceText(int index) {
+    return tr3("Gerät %1 (nicht vorhanden)", "Device %1 (not present)", "Appareil %1 (absent)").arg(index);
+}
+
+QStringList DeviceChoices(const QStringList& devices, int stored, int& shown) {
+    QStringList choices = devices;
+    shown = stored;
+    if (stored >= devices.size()) {
+        shown = int(devices.size());
+        choices << MissingDeviceText(stored);
+    }
+    return choices;
+}

@@ -317,6 +317,13 @@ void AddDriverMissingCaption(PropertyPage& page, const VendorLibrary* library = 
 // refused, and the caller keeps the connection it has.
 bool ReadComSetting(const IniFile& ini, const QString& section, const TIOInterface& in, int& com);
 
+// A stored list index whose device is not attached now, named for the dialogs.
+QString MissingDeviceText(int index);
+// The choices of a device row for the stored list index: the device list, and, when the index
+// lies beyond it, one more entry that names the missing device; `shown` receives the entry
+// that stands for the stored index.
+QStringList DeviceChoices(const QStringList& devices, int stored, int& shown);
+
 // The address as four upper-case hexadecimal digits.
 QString Hex4(uint16_t address);
 

@@ -1,4 +1,4 @@
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 #include <algorithm>
 

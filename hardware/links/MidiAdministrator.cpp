@@ -207,20 +207,6 @@ void BuildMidiDeviceLists() {
     MidiOutList() = WithNone(present ? backend.OutputNames() : QStringList(), present);
 }
 
-QString MissingMidiDeviceText(int index) {
-    return tr3("Gerät %1 (nicht vorhanden)", "Device %1 (not present)", "Appareil %1 (absent)").arg(index);
-}
-
-QStringList MidiDeviceChoices(const QStringList& devices, int stored, int& shown) {
-    QStringList choices = devices;
-    shown = stored;
-    if (stored >= devices.size()) {
-        shown = int(devices.size());
-        choices << MissingMidiDeviceText(stored);
-    }
-    return choices;
-}
-
 const QStringList& MidiInDevices() {
     if (MidiInList().isEmpty()) MidiInList() = WithNone({});
     return MidiInList();

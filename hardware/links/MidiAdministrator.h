@@ -85,9 +85,3 @@ size_t MidiMessageLength(uint8_t status);
 void BuildMidiDeviceLists();
 const QStringList& MidiInDevices();
 const QStringList& MidiOutDevices();
-// A stored list index whose device is not attached now, named for the dialogs.
-QString MissingMidiDeviceText(int index);
-// The choices of a device row for the stored list index: the device list, and, when the index
-// lies beyond it, one more entry that names the missing device; `shown` receives the entry
-// that stands for the stored index.
-QStringList MidiDeviceChoices(const QStringList& devices, int stored, int& shown);

@@ -187,9 +187,9 @@ void TMIDIInterface::getKonfigData() {
     // A stored device that is not attached now is named, and stays chosen unless the user
     // picks another.
     const bool sendsOut = role_ == Role::Send;
-    deviceChoices_ = MidiDeviceChoices(sendsOut ? MidiOutDevices() : MidiInDevices(), address, deviceEdit_);
+    deviceChoices_ = DeviceChoices(sendsOut ? MidiOutDevices() : MidiInDevices(), address, deviceEdit_);
     missingDevice_ = deviceEdit_ == address ? -1 : deviceEdit_;
-    thruChoices_ = MidiDeviceChoices(MidiOutDevices(), thruOutput, thruEdit_);
+    thruChoices_ = DeviceChoices(MidiOutDevices(), thruOutput, thruEdit_);
     missingThru_ = thruEdit_ == thruOutput ? -1 : thruEdit_;
     typeEdit_ = messageType;
     channelEdit_ = port() && port()->channelFilter();

@@ -3,7 +3,7 @@
 #include <QThread>
 
 #include "core/services/Language.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

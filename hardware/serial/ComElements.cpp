@@ -8,7 +8,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/DriverFrame.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 #include "platform/Cp1252.h"
 
 namespace {

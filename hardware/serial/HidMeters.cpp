@@ -4,7 +4,7 @@
 
 #include "hardware/serial/HidDevices.h"
 #include "hardware/serial/SegmentMeters.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

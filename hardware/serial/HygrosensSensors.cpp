@@ -10,7 +10,7 @@
 #include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/PinEdit.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 #include "platform/Rounding.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/services/Conversions.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

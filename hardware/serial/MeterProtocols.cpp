@@ -2,7 +2,7 @@
 
 #include "core/services/Language.h"
 #include "hardware/serial/MeterLines.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

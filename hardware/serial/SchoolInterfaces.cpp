@@ -1,7 +1,7 @@
 #include "hardware/serial/SchoolInterfaces.h"
 
 #include "core/services/Language.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

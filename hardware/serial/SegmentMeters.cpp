@@ -1,7 +1,7 @@
 #include "hardware/serial/SegmentMeters.h"
 
 #include "hardware/serial/MeterLines.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/services/Language.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 #include "platform/Clock.h"
 #include "platform/Rounding.h"
 

@@ -7,7 +7,7 @@
 #include "hardware/framework/DriverFrame.h"
 #include "hardware/framework/PinEdit.h"
 #include "hardware/serial/ElvModules.h"
-#include "hardware/serial/SerialBytes.h"
+#include "hardware/framework/SerialBytes.h"
 
 namespace {
 
