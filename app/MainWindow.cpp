@@ -584,6 +584,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (CloseMustWait()) {
         event->ignore();
+        // A close that asks nothing (a stand-alone application, a signal) stops the run at
+        // once even while it waits: inside a step that only marks the stop, which follows when
+        // the step has returned, so no further step runs before the close.
+        if ((RuntimeMode || closeFromSignal_) && inStep_ && SimRunning) SB_StopClick();
         CloseWhenUnwound();
         return;
     }
@@ -767,12 +771,34 @@ bool MainWindow::HoldsWork() const {
 void MainWindow::KeepEditsInBackup() {
     if (!HoldsWork()) return;
     const QByteArray bytes = ProjectBytes();
-    // Nothing to keep when the project's file holds exactly this project.
-    if (!currentFile_.isEmpty() && !IsMacroFileName(currentFile_)) {
-        QByteArray saved;
-        if (ReadFileStart(currentFile_, saved, bytes.size() + 1) == 0 && saved == bytes) return;
-    }
     const QString backup = AppFolder + QStringLiteral("Backup.prj");
+    // The same bytes as the project's own file, or a copy of them at the path given.
+    const auto holdsTheSame = [](const QString& path, const QByteArray& data) {
+        QByteArray saved;
+        return ReadFileStart(path, saved, data.size() + 1) == 0 && saved == data;
+    };
+    const bool named = !currentFile_.isEmpty() && !IsMacroFileName(currentFile_);
+    if (startCopyWritten_ && bytes == runEndBytes_) {
+        // Nothing changed since the run ended (the editor is locked while it runs): what differs
+        // from the project's file are the run's states, and edits made before its start are in
+        // the safety copy that start wrote, which stays the project as it was then.
+        if (!named) return;
+        QByteArray copy;
+        try {
+            copy = ReadFileOrThrow(backup);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (holdsTheSame(currentFile_, copy)) return;
+        MessageToErrorOutput(QStringLiteral("Zenvarit"),
+                             tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
+                                 "The unsaved edits of \"%1\" are in \"%2\".",
+                                 "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
+                                 .arg(QDir::toNativeSeparators(currentFile_), QDir::toNativeSeparators(backup)));
+        return;
+    }
+    // Nothing to keep when the project's file holds exactly this project.
+    if (named && holdsTheSame(currentFile_, bytes)) return;
     const QFileInfo own(currentFile_);
     const bool isOwnFile = !currentFile_.isEmpty() && own.exists() &&
                            own.canonicalFilePath() == QFileInfo(backup).canonicalFilePath();
@@ -816,6 +842,8 @@ void MainWindow::SetProjectCaption(const QString& name) {
 
 void MainWindow::ResetProject() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    runEndBytes_.clear();
+    startCopyWritten_ = false;
     // The main sheet and design are shown before the macros and their designs go.
     TabSetChange(0);
     for (int i = tabSet_->count() - 1; i > 0; --i) RemoveTab(i);

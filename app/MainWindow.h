@@ -361,6 +361,11 @@ private:
     bool runtimeProjectLoaded_ = false;
     bool fast_ = true;
     bool closeFromSignal_ = false;
+    // The project as a run left it (empty before the first run of this project), and whether
+    // that run's start wrote its safety copy: a signal close after a run tells the run's own
+    // changes of the states from edits by what changed since.
+    QByteArray runEndBytes_;
+    bool startCopyWritten_ = false;
     // The last write of the settings failed (and was told); set while a failure of the settings
     // write is not told again.
     bool settingsWriteFailed_ = false;

@@ -385,7 +385,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     ram.FileName = QStringLiteral("ram.hex");
     WriteFile(Path("Data/rom.hex"), "00 01");
     // Interfaces loading their vendor's library from the program folder: it is copied once; a
-    // library found by the system's search is not copied.
+    // library not in the program folder (here the relay card's) is left to the system's search
+    // on the machine the application runs on.
     for (const char* cls : {"TUIO88", "THT_USB_REL", "TUIO88", "TRoboInterface"}) {
         auto card = MakeObject<TInterfaceClassStandIn>();
         card->interfaceClass = QString::fromLatin1(cls);
@@ -418,8 +419,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
     EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
                                           "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
-                                          "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK",
-                                          "libusb8io.so ... *** FEHLER ***", "", "Fertig."})) << Text(status);
+                                          "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK", "",
+                                          "Fertig."})) << Text(status);
     EXPECT_EQ(ReadAll(target + "libftd2xx.so"), QByteArray("vendor"));
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
     ASSERT_TRUE(exe.isFile());

@@ -71,12 +71,13 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
          {{ActiveKind::SendsMail,
            "MAIN.@mail1",
            "smtp.example.org:587",
-           {"a@example.org", "$TO"},
+           {"", "a@example.org", "$TO"},  // the sender first
            {project + "Data/Messung.txt", "/etc/hostname"},
            {}}}},
         {"TBTEmailSenden",
          [](TIOBauteil& c) { dynamic_cast<TBTEmailSenden&>(c).Host = QStringLiteral("x"); },
-         {}},  // no files: the circuit's own texts
+         // Without files it still asks: the circuit's texts can carry what any reader read.
+         {{ActiveKind::SendsMail, "MAIN.@mail1", "x:25", {"", "$TO"}, {}, {}}}},
         {"TBTFileWrite",
          [&](TIOBauteil& c) { dynamic_cast<TBTFileWrite&>(c).FileName = outside; },
          {{ActiveKind::WritesFile, "MAIN.FileWrite1", outside, {}, {}, {}}}},

@@ -267,7 +267,7 @@ TEST_F(K8055Test, WithoutTheLibraryTheBoardDoesNotStartAndSaysNothing) {
         in, dialog,
         [&](PropertyPage& page) {
             page.Get<TSpinProp>(QStringLiteral("Adresse [0..3]")).SetValue(3);
-            told = page.Find(DriverMissingText()) != nullptr;
+            told = page.Find(DriverMissingText(&VendorLibraryNamed("K8055D.dll"))) != nullptr;
         },
         mrOk);
     EXPECT_TRUE(told);

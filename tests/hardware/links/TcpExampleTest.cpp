@@ -132,8 +132,15 @@ TEST_F(TcpExample, PeersValueAndLineAreShownAndKeptInTheSideFile) {
     do text->tcpPort = FreeTcpPort();
     while (text->tcpPort == value->tcpPort);
 
+    // Both servers open the machine to the network: the copy asks before its first start.
+    runAnswer = true;
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
+    ASSERT_EQ(asked.size(), 1u);
+    QStringList listens;
+    for (const ActiveItem& item : asked.front())
+        if (item.Kind == ActiveKind::ListensOnTcpPort) listens << item.Target;
+    EXPECT_EQ(listens.size(), 2) << listens.join(u',').toStdString();
     ElementOf<TPoti>(Only<TBTPoti>(sheet)).SetValue(4.0);
     ConnectingPeer valuePeer(value->tcpPort), textPeer(text->tcpPort);
     ASSERT_TRUE(valuePeer.WaitConnected() && textPeer.WaitConnected());
