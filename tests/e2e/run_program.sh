@@ -1038,8 +1038,8 @@ recent_non_ascii_path)
     cp "$here/fixtures/Two labels.prj" "$dir/Схема.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$dir/Схема.prj") &
     pid=$!
-    # The caption shows the name in lower case.
-    shown='[ -n "$(xdotool search --onlyvisible --name "проект 工程/схема.prj" | head -1)" ]'
+    # The caption shows the name as it is written.
+    shown='[ -n "$(xdotool search --onlyvisible --name "Проект 工程/Схема.prj" | head -1)" ]'
     wait_for "$shown" 60 || fail "the project was not opened from the command line"
     end_program "$pid" "first run: exit code"
     grep -qaF "D1=$(printf '\xEF\xBB\xBF')$dir/Схема.prj"$'\r' "$work/prog/Settings/VELQAR.INI" ||
