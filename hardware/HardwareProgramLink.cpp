@@ -96,12 +96,8 @@ void ProgramHardwareLink::UnloadHidSupport() {
 
 // A grant left from an earlier start goes; then the (here empty) driver service is set up.
 void ProgramHardwareLink::ResetPortAccess() {
+    ProgramHardwareLink::ReleasePortAccess();
     TNT40& nt = NT40();
-    nt.OpenSCM();
-    nt.StopDriver();
-    nt.RemoveDriver();
-    nt.CloseSCM();
-    nt.Reset();
     nt.OpenSCM();
     nt.InstallDriver();
     nt.StartDriver();
