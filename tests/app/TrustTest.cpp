@@ -425,8 +425,8 @@ TEST(TrustDialog, ControlInvisibleAndBlankCharactersInEntriesAreShownByTheirCode
         const QStringList lines =
             ActiveContentLines({{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {a.argument}, {}, {}}});
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_EQ(lines[0],
-                  QStringLiteral("MAIN.EXE1: runs /bin/sh with the arguments ") + QString::fromUtf8(a.shown));
+        EXPECT_EQ(lines[0].toStdString(),
+                  "MAIN.EXE1: runs /bin/sh with the arguments " + std::string(a.shown));
     }
 }
 
