@@ -58,23 +58,14 @@ QString Shown(const QString& text) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        switch (c) {
-            case U'\\':
-                out += QStringLiteral("\\\\");
-                continue;
-            case U'\n':
-                out += QStringLiteral("\\n");
-                continue;
-            case U'\r':
-                out += QStringLiteral("\\r");
-                continue;
-            case U'\t':
-                out += QStringLiteral("\\t");
-                continue;
-            default:
-                break;
-        }
-        if (Unprintable(c))
+        const char* const lettered = c == U'\\'   ? "\\\\"
+                                     : c == U'\n' ? "\\n"
+                                     : c == U'\r' ? "\\r"
+                                     : c == U'\t' ? "\\t"
+                                                  : nullptr;
+        if (lettered)
+            out += QLatin1String(lettered);
+        else if (Unprintable(c))
             out += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
             out += QString::fromUcs4(&c, 1);

@@ -38,28 +38,21 @@ bool HasControl(const QString& s) {
     return std::any_of(s.begin(), s.end(), IsControl);
 }
 
+// The characters escaped by a letter after the backslash.
+constexpr struct {
+    char16_t c, letter;
+} kLettered[] = {{u'\\', u'\\'}, {u'\r', u'r'}, {u'\n', u'n'}, {u'\t', u't'}};
+
 // "\\", "\r", "\n", "\t", and "\x" with two hexadecimal digits for every other control and for
 // each character of `syntax`: a fixed width, so no escape runs into the character after it.
 QByteArray Escaped(const QString& text, QStringView syntax = {}) {
     QString out;
     for (const QChar c : text) {
-        switch (c.unicode()) {
-            case u'\\':
-                out += u"\\\\";
-                continue;
-            case u'\r':
-                out += u"\\r";
-                continue;
-            case u'\n':
-                out += u"\\n";
-                continue;
-            case u'\t':
-                out += u"\\t";
-                continue;
-            default:
-                break;
-        }
-        if (IsControl(c) || syntax.contains(c))
+        const auto lettered = std::find_if(std::begin(kLettered), std::end(kLettered),
+                                           [c](const auto& l) { return l.c == c.unicode(); });
+        if (lettered != std::end(kLettered))
+            out.append(u'\\').append(QChar(lettered->letter));
+        else if (IsControl(c) || syntax.contains(c))
             out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
         else
             out += c;
@@ -73,18 +66,20 @@ int HexDigit(QChar c) {
 }
 
 // The text of an escaped form (after its mark). A backslash that Escaped did not write, one
-// without a known letter or digits after it, is kept as it stands.
+// without a known letter or two digits after it, is kept as it stands.
 QString Unescaped(const QByteArray& utf8) {
     const QString text = QString::fromUtf8(utf8);
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        const auto lettered = std::find_if(std::begin(kLettered), std::end(kLettered),
+                                           [next](const auto& l) { return l.letter == next.unicode(); });
         const int high = next == u'x' && i + 3 < text.size() ? HexDigit(text[i + 2]) : -1;
         const int low = high >= 0 ? HexDigit(text[i + 3]) : -1;
         if (text[i] != u'\\') {
             out += text[i];
-        } else if (next == u'\\' || next == u'r' || next == u'n' || next == u't') {
-            out += next == u'r' ? u'\r' : next == u'n' ? u'\n' : next == u't' ? u'\t' : u'\\';
+        } else if (lettered != std::end(kLettered)) {
+            out += QChar(lettered->c);
             ++i;
         } else if (low >= 0) {
             out += QChar(char16_t(high * 16 + low));
