@@ -11,37 +11,62 @@
 
 namespace {
 
+// The code points that a renderer shows as nothing unless it knows better (Unicode's
+// Default_Ignorable_Code_Point): soft hyphen, joiners, variation selectors, fillers, tags.
+constexpr struct {
+    char32_t first, last;
+} kDefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
 // A character that would not show as itself in a line of the list: controls, line and paragraph
-// separators, and the invisible marks that turn or hide the text around them.
+// separators, the invisible marks that turn or hide the text around them, characters without a
+// glyph of their own, and every blank but the plain space (one argument with a no-break space
+// would read as two).
 bool Unprintable(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2800) return true;
+    for (const auto& range : kDefaultIgnorable)
+        if (c >= range.first && c <= range.last) return true;
     switch (QChar::category(c)) {
+        case QChar::Other_Control:
         case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
-        case QChar::Other_Surrogate:
-        case QChar::Other_NotAssigned:
             return true;
+        case QChar::Separator_Space:
+            return c != U' ';
         default:
             return false;
     }
 }
 
 // A name, host or path as one line: line breaks and tabs as "\n", "\r" and "\t", any other
-// character that would not show as itself as "\u" and its four (or more) hexadecimal digits,
-// and the backslash doubled, so that nothing shown can stand for something else.
+// character that would not show as itself as "\u{...}" with its hexadecimal code (the braces
+// end it, so it cannot run into a digit after it), and the backslash doubled, so that nothing
+// shown can stand for something else. A surrogate without its pair is shown by its code too.
 QString Shown(const QString& text) {
     QString out;
-    for (const char32_t c : text.toUcs4()) {
-        switch (c) {
-            case U'\\': out += QStringLiteral("\\\\"); continue;
-            case U'\n': out += QStringLiteral("\\n"); continue;
-            case U'\r': out += QStringLiteral("\\r"); continue;
-            case U'\t': out += QStringLiteral("\\t"); continue;
-            default: break;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
         }
-        if (Unprintable(c))
-            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        const char* const lettered = c == U'\\'   ? "\\\\"
+                                     : c == U'\n' ? "\\n"
+                                     : c == U'\r' ? "\\r"
+                                     : c == U'\t' ? "\\t"
+                                                  : nullptr;
+        if (lettered)
+            out += QLatin1String(lettered);
+        else if (Unprintable(c))
+            out += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
             out += QString::fromUcs4(&c, 1);
     }
@@ -103,9 +128,10 @@ QString ItemLine(const ActiveItem& item) {
         case ActiveKind::SendsMail: {
             QStringList recipients;
             for (const QString& r : item.Details.mid(1)) recipients << ShownRecipient(r);
-            what = tr3("sendet E-Mail über %1 von %2 an %3", "sends mail through %1 from %2 to %3",
-                       "envoie un courriel par %1 de %2 à %3")
-                       .arg(target, ShownArgument(item.Details.value(0)), recipients.join(QStringLiteral(", ")));
+            what =
+                tr3("sendet E-Mail über %1 von %2 an %3", "sends mail through %1 from %2 to %3",
+                    "envoie un courriel par %1 de %2 à %3")
+                    .arg(target, ShownArgument(item.Details.value(0)), recipients.join(QStringLiteral(", ")));
             if (item.Files.isEmpty())
                 what += tr3(" ohne Anhänge", " without attachments", " sans pièces jointes");
             else

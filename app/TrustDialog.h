@@ -16,7 +16,8 @@ QString TrustDialogTitle();
 QString TrustDialogIntro(qsizetype entries);
 QString TrustDialogAdvice();
 // One line per item, in the language in use: the component, what it does and with what, every
-// name, host, path and argument with its control characters escaped (a line break as "\n").
+// name, host, path and argument with its control and invisible characters and every blank but
+// the space escaped (a line break as "\n", a no-break space as "\u{00a0}").
 QStringList ActiveContentLines(const std::vector<ActiveItem>& items);
 
 // Shows the dialog modally over `parent`; true when the user chose "Run".

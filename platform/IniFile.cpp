@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Cp1252.h"
@@ -15,15 +16,83 @@ namespace {
 
 // Far beyond any settings file: a device named as one cannot fill the memory of the program.
 constexpr qint64 kMaxIniFileBytes = qint64(64) << 20;
-QByteArray Bytes(const QString& s) { return cp1252::encode(s); }
 
 // A value that Windows-1252 cannot hold (a Cyrillic or CJK folder, say) is stored as UTF-8
 // behind the UTF-8 byte-order mark; every other value stays Windows-1252, byte for byte as
 // before. A Windows-1252 value that itself begins with the mark's three characters takes the
 // UTF-8 form too, so that every text reads back exactly.
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+// A text with a control character (a line break above all, which would end its line and start
+// an entry of the text's choosing) is stored behind the mark and the byte FF as UTF-8 with its
+// controls and backslashes escaped. The UTF-8 form never has FF after the mark, so no file
+// written before reads differently.
+const QByteArray kEscapedMark("\xEF\xBB\xBF\xFF");
+
+// A tab reads back as it is (inside quotes where it ends a value), so it keeps its byte.
+bool IsControl(QChar c) {
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
+}
+
+bool HasControl(const QString& s) {
+    return std::any_of(s.begin(), s.end(), IsControl);
+}
+
+// The characters escaped by a letter after the backslash.
+constexpr struct {
+    char16_t c, letter;
+} kLettered[] = {{u'\\', u'\\'}, {u'\r', u'r'}, {u'\n', u'n'}, {u'\t', u't'}};
+
+// "\\", "\r", "\n", "\t", and "\x" with two hexadecimal digits for every other control and for
+// each character of `syntax`: a fixed width, so no escape runs into the character after it.
+QByteArray Escaped(const QString& text, QStringView syntax = {}) {
+    QString out;
+    for (const QChar c : text) {
+        const auto lettered = std::find_if(std::begin(kLettered), std::end(kLettered),
+                                           [c](const auto& l) { return l.c == c.unicode(); });
+        if (lettered != std::end(kLettered))
+            out.append(u'\\').append(QChar(lettered->letter));
+        else if (IsControl(c) || syntax.contains(c))
+            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            out += c;
+    }
+    return kEscapedMark + out.toUtf8();
+}
+
+int HexDigit(QChar c) {
+    const char16_t u = c.toUpper().unicode();
+    return u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+}
+
+// The text of an escaped form (after its mark). A backslash that Escaped did not write, one
+// without a known letter or two digits after it, is kept as it stands.
+QString Unescaped(const QByteArray& utf8) {
+    const QString text = QString::fromUtf8(utf8);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        const auto lettered = std::find_if(std::begin(kLettered), std::end(kLettered),
+                                           [next](const auto& l) { return l.letter == next.unicode(); });
+        const int high = next == u'x' && i + 3 < text.size() ? HexDigit(text[i + 2]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 3]) : -1;
+        if (text[i] != u'\\') {
+            out += text[i];
+        } else if (lettered != std::end(kLettered)) {
+            out += QChar(lettered->c);
+            ++i;
+        } else if (low >= 0) {
+            out += QChar(char16_t(high * 16 + low));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 QByteArray ValueBytes(const QString& value) {
+    if (HasControl(value)) return Escaped(value);
     QByteArray bytes = cp1252::encode(value);
     bool fits = !bytes.startsWith(kUtf8Mark);
     for (qsizetype i = 0; fits && i < value.size(); ++i) fits = cp1252::fromUnicode(value[i].unicode()) >= 0;
@@ -31,8 +100,30 @@ QByteArray ValueBytes(const QString& value) {
 }
 
 QString ValueText(const QByteArray& bytes) {
+    if (bytes.startsWith(kEscapedMark)) return Unescaped(bytes.mid(kEscapedMark.size()));
     if (bytes.startsWith(kUtf8Mark)) return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
     return cp1252::decode(bytes);
+}
+
+// A section or key name as stored: Windows-1252, or escaped where the name would not read back
+// as itself: a control character, a "]" that would end a section name, an "=" that would end a
+// key, or a key that would read as a comment or a section line.
+QByteArray SectionBytes(const QString& name) {
+    const QByteArray b = cp1252::encode(name);
+    if (!HasControl(name) && !name.contains(u']') && !b.startsWith(kUtf8Mark)) return b;
+    return Escaped(name, u"]");
+}
+
+QByteArray KeyBytes(const QString& name) {
+    const QByteArray b = cp1252::encode(name);
+    const bool opensLine = b.startsWith('[') || b.startsWith(';') || b.startsWith('#');
+    if (!HasControl(name) && !name.contains(u'=') && !opensLine && !b.startsWith(kUtf8Mark)) return b;
+    return Escaped(name, u"=");
+}
+
+QString NameText(const char* stored) {
+    const QByteArray bytes(stored);
+    return bytes.startsWith(kEscapedMark) ? Unescaped(bytes.mid(kEscapedMark.size())) : cp1252::decode(bytes);
 }
 
 bool IsAscii(const QString& s) {
@@ -49,26 +140,25 @@ struct IniFile::Impl {
     // The spelling stored in the file for a section name, so that a name written in another
     // case finds it. The library folds ASCII letters only; accented letters are folded here.
     QByteArray Section(const QString& name) const {
-        const QByteArray b = Bytes(name);
+        const QByteArray b = SectionBytes(name);
         if (IsAscii(name) || ini.GetSection(b.constData())) return b;
         CSimpleIniA::TNamesDepend names;
         ini.GetAllSections(names);
         for (const auto& n : names)
-            if (cp1252::decode(QByteArray(n.pItem)).compare(name, Qt::CaseInsensitive) == 0)
-                return QByteArray(n.pItem);
+            if (NameText(n.pItem).compare(name, Qt::CaseInsensitive) == 0) return QByteArray(n.pItem);
         return b;
     }
 
     // The stored spelling of a key: a key rewritten in another case keeps its spelling.
     QByteArray Key(const QByteArray& section, const QString& name) const {
-        const QByteArray b = Bytes(name);
+        const QByteArray b = KeyBytes(name);
         const CSimpleIniA::TKeyVal* keys = ini.GetSection(section.constData());
         if (!keys) return b;
         auto it = keys->find(CSimpleIniA::Entry(b.constData()));
         if (it != keys->end()) return QByteArray(it->first.pItem);
         if (IsAscii(name)) return b;
         for (const auto& kv : *keys)
-            if (cp1252::decode(QByteArray(kv.first.pItem)).compare(name, Qt::CaseInsensitive) == 0)
+            if (NameText(kv.first.pItem).compare(name, Qt::CaseInsensitive) == 0)
                 return QByteArray(kv.first.pItem);
         return b;
     }
@@ -156,8 +246,8 @@ Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QByteArray sec = d_->Section(section);
-    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(), ValueBytes(IniQuotedValue(value)).constData(),
-                     nullptr, true);
+    d_->ini.SetValue(sec.constData(), d_->Key(sec, key).constData(),
+                     ValueBytes(IniQuotedValue(value)).constData(), nullptr, true);
     Changed();
 }
 
@@ -192,7 +282,7 @@ QStringList IniFile::ReadSections() const {
     d_->ini.GetAllSections(names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
-    for (const auto& n : names) out << cp1252::decode(QByteArray(n.pItem));
+    for (const auto& n : names) out << NameText(n.pItem);
     return out;
 }
 
@@ -202,7 +292,7 @@ QStringList IniFile::ReadSection(const QString& section) const {
     names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
     for (const auto& n : names) {
-        const QString k = cp1252::decode(QByteArray(n.pItem));
+        const QString k = NameText(n.pItem);
         if (!out.contains(k, Qt::CaseInsensitive)) out << k;
     }
     return out;

@@ -5,8 +5,13 @@
 // written: blanks at an end, quotes around it), missing keys give the caller's default,
 // writes never drop other sections; the file is Windows-1252 with CRLF line ends. A value that Windows-1252
 // cannot hold (a path with Cyrillic or CJK folders) is stored as the UTF-8 byte-order mark
-// (EF BB BF) followed by the value in UTF-8, so that it reads back exactly; files without
-// such values are byte for byte what they were.
+// (EF BB BF) followed by the value in UTF-8, so that it reads back exactly. A value or name
+// with a control character other than the tab (a line break, which would start an entry of its
+// own), and a name the line would misread ("]" in a section; "=" in a key or "[", ";", "#"
+// at its start), is stored as the mark,
+// the byte FF and UTF-8 with those characters escaped ("\n", "\r", "\t", "\\", "\x" and two
+// hexadecimal digits): it reads back as one entry and no line break reaches the file. Files
+// without such texts are byte for byte what they were.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -39,7 +44,7 @@ public:
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
-    QStringList ReadSections() const;                      // in file order
+    QStringList ReadSections() const;                       // in file order
     QStringList ReadSection(const QString& section) const;  // key names in file order
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);

@@ -33,6 +33,14 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// No raw line break in a settings file: every line ends in CR LF and nothing else breaks one.
+void ExpectOnlyCrLfLineEnds(const QString& path) {
+    QByteArray bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << path.toStdString();
+    bytes.replace("\r\n", "");
+    EXPECT_FALSE(bytes.contains('\n') || bytes.contains('\r')) << path.toStdString();
+}
+
 // The example projects in the program's source.
 QString ExamplesSource() {
     return QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA) + QStringLiteral("/../../resources/Beispiele"));
@@ -150,6 +158,39 @@ TEST_F(TrustTest, ALineWrittenIntoTheSettingsBeforehandLetsTheProjectRun) {
     EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(TrustTest, AFolderNameWithLineBreaksIsOneEntryInTheTrustStoreAndTheRecentList) {
+    // The folder's name carries a trust line for another project, "Run.prj" beside it: written
+    // as it stands, confirming this project would let that one run unasked.
+    const QString other = WriteRunProject();
+    const QString folderName =
+        QStringLiteral("a\r\n5=") + ProjectTrust::Sha256(ReadBytes(other)) + QLatin1Char(' ') + folder.path();
+    const QString project = Path(folderName + QStringLiteral("/Run.prj"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(project).path()));
+    ASSERT_TRUE(QFile::copy(other, project));
+
+    runAnswer = true;
+    EXPECT_TRUE(OpenAndStart(project));
+    ASSERT_EQ(asked.size(), 1u);
+    const QString trustIni = Path("Settings/TRUST.INI");
+    EXPECT_EQ(IniFile(trustIni).ReadSection(QStringLiteral("Projects")), QStringList({"1"}));
+    ExpectOnlyCrLfLineEnds(trustIni);
+    // The recent list holds the path whole, in its own four entries.
+    const IniFile settings(Path("Settings/VELQAR.INI"));
+    const QStringList keys = settings.ReadSection(QStringLiteral("History"));
+    EXPECT_EQ(keys, QStringList({"D1", "D2", "D3", "D4"}));
+    QStringList recent;
+    for (const QString& key : keys) recent << settings.ReadString(QStringLiteral("History"), key, QString());
+    EXPECT_TRUE(recent.contains(project)) << recent.join(QLatin1Char('|')).toStdString();
+    ExpectOnlyCrLfLineEnds(Path("Settings/VELQAR.INI"));
+
+    // The other project still asks; this one reads back as its own entry and runs unasked.
+    runAnswer = false;
+    EXPECT_FALSE(OpenAndStart(other));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(OpenAndStart(project));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(TrustTest, WhatTheUserConfirmedAndSavedStaysTrustedAndWhatIsAddedAsksAgain) {
     // A project built in the editor asks at its first start; its save keeps the answer.
     MainWindow& w = Restart();
@@ -213,8 +254,8 @@ TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
     ASSERT_TRUE(QFile::copy(example, Path("Beispiele/Unter/Benutzerbibliothek.prj")));
     ASSERT_TRUE(QFile::link(Path("Fremd/Benutzerbibliothek.prj"), Path("Beispiele/Link.prj")));
     runAnswer = false;
-    for (const char* copy : {"Fremd/Benutzerbibliothek.prj", "Beispiele/Unter/Benutzerbibliothek.prj",
-                             "Beispiele/Link.prj"}) {
+    for (const char* copy :
+         {"Fremd/Benutzerbibliothek.prj", "Beispiele/Unter/Benutzerbibliothek.prj", "Beispiele/Link.prj"}) {
         const size_t before = asked.size();
         EXPECT_FALSE(OpenAndStart(Path(QString::fromLatin1(copy)))) << copy;
         ASSERT_EQ(asked.size(), before + 1) << copy;
@@ -321,7 +362,7 @@ TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {
     }
 }
 
-TEST(TrustDialog, ControlCharactersInNamesHostsPathsAndArgumentsAreShownEscaped) {
+TEST(TrustDialog, ControlInvisibleAndBlankCharactersInEntriesAreShownByTheirCodes) {
     LanguageScope language(1);
     const QString lineBreaks = QStringLiteral("a") + QString(3, QLatin1Char('\n')) + QStringLiteral("b");
     const struct {
@@ -333,24 +374,71 @@ TEST(TrustDialog, ControlCharactersInNamesHostsPathsAndArgumentsAreShownEscaped)
         {{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"a\tb c", "C:\\x", ""}, {}, {}},
          "MAIN.EXE1: runs /bin/sh with the arguments \"a\\tb c\" C:\\\\x \"\""},
         // A mark that turns the text around it, and a text that imitates the next entry.
-        {{ActiveKind::LoadsLibrary, "MAIN.DLL1", QString::fromUtf8("/p/\u202Eos.x\u2028MAIN.X: runs /bin/true"), {}, {}, {}},
-         "MAIN.DLL1: loads and calls the library /p/\\u202eos.x\\u2028MAIN.X: runs /bin/true"},
-        {{ActiveKind::ConnectsTo, "MAIN.HW1", "evil\r\x01host:1", {}, {}, {}}, "MAIN.HW1: connects to evil\\r\\u0001host:1"},
+        {{ActiveKind::LoadsLibrary,
+          "MAIN.DLL1",
+          QString::fromUtf8("/p/\u202Eos.x\u2028MAIN.X: runs /bin/true"),
+          {},
+          {},
+          {}},
+         "MAIN.DLL1: loads and calls the library /p/\\u{202e}os.x\\u{2028}MAIN.X: runs /bin/true"},
+        {{ActiveKind::ConnectsTo, "MAIN.HW1", "evil\r\x01host:1", {}, {}, {}},
+         "MAIN.HW1: connects to evil\\r\\u{0001}host:1"},
         {{ActiveKind::SendsMail, "MAIN.@mail1", "h\n:25", {"me\n", "a@x\nb@y"}, {"/tmp/a\nb"}, {}},
          "MAIN.@mail1: sends mail through h\\n:25 from me\\n to a@x\\nb@y with the attachments /tmp/a\\nb"},
-        {{ActiveKind::WritesFile, "MAIN\n.FW1", "/tmp/\x7f", {}, {}, {}}, "MAIN\\n.FW1: writes the file /tmp/\\u007f"},
+        {{ActiveKind::WritesFile, "MAIN\n.FW1", "/tmp/\x7f", {}, {}, {}},
+         "MAIN\\n.FW1: writes the file /tmp/\\u{007f}"},
     };
     for (const auto& r : rows) {
         const QStringList lines = ActiveContentLines({r.item});
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0], QString::fromUtf8(r.line));
     }
+    // Characters that show as nothing, blanks that look like the space between two arguments,
+    // and codes that must not run into the character after them: each one argument, shown by
+    // its code. Visible letters of any script stay as they are.
+    const struct {
+        QString argument;
+        const char* shown;
+    } arguments[] = {
+        {QString::fromUtf8("ok\uFE0F"), "ok\\u{fe0f}"},
+        {QString::fromUtf8("a\u034Fb"), "a\\u{034f}b"},
+        {QString::fromUtf8("a\u17B4b"), "a\\u{17b4}b"},
+        {QString::fromUtf8("a\u180Bb"), "a\\u{180b}b"},
+        {QString::fromUtf8("a\u3164b"), "a\\u{3164}b"},
+        {QString::fromUtf8("a\U000E0041b"), "a\\u{e0041}b"},
+        {QString::fromUtf8("a\u00ADb"), "a\\u{00ad}b"},
+        {QString::fromUtf8("a\u00A0b"), "a\\u{00a0}b"},
+        {QString::fromUtf8("a\u2003b"), "a\\u{2003}b"},
+        {QString::fromUtf8("a\u3000b"), "a\\u{3000}b"},
+        {QString::fromUtf8("a\u202Fb"), "a\\u{202f}b"},
+        {QString::fromUtf8("a\u2800b"), "a\\u{2800}b"},
+        {QString::fromUtf8("a\u0085b\u009Bc"), "a\\u{0085}b\\u{009b}c"},
+        {QString::fromUtf8("a\u2029b"), "a\\u{2029}b"},
+        {QString::fromUtf8("a\uE000b"), "a\\u{e000}b"},
+        {QString::fromUtf8("\U0001FFFF"), "\\u{1ffff}"},
+        {QString::fromUtf8("\u1FFFf"), "\\u{1fff}f"},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "a\\u{d800}b"},
+        {QString::fromUtf8("\\u{41}"), "\\\\u{41}"},
+        {QString::fromUtf8("Проект 😀 é"), "\"Проект 😀 é\""},
+    };
+    for (const auto& a : arguments) {
+        const QStringList lines =
+            ActiveContentLines({{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {a.argument}, {}, {}}});
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].toStdString(),
+                  "MAIN.EXE1: runs /bin/sh with the arguments " + std::string(a.shown));
+    }
 }
 
 TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
     // An argument of forty line breaks used to push the library after it out of sight.
     const std::vector<ActiveItem> items = {
-        {ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"-c", QString(40, QLatin1Char('\n')) + "x"}, {}, {}},
+        {ActiveKind::RunsProgram,
+         "MAIN.EXE1",
+         "/bin/sh",
+         {"-c", QString(40, QLatin1Char('\n')) + "x"},
+         {},
+         {}},
         {ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/Summe.so", {}, {}, {}},
         {ActiveKind::ConnectsTo, "MAIN.HW1", "example.org:30000", {}, {}, {}},
     };

@@ -212,6 +212,69 @@ TEST(IniFile, TextsWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("[MAIN.$HLD1]\r\nHold=") + r.stored + "\r\n") << r.value;
-        EXPECT_EQ(IniFile(path).ReadString("MAIN.$HLD1", "Hold", "<def>"), QString::fromUtf8(r.value)) << r.value;
+        EXPECT_EQ(IniFile(path).ReadString("MAIN.$HLD1", "Hold", "<def>"), QString::fromUtf8(r.value))
+            << r.value;
     }
+}
+
+TEST(IniFile, ControlCharactersInValuesKeysAndSectionsReadBackAsOneEntry) {
+    // Such a text is the byte-order mark, FF and UTF-8 with its controls escaped: a line break
+    // cannot end the entry and start one of its own. So are names the line would misread.
+    const QByteArray mark = "\xEF\xBB\xBF\xFF";
+    const struct {
+        QString section, key, value;
+        QByteArray stored;
+    } rows[] = {
+        {"Projects", "1", "abc /tmp/x\n5=def /tmp/evil.prj",
+         "[Projects]\r\n1=" + mark + "abc /tmp/x\\n5=def /tmp/evil.prj\r\n"},
+        {"History", "D1", "/a\r\n[OPTIONS]\r\nUpdateHost=x",
+         "[History]\r\nD1=" + mark + "/a\\r\\n[OPTIONS]\\r\\nUpdateHost=x\r\n"},
+        {"S", "K", "\n", "[S]\r\nK=" + mark + "\"\\n\"\r\n"},
+        {"S", "K", " a\rb ", "[S]\r\nK=" + mark + "\" a\\rb \"\r\n"},
+        {"S", "K", QString::fromUtf8("x\0y\x1B[1m\x7F", 8), "[S]\r\nK=" + mark + "x\\x00y\\x1B[1m\\x7F\r\n"},
+        {"S", "K", QString::fromUtf8("C:\\Проект\u0085\t"),
+         "[S]\r\nK=" + mark + "\"C:\\\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\\x85\\t\"\r\n"},
+        {"S", "a\nb", "v", "[S]\r\n" + mark + "a\\nb=v\r\n"},
+        {"S", "x=y", "v", "[S]\r\n" + mark + "x\\x3Dy=v\r\n"},
+        {"S", "[T]", "v", "[S]\r\n" + mark + "[T]=v\r\n"},
+        {"S", ";c", "v", "[S]\r\n" + mark + ";c=v\r\n"},
+        {"MAIN.X]\r\nK=1\r\n[MAIN.Y", "Q", "1", "[" + mark + "MAIN.X\\x5D\\r\\nK=1\\r\\n[MAIN.Y]\r\nQ=1\r\n"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored.toStdString());
+        QFile::remove(path);
+        {
+            IniFile ini(path);
+            ini.WriteString(r.section, r.key, r.value);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), r.stored);
+        const IniFile back(path);
+        EXPECT_EQ(back.ReadSections(), QStringList({r.section}));
+        EXPECT_EQ(back.ReadSection(r.section.toLower()), QStringList({r.key}));
+        EXPECT_EQ(back.ReadString(r.section.toUpper(), r.key.toUpper(), "<def>"), r.value);
+    }
+}
+
+TEST(IniFile, OlderFilesWithBackslashesAndRawControlsReadAsBefore) {
+    // Only the mark with FF after it is the escaped form: a backslash elsewhere is a backslash.
+    QTemporaryDir dir;
+    IniFile ini(WriteFile(dir,
+                          "[S]\r\n"
+                          "Plain=C:\\new\\x41\r\n"
+                          "Utf8=\xEF\xBB\xBF"
+                          "C:\\n\xD0\x9F\r\n"
+                          "Raw=a\x01"
+                          "b\r\n"
+                          "Odd=\xEF\xBB\xBF\xFF"
+                          "a\\q\\x4\\\r\n"));
+    EXPECT_EQ(ini.ReadString("S", "Plain", ""), "C:\\new\\x41");
+    EXPECT_EQ(ini.ReadString("S", "Utf8", ""), QString::fromUtf8("C:\\nП"));
+    EXPECT_EQ(ini.ReadString("S", "Raw", ""),
+              "a\x01"
+              "b");
+    EXPECT_EQ(ini.ReadString("S", "Odd", ""), "a\\q\\x4\\");
 }
