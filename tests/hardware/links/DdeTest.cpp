@@ -448,9 +448,16 @@ TEST(DdeSafety, TheSocketsLieInAFolderOfTheUsersOwn) {
     const QString own = base.filePath(QStringLiteral("own"));
     ASSERT_TRUE(QDir().mkdir(own));
     QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString open = base.filePath(QStringLiteral("open"));
-    ASSERT_TRUE(QDir().mkdir(open));
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    // Folders of the user's own that others may write in: all, the group only, the rest only.
+    const auto folderWithMode = [&](const char* name, mode_t mode) {
+        const QString folder = base.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        return folder;
+    };
+    const QString open = folderWithMode("open", 0777);
+    const QString group = folderWithMode("group", 0770);
+    const QString others = folderWithMode("others", 0703);
     const QString link = base.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(own, link));
     const QString file = base.filePath(QStringLiteral("file"));
@@ -460,12 +467,14 @@ TEST(DdeSafety, TheSocketsLieInAFolderOfTheUsersOwn) {
         int user;
         bool usable;
     } rows[] = {
-        {own, uid, true},
+        {own, uid, true},       // the user's own, for the user alone
         {own, uid + 1, false},  // another user's
         {open, uid, false},     // others may write in it
+        {group, uid, false},    // the group may write in it
+        {others, uid, false},   // everyone but the group may write in it
         {link, uid, false},     // a link, though to a folder of the user's own
-        {file, uid, false},
-        {base.filePath(QStringLiteral("missing")), uid, false},
+        {file, uid, false},     // no folder
+        {base.filePath(QStringLiteral("missing")), uid, false},  // not there
     };
     for (const auto& r : rows)
         EXPECT_EQ(DdeSocketFolderCheck(r.folder, r.user).isEmpty(), r.usable) << r.folder.toStdString() << " " << r.user;

@@ -21,8 +21,26 @@ QByteArray RandomBytes(std::mt19937& random, int n) {
     return bytes;
 }
 
-// What a receiving entry may hold: its own buffer and the socket's, each bounded.
-constexpr qint64 kHeldLimit = 2 * kMaxReceiveBytes + kTcpPacketSize;
+// The sockets of a listener's peers.
+QList<QTcpSocket*> PeerSockets(const LinkListener& entry) {
+    return entry.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+}
+
+// What a listening entry holds is bounded twice: each peer's buffer keeps at most
+// kMaxReceiveBytes, and so does each socket. Checked apart, so that neither can grow while the
+// other stays small.
+::testing::AssertionResult HoldsWithinBounds(const LinkListener& entry) {
+    qint64 inSockets = 0, largestSocket = 0;
+    for (const QTcpSocket* socket : PeerSockets(entry)) {
+        inSockets += socket->bytesAvailable();
+        largestSocket = std::max(largestSocket, socket->bytesAvailable());
+    }
+    const qint64 buffered = entry.HeldBytes() - inSockets;
+    if (buffered <= entry.PeerCount() * kMaxReceiveBytes && largestSocket <= kMaxReceiveBytes)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << buffered << " bytes in the buffers of " << entry.PeerCount()
+                                         << " peers, " << largestSocket << " in one socket";
+}
 
 }  // namespace
 
@@ -62,8 +80,8 @@ TEST_F(HostileTcpPeers, RandomBytesAndHalfPacketsLeaveEveryEntryWorking) {
         rawServer.ports[0]->pins[2]->value = round % 4 < 2 ? 5.0L : 0.0L;
         rawClient.ports[0]->pins[2]->value = round % 6 < 3 ? 5.0L : 0.0L;
         Step(all);
-        ASSERT_LE(PureServers().ServerForPort(rawPort).HeldBytes(), kHeldLimit);
-        ASSERT_LE(TCPServers().ServerForPort(valuePort).HeldBytes(), kHeldLimit);
+        ASSERT_TRUE(HoldsWithinBounds(PureServers().ServerForPort(rawPort)));
+        ASSERT_TRUE(HoldsWithinBounds(TCPServers().ServerForPort(valuePort)));
     }
     // Whatever the noise left half done, a fresh peer is understood at once.
     ASSERT_TRUE(StepUntil(all, [&] { return toValue.socket.bytesToWrite() == 0; }));
@@ -93,10 +111,13 @@ TEST_F(HostileTcpPeers, TenMegabytesWithoutSeparatorKeepOnlyTheNewestBytes) {
     const QByteArray chunk(1024 * 1024, 'x');
     for (int i = 0; i < 10; ++i) flood.Send(chunk);
     // The peer's writes go out while the link keeps stepping; it never holds more than its limit.
-    ASSERT_TRUE(StepUntil({&server}, [&] {
-        EXPECT_LE(entry.HeldBytes(), kHeldLimit);
-        return flood.socket.bytesToWrite() == 0;
-    }, 20000));
+    ASSERT_TRUE(StepUntil(
+        {&server},
+        [&] {
+            EXPECT_TRUE(HoldsWithinBounds(entry));
+            return flood.socket.bytesToWrite() == 0;
+        },
+        20000));
     Step({&server}, 20);
     EXPECT_TRUE(entry.Armed());
     flood.Send("\r");
@@ -170,11 +191,16 @@ TEST_F(HostileTcpPeers, APeerThatReadsNothingIsDroppedBeforeItsBacklogGrows) {
     ASSERT_TRUE(PumpUntil([&] { return deaf.state() == QAbstractSocket::ConnectedState; }));
     ASSERT_TRUE(PumpUntil([&] { return entry.PeerCount() == 1; }));
     const QByteArray block(256 * 1024, 'y');
+    qint64 mostUnsent = 0;
     for (int i = 0; i < 400 && entry.PeerCount() == 1; ++i) {
         entry.SendToAll(block);
+        for (const QTcpSocket* socket : PeerSockets(entry))
+            mostUnsent = std::max(mostUnsent, socket->bytesToWrite());
         PumpEvents();
     }
     EXPECT_EQ(entry.PeerCount(), 0);
+    // It was dropped at the first write that found more than the bound unread: one block more at most.
+    EXPECT_LE(mostUnsent, kMaxUnsentBytes + block.size());
 }
 
 TEST_F(HostileTcpPeers, AListenerKeepsAtMost64PeersAndTakesAnotherOnceOneLeaves) {

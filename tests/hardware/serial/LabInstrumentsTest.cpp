@@ -47,6 +47,14 @@ TEST_F(LabInstrumentsTest, ThermometerAsksEverySecondAndReadsALineAtItsLineFeed)
     Send("--\n");
     for (int i = 0; i < 3; ++i) in.MachEsJetzt();
     EXPECT_EQ(in.getOutputValue(0), 0.0L) << "no digit: 0";
+    // A start forgets the line an earlier run left unfinished.
+    Send("23,");
+    for (int i = 0; i < 3; ++i) in.MachEsJetzt();
+    in.SimStop();
+    in.SimStart();
+    Send("5\r\n");
+    for (int i = 0; i < 3; ++i) in.MachEsJetzt();
+    EXPECT_EQ(in.getOutputValue(0), 5.0L) << "the rest of a line of the last run is no line";
     // A device that never ends its line does not grow the text without bound.
     for (int chunk = 0; chunk < 5; ++chunk) {
         Send(QByteArray(1000, '1'));

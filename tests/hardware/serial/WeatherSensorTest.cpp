@@ -151,6 +151,12 @@ TEST_F(WeatherSensorTest, ReceiversOnTwoPortsKeepTheirOwnTelegrams) {
     first->SimStart();
     first->MachEsJetzt();
     EXPECT_DOUBLE_EQ(Outputs(*first)[0], -0.5);
+    // Half a telegram before a stop is none: its rest after the next start decodes nothing.
+    Feed(pty, *first, Hex("02010100"));
+    first->SimStop();
+    first->SimStart();
+    Feed(pty, *first, Hex("00000003"));
+    EXPECT_DOUBLE_EQ(Outputs(*first)[0], -0.5);
     first->SimStop();
     later->SimStop();
 }
