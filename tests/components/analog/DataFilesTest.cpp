@@ -508,7 +508,8 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
                 writer.run(b, target);
                 EXPECT_FALSE(guard.Fired()) << "waited on the FIFO";
             }
-            EXPECT_EQ(failed, QStringList(QStringLiteral("%1 %2").arg(target.path).arg(target.error)));
+            EXPECT_EQ(failed.join(u'|').toStdString(),
+                      QStringLiteral("%1 %2").arg(target.path).arg(target.error).toStdString());
             EXPECT_TRUE(target.Unchanged());
         }
     }
