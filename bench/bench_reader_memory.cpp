@@ -1,10 +1,10 @@
-// The memory the readers of line-oriented files take, whose files are bounded by size only: each
-// reads a file of nothing but line ends (the most lines a size allows) in a process of its own,
-// and the peak resident size of that process is reported (peak_MiB), beside the peak of the
-// same reader on an empty file (the program's own share) and the file's size. The recorder
-// file is read by the y(t) recorder's import, the INI file by the INI layer, the parts list by
-// the parts-list window. For the recorder file also a file of the shortest samples ("0" lines),
-// whose samples the recorder keeps.
+// The memory the readers of line-oriented files take, whose files are bounded by size only. Each
+// reads a file of the most lines its size allows in a process of its own, and the peak resident
+// size of that process is reported (peak_MiB), beside the peak of the same process on an empty
+// file (empty_file_peak_MiB: the program's own share) and the file's size. The recorder file
+// (the y(t) recorder's import) and the parts list (its window) read a file of line ends; the
+// INI layer a file of the shortest keys ("k=" lines), since it skips empty lines; the recorder
+// file once more with one channel of the shortest samples ("0" lines), which it keeps.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -63,24 +63,21 @@ int ReadInChild(const char* reader, const QString& path) {
     ::_exit(0);
 }
 
-// `mib` MiB of line ends; for kRecorderSamples a recorder file of one channel whose samples
-// fill `mib` MiB.
+// A file of `mib` MiB for `reader`.
 QString MakeFile(const QTemporaryDir& dir, int64_t reader, int64_t mib) {
     const QString path = dir.filePath(QStringLiteral("file-%1-%2").arg(reader).arg(mib));
     QFile file(path);
     if (file.exists() || !file.open(QIODevice::WriteOnly)) return path;
+    QByteArray line = "\n";
+    if (reader == kIniFile) line = "k=\n";
     if (reader == kRecorderSamples) {
-        const int64_t samples = (mib << 20) / 4;
+        line = "0\n0\n";
         file.write("0\nt\nV\n0\n1\n0\n1\n0\n1\n0\n1\n#FileVersion40\n0\n0\n0\n1\nV\nA\n255\n" +
-                   QByteArray::number(samples) + '\n');
-        QByteArray chunk;
-        for (int i = 0; i < (1 << 18); ++i) chunk += "0\n0\n";
-        for (int64_t i = 0; i < samples / (1 << 18); ++i) file.write(chunk);
-        file.write("0\n");
-    } else {
-        const QByteArray chunk(1 << 20, '\n');
-        for (int64_t i = 0; i < mib; ++i) file.write(chunk);
+                   QByteArray::number((mib << 20) / line.size()) + '\n');
     }
+    const QByteArray chunk = line.repeated((1 << 20) / line.size());
+    for (int64_t written = 0; written + chunk.size() <= (mib << 20); written += chunk.size()) file.write(chunk);
+    if (reader == kRecorderSamples) file.write("0\n");
     return path;
 }
 
@@ -99,16 +96,16 @@ double PeakMiB(int64_t reader, const QString& path) {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_PeakMemoryOfLineEnds(benchmark::State& state) {
+void BM_ReaderPeakMemory(benchmark::State& state) {
     const int64_t reader = state.range(0);
     const int64_t mib = state.range(1);
     QTemporaryDir dir;
     const QString empty = MakeFile(dir, kRecorderFile, 0);
-    const QString lines = MakeFile(dir, reader, mib);
+    const QString full = MakeFile(dir, reader, mib);
     double peak = 0, baseline = 0;
     for (auto _ : state) {
         baseline = PeakMiB(reader, empty);
-        peak = PeakMiB(reader, lines);
+        peak = PeakMiB(reader, full);
     }
     if (peak < 0 || baseline < 0) state.SkipWithError("the reader's process did not end well");
     state.SetLabel(ReaderName(reader));
@@ -117,7 +114,7 @@ void BM_PeakMemoryOfLineEnds(benchmark::State& state) {
     state.counters["empty_file_peak_MiB"] = baseline;
 }
 // The recorder file's bound is 256 MiB, the INI file's 64 MiB, the parts list's 16 MiB.
-BENCHMARK(BM_PeakMemoryOfLineEnds)
+BENCHMARK(BM_ReaderPeakMemory)
     ->ArgNames({"reader", "MiB"})
     ->Args({kRecorderFile, 20})
     ->Args({kRecorderFile, 250})

@@ -1918,7 +1918,8 @@ byte_writer_on_a_fifo)
     end_program "$pid"
     took=$((($(date +%s%N) - started) / 1000000))
     [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
-    told=$(grep -cF "Die Datei \"$fifo\" kann nicht geschrieben werden:" "$work/errors")
+    # Once as it happened; the box the signal closed is written out as well ("Zenvarit: ...").
+    told=$(grep -F "Die Datei \"$fifo\" kann nicht geschrieben werden:" "$work/errors" | grep -vc '^Zenvarit: ')
     [ "$told" -eq 1 ] || fail "told $told times in: $(head -5 "$work/errors")"
     grep -qF "Der Name bezeichnet keine gewöhnliche Datei." "$work/errors" ||
         fail "the reason is not given in: $(head -5 "$work/errors")"
