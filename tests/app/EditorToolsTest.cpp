@@ -262,8 +262,7 @@ TEST_F(ToolsTest, PartsListRefusesAFileOfMoreLinesThanItsBound) {
             EXPECT_EQ(list.Lines().last(), "z");
         } else {
             EXPECT_EQ(list.Lines(), QStringList({"kept"}));
-            ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown[0].endsWith(FileErrorText(EFBIG))) << shown[0].toStdString();
+            EXPECT_EQ(shown.join(u'|').toStdString(), (file + u'\n' + FileErrorText(EFBIG)).toStdString());
         }
     }
 }
