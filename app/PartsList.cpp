@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+#include <algorithm>
 #include <cstring>
 
 #include "core/model/IOBauteil.h"
@@ -213,8 +214,23 @@ void TSList::SetHints(bool on) {
     for (int i = 0; i < 3; ++i) buttons[i]->setToolTip(on ? hints_[i] : QString());
 }
 
+namespace {
+
 // A parts list is a page of text; a device named as one cannot fill the memory of the program.
 constexpr qint64 kMaxPartsListBytes = qint64(16) << 20;
+// Each line of the memo takes some hundred bytes beside its text: a file of nothing but line
+// ends within the size bound would take gigabytes. Far more lines than a parts list has.
+constexpr qsizetype kMaxPartsListLines = 100000;
+
+// How many lines the memo makes of `text`: each of these characters begins a new one.
+qsizetype MemoLines(const QString& text) {
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+    });
+}
+
+}  // namespace
 
 bool TSList::LoadFrom(const QString& fileName) {
     QByteArray bytes;
@@ -225,6 +241,10 @@ bool TSList::LoadFrom(const QString& fileName) {
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
+    if (MemoLines(text) >= kMaxPartsListLines) {
+        ShowError(QStringLiteral("%1\n%2").arg(fileName, FileErrorText(EFBIG)));
+        return false;
+    }
     Memo->setPlainText(text);
     return true;
 }

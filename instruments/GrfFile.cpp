@@ -36,28 +36,26 @@ public:
         QString message;
     };
 
-    explicit GrfReader(const QByteArray& bytes) {
-        QList<QByteArray> lines = bytes.split('\n');
-        // A final line end leaves an empty piece that is no line.
-        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-        for (QByteArray& l : lines) {
-            if (l.endsWith('\r')) l.chop(1);
-            lines_.append(cp1252::decode(l));
-        }
+    // The lines are taken from `bytes` (which must outlive the reader) one at a time as they are
+    // read: a file of nothing but line ends must not become as many objects.
+    explicit GrfReader(const QByteArray& bytes) : bytes_(bytes), linesLeft_(bytes.count('\n')) {
+        // A final line end leaves no line after it; a last line without one is a line.
+        if (!bytes.isEmpty() && !bytes.endsWith('\n')) ++linesLeft_;
     }
 
     // A text past the last line is a read error like a number there: an empty text would let
     // a damaged count read "lines" for ever.
     QString Text() {
-        if (line_ >= lines_.size()) throw Error{EndOfFile()};
-        return lines_[line_++];
+        if (linesLeft_ == 0) throw Error{EndOfFile()};
+        const QByteArrayView line = NextLine();
+        return cp1252::decode(line.data(), line.size());
     }
 
     // A count of items of `linesEach` lines: more than the lines left can hold is damage, found
     // before anything is read for them.
     qint64 Count(int linesEach) {
         const qint64 n = Integer();
-        if (n > (lines_.size() - line_) / linesEach) throw Error{EndOfFile()};
+        if (n > linesLeft_ / linesEach) throw Error{EndOfFile()};
         return n;
     }
 
@@ -109,10 +107,22 @@ private:
         return i == n;
     }
 
+    // The next line without its line end (LF or CR LF); only while lines are left.
+    QByteArrayView NextLine() {
+        const qsizetype found = bytes_.indexOf('\n', next_);
+        const qsizetype end = found < 0 ? bytes_.size() : found;
+        QByteArrayView line(bytes_.constData() + next_, end - next_);
+        next_ = end + 1;
+        --linesLeft_;
+        if (line.endsWith('\r')) line.chop(1);
+        return line;
+    }
+
     QString Token() {
-        while (line_ < lines_.size()) {
-            const QString trimmed = lines_[line_].trimmed();
-            ++line_;
+        while (linesLeft_ > 0) {
+            const QByteArrayView line = NextLine();
+            if (line.isEmpty()) continue;
+            const QString trimmed = cp1252::decode(line.data(), line.size()).trimmed();
             if (trimmed.isEmpty()) continue;
             // The number is the first blank-separated token; the rest of the line is dropped.
             qsizetype end = 0;
@@ -127,8 +137,9 @@ private:
                    "Erreur de lecture: fin de fichier");
     }
 
-    QStringList lines_;
-    int line_ = 0;
+    const QByteArray& bytes_;
+    qsizetype next_ = 0;
+    qsizetype linesLeft_;
 };
 
 // Line 1 is a time-base index only when the whole trimmed line is an integer of 32 bits; an

@@ -59,7 +59,21 @@ void IgnoreFileSizeSignal() {
     (void)sizeSignalIgnored;
 }
 
+// What a file of this type is, for a reader or a writer of files: 0 for a regular file, EISDIR
+// for a folder, kNotARegularFile for a device, a FIFO or a socket.
+int FileTypeError(mode_t mode) {
+    if (S_ISDIR(mode)) return EISDIR;
+    return S_ISREG(mode) ? 0 : kNotARegularFile;
+}
+
 }  // namespace
+
+int WriteTargetError(const QString& path) {
+    struct stat st {};
+    // A name that does not exist is created; why it cannot be, the write itself tells.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return FileTypeError(st.st_mode);
+}
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     IgnoreFileSizeSignal();
@@ -68,6 +82,8 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists()) real = info.canonicalFilePath();
     const QByteArray target = QFile::encodeName(real);
+    // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
+    if (const int error = WriteTargetError(real)) return error;
 
     QByteArray temp;
     const int fd = CreateBeside(target, temp);
@@ -87,12 +103,23 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
 
 int AppendFileBytes(const QString& path, const QByteArray& bytes) {
     IgnoreFileSizeSignal();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
+    if (const int error = WriteTargetError(path)) return error;
+    // Without O_NONBLOCK the open of a FIFO (one made after the check above) would wait for a
+    // reader that may never come; such a FIFO gives ENXIO instead.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENXIO ? kNotARegularFile : errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
+    if (!error && ::fcntl(fd, F_SETFL, O_APPEND) != 0) error = errno;
+    if (error) {
+        ::close(fd);
+        return error;
+    }
     // Where the record begins: a record that does not fit is cut off again, so that the file
     // ends with its last whole record and a reader never meets half a line.
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    int error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
+    error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
     if (error && end >= 0) {
         while (::ftruncate(fd, end) != 0 && errno == EINTR) {
         }
@@ -110,16 +137,10 @@ int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        error = kNotARegularFile;
-    else if (whole && st.st_size > limit)
+    int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
+    if (!error && whole && st.st_size > limit)
         error = EFBIG;
-    else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0)
+    else if (!error && ::fcntl(fd, F_SETFL, O_RDONLY) != 0)
         error = errno;
     // The size given by the file system is a hint only: the file may grow while it is read.
     if (!error) bytes.reserve(qsizetype(std::min<qint64>(limit, std::min<qint64>(st.st_size, 1 << 26))));

@@ -12,22 +12,30 @@
 // write, the flush to the disk and the close, and only then putting it in the place of the
 // old file (which keeps its permissions; a symbolic link keeps pointing at the file it named).
 // On any failure the old file is untouched and the new one removed. Returns 0 or the errno of
-// the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit).
+// the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit). Only a
+// regular file is replaced (see WriteTargetError).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Appends `bytes` to the end of `path`, creating the file when it is missing, checking every
 // write and the close. Returns 0 or the errno of the first step that failed; a record that did
 // not fit whole is cut off again, so the file keeps ending with its last whole record. For
-// data files that grow a record at a time, each record on the disk at once.
+// data files that grow a record at a time, each record on the disk at once. Only a regular
+// file is appended to (see WriteTargetError), and nothing waits for a FIFO's reader.
 int AppendFileBytes(const QString& path, const QByteArray& bytes);
 
-// Files that a project or the user names are read through these two. Only a regular file is
-// read: a device or a FIFO (endless, or waiting for a writer) is refused with
-// kNotARegularFile, a folder with EISDIR; nothing waits for a FIFO's writer.
+// Only regular files are read and written. A device or a FIFO (endless, or waiting for the
+// other end) is refused with kNotARegularFile, a folder with EISDIR; nothing waits for a FIFO's
+// other end.
 inline constexpr int kNotARegularFile = ENODEV;
+
+// Whether `path` (a link by what it names) may be written as a file: 0 when it is a regular
+// file or does not exist, else the error a write of it gives (EISDIR, kNotARegularFile).
+int WriteTargetError(const QString& path);
+
 // No bound but the file's own size, for files the program wrote itself.
 inline constexpr qint64 kAnyFileSize = std::numeric_limits<qint64>::max() - 1;
 
+// Files that a project or the user names are read through these two.
 // Reads the whole file; one longer than `limit` bytes is refused with EFBIG. Returns 0 or the
 // errno of the step that failed (and then no bytes).
 int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit);

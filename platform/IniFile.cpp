@@ -16,6 +16,10 @@ namespace {
 
 // Far beyond any settings file: a device named as one cannot fill the memory of the program.
 constexpr qint64 kMaxIniFileBytes = qint64(64) << 20;
+// Each key read takes some 80 bytes beside its line, however short the line is: a file of
+// nothing but short keys within the size bound would still take gigabytes. The parser ends a
+// line at a CR and at an LF, so a file of CR LF lines may have half as many.
+constexpr qsizetype kMaxIniFileLineEnds = qsizetype(1) << 20;
 
 // A value that Windows-1252 cannot hold (a Cyrillic or CJK folder, say) is stored as UTF-8
 // behind the UTF-8 byte-order mark; every other value stays Windows-1252, byte for byte as
@@ -205,9 +209,11 @@ bool ParseInteger(const QString& text, int& out) {
 
 IniFile::IniFile(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
     d_->ini.SetSpaces(false);
-    // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing.
+    // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing,
+    // and so does one beyond the bounds.
     QByteArray data;
-    if (ReadFileBytes(path, data, kMaxIniFileBytes) == 0)
+    if (ReadFileBytes(path, data, kMaxIniFileBytes) == 0 &&
+        data.count('\n') + data.count('\r') <= kMaxIniFileLineEnds)
         d_->ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
 }
 

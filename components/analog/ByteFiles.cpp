@@ -195,7 +195,9 @@ void TBTFileWrite::DescribeActiveContent(ActiveContent& out) const {
 void TBTFileWrite::ClearFile() {
     if (FileName.isEmpty()) return;
     ResolveName();
-    QFile::remove(FileName);
+    // Only a file is deleted to be made anew: a device or a FIFO named as the file stays where
+    // it is, and the write below refuses it.
+    if (WriteTargetError(FileName) == 0) QFile::remove(FileName);
     // A file whose folder is missing stays absent; that is told as any failed write.
     failure_.Check(FileName, WriteFileReplacing(FileName, QByteArray()));
 }

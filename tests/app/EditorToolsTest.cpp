@@ -36,6 +36,7 @@
 #include "core/sheet/NeighbourServices.h"
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
+#include "core/services/Files.h"
 #include "core/widgets/HintBox.h"
 #include "tests/support/PdfInfo.h"
 
@@ -232,6 +233,38 @@ TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
     EXPECT_FALSE(list.SaveTo(Path("no/such/folder/list.txt")));
     EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(ToolsTest, PartsListRefusesAFileOfMoreLinesThanItsBound) {
+    // Each line of the memo costs far more memory than its text: 100,000 lines load, one more
+    // (begun by any of the characters that begin a line of the memo) is refused and the memo
+    // keeps its lines.
+    TSList list;
+    QStringList shown;
+    list.ShowError = [&](const QString& text) { shown << text; };
+    const QString file = Path("lines.txt");
+    const QByteArray lines = QByteArray(99998, '\n');
+    const struct {
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        {"a\r\n" + lines + "z\r\n", true},     {"a\r\n" + lines + "y\nz", false},
+        {"a\r\n" + lines + "y\rz", false},     {"a\r\n" + lines + "y\u2029z", false},
+        {"a\r\n" + lines + "y\u2028z", false}, {"a\r\n" + lines + "y\ufdd0z", false},
+    };
+    for (const auto& c : cases) {
+        list.SetLines({"kept"});
+        shown.clear();
+        WriteFile(file, c.bytes);
+        EXPECT_EQ(list.LoadFrom(file), c.loads) << c.bytes.right(8).toHex().toStdString();
+        if (c.loads) {
+            EXPECT_EQ(list.Lines().size(), 100000);
+            EXPECT_EQ(list.Lines().last(), "z");
+        } else {
+            EXPECT_EQ(list.Lines(), QStringList({"kept"}));
+            EXPECT_EQ(shown.join(u'|').toStdString(), (file + u'\n' + FileErrorText(EFBIG)).toStdString());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- configuration tree

@@ -1900,6 +1900,32 @@ small_disk_keeps_whole_records)
     umount "$work/prog/Data" 2>/dev/null
     ;;
 
+byte_writer_on_a_fifo)
+    # The measurement example with its byte writer's file a FIFO nobody reads: the writer does
+    # not wait for a reader, the refusal is told once with its reason, and SIGTERM, with the box
+    # of it shown, ends the program with exit code 0 within 5 s, the FIFO left as it was.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Data"
+    fifo="$work/prog/Data/BYTES.TXT"
+    mkfifo "$fifo"
+    cp "$program_dir/Beispiele/Messwerte.prj" "$work/Messwerte.prj"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Messwerte.prj" /RUN 2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    window_shown '^Zenvarit$' 20 >/dev/null || fail "no box tells the refused file"
+    started=$(date +%s%N)
+    end_program "$pid"
+    took=$((($(date +%s%N) - started) / 1000000))
+    [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
+    # Once as it happened; the box the signal closed is written out as well ("Zenvarit: ...").
+    told=$(grep -F "Die Datei \"$fifo\" kann nicht geschrieben werden:" "$work/errors" | grep -vc '^Zenvarit: ')
+    [ "$told" -eq 1 ] || fail "told $told times in: $(head -5 "$work/errors")"
+    grep -qF "Der Name bezeichnet keine gewöhnliche Datei." "$work/errors" ||
+        fail "the reason is not given in: $(head -5 "$work/errors")"
+    [ -p "$fifo" ] || fail "the FIFO was replaced or removed"
+    ;;
+
 example_tcp)
     # The TCP example against a scripted peer: 12.5 on channel 3 to the value-link server and
     # "AB" with a CR to the raw server, whose clock takes one line per falling edge; then random

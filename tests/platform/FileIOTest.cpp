@@ -9,7 +9,9 @@
 #include <cerrno>
 
 #include "platform/FileIO.h"
+#include "platform/IniFile.h"
 #include "support/ShortWrites.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -141,6 +143,54 @@ TEST(FileIO, ReadsOnlyRegularFilesAndNoMoreThanTheirBound) {
     EXPECT_FALSE(IsRegularFile(fifo));
     EXPECT_FALSE(IsRegularFile(QStringLiteral("/dev/zero")));
     EXPECT_FALSE(IsRegularFile(dir.path()));
+}
+
+TEST(FileIO, WritersRefuseWhatIsNoRegularFileWithoutWaiting) {
+    // A FIFO nobody reads would hold an open for writing for ever, and one replaced by a file
+    // (as a device would be) is lost; a folder cannot be written. Each is refused with its
+    // error and stays as it was, and nothing is left beside it.
+    QTemporaryDir dir;
+    std::vector<SpecialFile> targets = MakeSpecialFiles(dir.path());
+    ASSERT_GE(targets.size(), 2u) << "a FIFO and a folder at least";
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(targets[0].path, link));
+    targets.push_back({"link to the FIFO", link, kNotARegularFile, targets[0].type, targets[0].device});
+
+    int reported = 0;
+    SetWriteFailureHandler([&reported](const QString&, int error) { reported = error; });
+    const struct {
+        const char* name;
+        std::function<int(const QString&)> write;
+    } writers[] = {
+        {"replacing", [](const QString& path) { return WriteFileReplacing(path, "x"); }},
+        {"appending", [](const QString& path) { return AppendFileBytes(path, "x\r\n"); }},
+        {"saving",
+         [&reported](const QString& path) {
+             reported = 0;
+             EXPECT_FALSE(SaveFileBytes(path, "x"));
+             return reported;
+         }},
+        {"INI file",
+         [&reported](const QString& path) {
+             reported = 0;
+             IniFile ini(path);
+             ini.WriteString(QStringLiteral("Section"), QStringLiteral("Key"), QStringLiteral("value"));
+             EXPECT_FALSE(ini.UpdateFile());
+             return reported;
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (const SpecialFile& target : targets) {
+            SCOPED_TRACE(std::string(writer.name) + " on the " + target.kind);
+            BlockGuard guard(targets[0].path);
+            EXPECT_EQ(writer.write(target.path), target.error);
+            EXPECT_FALSE(guard.Fired()) << "waited on the FIFO";
+            EXPECT_TRUE(target.Unchanged());
+        }
+    }
+    SetWriteFailureHandler({});
+    EXPECT_EQ(Entries(dir.path()).filter(QStringLiteral(".tmp")), QStringList());
+    EXPECT_EQ(Entries(dir.filePath("folder")), QStringList());
 }
 
 TEST(FileIO, AnAppendThatDoesNotFitIsCutOffAndTheFileEndsWithItsLastWholeRecord) {

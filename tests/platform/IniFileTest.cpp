@@ -129,6 +129,19 @@ TEST(IniFile, MissingFileIsEmptyAndPendingWritesAreSavedOnDestruction) {
     EXPECT_FALSE(back.ValueExists("T", "K"));
 }
 
+TEST(IniFile, AFileOfMoreLinesThanItsBoundReadsAsEmpty) {
+    // Every key read costs far more memory than its line: past a million line ends (a CR and an
+    // LF each count, as the parser ends a line at either) the file reads as one that is missing.
+    QTemporaryDir dir;
+    const QByteArray head = "[S]\r\nK=v\r\n";
+    const qsizetype bound = qsizetype(1) << 20;
+    for (const auto& [fill, read] : {std::pair{'\n', true}, std::pair{'\r', true}, std::pair{'\n', false}}) {
+        const QByteArray bytes = head + QByteArray(bound - 4 + (read ? 0 : 1), fill);
+        const IniFile ini(WriteFile(dir, bytes));
+        EXPECT_EQ(ini.ReadString("S", "K", "none"), read ? "v" : "none") << int(fill) << " " << bytes.size();
+    }
+}
+
 TEST(IniFile, AShortWriteKeepsTheOldFileAndIsReportedOnce) {
     QTemporaryDir dir;
     QByteArray old = "[Padding]\r\n";

@@ -15,6 +15,7 @@
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
 #include "support/ShortWrites.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -456,6 +457,64 @@ TEST(ByteFileWriter, TheFirstFailedWriteOfARunIsReported) {
     }
     SetWriteFailureHandler({});
     EXPECT_EQ(Bytes(file).size(), 4096);
+}
+
+TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
+    // The file of the byte writer (appended to, and emptied by a reset) and of the measurement
+    // recorder (emptied at the start and by a reset, appended to) named as a FIFO nobody reads,
+    // a device or a folder: nothing waits, nothing is written or removed, and the run tells its
+    // first failure with the reason.
+    ProgramFolder folder;
+    const std::vector<SpecialFile> targets = MakeSpecialFiles(folder.Data(QString()), QStringLiteral(".TXT"));
+    ASSERT_GE(targets.size(), 2u) << "a FIFO and a folder at least";
+    QStringList failed;
+    SetWriteFailureHandler([&failed](const QString& path, int error) {
+        failed << QStringLiteral("%1 %2").arg(path).arg(error);
+    });
+    const struct {
+        const char* name;
+        bool onlyInData;  // the recorder's files are in "Data"
+        std::function<void(B&, const SpecialFile&)> run;
+    } writers[] = {
+        {"TBTFileWrite", false,
+         [](B& b, const SpecialFile& target) {
+             b.As<TBTFileWrite>().FileName = target.path;
+             b.Start();
+             b.Level(TBTFileWrite::kClock, B::H);
+             b.Step();
+             b.Level(TBTFileWrite::kReset, B::L);
+             b.Level(TBTFileWrite::kClock, B::L);
+             b.Step();
+             b.Stop();
+         }},
+        {"TBTMesswertRecorder", true,
+         [](B& b, const SpecialFile& target) {
+             b.As<TBTMesswertRecorder>().DateiPraefix = QFileInfo(target.path).completeBaseName();
+             b.Start();
+             Pulse(b, 1);
+             b.Level(2, B::L);
+             b.Step();
+             b.Stop();
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (const SpecialFile& target : targets) {
+            if (writer.onlyInData && !target.path.startsWith(folder.Data(QString()))) continue;
+            SCOPED_TRACE(std::string(writer.name) + " on the " + target.kind);
+            failed.clear();
+            B b(QString::fromLatin1(writer.name));
+            {
+                BlockGuard guard(targets[0].path);
+                writer.run(b, target);
+                EXPECT_FALSE(guard.Fired()) << "waited on the FIFO";
+            }
+            EXPECT_EQ(failed.join(u'|').toStdString(),
+                      QStringLiteral("%1 %2").arg(target.path).arg(target.error).toStdString());
+            EXPECT_TRUE(target.Unchanged());
+        }
+    }
+    SetWriteFailureHandler({});
+    EXPECT_EQ(QDir(targets.back().path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(ByteFileWriter, ARelativeWindowsNameLandsInTheProjectsFolder) {
