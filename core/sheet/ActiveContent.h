@@ -44,7 +44,7 @@ struct ActiveItem {
     bool NotInstalled = false;
     // A library that is there but that the loader refused when it was loaded before: the
     // loader's reason; the component will report its driver missing.
-    QString LoadFailure;
+    QString LoadFailure{};
 
     bool operator==(const ActiveItem&) const = default;
 };
