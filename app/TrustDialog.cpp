@@ -124,6 +124,12 @@ QString ItemLine(const ActiveItem& item) {
                 what += tr3(" (nicht installiert: die Schnittstelle wird ihren Treiber als fehlend melden)",
                             " (not installed: the interface will report its driver missing)",
                             " (non installée : l´interface signalera son pilote manquant)");
+            else if (!item.LoadFailure.isEmpty())
+                what += tr3(" (lässt sich nicht laden: %1; die Schnittstelle wird ihren Treiber als fehlend "
+                            "melden)",
+                            " (cannot be loaded: %1; the interface will report its driver missing)",
+                            " (ne peut pas être chargée : %1 ; l´interface signalera son pilote manquant)")
+                            .arg(Shown(item.LoadFailure));
             break;
         case ActiveKind::SendsMail: {
             QStringList recipients;

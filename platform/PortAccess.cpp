@@ -303,9 +303,12 @@ SystemPortBackend::Claimed* SystemPortBackend::ParportOf(uint32_t port) {
 GrantResult SystemPortBackend::Open(const Segment& s) {
     GrantResult result;
     if (s.parport >= 0) {
+        const auto hold = [&s](Claimed& c) {
+            for (uint32_t p = s.first; p < s.first + s.count; ++p) ++c.users[p - c.base];
+        };
         for (Claimed& c : claimed_) {
             if (c.number != s.parport) continue;
-            ++c.users;
+            hold(c);
             return result;
         }
         const int error = parports_.Claim(s.parport);
@@ -321,7 +324,8 @@ GrantResult SystemPortBackend::Open(const Segment& s) {
         for (const auto& port : known_)
             if (port.number == s.parport) base = port.base;
         // Bits 6 and 7 read as set on most ports; the data lines start as outputs.
-        claimed_.push_back({s.parport, base, 1, 0xC0});
+        claimed_.push_back({s.parport, base, {}, 0xC0});
+        hold(claimed_.back());
         return result;
     }
     const std::vector<PortRange> allowed = allowed_ ? allowed_() : std::vector<PortRange>{};
@@ -345,7 +349,9 @@ void SystemPortBackend::Close(const Segment& s) {
     }
     for (auto it = claimed_.begin(); it != claimed_.end(); ++it) {
         if (it->number != s.parport) continue;
-        if (--it->users <= 0) {
+        for (uint32_t p = s.first; p < s.first + s.count; ++p)
+            if (int& users = it->users[p - it->base]; users > 0) --users;
+        if (std::all_of(it->users.begin(), it->users.end(), [](int users) { return users == 0; })) {
             parports_.Release(it->number);
             claimed_.erase(it);
         }
@@ -369,6 +375,32 @@ GrantResult SystemPortBackend::Grant(uint16_t first, uint32_t count, bool on) {
         return result;
     }
     return {};
+}
+
+std::vector<PortRange> SystemPortBackend::Pieces(uint16_t first, uint32_t count) {
+    std::vector<PortRange> pieces;
+    if (count == 0) return pieces;
+    known_ = parports_.List();
+    const std::vector<PortRange> allowed = allowed_ ? allowed_() : std::vector<PortRange>{};
+    const auto listed = [&allowed](uint32_t p) {
+        return std::any_of(allowed.begin(), allowed.end(), [p](const PortRange& r) { return r.Contains(p); });
+    };
+    for (const Segment& s : Split(first, count)) {
+        const uint32_t end = s.first + s.count;
+        if (s.parport >= 0) {
+            pieces.push_back({uint16_t(s.first), uint16_t(end - 1)});
+            continue;
+        }
+        // What the allowed list lists is opened, what it does not is refused.
+        for (uint32_t p = s.first; p < end;) {
+            const bool on = listed(p);
+            uint32_t q = p + 1;
+            while (q < end && listed(q) == on) ++q;
+            pieces.push_back({uint16_t(p), uint16_t(q - 1)});
+            p = q;
+        }
+    }
+    return pieces;
 }
 
 std::vector<RefusedGrant> SystemPortBackend::Unreachable(uint16_t first, uint32_t count) {
@@ -580,12 +612,18 @@ void TNT40::Apply(uint32_t first, uint32_t count, bool open) {
 }
 
 void TNT40::GrantStretch(uint32_t first, uint32_t count) {
-    const GrantResult result = CurrentPortBackend().Grant(uint16_t(first), count, true);
-    if (!result.Granted()) {
-        Refuse(first, count, result);
-        return;
+    // Piece by piece: a refusal names only the ports it is about, with its own reason, and the
+    // rest of the request is granted.
+    PortBackend& backend = CurrentPortBackend();
+    for (const PortRange& piece : backend.Pieces(uint16_t(first), count)) {
+        const uint32_t n = uint32_t(piece.last) - piece.first + 1;
+        const GrantResult result = backend.Grant(piece.first, n, true);
+        if (!result.Granted()) {
+            Refuse(piece.first, n, result);
+            continue;
+        }
+        for (uint32_t p = piece.first; p <= piece.last; ++p) usable_[p / 8] &= uint8_t(~(1u << (p % 8)));
     }
-    for (uint32_t p = first; p < first + count; ++p) usable_[p / 8] &= uint8_t(~(1u << (p % 8)));
 }
 
 void TNT40::Refuse(uint32_t first, uint32_t count, const GrantResult& result) {

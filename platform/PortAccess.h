@@ -20,6 +20,7 @@
 // RecordingPortBackend that logs every access); the environment variable ZEN_SIMULATED_PORTS
 // (any value but "0") selects it for the whole program, so that no test reaches a real port.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,13 @@ public:
     // The ports of first .. first + count - 1 that no grant makes reachable, with why, in port
     // order; they are refused whatever a grant of the others answers.
     virtual std::vector<RefusedGrant> Unreachable(uint16_t /*first*/, uint32_t /*count*/) { return {}; }
+    // The pieces of first .. first + count - 1, in port order, that are granted or refused each
+    // on its own: a request that spans two of them gets the one and is refused the other, each
+    // with its own reason. The whole range by default.
+    virtual std::vector<PortRange> Pieces(uint16_t first, uint32_t count) {
+        if (count == 0) return {};
+        return {PortRange{first, uint16_t(std::min<uint32_t>(uint32_t(first) + count - 1, 0xFFFF))}};
+    }
 };
 
 // ---------------------------------------------------------------- simulated ports
@@ -219,6 +227,9 @@ public:
     void Out16(uint16_t port, uint16_t value) override;
     // A parallel port's ports after its control register.
     std::vector<RefusedGrant> Unreachable(uint16_t first, uint32_t count) override;
+    // Each parallel port's window, and between them the stretches the allowed list lists and
+    // those it does not.
+    std::vector<PortRange> Pieces(uint16_t first, uint32_t count) override;
 
     // The ports of a parallel port: its base and the seven after it. Its device reaches the
     // first three (data, status and control register); the others are refused.
@@ -232,7 +243,9 @@ private:
     struct Claimed {
         int number;
         uint16_t base;
-        int users;
+        // How many grants hold each port of the window: the device goes back once none holds
+        // any, however the grants and the revocations cut the window.
+        std::array<int, kParportWindow> users;
         uint8_t control;  // the control register as last written (bits 4-7 are not read back)
     };
     std::vector<Segment> Split(uint32_t first, uint32_t count);
@@ -311,7 +324,7 @@ public:
 
 private:
     void Apply(uint32_t first, uint32_t count, bool open);
-    // Grants the ports, or refuses them as Refuse does.
+    // Grants the ports piece by piece as the backend cuts them; a refused piece as Refuse does.
     void GrantStretch(uint32_t first, uint32_t count);
     // Closes the ports in the map again and keeps the refusal.
     void Refuse(uint32_t first, uint32_t count, const GrantResult& result);

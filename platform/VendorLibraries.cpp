@@ -183,10 +183,25 @@ bool VendorLibrary::Findable() const {
     return !FoundFile().isEmpty();
 }
 
+QString VendorLibrary::UnloadableFile() const {
+    if (handle_ || failedAt_.isEmpty() || failedAt_ != Location()) return QString();
+    return FoundAt(failedAt_);
+}
+
 bool VendorLibrary::Load() {
     if (handle_) return true;
     const QString location = Location();
-    handle_ = location.isEmpty() ? nullptr : dlopen(QFile::encodeName(location).constData(), RTLD_NOW | RTLD_LOCAL);
+    failure_.clear();
+    if (!location.isEmpty()) {
+        handle_ = dlopen(QFile::encodeName(location).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char* reason = dlerror();
+            failure_ = reason ? QString::fromLocal8Bit(reason) : QString();
+            // The loader names the file first; the message names it already.
+            const QString named = location + QStringLiteral(": ");
+            if (failure_.startsWith(named)) failure_.remove(0, named.size());
+        }
+    }
     if (handle_) ++generation_;
     failedAt_ = handle_ ? QString() : location;
     return handle_ != nullptr;

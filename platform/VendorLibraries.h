@@ -63,6 +63,12 @@ public:
     // Whether Load would find a file, answered without loading it; false where the last load
     // failed.
     bool Findable() const;
+    // The file, as an absolute path, where the last load found the library but the loader
+    // refused it (a library it needs is missing, it is built for another machine); empty when
+    // the last load succeeded, none was tried or there was no file. Only a load can tell.
+    QString UnloadableFile() const;
+    // The loader's reason for the last load that failed; empty after one that succeeded.
+    const QString& LoadFailure() const { return failure_; }
     // Loads the library unless it is loaded already. False when it cannot be loaded: the
     // interface then reports its driver missing.
     bool Load();
@@ -88,8 +94,9 @@ private:
     void* handle_ = nullptr;
     uint32_t generation_ = 0;
     std::function<void()> beforeUnload_;
-    // Where the last load failed; empty after a load that succeeded.
+    // Where the last load failed, and why; empty after a load that succeeded.
     QString failedAt_;
+    QString failure_;
 };
 
 // The slot of a library of the table by its vendor name; one per process.

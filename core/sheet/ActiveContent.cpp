@@ -23,9 +23,10 @@ void ActiveContent::SendsWindowMessage(const QString& windowClass, const QString
     Add(ActiveKind::SendsWindowMessage, windowClass, {message});
 }
 
-void ActiveContent::LoadsLibrary(const QString& path, bool installed) {
+void ActiveContent::LoadsLibrary(const QString& path, bool installed, const QString& failure) {
     Add(ActiveKind::LoadsLibrary, path);
     items_.back().NotInstalled = !installed;
+    items_.back().LoadFailure = failure;
 }
 
 void ActiveContent::SendsMail(const QString& server, const QString& sender, const QStringList& recipients,

@@ -42,6 +42,9 @@ struct ActiveItem {
     QString Action;
     // A library that is not on the machine: the component will report its driver missing.
     bool NotInstalled = false;
+    // A library that is there but that the loader refused when it was loaded before: the
+    // loader's reason; the component will report its driver missing.
+    QString LoadFailure{};
 
     bool operator==(const ActiveItem&) const = default;
 };
@@ -54,8 +57,9 @@ public:
     // Sends window messages to the program whose window class is `windowClass`.
     void SendsWindowMessage(const QString& windowClass, const QString& message);
     // Loads and calls the shared library `path`; `installed` false: no such file is on the
-    // machine (yet), `path` is the file's name.
-    void LoadsLibrary(const QString& path, bool installed = true);
+    // machine (yet), `path` is the file's name; `failure`: why the loader refused the file
+    // when it was loaded before.
+    void LoadsLibrary(const QString& path, bool installed = true, const QString& failure = QString());
     // Sends mail over `server` ("host:port") from `sender` to `recipients`, carrying `attachments`.
     void SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
                    const QStringList& attachments);

@@ -150,6 +150,20 @@ void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
     for (IHardwareComponent* hw : hardware) hw->BindWaitCallback(top_);
     for (IHardwareComponent* hw : hardware) hw->RescanDevices();
 
+    // A component may take other pins while it prepares (a user library that now reports
+    // other counts than the project stored). A pin change removes and adds pin stubs among the
+    // sheet's objects, so the components prepare over a list of their own, before the walk
+    // that builds the lists. Their order is the sheet's.
+    std::vector<TIOBauteil*> components;
+    for (const auto& o : sheet.Objects())
+        if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) components.push_back(c);
+    for (TIOBauteil* c : components) {
+        const uint64_t pinLists = TIOBauteil::PinListChanges();
+        c->PrepareSim();
+        // New stubs come selected, as for a component changed in the editor; here nothing is.
+        if (TIOBauteil::PinListChanges() != pinLists) c->SetSelected(c->Selected);
+    }
+
     for (const auto& o : sheet.Objects())
         if (auto* s = dynamic_cast<TSegment*>(o.get())) s->NetNumber = 0;
     sheet.CalcList.clear();
@@ -162,7 +176,6 @@ void SimulationBuilder::BuildSheetLists(TPlatine& sheet) {
         TBauteil* o = object.get();
         if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
             sheet.CalcList.push_back(c);
-            c->PrepareSim();
             if (auto* pin = dynamic_cast<TBTPin*>(c)) {
                 // Its state display reads nothing: a macro pin always shows low.
                 for (TBauteilPin& p : pin->Inputs) p.Source = nullptr;

@@ -72,16 +72,19 @@ public:
     }
 
     // A start will load the library (unless it is loaded already): the file the loader will
-    // open, for the user's confirmation before a project first runs; the bare file name marked
-    // as not installed when none is there. Nothing when no file can be loaded from where it is
-    // looked for.
+    // open, for the user's confirmation before a project first runs, marked with the loader's
+    // reason when a load of that file failed before; the bare file name marked as not
+    // installed when none is there. Nothing when no file can be loaded from where it is looked
+    // for.
     void DescribeLoad(ActiveContent& out) const {
         if (library_.Location().isEmpty()) return;
         const QString found = library_.Loaded() ? library_.Location() : library_.FoundFile();
-        if (!found.isEmpty())
-            out.LoadsLibrary(found);
-        else
+        if (found.isEmpty())
             out.LoadsLibrary(QString::fromLatin1(library_.File().LinuxFile), false);
+        else if (library_.UnloadableFile() == found)
+            out.LoadsLibrary(found, true, library_.LoadFailure());
+        else
+            out.LoadsLibrary(found);
     }
 
 private:

@@ -648,6 +648,12 @@ QString DriverMissingText(const VendorLibrary* library) {
                    "The library %1 lacks functions this device needs.",
                    "Il manque à la bibliothèque %1 des fonctions dont le module a besoin.")
                    .arg(library->Location());
+    if (const QString file = library->UnloadableFile(); !file.isEmpty())
+        return text + QLatin1Char('\r') +
+               tr3("Die Bibliothek %1 wurde gefunden, lässt sich aber nicht laden: %2",
+                   "The library %1 was found but cannot be loaded: %2",
+                   "La bibliothèque %1 a été trouvée mais ne peut pas être chargée : %2")
+                   .arg(file, library->LoadFailure());
     return text + QLatin1Char('\r') +
            tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des Systems "
                "gefunden.",

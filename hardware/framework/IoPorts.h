@@ -295,7 +295,8 @@ extern void (*ProcessHardwareEvents)();
 class VendorLibrary;
 // The warning for a device whose maker's driver is missing, titled with the device name. For a
 // maker's library it also names the file and where it was looked for (the program folder, then
-// the system's library search), or, for a library that is there, that it lacks functions.
+// the system's library search), or, for a library that is there, that the loader refused it
+// and why, or that it lacks functions.
 QString DriverMissingText(const VendorLibrary* library = nullptr);
 void showDriverMissing(const QString& caption, const VendorLibrary* library = nullptr);
 // A warning of the hardware layer, titled `caption`.

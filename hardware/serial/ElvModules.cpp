@@ -56,9 +56,13 @@ bool TakeElvStuffed(const QByteArray& data, qsizetype& at, uint8_t raise, uint8_
     return true;
 }
 
-// The reply without its end byte: only what comes before it carries data.
+// The last frame of a reply from its start byte on, without its end byte (only what comes
+// before it carries data); empty when the reply holds no start byte.
 QByteArray ElvReplyData(const QByteArray& reply) {
-    return reply.endsWith(kElvEnd) ? reply.chopped(1) : reply;
+    const qsizetype start = reply.lastIndexOf(kElvStart);
+    if (start < 0) return QByteArray();
+    const QByteArray frame = reply.mid(start);
+    return frame.endsWith(kElvEnd) ? frame.chopped(1) : frame;
 }
 
 QString ElvHexByte(uint8_t byte) {
@@ -154,7 +158,15 @@ void TElvAckInPort::MachEsJetzt() {
     }
     const int byte = ReadCommByte(portComm.get());
     if (byte < 0) return;
-    AppendKeepingNewest(reply, char(byte), kElvReplyKeep);
+    // A start byte begins the reply anew (inside a frame it is always stuffed), and what comes
+    // before one is noise: the reply holds one frame from its start, so a reply after any noise
+    // reads true. An end byte without a start ends nothing.
+    if (byte == kElvStart)
+        reply.clear();
+    else if (reply.isEmpty())
+        return;
+    // The data stand at the front of the frame: bytes past the bound are dropped.
+    if (reply.size() < kElvReplyKeep) reply.append(char(byte));
     if (byte != kElvEnd) return;
     Decode(reply);
     requested = false;
@@ -225,7 +237,7 @@ QByteArray TELVInterfaceDInPort::Request() const {
 }
 
 void TELVInterfaceDInPort::Decode(const QByteArray& reply) {
-    // The first byte is the module's own; the low and the high byte follow.
+    // After the start byte come the low and the high byte.
     const QByteArray data = ElvReplyData(reply);
     qsizetype at = 1;
     uint8_t low = 0, high = 0;

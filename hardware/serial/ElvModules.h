@@ -10,7 +10,8 @@
 
 #include "hardware/framework/SerialInterface.h"
 
-// The reply bytes a module's input port keeps: the newest of them.
+// The reply bytes a module's input port keeps: the newest of them, or for a framed reply the
+// first of its frame.
 inline constexpr int kElvReplyKeep = 10;
 
 // The record of a module: the interface's, then the COM number as one byte without a tag. A
@@ -39,14 +40,15 @@ public:
     bool waiting = false;
 };
 
-// An input port that asks the module with a request frame and collects the reply up to 04h, one
-// byte per step.
+// An input port that asks the module with a request frame and collects the reply frame from
+// its 01h to its 04h, one byte per step.
 class TElvAckInPort : public TSerialDInPort {
 public:
     const char* ClassName() const override { return "TElvAckInPort"; }
     void MachEsJetzt() override;
     virtual QByteArray Request() const = 0;
-    // Sets the pins from a complete reply (its end byte included); a broken one sets nothing.
+    // Sets the pins from the last frame of a complete reply (from its start byte, the end byte
+    // included); a broken one sets nothing.
     virtual void Decode(const QByteArray& reply) = 0;
 
     bool requested = false;

@@ -574,6 +574,25 @@ example_user_library)
     [ "$held" = "3.5" ] || fail "the side file's Hold is '$held', not the library's sum 3.5"
     ;;
 
+user_library_fewer_pins)
+    # The user-library example started from the command line with its library rebuilt to report
+    # fewer pins than the project stored (1 in / 1 out, 2 / 0, 0 / 1): the start takes the
+    # library's counts, the run goes on, and SIGTERM ends it with code 0 and its side file.
+    counts=${ZEN_USER_LIBRARY_COUNTS:?the libraries of fewer pins}
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Data" "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/Benutzerbibliothek.prj" "$work/prog/Beispiele/"
+    side="$work/prog/Beispiele/BENUTZERBIBLIOTHEK_Default.set"
+    for variant in 1_1 2_0 0_1; do
+        cp "$counts/$variant/Summe.so" "$work/prog/Data/Summe.so"
+        rm -f "$side"
+        start_example "prog/Beispiele/Benutzerbibliothek.prj" "with the library $variant the simulation did not start"
+        sleep 2
+        end_program "$pid" "with the library $variant: exit code"
+        [ -f "$side" ] || fail "with the library $variant no side file was written"
+    done
+    ;;
+
 example_control_loop)
     # The control-loop example started from the command line: after some seconds of real time
     # the PT1 plant's state, saved at SIGTERM, lies near the set point 2 that the PI controller

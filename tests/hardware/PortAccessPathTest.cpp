@@ -180,32 +180,56 @@ TEST_F(PortAccessPath, ReasonsInEachLanguage) {
 
 TEST_F(PortAccessPath, AParallelPortStillServesAnInterfaceAfterACardOnItsPortsWasRefused) {
     HardwareLanguage english(1);
-    // The card's range 0374h..0378h reaches into the parallel port; nothing allows the rest.
-    TPIO32 card;
-    card.address = 0x374;
-    card.applyAddress();
-    TLPTInterface lpt;
-    lpt.address = 0x378;
-    lpt.applyAddress();
-    NT40().BeginPreparation();
-    card.SimStart();
-    lpt.SimStart();
-    NT40().EndPreparation();
-    EXPECT_EQ(messages, 1);
-    EXPECT_EQ(text, QStringLiteral("No access to I/O ports:\nPorts 0374h to 0378h: no parallel port, and "
-                                   "Settings/PORTS.INI does not allow the range."));
-    // A counter on the data lines: every value reaches the port.
-    std::vector<uint8_t> written;
-    for (int count = 0; count < 20; ++count) {
-        SetData(lpt, uint8_t(count));
-        lpt.MachEsJetzt();
+    // A card whose range reaches into the parallel port at 0378 starts first; nothing allows
+    // the ports before 0378. Only those are named: the parallel port's are granted.
+    const struct {
+        uint16_t base;
+        bool pio32;  // else a card asking for base .. base + 3
+        const char* refused;
+    } cases[] = {
+        {0x374, true, "Ports 0374h to 0377h"},
+        {0x376, true, "Ports 0376h to 0377h"},
+        // The parallel port's window granted in two pieces, 0378..0379 and then 037A.
+        {0x376, false, "Ports 0376h to 0377h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.base << (c.pio32 ? " PIO-32" : ""));
+        messages = 0;
+        parports.log.clear();
+        std::unique_ptr<TIOInterface> card;
+        if (c.pio32) {
+            card = std::make_unique<TPIO32>();
+            card->address = c.base;
+            card->applyAddress();
+        } else {
+            card = std::make_unique<TPortIoInterface>(c.base, 3);
+        }
+        TLPTInterface lpt;
+        lpt.address = 0x378;
+        lpt.applyAddress();
+        NT40().BeginPreparation();
+        card->SimStart();
+        lpt.SimStart();
+        NT40().EndPreparation();
+        EXPECT_EQ(messages, 1);
+        EXPECT_EQ(text,
+                  QStringLiteral("No access to I/O ports:\n%1: no parallel port, and Settings/PORTS.INI does "
+                                 "not allow the range.")
+                      .arg(QLatin1String(c.refused)));
+        // A counter on the data lines: every value reaches the port.
+        std::vector<uint8_t> written;
+        for (int count = 0; count < 20; ++count) {
+            SetData(lpt, uint8_t(count));
+            lpt.MachEsJetzt();
+        }
+        for (const FakeParports::Access& a : parports.log)
+            if (a.op == 'w' && a.reg == ParportRegister::Data) written.push_back(a.value);
+        ASSERT_EQ(written.size(), 20u);
+        for (int count = 0; count < 20; ++count) EXPECT_EQ(written[size_t(count)], count);
+        lpt.SimStop();
+        card->SimStop();
+        EXPECT_TRUE(parports.claimed.empty()) << "the parallel port is free between runs";
     }
-    for (const FakeParports::Access& a : parports.log)
-        if (a.op == 'w' && a.reg == ParportRegister::Data) written.push_back(a.value);
-    ASSERT_EQ(written.size(), 20u);
-    for (int count = 0; count < 20; ++count) EXPECT_EQ(written[size_t(count)], count);
-    lpt.SimStop();
-    card.SimStop();
 }
 
 TEST_F(PortAccessPath, EveryRangeRefusedInAStartIsNamedOnceInOneMessage) {

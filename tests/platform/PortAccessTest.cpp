@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -334,6 +335,61 @@ TEST_F(SystemBackendTest, ARangeIsGrantedWholeOrNotAtAll) {
     EXPECT_EQ(backend.Grant(0x368, 16, true).refusal, PortRefusal::NoPermission);
     EXPECT_TRUE(parports.claimed.empty());
     EXPECT_EQ(parports.releases, 2);
+}
+
+TEST_F(SystemBackendTest, ARequestIsRefusedOnlyWhereItsPiecesAreEachWithTheirOwnReason) {
+    // One request, in one activation, over the parallel port at 0378 (reached 0378..037A),
+    // the allowed list and the ports around them.
+    const QString device = QStringLiteral("/dev/parport0");
+    const struct {
+        std::vector<PortRange> allowed;
+        int claimError;
+        PortRange request;
+        std::vector<RefusedGrant> refused;
+        std::vector<PortRange> usable;
+    } cases[] = {
+        // A card at 0376 beside the parallel port: only its own two ports are refused.
+        {{}, 0, {0x376, 0x37A}, {{{0x376, 0x377}, {PortRefusal::NotAllowed, {}}}}, {{0x378, 0x37A}}},
+        {{{0x300, 0x303}},
+         0,
+         {0x300, 0x307},
+         {{{0x304, 0x307}, {PortRefusal::NotAllowed, {}}}},
+         {{0x300, 0x303}}},
+        {{{0x376, 0x377}},
+         EBUSY,
+         {0x376, 0x37A},
+         {{{0x378, 0x37A}, {PortRefusal::ParportBusy, device}}},
+         {{0x376, 0x377}}},
+        {{},
+         EACCES,
+         {0x376, 0x37F},
+         {{{0x376, 0x377}, {PortRefusal::NotAllowed, {}}},
+          {{0x378, 0x37A}, {PortRefusal::NoParportRights, device}},
+          {{0x37B, 0x37F}, {PortRefusal::NotThroughParport, device}}},
+         {}},
+        {{{0x370, 0x377}}, 0, {0x370, 0x37A}, {}, {{0x370, 0x37A}}},
+    };
+    SetPortBackend(&backend);
+    TNT40& nt = NT40();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.request.first << ".." << c.request.last);
+        allowed = c.allowed;
+        parports.claimError = c.claimError;
+        nt.InterfaceStarted();
+        nt.OpenDevice();
+        nt.setPortAccess(c.request.first, c.request.last, true);
+        nt.ActivateIOPM();
+        EXPECT_EQ(nt.Refusals(), c.refused);
+        for (uint32_t p = c.request.first; p <= c.request.last; ++p) {
+            const bool usable = std::any_of(c.usable.begin(), c.usable.end(),
+                                            [p](const PortRange& r) { return r.Contains(p); });
+            EXPECT_EQ(nt.PortUsable(uint16_t(p)), usable) << std::hex << p;
+        }
+        nt.InterfaceStopped();
+        EXPECT_TRUE(parports.claimed.empty()) << "the parallel port is free after the run";
+    }
+    nt.Reset();
+    SetPortBackend(nullptr);
 }
 
 TEST(KernelParportsTest, PortsAndBasesFromTheKernelList) {

@@ -503,6 +503,80 @@ TEST(SimulationWalks, CollectJumpsListsTheJumpComponentsOfTheSheet) {
     EXPECT_EQ(top.JumpList, (std::vector<TIOBauteil*>{&j2}));
 }
 
+// ---------------------------------------------------------------- pins made anew at the start
+
+// Takes other pin counts while it prepares, as a user library that reports other counts than
+// the project stored.
+class RepinningProbe : public Probe {
+public:
+    void PrepareSim() override {
+        SetInputCount(NewInputs);
+        SetOutputCount(NewOutputs);
+    }
+    int NewInputs = 0, NewOutputs = 0;
+};
+
+TEST(SimulationPrepare, PinsMadeAnewWhilePreparingKeepTheWiresThatStillMeetAPin) {
+    // Three sources drive the three inputs (10, 20, 30); the three outputs (7) go to three
+    // readers. The new pins lie where pins lay before: the inputs where the first inputs were,
+    // a single output where output 2 was; a wire that meets no pin any more leads nowhere.
+    const struct {
+        int inputs, outputs;
+        std::vector<Extended> reads;    // what the component reads in the first step
+        std::vector<Extended> readers;  // what the readers of its old outputs 0, 1, 2 read
+    } cases[] = {
+        {1, 1, {10}, {0, 0, 7}},
+        {2, 0, {10, 20}, {0, 0, 0}},
+        {0, 1, {}, {0, 0, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputs << " in, " << c.outputs << " out");
+        TPlatine top;
+        std::vector<Probe*> sources, readers;
+        for (int k = 0; k < 3; ++k) {
+            Probe& s = CB::AddProbe(top, "S", {0, 1000 * k}, 0, 1);
+            s.Drive = Probe::Mode::Value;
+            s.DriveValue = 10 * (k + 1);
+            sources.push_back(&s);
+        }
+        RepinningProbe& r = CB::Add<RepinningProbe>(top, {1000, 0}, 3, 3);
+        r.Drive = Probe::Mode::Value;
+        r.DriveValue = 7;
+        r.NewInputs = c.inputs;
+        r.NewOutputs = c.outputs;
+        for (int k = 0; k < 3; ++k) {
+            Probe& t = CB::AddProbe(top, "T", {2000, 1000 * k}, 1, 0);
+            t.Drive = Probe::Mode::Nothing;
+            readers.push_back(&t);
+        }
+        for (int k = 0; k < 3; ++k) {
+            CB::Wire(top, sources[size_t(k)]->Outputs[0], r.Inputs[size_t(k)]);
+            CB::Wire(top, r.Outputs[size_t(k)], readers[size_t(k)]->Inputs[0]);
+        }
+
+        top.PrepareSimulation();
+        top.SimStep();
+        EXPECT_EQ(r.InputCount, c.inputs);
+        EXPECT_EQ(r.OutputCount, c.outputs);
+        ASSERT_EQ(r.Reads.size(), 1u);
+        EXPECT_EQ(r.Reads[0], c.reads);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(readers[size_t(k)]->ReadInStep(1), c.readers[size_t(k)]) << k;
+        // Each pin has its own stub, listed for the run; no stub of an old pin is left, and the
+        // new ones are not selected.
+        size_t stubs = 0;
+        for (const auto& o : top.Objects())
+            if (auto* s = dynamic_cast<TSegment*>(o.get())) {
+                EXPECT_FALSE(s->Selected);
+                if (s->OwnerComponent == &r) ++stubs;
+            }
+        EXPECT_EQ(stubs, size_t(c.inputs + c.outputs));
+        for (const auto* pins : {&r.Inputs, &r.Outputs})
+            for (const TBauteilPin& p : *pins)
+                EXPECT_NE(std::find(top.SegmentList.begin(), top.SegmentList.end(), p.Stub),
+                          top.SegmentList.end());
+    }
+}
+
 // ---------------------------------------------------------------- a waiting hardware driver
 
 class HardwareProbe : public Probe, public IHardwareComponent {

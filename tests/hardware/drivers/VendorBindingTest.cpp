@@ -116,4 +116,41 @@ TEST(VendorBinding, TheDriverMissingMessageAndTheTrustQuestionNameTheLibraryFile
               QString::fromUtf8(part[1]) +
                   QStringLiteral("The library %1libcbw32.so lacks functions this device needs.").arg(folder));
     UnloadCBW32();
+
+    // There, but refused by the loader (a library it needs is missing): the message tells the
+    // file and the loader's reason, which names the missing library, and once a load has failed
+    // the question marks the file with the same reason.
+    const QString file = program.filePath(QStringLiteral("libcbw32.so"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(
+        QFile::link(QDir(StubVariantFolder("needs_absent")).filePath(QStringLiteral("libcbw32.so")), file));
+    EXPECT_FALSE(binding.Load());
+    const QString reason = library.LoadFailure();
+    EXPECT_TRUE(reason.contains(QStringLiteral("libzenstubneeded.so"))) << reason.toStdString();
+    const char* const refused[] = {
+        "Die Bibliothek %1 wurde gefunden, lässt sich aber nicht laden: %2",
+        "The library %1 was found but cannot be loaded: %2",
+        "La bibliothèque %1 a été trouvée mais ne peut pas être chargée : %2",
+    };
+    const char* const marked[] = {
+        "MAIN.PMD1: lädt die Bibliothek %1 und ruft sie auf (lässt sich nicht laden: %2; die Schnittstelle "
+        "wird "
+        "ihren Treiber als fehlend melden)",
+        "MAIN.PMD1: loads and calls the library %1 (cannot be loaded: %2; the interface will report its "
+        "driver "
+        "missing)",
+        "MAIN.PMD1: charge et appelle la bibliothèque %1 (ne peut pas être chargée : %2 ; l´interface "
+        "signalera son "
+        "pilote manquant)",
+    };
+    for (int language : {0, 1, 2}) {
+        HardwareLanguage l(language);
+        EXPECT_EQ(DriverMissingText(&library),
+                  QString::fromUtf8(part[language]) + QString::fromUtf8(refused[language]).arg(file, reason));
+        ActiveContent told;
+        told.SetComponent(QStringLiteral("MAIN.PMD1"));
+        binding.DescribeLoad(told);
+        EXPECT_EQ(ActiveContentLines(told.Items()),
+                  QStringList{QString::fromUtf8(marked[language]).arg(file, reason)});
+    }
 }

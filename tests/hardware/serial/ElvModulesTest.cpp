@@ -119,6 +119,49 @@ TEST_F(ElvModulesTest, PcIo16FramesAndBrokenReplies) {
     }
 }
 
+TEST_F(ElvModulesTest, AReplyAfterLineNoiseReadsItsTrueValue) {
+    const QByteArray aa3(3, char(0xAA)), aa20(20, char(0xAA));
+    const struct {
+        bool relayCard;
+        QByteArray noise;
+        const char* reply;
+        int bits;
+    } cases[] = {
+        // 10 81 and 10 90 are 01h and 10h: IA0 and IB4 high.
+        {false, aa3, "011081109004", 0x1001},
+        {false, aa20, "011081109004", 0x1001},
+        // An end byte in the noise ends no reply; a frame cut short by a new start is dropped.
+        {false, Hex("aa04aa"), "011081109004", 0x1001},
+        {false, Hex("01aaaa"), "011081109004", 0x1001},
+        // The relay card's own stuffing: 10 20 is 10h, IN5.
+        {true, aa3, "01102004", 0x10},
+        {true, aa20, "01102004", 0x10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.relayCard ? "CSI 7002 " : "PC-IO 16 ") << c.noise.toHex().constData());
+        ClearSerialPortTable();
+        std::unique_ptr<TElvAckInterface> in;
+        if (c.relayCard)
+            in = std::make_unique<TCSI7002>();
+        else
+            in = std::make_unique<TELVInterface>();
+        in->SelectComPort(5);
+        in->SimStart();
+        // The first output frame (the box's reset, the card's relays) acknowledged; then the
+        // request goes out.
+        if (!in->Outputs().waiting) in->MachEsJetzt();
+        Answer(*in, Hex("04"));
+        in->MachEsJetzt();
+        ASSERT_TRUE(in->Inputs().requested);
+        pty.Read();
+        Answer(*in, c.noise + Hex(c.reply));
+        EXPECT_EQ(OutputBits(*in, c.relayCard ? 8 : 16), c.bits);
+        EXPECT_FALSE(in->Inputs().requested) << "the reply is complete";
+        in->SimStop();
+    }
+}
+
 TEST_F(ElvModulesTest, Csi7002SendsRelaysWithItsStuffingAndReadsInputs) {
     TCSI7002 in;
     in.SelectComPort(5);
