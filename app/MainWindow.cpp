@@ -821,23 +821,25 @@ void MainWindow::KeepEditsInBackup() {
         kept = !isOwnFile && SaveBackupCopy();
     }
     if (!kept) {
-        MessageToErrorOutput(QStringLiteral("Zenvarit"),
-                             tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
-                                 "The unsaved edits could not be kept in \"%1\".",
-                                 "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
-                                 .arg(QDir::toNativeSeparators(backup)));
+        MessageToErrorOutput(
+            QStringLiteral("Zenvarit"),
+            tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
+                "The unsaved edits could not be kept in \"%1\".",
+                "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
+                .arg(QDir::toNativeSeparators(backup)));
         return;
     }
     MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, backup));
     // The error output of a session's end is read by nobody: the next start says it again.
-    settingsIni_->WriteString(QString::fromLatin1(kKeptEditsSection), QString::fromLatin1(kKeptEditsKey), project);
+    settingsIni_->WriteString(QString::fromLatin1(kKeptEditsSection), QString::fromLatin1(kKeptEditsKey),
+                              project);
 }
 
 void MainWindow::TellKeptEdits() {
     const QString section = QString::fromLatin1(kKeptEditsSection), key = QString::fromLatin1(kKeptEditsKey);
     if (!settingsIni_->ValueExists(section, key)) return;
-    ShowInfo(QStringLiteral("Zenvarit"),
-             KeptEditsText(settingsIni_->ReadString(section, key, QString()), AppFolder + QStringLiteral("Backup.prj")));
+    ShowInfo(QStringLiteral("Zenvarit"), KeptEditsText(settingsIni_->ReadString(section, key, QString()),
+                                                       AppFolder + QStringLiteral("Backup.prj")));
     // A box that a close by signal closed was not read: it is shown at the next start again.
     if (ClosingBySignal()) return;
     settingsIni_->DeleteKey(section, key);

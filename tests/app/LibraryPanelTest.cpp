@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -492,7 +492,8 @@ TEST_F(LibraryPanelTest, ADoubleClickedSearchResultIsAddedAtTheReleaseAndNotAfte
     // comes after adds nothing to the window that closed.
     InstallCloseSignals();
     SignalCloseNotifier closeSignals;
-    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, window.get(), &MainWindow::CloseFromSignal);
+    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, window.get(),
+                     &MainWindow::CloseFromSignal);
     window->FirstShow();
     panel->SearchBtnClick();
     ProcessEventsFor(50);
@@ -501,7 +502,8 @@ TEST_F(LibraryPanelTest, ADoubleClickedSearchResultIsAddedAtTheReleaseAndNotAfte
     ASSERT_TRUE(results.isVisible());
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
-    const QPoint at = results.viewport()->mapTo(window.get(), results.visualItemRect(results.item(0)).center());
+    const QPoint at =
+        results.viewport()->mapTo(window.get(), results.visualItemRect(results.item(0)).center());
     const auto components = [this] { return int(Components(window->MainSheet()).size()); };
     int timestamp = 100000;
     const auto send = [&](QEvent::Type type, Qt::MouseButtons state) {

@@ -505,7 +505,8 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(project, file);
-        for (const QString& name : {backup, Path("link.prj"), Path("Settings/VELQAR.INI")}) QFile::remove(name);
+        for (const QString& name : {backup, Path("link.prj"), Path("Settings/VELQAR.INI")})
+            QFile::remove(name);
         MainWindow& w = Start();
         w.FirstShow();
         const QString opened = c.session(w);
@@ -539,9 +540,10 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
             next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
             next.FirstShow();
             const QStringList expected =
-                c.told && start == 1 ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
-                                                   QStringLiteral("\" stehen in \"") + backup + QStringLiteral("\".")}
-                                     : QStringList{};
+                c.told && start == 1
+                    ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
+                                  QStringLiteral("\" stehen in \"") + backup + QStringLiteral("\".")}
+                    : QStringList{};
             EXPECT_EQ(told, expected) << "start " << start;
             window.reset();
         }
@@ -603,7 +605,8 @@ TEST_F(AppTest, ASignalDuringTheStartUpEndsItsWaitAndItsBoxAndTheProgramCloses) 
         const char* what;
         bool splash;
         bool settingsBlocked;
-    } cases[] = {{"the title picture's wait", true, false}, {"the box of an unwritable settings file", false, true}};
+    } cases[] = {{"the title picture's wait", true, false},
+                 {"the box of an unwritable settings file", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(Path("TITEL.BMP"));
@@ -650,7 +653,8 @@ TEST(SignalClose, BoxesAndMenusThatOpenWhileClosingBySignalEndAtOnce) {
     const std::pair<const char*, std::function<void(QWidget&)>> loops[] = {
         {"message box",
          [](QWidget& parent) {
-             QMessageBox box(QMessageBox::Question, "Zenvarit", "?", QMessageBox::Yes | QMessageBox::No, &parent);
+             QMessageBox box(QMessageBox::Question, "Zenvarit", "?", QMessageBox::Yes | QMessageBox::No,
+                             &parent);
              EXPECT_NE(box.exec(), QMessageBox::Yes);
          }},
         {"popup menu",

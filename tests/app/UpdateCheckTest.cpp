@@ -506,8 +506,8 @@ TEST_F(UpdateDialogTest, ASignalEndsTheWaitForASilentServerAtOnceAndTellsNothing
     InstallCloseSignals();
     SignalCloseNotifier closeSignals;
     const std::unique_ptr<UpdateTransport> https = CreateHttpsUpdateTransport();
-    TIUpdater dialog(*https, {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), {}}, QDate(2007, 5, 17),
-                     hooks.Hooks());
+    TIUpdater dialog(*https, {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), {}},
+                     QDate(2007, 5, 17), hooks.Hooks());
     QTimer::singleShot(200, [] { ::raise(SIGTERM); });
     QElapsedTimer t;
     t.start();

@@ -243,9 +243,21 @@ TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingE
         bool edits;
     };
     const Case cases[] = {
-        {"a click selects", [this](TDesignTestBox&) { TestMouse(design).Click({120, 115}); }, false},
-        {"a band selects", [this](TDesignTestBox&) { Drag({5, 5}, {300, 250}); }, false},
-        {"a drag moves", [this](TDesignTestBox&) { Drag({120, 115}, {150, 115}); }, true},
+        {"a click selects",
+         [this](TDesignTestBox&) {
+             TestMouse(design).Click({120, 115});
+         },
+         false},
+        {"a band selects",
+         [this](TDesignTestBox&) {
+             Drag({5, 5}, {300, 250});
+         },
+         false},
+        {"a drag moves",
+         [this](TDesignTestBox&) {
+             Drag({120, 115}, {150, 115});
+         },
+         true},
         {"a handle resizes",
          [this](TDesignTestBox& a) {
              design->SelectElement(0);

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "core/services/Globals.h"
-#include "platform/CloseBySignal.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/CloseBySignal.h"
 
 namespace {
 

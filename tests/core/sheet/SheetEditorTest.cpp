@@ -404,14 +404,23 @@ TEST(SheetEditor, EveryCommandThatChangesTheSheetSetsTheEditMarkAndNothingElseDo
         std::function<void(EditedSheet&, Probe&, TBauteil&)> act;
         bool edits;
     };
-    const auto answer = [&dialog](int result) { dialog.Script = [result](PropertyPage&, ScriptedHost&) { return result; }; };
+    const auto answer = [&dialog](int result) {
+        dialog.Script = [result](PropertyPage&, ScriptedHost&) { return result; };
+    };
     const Case cases[] = {
         {"a click selects", [](EditedSheet& e, Probe& p, TBauteil&) { e.Click(L, Body(p)); }, false},
-        {"a band selects", [](EditedSheet& e, Probe&, TBauteil&) { e.Drag({10, 10}, {3900, 3900}); }, false},
-        {"a zoom click", [](EditedSheet& e, Probe& p, TBauteil&) { e.sheet.EditMode = 0, e.Click(L, Body(p)); }, false},
-        {"a drag moves", [](EditedSheet& e, Probe& p, TBauteil&) { e.Drag(Body(p), Body(p) + QPoint(400, 0)); }, true},
+        {"a band selects",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             e.Drag({10, 10}, {3900, 3900});
+         },
+         false},
+        {"a zoom click",
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.sheet.EditMode = 0, e.Click(L, Body(p)); }, false},
+        {"a drag moves",
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.Drag(Body(p), Body(p) + QPoint(400, 0)); }, true},
         {"the pin spot inverts",
-         [](EditedSheet& e, Probe& p, TBauteil&) { e.Click(L, QPoint(p.BodyRect.left(), p.Inputs[0].Y)); }, true},
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.Click(L, QPoint(p.BodyRect.left(), p.Inputs[0].Y)); },
+         true},
         {"a wire is drawn",
          [](EditedSheet& e, Probe&, TBauteil&) {
              e.sheet.EditMode = 2;
@@ -419,7 +428,10 @@ TEST(SheetEditor, EveryCommandThatChangesTheSheetSetsTheEditMarkAndNothingElseDo
              e.Click(L, {3000, 900});
          },
          true},
-        {"a label is placed", [](EditedSheet& e, Probe&, TBauteil&) { e.sheet.EditMode = 4, e.Click(L, {3000, 3000}); },
+        {"a label is placed",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             e.sheet.EditMode = 4, e.Click(L, {3000, 3000});
+         },
          true},
         {"properties confirmed",
          [&](EditedSheet& e, Probe&, TBauteil& label) {
@@ -441,7 +453,8 @@ TEST(SheetEditor, EveryCommandThatChangesTheSheetSetsTheEditMarkAndNothingElseDo
              e.sheet.DeleteSelected();
          },
          true},
-        {"delete with nothing selected", [](EditedSheet& e, Probe&, TBauteil&) { e.sheet.DeleteSelected(); }, false},
+        {"delete with nothing selected", [](EditedSheet& e, Probe&, TBauteil&) { e.sheet.DeleteSelected(); },
+         false},
         {"pasted",
          [](EditedSheet& e, Probe& p, TBauteil&) {
              e.sheet.SelectObject(&p, true);
