@@ -255,6 +255,7 @@ TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingE
          false},
         {"a drag moves",
          [this](TDesignTestBox&) {
+             design->SelectElement(0);
              Drag({120, 115}, {150, 115});
          },
          true},
