@@ -2143,7 +2143,8 @@ signal_while_the_save_question_is_open)
     for round in "New TERM" "close HUP"; do
         read -r command signal <<<"$round"
         cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
-        rm -f "$work/prog/Backup.prj"
+        # Neither the copy of the round before nor its note, which the next start would tell.
+        rm -f "$work/prog/Backup.prj" "$work/prog/Settings/VELQAR.INI"
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
         pid=$!
         if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
