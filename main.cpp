@@ -11,12 +11,13 @@
 #include "frontpanel/PanelLink.h"
 #include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
+#include "platform/CloseBySignal.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and the file writer reports it) instead of the
     // system ending the process with all unsaved work.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Signals that arrive while the window is being built are kept until it can close.
+    // A signal that arrives before the event loop first runs is kept until it can be read.
     InstallCloseSignals();
     // Sound, audio input and the media player share one media framework, chosen once per
     // process before any of them is made.
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
     // The main window stays hidden in run-time mode; the process ends when it has closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the first window or box: a signal that comes while the window is being built
+    // closes the box its start-up shows (a settings file that cannot be written) at once.
+    SignalCloseNotifier closeSignals;
 
     AppLinks links;
     links.FrontPanel = CreateFrontPanelLink();
@@ -33,10 +37,11 @@ int main(int argc, char** argv) {
     links.Tools = std::make_unique<HardwareToolsLink>();
     MainWindow window(StartupOptions::FromApplication(), std::move(links));
     InstallPropertyDialogs(&window);
-    SignalCloseNotifier closeSignals;
     QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &window,
                      &MainWindow::CloseFromSignal);
     QObject::connect(&window, &MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
+    // The signal came while the window was being built: it closes now that it stands.
+    if (ClosingBySignal()) window.CloseFromSignal();
     QTimer::singleShot(0, &window, &MainWindow::FirstShow);
     return QApplication::exec();
 }

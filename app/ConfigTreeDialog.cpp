@@ -12,6 +12,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
 
 namespace {
@@ -96,7 +97,8 @@ bool TObjektliste::Highlighted(const TBauteil* object) {
 }
 
 void TObjektliste::VTreeDblClick() {
-    if (TBauteil* object = ObjectOf(VTree->currentItem())) object->ShowProperties();
+    TBauteil* object = ObjectOf(VTree->currentItem());
+    if (object && object->ShowProperties() == mrOk && object->Sheet) object->Sheet->MarkEdited();
 }
 
 bool TObjektliste::event(QEvent* e) {

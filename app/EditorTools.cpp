@@ -101,7 +101,10 @@ void EditorTools::PrintSheet(TPlatine& sheet) {
     // A cancelled preview keeps the sheet's settings as they were.
     PrintSettings kept = sheet.Print;
     const int result = RunPrintPreview(kept, job, &window_);
-    if (result != TPreviewDlg::kCancel) sheet.Print = kept;
+    if (result == TPreviewDlg::kCancel || kept == sheet.Print) return;
+    // The print settings are stored with the project.
+    sheet.Print = kept;
+    sheet.MarkEdited();
 }
 
 // ---------------------------------------------------------------- parts list

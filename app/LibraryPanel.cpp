@@ -32,6 +32,7 @@
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "platform/AppPaths.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -216,6 +217,7 @@ LibraryPanel::LibraryPanel(MainWindow& window, QWidget* parent)
     });
     connect(searchEdit_, &QLineEdit::textChanged, this, &LibraryPanel::SearchEditChange);
     connect(results_, &QListWidget::itemDoubleClicked, this, [this] { SearchAddClick(); });
+    results_->viewport()->installEventFilter(this);
     search->addWidget(searchEdit_);
     search->addWidget(results_, 1);
     searchPanel_->hide();
@@ -464,17 +466,33 @@ void LibraryPanel::SearchEditChange() {
 }
 
 void LibraryPanel::SearchAddClick() {
-    const QListWidgetItem* item = results_->currentItem();
-    if (!item) return;
     // A double click adds once the button is up again, so the placement does not start with
-    // the button still held.
-    while (QApplication::mouseButtons() != Qt::NoButton) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // the button still held. The release is awaited as an event, not in a loop of its own: a
+    // close meanwhile neither waits for it nor finds anything running on a window it freed.
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+        addOnRelease_ = true;
+        return;
+    }
+    AddSelectedResult();
+}
+
+void LibraryPanel::AddSelectedResult() {
+    addOnRelease_ = false;
+    const QListWidgetItem* item = results_->currentItem();
+    if (!item || ClosingBySignal()) return;
     const QString key = index_.KeyOf(item->text());
     if (!key.isEmpty()) window_.AddComponentOfKey(key);
 }
 
 bool LibraryPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroller_->viewport() && event->type() == QEvent::Resize) palette_->Relayout();
+    if (watched == results_->viewport() && addOnRelease_) {
+        // A new press drops an add whose release never came.
+        if (event->type() == QEvent::MouseButtonPress) addOnRelease_ = false;
+        // The add follows once the list has taken the release.
+        if (event->type() == QEvent::MouseButtonRelease && QApplication::mouseButtons() == Qt::NoButton)
+            QMetaObject::invokeMethod(this, &LibraryPanel::AddSelectedResult, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -100,6 +100,8 @@ private:
     void ShowCategoryButton(const QString& text, int group);
     // The palette shows what the bibo holds now.
     void ShowBibo();
+    // Adds the selected search result to the current sheet (not while closing by signal).
+    void AddSelectedResult();
 
     MainWindow& window_;
     std::unique_ptr<TBibo> bibo_;
@@ -122,6 +124,8 @@ private:
     QLineEdit* searchEdit_ = nullptr;
     QListWidget* results_ = nullptr;
     QToolButton* textOnlyBtn_ = nullptr;
+    // A double click on a search result adds it once the button is released.
+    bool addOnRelease_ = false;
 };
 
 // The main window's palette link over its library panel.

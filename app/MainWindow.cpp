@@ -75,8 +75,12 @@ public:
     std::function<void(TMakro&)> MacroAdded;
     std::function<void(TMakro&)> MacroRemoved;
     std::function<void(TPlatine&)> ShowMacroDesigns;
+    std::function<void()> Edited;
 
     void OnChange(TPlatine& sheet) override { view_.OnChange(sheet); }
+    void OnEdit(TPlatine&) override {
+        if (Edited) Edited();
+    }
     void OnPopupRequest(TPlatine&) override { popup_(); }
     void OnModeChange(TPlatine&) override { mode_(); }
     void OnAktTools(TPlatine&) override { tools_(); }
@@ -410,6 +414,7 @@ void MainWindow::BuildWidgets() {
     };
     host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
     host->ShowMacroDesigns = [this](TPlatine& sheet) { ShowMacroDesigns(sheet); };
+    host->Edited = [this] { MarkEdited(); };
     sheetHost_ = std::move(host);
     connect(view_, &SheetView::HintRequested, this, &MainWindow::WMShowHint);
     connect(view_, &SheetView::PinHovered, this, &MainWindow::PlatineScrollboxMouseMove);
@@ -438,7 +443,7 @@ void MainWindow::ShowSplash() {
     splash_->repaint();
     QEventLoop wait;
     QTimer::singleShot(options_.SplashMs, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    ExecUnlessClosing(wait, QEventLoop::ExcludeUserInputEvents);
 }
 
 std::unique_ptr<TPlatine> MainWindow::CreateSheet() {
@@ -466,6 +471,7 @@ void MainWindow::FirstShow() {
     FrontPanelLink& panel = *links_.FrontPanel;
     panel.Hide();
     mainSheet_->Design = panel.MainDesign();
+    DesignChangeHook = [this] { MarkEdited(); };
     panel.SetCallbacks({[this] { RequestStart(); },
                         [this] { RequestStop(); },
                         [this] { Hardware2Click(); },
@@ -527,6 +533,9 @@ void MainWindow::FirstShow() {
         showMaximized();
     else
         show();
+
+    // Before anything else: a run of the project below would write its safety copy over them.
+    TellKeptEdits();
 
     const CommandLine line = ParseCommandLine(options_.Parameters);
     bool opened = false;
@@ -675,6 +684,7 @@ void MainWindow::FormClose() {
 MainWindow::~MainWindow() {
     // Files written from here on (settings freed below) have no window to report to.
     SetWriteFailureHandler({});
+    DesignChangeHook = nullptr;
     // The close by signal ends with its window.
     if (closeFromSignal_) EndClosingBySignal();
     simTimer_.stop();
@@ -768,63 +778,80 @@ bool MainWindow::HoldsWork() const {
     return mainSheet_->ObjectCount() > 0 || !panelEmpty;
 }
 
+namespace {
+
+constexpr char kKeptEditsSection[] = "Backup";
+constexpr char kKeptEditsKey[] = "KeptEdits";
+
+// Where the edits of `project` (empty: an unnamed circuit) were kept.
+QString KeptEditsText(const QString& project, const QString& backup) {
+    const QString shown = QDir::toNativeSeparators(backup);
+    if (project.isEmpty())
+        return tr3("Die nicht gespeicherte Schaltung steht in \"%1\".", "The unsaved circuit is in \"%1\".",
+                   "Le circuit non enregistré se trouve dans \"%1\".")
+            .arg(shown);
+    return tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
+               "The unsaved edits of \"%1\" are in \"%2\".",
+               "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
+        .arg(QDir::toNativeSeparators(project), shown);
+}
+
+}  // namespace
+
+void MainWindow::MarkEdited() {
+    edited_ = true;
+    copyHoldsEdits_ = false;
+}
+
 void MainWindow::KeepEditsInBackup() {
-    if (!HoldsWork()) return;
-    const QByteArray bytes = ProjectBytes();
+    // Only what the user edited is kept: an open moves windows onto this screen and resolves
+    // names in this program folder, and a run changes its components' states, but none of that
+    // is worth a copy, least of all over edits an earlier session kept there.
+    if (!edited_ || !HoldsWork()) return;
     const QString backup = AppFolder + QStringLiteral("Backup.prj");
-    // The same bytes as the project's own file, or a copy of them at the path given.
-    const auto holdsTheSame = [](const QString& path, const QByteArray& data) {
-        QByteArray saved;
-        return ReadFileStart(path, saved, data.size() + 1) == 0 && saved == data;
-    };
-    const bool named = !currentFile_.isEmpty() && !IsMacroFileName(currentFile_);
-    if (startCopyWritten_ && bytes == runEndBytes_) {
-        // Nothing changed since the run ended (the editor is locked while it runs): what differs
-        // from the project's file are the run's states, and edits made before its start are in
-        // the safety copy that start wrote, which stays the project as it was then.
-        if (!named) return;
-        QByteArray copy;
-        try {
-            copy = ReadFileOrThrow(backup);
-        } catch (const std::exception&) {
-            return;
-        }
-        if (holdsTheSame(currentFile_, copy)) return;
-        MessageToErrorOutput(QStringLiteral("Zenvarit"),
-                             tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
-                                 "The unsaved edits of \"%1\" are in \"%2\".",
-                                 "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
-                                 .arg(QDir::toNativeSeparators(currentFile_), QDir::toNativeSeparators(backup)));
+    const QString project = currentFile_;
+    // The run's start wrote the edits into its safety copy, and nothing was edited since: the
+    // copy stays the project as it was then, without the states the run left.
+    bool kept = copyHoldsEdits_;
+    if (!kept) {
+        // Never over the project's own file, whatever name it was opened by.
+        const QFileInfo own(currentFile_);
+        const bool isOwnFile = !currentFile_.isEmpty() && own.exists() &&
+                               own.canonicalFilePath() == QFileInfo(backup).canonicalFilePath();
+        kept = !isOwnFile && SaveBackupCopy();
+    }
+    if (!kept) {
+        MessageToErrorOutput(
+            QStringLiteral("Zenvarit"),
+            tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
+                "The unsaved edits could not be kept in \"%1\".",
+                "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
+                .arg(QDir::toNativeSeparators(backup)));
         return;
     }
-    // Nothing to keep when the project's file holds exactly this project.
-    if (named && holdsTheSame(currentFile_, bytes)) return;
-    const QFileInfo own(currentFile_);
-    const bool isOwnFile = !currentFile_.isEmpty() && own.exists() &&
-                           own.canonicalFilePath() == QFileInfo(backup).canonicalFilePath();
-    const QString shown = QDir::toNativeSeparators(backup);
-    QString text;
-    if (!isOwnFile && SaveBackupCopy())
-        text =
-            currentFile_.isEmpty()
-                ? tr3("Die nicht gespeicherte Schaltung steht in \"%1\".",
-                      "The unsaved circuit is in \"%1\".", "Le circuit non enregistré se trouve dans \"%1\".")
-                      .arg(shown)
-                : tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
-                      "The unsaved edits of \"%1\" are in \"%2\".",
-                      "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
-                      .arg(QDir::toNativeSeparators(currentFile_), shown);
-    else
-        text = tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
-                   "The unsaved edits could not be kept in \"%1\".",
-                   "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
-                   .arg(shown);
-    MessageToErrorOutput(QStringLiteral("Zenvarit"), text);
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, backup));
+    // The error output of a session's end is read by nobody: the next start says it again.
+    settingsIni_->WriteString(QString::fromLatin1(kKeptEditsSection), QString::fromLatin1(kKeptEditsKey),
+                              project);
+}
+
+void MainWindow::TellKeptEdits() {
+    const QString section = QString::fromLatin1(kKeptEditsSection), key = QString::fromLatin1(kKeptEditsKey);
+    if (!settingsIni_->ValueExists(section, key)) return;
+    ShowInfo(QStringLiteral("Zenvarit"), KeptEditsText(settingsIni_->ReadString(section, key, QString()),
+                                                       AppFolder + QStringLiteral("Backup.prj")));
+    // A box that a close by signal closed was not read: it is shown at the next start again.
+    if (ClosingBySignal()) return;
+    settingsIni_->DeleteKey(section, key);
+    SaveSettingsIni();
 }
 
 bool MainWindow::QuerySaveChanges() {
     if (!HoldsWork()) return true;
     const int answer = AskSaveChanges();
+    // A question that a close by signal closed was not answered: whatever asked (closing, New,
+    // Open) goes no further, as after Cancel, and the close keeps the edits.
+    if (ClosingBySignal()) return false;
     // A save that fails or is cancelled is a Cancel: whatever asked (closing, New, Open) must
     // not go on and drop the edits that could not be saved.
     if (answer == QMessageBox::Yes) return SaveUnderCurrentName();
@@ -842,8 +869,6 @@ void MainWindow::SetProjectCaption(const QString& name) {
 
 void MainWindow::ResetProject() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    runEndBytes_.clear();
-    startCopyWritten_ = false;
     // The main sheet and design are shown before the macros and their designs go.
     TabSetChange(0);
     for (int i = tabSet_->count() - 1; i > 0; --i) RemoveTab(i);
@@ -855,6 +880,8 @@ void MainWindow::ResetProject() {
     links_.FrontPanel->ResetPanel();
     trust_->Reset();
     SetProjectCaption(QString());
+    edited_ = false;
+    copyHoldsEdits_ = false;
     QApplication::restoreOverrideCursor();
     UpdateTools();
 }
@@ -896,7 +923,11 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     if (!macro && !quiet && !fillerPrefix_) trust_->Saved(name, bytes, ActiveContentIn(name));
     // A macro saved from a project leaves the project under its own name: a later Save must
     // not write the main circuit into the macro file.
-    if (!macro || IsMacroFileName(currentFile_)) SetProjectCaption(name);
+    if (!macro || IsMacroFileName(currentFile_)) {
+        SetProjectCaption(name);
+        // The project's own file holds the edits now.
+        if (!quiet && !fillerPrefix_) edited_ = false;
+    }
     AddRecentProject(name);
     if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
     return true;
@@ -1011,6 +1042,9 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     QApplication::restoreOverrideCursor();
     view_->show();
     UpdateTools();
+    // What reading did to fit the project to this screen is no edit.
+    edited_ = false;
+    copyHoldsEdits_ = false;
     if (!error.isEmpty()) {
         if (!RuntimeMode) ShowError(error);
         return false;

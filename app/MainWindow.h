@@ -288,8 +288,13 @@ private:
     // Tries the close again shortly, until nothing waits for it any more.
     void CloseWhenUnwound();
     // A close by signal: edits not in the project's file go to "Backup.prj" (never over the
-    // project's own file), and the error output says where they are.
+    // project's own file), the error output says where they are, and the next start of the
+    // editor tells it once.
     void KeepEditsInBackup();
+    // The editor's start tells where a close by signal kept edits, once.
+    void TellKeptEdits();
+    // A command changed the project: it now holds edits its file does not.
+    void MarkEdited();
     // The project as its file holds it.
     QByteArray ProjectBytes();
     // Writes "Backup.prj" in the program folder; the project keeps its name.
@@ -361,11 +366,12 @@ private:
     bool runtimeProjectLoaded_ = false;
     bool fast_ = true;
     bool closeFromSignal_ = false;
-    // The project as a run left it (empty before the first run of this project), and whether
-    // that run's start wrote its safety copy: a signal close after a run tells the run's own
-    // changes of the states from edits by what changed since.
-    QByteArray runEndBytes_;
-    bool startCopyWritten_ = false;
+    // The edit mark: a command changed the project since it was made new, opened or saved.
+    // What an open does to fit this screen and this program folder, and what a run changes in
+    // its components' states, are no edits.
+    bool edited_ = false;
+    // The safety copy the last start wrote holds the project as it is now: no edit came since.
+    bool copyHoldsEdits_ = false;
     // The last write of the settings failed (and was told); set while a failure of the settings
     // write is not told again.
     bool settingsWriteFailed_ = false;

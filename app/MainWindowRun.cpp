@@ -80,7 +80,7 @@ void MainWindow::StartSimulation() {
     // The question may have been closed by a close by signal.
     if (ClosingBySignal()) return;
     // The safety copy is not worth a refused start: a read-only program folder just has none.
-    if (!RuntimeMode) startCopyWritten_ = SaveBackupCopy();
+    if (!RuntimeMode) copyHoldsEdits_ = SaveBackupCopy();
     if (fast_)
         simTimer_.stop();
     else
@@ -314,7 +314,6 @@ void MainWindow::StopSimulation() {
     if (!panel.AutoSave()) panel.ResetMainDesign();
     panel.BringToFront();
     UpdateTools();
-    if (!RuntimeMode) runEndBytes_ = ProjectBytes();
 }
 
 void MainWindow::cbSpeedChange(int index) {

@@ -40,14 +40,21 @@ void RejectSoon(QDialog& dialog) {
 constexpr char kKeptOffScreen[] = "zenKeptOffScreenForClose";
 
 // While the program closes by signal, a dialog about to be shown never reaches the screen and
-// is rejected as soon as its loop runs. A dialog that lives on shows again once no close is
-// under way (tests build one window after another).
+// is rejected as soon as its loop runs; a popup menu closes as soon as it shows. A dialog that
+// lives on shows again once no close is under way (tests build one window after another).
 class DialogGuard : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && ClosingBySignal()) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->windowType() == Qt::Popup) {
+                QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+                return false;
+            }
+        }
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow()) return false;
         if (event->type() == QEvent::Show && ClosingBySignal()) {
@@ -99,6 +106,8 @@ SignalCloseNotifier::SignalCloseNotifier(QObject* parent)
         char buffer[16];
         while (::read(gSocket[1], buffer, sizeof buffer) > 0) {
         }
+        BeginClosingBySignal();
+        CloseDialogsForSignalClose();
         emit CloseRequested();
     });
 }

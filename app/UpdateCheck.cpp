@@ -19,6 +19,7 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
 
@@ -121,7 +122,11 @@ public:
         std::unique_ptr<QNetworkReply> reply(manager_.get(request));
         QEventLoop wait;
         QObject::connect(reply.get(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
-        if (!reply->isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
+        // A close by signal does not wait for the server: the transfer is given up at once.
+        if (!reply->isFinished() && !ExecUnlessClosing(wait, QEventLoop::ExcludeUserInputEvents)) {
+            reply->abort();
+            return result;
+        }
         const QNetworkReply::NetworkError error = reply->error();
         // Errors below the content errors (name, connection, TLS, time-out, proxy) mean the
         // server was not reached; a refused request leaves an empty listing.
@@ -256,6 +261,8 @@ std::optional<UpdateListingEntry> TIUpdater::Lookup() {
     const QUrl url = UpdateFolderUrl(server_);
     const UpdateTransport::Reply reply = url.isEmpty() ? UpdateTransport::Reply{} : transport_.Fetch(url);
     if (!reply.Connected) {
+        // A check cut short by a close by signal has nothing to tell, and nobody to tell it to.
+        if (ClosingBySignal()) return std::nullopt;
         hooks_.ShowError(QStringLiteral("Update"),
                          tr3("Es kann keine Verbindung zum Server aufgebaut werden.",
                              "Can´t connect to the server.", "Can´t connect to the server."));

@@ -9,6 +9,7 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/PageHost.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
@@ -107,6 +108,7 @@ TFP_Element* TDesign::DuplicateElement(TFP_Element* element) {
 }
 
 void TDesign::DeleteSelected() {
+    if (!Selection.empty()) DesignChanged();
     while (!Selection.empty()) {
         TFP_Element* e = Selection.front()->Element();
         if (e)
@@ -117,6 +119,7 @@ void TDesign::DeleteSelected() {
 }
 
 void TDesign::DuplicateSelected() {
+    if (!Selection.empty()) DesignChanged();
     while (!Selection.empty()) {
         TFP_Element* e = Selection.front()->Element();
         if (e)
@@ -273,6 +276,7 @@ bool TDesign::WMSizerMouseDown(TSizer* sender, QPoint point) {
 // ---- stacking and pages ----
 
 void TDesign::BringSelectionToFront() {
+    if (!Selection.empty()) DesignChanged();
     const std::vector<TFP_Element*> snapshot = Elements;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
         TSizer* frame = SizerOf(*it);
@@ -285,6 +289,7 @@ void TDesign::BringSelectionToFront() {
 }
 
 void TDesign::SendSelectionToBack() {
+    if (!Selection.empty()) DesignChanged();
     const std::vector<TFP_Element*> snapshot = Elements;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
         TSizer* frame = SizerOf(*it);
@@ -344,6 +349,7 @@ void TDesign::ShowPage(int page) {
 }
 
 void TDesign::MoveSelectionToPanel(int page) {
+    if (!Selection.empty()) DesignChanged();
     for (TSizer* s : Selection)
         if (s->Element()) s->Element()->SetFrontplattenNR(page);
     Deselect(-1);
@@ -356,12 +362,14 @@ QString TDesign::NewPanelName() const {
 
 void TDesign::AddPage() {
     if (!PageTabs) return;
+    DesignChanged();
     PageTabs->Append(NewPanelName());
     PageTabs->Select(PageTabs->Count() - 1);
 }
 
 void TDesign::AddPageForSelection() {
     if (!PageTabs) return;
+    DesignChanged();
     PageTabs->Append(NewPanelName());
     const int page = PageTabs->Count() - 1;
     MoveSelectionToPanel(page);
@@ -377,7 +385,10 @@ void TDesign::EditSelection() {
     }
     TFP_Element* source = Selection.front()->Element();
     ApplyAspectRatio(*source);
-    if (source->ShowProperties() == 1 && Selection.size() > 1 &&
+    const int result = source->ShowProperties();
+    // A cancelled dialog changed nothing.
+    if (result == mrOk) DesignChanged();
+    if (result == mrOk && Selection.size() > 1 &&
         AskYesNo(Translate(QStringLiteral("Sämtliche Eigenschaften für gewählte Objekte übernehmen?")),
                  Translate(QStringLiteral("Eigenschaften")))) {
         ValueWriter w(StreamKind::Memory);
@@ -414,6 +425,7 @@ void TDesign::AlignSelection(int kind) {
     if (Selection.size() == 1) {
         const int g = GridStep;
         if (g < 2) return;
+        DesignChanged();
         TFP_Element* e = Selection.front()->Element();
         Deselect(0);
         const Extended l = e->x(), t = e->y(), w = e->width(), h = e->height();
@@ -444,6 +456,7 @@ void TDesign::AlignSelection(int kind) {
         SelectElement(IndexOfElement(e));
         return;
     }
+    DesignChanged();
     TFP_Element* reference = Selection.back()->Element();
     Deselect(int(Selection.size()) - 1);
     int v = 0;
@@ -506,18 +519,23 @@ void TDesign::AlignElement(TFP_Element* element, int v, int kind) {
 }
 
 void TDesign::AddLabel() {
+    DesignChanged();
     AddElement(QStringLiteral("TBeschriftung"));
 }
 void TDesign::AddShape() {
+    DesignChanged();
     AddElement(QStringLiteral("TFlaeche"));
 }
 void TDesign::AddFrame() {
+    DesignChanged();
     AddElement(QStringLiteral("TRahmen"));
 }
 void TDesign::AddPicture() {
+    DesignChanged();
     AddElement(QStringLiteral("TLogo"));
 }
 void TDesign::AddScale() {
+    DesignChanged();
     AddElement(QStringLiteral("TSkale"));
 }
 
@@ -541,6 +559,7 @@ void TDesign::SizerChanged(TSizer& frame) {
         if (s->y() + s->height() + dy > height() + kMoveMargin) dy = 0;
     }
     if (dx == 0 && dy == 0) return;
+    DesignChanged();
     Moved = true;
     for (TSizer* s : Selection) s->move(s->pos() + QPoint(dx, dy));
     for (TSizer* s : Selection) {

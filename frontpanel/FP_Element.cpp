@@ -199,6 +199,7 @@ void TFP_Element::ShowFrameDialog() {
     dlg.Load(v);
 
     if (dlg.ShowModal() == mrOk) {
+        DesignChanged();
         v = dlg.Values();
         SetBisteTransparent(v.Transparent);
         BevelInner = v.BevelInner;
@@ -325,7 +326,8 @@ void TFP_Element::AddHotkeyRows(PropertyPage& page) {
 
 void TFP_Element::ElementDblClick() {
     if (!userEdit() && !RuntimeAdjustable) return;
-    ShowProperties();
+    // What the operator adjusts while the circuit runs is the run's, not an edit.
+    if (ShowProperties() == mrOk && userEdit()) DesignChanged();
     update();
 }
 

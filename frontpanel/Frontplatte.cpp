@@ -593,6 +593,7 @@ void TFrontplatte::NeueFrontplatte1Click() {
 }
 
 void TFrontplatte::SwapPages(int a, int b) {
+    DesignChanged();
     for (TFP_Element* e : mainDesign_->Elements) {
         if (e->FrontplattenNR == a)
             e->SetFrontplattenNR(b);
@@ -624,6 +625,7 @@ void TFrontplatte::Lschen1Click() {
                     tr3("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"));
         return;
     }
+    DesignChanged();
     {
         const QSignalBlocker block(tabs_);
         tabs_->removeTab(sel);
@@ -908,6 +910,7 @@ void TFrontplatte::SetupBtnClick() {
     page.AddCheck(T("Vollbild"), o.FullScreen);
     if (SharedPropertyDialog().ShowModal(page) != mrOk) return;
 
+    DesignChanged();
     Options = o;
     Title = title.left(kTitleCapacity);
     mainDesign_->ElementName = Title;
@@ -1156,7 +1159,11 @@ void TFrontplatte::PrintBtnClick() {
     job.Paint = [this, &image](QPainter& p, QSize size, bool onPrinter, PrintSettings& s) {
         RenderPanel(p, image, size, onPrinter, s);
     };
+    // The print settings are stored with the project; the operator's printout while it runs
+    // is no edit.
+    const PrintSettings before = Print;
     RunPrintPreview(Print, job, this);
+    if (!RunMode && !(Print == before)) DesignChanged();
 }
 
 void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter,

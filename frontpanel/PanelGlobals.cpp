@@ -6,3 +6,8 @@ int GridStep = 16;
 bool ShowGrid = false;
 TColor GridColor = 12632256;
 bool LoadingFromSettingsList = false;
+std::function<void()> DesignChangeHook;
+
+void DesignChanged() {
+    if (DesignChangeHook) DesignChangeHook();
+}

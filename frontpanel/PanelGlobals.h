@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the front panel's window, designer and elements.
 #include <QPoint>
+#include <functional>
 
 #include "core/services/Colors.h"
 
@@ -14,3 +15,10 @@ extern bool ShowGrid;
 extern TColor GridColor;
 // Set while the settings-list element loads a settings file.
 extern bool LoadingFromSettingsList;
+
+// Every command of the designer that edits a design (moving, sizing, adding, deleting, restacking
+// elements, their properties, the pages and the panel's settings) calls DesignChanged(), which
+// tells DesignChangeHook: the main window keeps the project's edit mark there. Reading a project
+// and the run change nothing the user edited and never call it.
+extern std::function<void()> DesignChangeHook;
+void DesignChanged();

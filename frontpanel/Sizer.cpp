@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/services/Globals.h"
+#include "core/services/props/PageHost.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
@@ -319,6 +320,7 @@ void TSizer::ButtonUp(QPoint) {
 
     if (resizing_ == 0 || !element_) return;
     resizing_ = 0;
+    DesignChanged();
     Edges e = outline_;
     if (e.Left > e.Right) std::swap(e.Left, e.Right);
     if (e.Top > e.Bottom) std::swap(e.Top, e.Bottom);
@@ -482,7 +484,8 @@ void TSizer::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!detached_ && element_) {
         dblClickDone_ = true;
         QPointer<TFP_Element> element = element_;
-        element->ShowProperties();
+        // A cancelled dialog changed nothing.
+        if (element->ShowProperties() == mrOk) DesignChanged();
         if (element) {
             ApplyAspectRatio(*element);
             FitElement();

@@ -1,11 +1,15 @@
 #include "platform/CloseBySignal.h"
 
 #include <QTextStream>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 std::atomic<bool> gClosing{false};
+// The waits of ExecUnlessClosing under way, innermost last (user-interface thread only).
+std::vector<QEventLoop*> gWaits;
 }  // namespace
 
 bool ClosingBySignal() {
@@ -14,6 +18,7 @@ bool ClosingBySignal() {
 
 void BeginClosingBySignal() {
     gClosing.store(true, std::memory_order_relaxed);
+    for (QEventLoop* wait : gWaits) wait->quit();
 }
 
 void EndClosingBySignal() {
@@ -29,4 +34,12 @@ bool MessageToErrorOutput(const QString& caption, const QString& text) {
     if (!caption.isEmpty()) err << caption << ": ";
     err << line << '\n';
     return true;
+}
+
+bool ExecUnlessClosing(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags) {
+    if (ClosingBySignal()) return false;
+    gWaits.push_back(&loop);
+    loop.exec(flags);
+    gWaits.erase(std::find(gWaits.begin(), gWaits.end(), &loop));
+    return !ClosingBySignal();
 }

@@ -17,6 +17,8 @@ struct PrintSettings {
     int32_t DrawOffsetX = 0, DrawOffsetY = 0;        // the caller's drawing units
     QString Headline;                                // at most 40 characters
     QStringList CommentLines;
+
+    bool operator==(const PrintSettings&) const = default;
 };
 
 // The size factor of a scroller position: 10^(1 - position / 100), so 0 gives 10, 100 gives 1

@@ -87,6 +87,8 @@ public:
     virtual void ShowHint(TPlatine&, const QString* /*text*/) {}
     // A question with Yes and No, owned by the main window; true for Yes.
     virtual bool AskYesNo(TPlatine&, const QString& /*text*/, const QString& /*caption*/) { return false; }
+    // A command edited the sheet (or is about to): the project now differs from its file.
+    virtual void OnEdit(TPlatine&) {}
 };
 
 // The print settings a new sheet starts with; they are stored in the trailer of a file stream.
@@ -120,8 +122,9 @@ public:
     bool Clearing = false;
 
     // ---- commands on the selection ----
-    // Hook before every edit; the editor keeps no undo history, so it does nothing.
-    virtual void BeforeChange() {}
+    // Every command that edits the sheet says so here, the host keeps the project's edit mark.
+    // Reading, tidying after a read and the run change nothing the user edited and never call it.
+    void MarkEdited();
     // Removes one object (a component with its pin stubs), renumbers its class and passes the
     // sheet name and DDE items down again.
     void RemoveObject(TBauteil* object);

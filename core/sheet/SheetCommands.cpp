@@ -71,7 +71,12 @@ void TPlatine::RemoveObject(TBauteil* object) {
     CreateDdeItems();
 }
 
+void TPlatine::MarkEdited() {
+    if (Host) Host->OnEdit(*this);
+}
+
 void TPlatine::DeleteSelected() {
+    if (AnySelected()) MarkEdited();
     if (!UpdateLocked) DetachSelectedWires();
     const bool wasLocked = UpdateLocked;
     UpdateLocked = true;
@@ -95,14 +100,14 @@ void TPlatine::DeleteSelected() {
 // ---------------------------------------------------------------- order
 
 void TPlatine::BringToFront() {
-    BeforeChange();
+    MarkEdited();
     std::stable_partition(objects_.begin(), objects_.end(), [](const auto& o) { return !o->Selected; });
     for (const auto& o : objects_)
         if (o->Selected) InvalidateObject(*o);
 }
 
 void TPlatine::SendToBack() {
-    BeforeChange();
+    MarkEdited();
     // Each selected object in turn goes to the front of the list, so they end reversed.
     std::vector<std::unique_ptr<TBauteil>> moved, stay;
     for (auto& o : objects_) (o->Selected ? moved : stay).push_back(std::move(o));
@@ -117,7 +122,7 @@ void TPlatine::SendToBack() {
 // ---------------------------------------------------------------- mirror
 
 void TPlatine::MirrorSelected() {
-    BeforeChange();
+    MarkEdited();
     for (const auto& o : objects_) {
         auto* c = dynamic_cast<TIOBauteil*>(o.get());
         if (!c || !c->Selected) continue;
@@ -153,7 +158,6 @@ bool TPlatine::CanShowProperties() const {
 }
 
 void TPlatine::ShowSelectedProperties() {
-    BeforeChange();
     TBauteil* p = nullptr;
     for (const auto& o : objects_)
         if (o->Selected && o->HasProperties) {
@@ -162,6 +166,8 @@ void TPlatine::ShowSelectedProperties() {
         }
     if (!p) return;
     const int result = p->ShowProperties();
+    // A cancelled dialog changed nothing.
+    if (result == mrOk) MarkEdited();
     if (result == mrOk && SelectedCount() > 1 && Host &&
         Host->AskYesNo(*this,
                        Translate(QStringLiteral("Sämtliche Eigenschaften für gewählte Objekte übernehmen?")),

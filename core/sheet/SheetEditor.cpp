@@ -154,7 +154,7 @@ void SheetEditor::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, 
                     if (sheet_.Host) sheet_.Host->OnModeChange(sheet_);
                     StartWire(*end);
                 } else if (TBauteilPin* pin = HitPinSpot(sheet_, p)) {
-                    sheet_.BeforeChange();
+                    sheet_.MarkEdited();
                     pin->Inverted = !pin->Inverted;
                     if (sheet_.Host) sheet_.Host->Repaint(sheet_);
                 } else {
@@ -278,7 +278,10 @@ void SheetEditor::WireClick(Qt::MouseButton button, QPoint p) {
     }
     const QPoint end = AxisParallel(p);
     // A click on the anchor itself would leave a wire of no length.
-    if (end != DragAnchor) sheet_.AddWire(DragAnchor, end);
+    if (end != DragAnchor) {
+        sheet_.MarkEdited();
+        sheet_.AddWire(DragAnchor, end);
+    }
     DragAnchor = end;
     WireEnd = end;
     if (TempLine) TempLine->Start = TempLine->End = end;
@@ -287,7 +290,7 @@ void SheetEditor::WireClick(Qt::MouseButton button, QPoint p) {
 }
 
 void SheetEditor::PlaceLabel(QPoint p) {
-    sheet_.BeforeChange();
+    sheet_.MarkEdited();
     auto label = MakeObject<TText>();
     TText* text = label.get();
     TPlatine* sheet = &sheet_;
@@ -357,7 +360,7 @@ void SheetEditor::MoveStep(QPoint p) {
     if (delta.isNull()) return;
     Moved = true;
     if (FirstMoveStep) {
-        sheet_.BeforeChange();
+        sheet_.MarkEdited();
         FirstMoveStep = false;
         sheet_.DetachSelectedWires();
     }
@@ -527,7 +530,7 @@ void SheetEditor::DblClick(QPoint) {
 
 void SheetEditor::Paste(const QByteArray& stream, uint8_t version) {
     if (sheet_.EditMode == 3 || stream.size() < 3) return;
-    sheet_.BeforeChange();
+    sheet_.MarkEdited();
     SavedMode = sheet_.EditMode;
     sheet_.EditMode = 3;
     SavedCursor = Cursor;

@@ -19,6 +19,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/sheet/Platine.h"
 #include "hardware/framework/ConnectionKeys.h"
 #include "hardware/framework/HardwareSettings.h"
 #include "hardware/framework/IoPorts.h"
@@ -260,6 +261,7 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
             ini.UpdateFile();
             counter = 1;
             ReadHardwareSettings(mainSheet, ini, counter);
+            mainSheet.MarkEdited();
         }
     }
     QFile::remove(temp.Path());

@@ -305,7 +305,8 @@ void TIOPort::setInputFlag(bool flag) {
 bool TIOPort::delayMs(double ms) {
     // The steps and window events run meanwhile may stop the simulation, start it again,
     // close the program or reconfigure the interface (freeing this port): each ends the wait,
-    // and a port that went away is not touched again.
+    // and a port that went away is not touched again. A close by signal ends it too, also
+    // outside a run: the close does not wait for the device.
     const std::weak_ptr<char> alive = alive_;
     const uint32_t serial = runSerial_;
     const bool inRun = SimRunning;
@@ -322,7 +323,7 @@ bool TIOPort::delayMs(double ms) {
     for (;;) {
         const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
         if (elapsed >= limit) break;
-        if (!running || runSerial_ != serial || (inRun && !SimRunning)) {
+        if (!running || runSerial_ != serial || (inRun && !SimRunning) || ClosingBySignal()) {
             elapsedAll = false;
             break;
         }

@@ -9,16 +9,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <csignal>
 #include <set>
 
 #include "AppFixture.h"
 #include "app/ClassRegistration.h"
 #include "app/LibraryPanel.h"
 #include "app/Palette.h"
+#include "app/SignalClose.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
@@ -474,4 +478,77 @@ TEST_F(LibraryPanelTest, TextOnlyViewAndPanelVisibilityAreKept) {
     window->close();
     IniFile ini(Path("Settings/VELQAR.INI"));
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("OPTIONS"), QStringLiteral("TextOnly"), false));
+}
+
+// Feeds a mouse event to a window as the platform would, so that the application's button
+// state follows.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+TEST_F(LibraryPanelTest, ADoubleClickedSearchResultIsAddedAtTheReleaseAndNotAfterASignalClose) {
+    // The double click's second press is still held when the result would be added: it waits
+    // for the release. A signal meanwhile closes the program at once, and the release that
+    // comes after adds nothing to the window that closed.
+    InstallCloseSignals();
+    SignalCloseNotifier closeSignals;
+    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, window.get(),
+                     &MainWindow::CloseFromSignal);
+    window->FirstShow();
+    panel->SearchBtnClick();
+    ProcessEventsFor(50);
+    QListWidget& results = panel->SearchResults();
+    ASSERT_GT(results.count(), 0);
+    ASSERT_TRUE(results.isVisible());
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at =
+        results.viewport()->mapTo(window.get(), results.visualItemRect(results.item(0)).center());
+    const auto components = [this] { return int(Components(window->MainSheet()).size()); };
+    int timestamp = 100000;
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons state) {
+        timestamp += 5;
+        qt_handleMouseEvent(handle, at, handle->mapToGlobal(at), state, Qt::LeftButton, type, Qt::NoModifier,
+                            timestamp);
+        QApplication::processEvents();
+    };
+    // Press, release and a second press soon after: a double click with the button still held.
+    const auto doubleClickHeld = [&] {
+        timestamp += 10000;
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+    };
+    const auto release = [&] { send(QEvent::MouseButtonRelease, Qt::NoButton); };
+
+    // Were the add, or the close, to wait for the button in a loop of its own, only this
+    // release would end it, late.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, release);
+
+    // Held: nothing yet; released: added once.
+    watchdog.start(3000);
+    doubleClickHeld();
+    watchdog.stop();
+    EXPECT_EQ(QApplication::mouseButtons(), Qt::LeftButton);
+    EXPECT_EQ(results.currentRow(), 0);
+    EXPECT_EQ(components(), 0);
+    release();
+    ProcessEventsFor(50);
+    EXPECT_EQ(components(), 1);
+
+    // Held when the signal comes.
+    QElapsedTimer t;
+    t.start();
+    watchdog.start(3000);
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    testing::internal::CaptureStderr();
+    doubleClickHeld();
+    const bool ended = ProcessEventsUntil([this] { return closed; }, 5000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    EXPECT_LT(t.elapsed(), 2000);
+    if (QApplication::mouseButtons() != Qt::NoButton) release();
+    ProcessEventsFor(50);
 }

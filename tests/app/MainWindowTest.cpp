@@ -4,18 +4,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMenu>
 #include <QScreen>
+#include <QTimer>
+#include <csignal>
 #include <optional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
 #include "app/ProjectFiles.h"
+#include "app/SignalClose.h"
 #include "core/model/GrundBT.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "platform/AppPaths.h"
+#include "platform/CloseBySignal.h"
 #include "support/ShortWrites.h"
 
 namespace {
@@ -412,17 +418,100 @@ TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesASecondLaterWithoutAskingA
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 
-TEST_F(AppTest, ACloseBySignalAsksNothingLeavesTheProjectFileAloneAndKeepsTheEditsInTheBackup) {
-    for (const bool edited : {true, false}) {
-        WriteFile(Path("p.prj"), ProjectBytes(1, false));
-        QFile::remove(Path("Backup.prj"));
+namespace {
+
+// The selection duplicated: an edit by a command, as Ctrl+A and Ctrl+D make it.
+void DuplicateAll(MainWindow& w) {
+    w.Allesauswhlen1Click();
+    w.Duplizieren1Click();
+}
+
+}  // namespace
+
+TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOnce) {
+    // The project's own file as another writer left it: its header bytes differ from the
+    // program's, so what an open reads is never byte for byte what it would write.
+    QByteArray file = ProjectBytes(1, false);
+    file[0] = 'X';
+    file[1] = 'Y';
+    const QString project = Path("p.prj");
+    const QString backup = Path("Backup.prj");
+    struct Case {
+        const char* what;
+        // Opens the project the session works on and does its work; returns that project.
+        std::function<QString(MainWindow&)> session;
+        // "Backup.prj" after the close: holds the edited project (else it is as before the close).
+        bool backupHoldsEdits;
+        // Where the edits are is told in the error output and at the next start.
+        bool told;
+        // The error output says they could not be kept.
+        bool cannotKeep;
+    };
+    const Case cases[] = {
+        {"opened only",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(w.OpenProject(project));
+             return project;
+         },
+         false, false, false},
+        {"edited by a command",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(w.OpenProject(project));
+             DuplicateAll(w);
+             return project;
+         },
+         true, true, false},
+        {"edited, then saved",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(w.OpenProject(project));
+             DuplicateAll(w);
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             return project;
+         },
+         false, false, false},
+        {"edited, then run: the start's copy holds the edits",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(w.OpenProject(project));
+             w.Allesauswhlen1Click();
+             w.nachvornesetzen1Click();
+             w.StartSimulation();
+             EXPECT_TRUE(SimRunning);
+             w.SB_StopClick();
+             // Marks the start's copy: a close that wrote the project again would lose it.
+             QFile copy(backup);
+             EXPECT_TRUE(copy.open(QIODevice::Append));
+             copy.write("start copy");
+             return project;
+         },
+         false, true, false},
+        {"the project is Backup.prj itself",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(QFile::copy(project, backup));
+             EXPECT_TRUE(w.OpenProject(backup));
+             DuplicateAll(w);
+             return backup;
+         },
+         false, false, true},
+        {"the project is a link to Backup.prj",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(QFile::copy(project, backup));
+             EXPECT_TRUE(QFile::link(backup, Path("link.prj")));
+             EXPECT_TRUE(w.OpenProject(Path("link.prj")));
+             DuplicateAll(w);
+             return Path("link.prj");
+         },
+         false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(project, file);
+        for (const QString& name : {backup, Path("link.prj"), Path("Settings/VELQAR.INI")})
+            QFile::remove(name);
         MainWindow& w = Start();
         w.FirstShow();
-        ASSERT_TRUE(w.OpenProject(Path("p.prj")));
-        // What the project's own file holds, as the program writes it.
-        ASSERT_TRUE(w.SaveProject(Path("p.prj")));
-        const QByteArray before = ReadFile(Path("p.prj"));
-        if (edited) w.MainSheet().AppendObject(MakeObject<TText>());
+        const QString opened = c.session(w);
+        const QByteArray projectBefore = ReadFile(opened);
+        const QByteArray backupBefore = ReadFile(backup);
         const int objects = NonWireCount(w.MainSheet());
         testing::internal::CaptureStderr();
         w.CloseFromSignal();
@@ -430,34 +519,165 @@ TEST_F(AppTest, ACloseBySignalAsksNothingLeavesTheProjectFileAloneAndKeepsTheEdi
         const std::string errorOutput = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ended);
         EXPECT_EQ(questions, 0);
-        EXPECT_EQ(ReadFile(Path("p.prj")), before);
-        EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
-        // Edits are in the backup, and the error output says so; without edits nothing is written.
-        EXPECT_EQ(QFile::exists(Path("Backup.prj")), edited);
-        EXPECT_EQ(errorOutput.find("Backup.prj") != std::string::npos, edited) << errorOutput;
         window.reset();
         closed = false;
-        if (!edited) continue;
+        EXPECT_EQ(ReadFile(opened), projectBefore);
+        if (c.backupHoldsEdits) {
+            MainWindow& again = Start();
+            EXPECT_TRUE(again.OpenProject(backup));
+            EXPECT_EQ(NonWireCount(again.MainSheet()), objects);
+            window.reset();
+        } else {
+            EXPECT_EQ(ReadFile(backup), backupBefore);
+        }
+        const bool saysKept = errorOutput.find("stehen in \"" + backup.toStdString()) != std::string::npos;
+        EXPECT_EQ(saysKept, c.told) << errorOutput;
+        EXPECT_EQ(errorOutput.find("konnten nicht") != std::string::npos, c.cannotKeep) << errorOutput;
+        // The next two starts of the editor: the first tells where the edits are, once.
+        for (const int start : {1, 2}) {
+            QStringList told;
+            MainWindow& next = Start();
+            next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
+            next.FirstShow();
+            const QStringList expected =
+                c.told && start == 1
+                    ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
+                                  QStringLiteral("\" stehen in \"") + backup + QStringLiteral("\".")}
+                    : QStringList{};
+            EXPECT_EQ(told, expected) << "start " << start;
+            window.reset();
+        }
+    }
+}
+
+TEST_F(AppTest, AQuestionClosedByASignalIsNotAnsweredAndTheCloseKeepsTheEdits) {
+    // The real question of each command that asks before it drops the project, left open: the
+    // signal closes it, the command does not go on as after "No", and the close keeps the edits.
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    WriteFile(Path("other.prj"), ProjectBytes(3, false));
+    const QByteArray before = ReadFile(Path("p.prj"));
+    const std::pair<const char*, std::function<void(MainWindow&)>> commands[] = {
+        {"close", [](MainWindow& w) { w.close(); }},
+        {"new", [](MainWindow& w) { w.findChild<QAction*>("DateiNeu")->trigger(); }},
+        {"open", [this](MainWindow& w) { w.OpenProject(Path("other.prj")); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        // Neither the copy nor the note of the round before.
+        QFile::remove(Path("Backup.prj"));
+        QFile::remove(Path("Settings/VELQAR.INI"));
+        MainWindow& w = Start();
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+        DuplicateAll(w);
+        const int edited = NonWireCount(w.MainSheet());
+        w.AskSaveChanges = [&w, this] {
+            ++questions;
+            QMessageBox box(QMessageBox::Question, "Zenvarit", "?",
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &w);
+            QTimer::singleShot(50, &w, [&w] { w.CloseFromSignal(); });
+            return box.exec();
+        };
+        testing::internal::CaptureStderr();
+        command(w);
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(questions, 1);
+        window.reset();
+        closed = false;
+        questions = 0;
+        EXPECT_EQ(ReadFile(Path("p.prj")), before);
         MainWindow& again = Start();
         ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));
-        EXPECT_EQ(NonWireCount(again.MainSheet()), objects);
+        EXPECT_EQ(NonWireCount(again.MainSheet()), edited);
         window.reset();
     }
 }
 
-TEST_F(AppTest, ASignalWhileTheSaveQuestionIsOpenAnswersItAndCloses) {
-    MainWindow& w = Start();
-    w.MainSheet().AppendObject(MakeObject<TText>());
-    w.FirstShow();
-    // The real question, left open: the signal must not wait for an answer.
-    w.AskSaveChanges = [&w, this] {
-        ++questions;
-        QMessageBox box(QMessageBox::Question, "Zenvarit", "?",
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &w);
-        QTimer::singleShot(50, &w, [&w] { w.CloseFromSignal(); });
-        return box.exec();
+TEST_F(AppTest, ASignalDuringTheStartUpEndsItsWaitAndItsBoxAndTheProgramCloses) {
+    // Signal handling stands before the window: the title picture's wait, and a box the window
+    // shows while it is built (its settings cannot be written: "Settings" is a file), end at
+    // the signal, and the window closes once it stands.
+    InstallCloseSignals();
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const struct {
+        const char* what;
+        bool splash;
+        bool settingsBlocked;
+    } cases[] = {{"the title picture's wait", true, false},
+                 {"the box of an unwritable settings file", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("TITEL.BMP"));
+        QDir(Path("Settings")).removeRecursively();
+        QFile::remove(Path("Settings"));
+        if (c.splash) {
+            ASSERT_TRUE(picture.save(Path("TITEL.BMP"), "BMP"));
+        }
+        if (c.settingsBlocked) WriteFile(Path("Settings"), "a file, not a folder");
+        SignalCloseNotifier closeSignals;
+        StartupOptions options;
+        options.ExecutablePath = Path("zenvarit40");
+        options.SplashMs = 6000;
+        QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+        // Were the box left open, the test would fail rather than wait for ever.
+        QTimer::singleShot(5000, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        QElapsedTimer t;
+        t.start();
+        testing::internal::CaptureStderr();
+        window = std::make_unique<MainWindow>(options);
+        const qint64 built = t.elapsed();
+        ASSERT_TRUE(ClosingBySignal());
+        QObject::connect(window.get(), &MainWindow::Closed, [this] { closed = true; });
+        window->CloseFromSignal();
+        const bool ended = ProcessEventsUntil([this] { return closed; }, 3000);
+        const std::string errorOutput = testing::internal::GetCapturedStderr();
+        EXPECT_LT(built, 3000);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(errorOutput.find("VELQAR.INI") != std::string::npos, c.settingsBlocked) << errorOutput;
+        window.reset();
+        closed = false;
+        EXPECT_FALSE(ClosingBySignal());
+    }
+}
+
+TEST(SignalClose, BoxesAndMenusThatOpenWhileClosingBySignalEndAtOnce) {
+    // Nobody is there to answer: what opens a nested loop of its own from now on gets it ended
+    // at once (a box unanswered, a menu with nothing chosen).
+    BeginClosingBySignal();
+    CloseDialogsForSignalClose();
+    const std::pair<const char*, std::function<void(QWidget&)>> loops[] = {
+        {"message box",
+         [](QWidget& parent) {
+             QMessageBox box(QMessageBox::Question, "Zenvarit", "?", QMessageBox::Yes | QMessageBox::No,
+                             &parent);
+             EXPECT_NE(box.exec(), QMessageBox::Yes);
+         }},
+        {"popup menu",
+         [](QWidget& parent) {
+             QMenu menu(&parent);
+             menu.addAction("item");
+             EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
+         }},
     };
-    w.close();
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
-    EXPECT_EQ(questions, 1);
+    for (const auto& [what, loop] : loops) {
+        SCOPED_TRACE(what);
+        QWidget parent;
+        // Were the loop left running, the test would fail rather than wait for ever.
+        QTimer::singleShot(3000, &parent, [] {
+            if (QWidget* open = QApplication::activePopupWidget()) open->close();
+            if (QWidget* open = QApplication::activeModalWidget()) open->close();
+        });
+        QElapsedTimer t;
+        t.start();
+        testing::internal::CaptureStderr();
+        loop(parent);
+        testing::internal::GetCapturedStderr();
+        EXPECT_LT(t.elapsed(), 1000);
+    }
+    EndClosingBySignal();
 }

@@ -7,10 +7,16 @@
 #include <QImage>
 #include <QLocale>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <csignal>
 
 #include "AppFixture.h"
+#include "app/SignalClose.h"
 #include "app/UpdateCheck.h"
 #include "core/services/Globals.h"
+#include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -485,4 +491,33 @@ TEST_F(AppTest, RuntimeModeHasNeitherUpdateCheckNorAboutBox) {
     EXPECT_TRUE(link.hooks.errors.isEmpty());
     EXPECT_TRUE(link.transport->urls.isEmpty());
     EXPECT_TRUE(updateInfo);
+}
+
+TEST_F(UpdateDialogTest, ASignalEndsTheWaitForASilentServerAtOnceAndTellsNothing) {
+    // A server that takes the connection and never answers: the transfer would wait for its
+    // 15 s time-out. A signal 200 ms into the wait gives the transfer up at once, and the
+    // search says nothing about a connection.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* peer = silent.nextPendingConnection()) held.emplace_back(peer);
+    });
+    InstallCloseSignals();
+    SignalCloseNotifier closeSignals;
+    const std::unique_ptr<UpdateTransport> https = CreateHttpsUpdateTransport();
+    TIUpdater dialog(*https, {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), {}},
+                     QDate(2007, 5, 17), hooks.Hooks());
+    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    QElapsedTimer t;
+    t.start();
+    dialog.B_SucheUpdatesClick();
+    const qint64 took = t.elapsed();
+    const bool closing = ClosingBySignal();
+    EndClosingBySignal();
+    EXPECT_TRUE(closing);
+    EXPECT_FALSE(held.empty());
+    EXPECT_LT(took, 2000);
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join(u',').toStdString();
+    EXPECT_EQ(dialog.L_UpdateDatum->text(), "???");
 }

@@ -37,7 +37,7 @@ if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >
 fi
 
 work=$(mktemp -d)
-trap 'umount "$work/disk" "$work/prog/Data" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'umount "$work/disk" "$work/prog/Data" "$work/prog" 2>/dev/null; rm -rf "$work"' EXIT
 # A temporary folder of its own, so that cases running side by side share no file.
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
@@ -77,10 +77,11 @@ wait_for() {
     return 1
 }
 
-# SIGTERM, then the exit code (or 124 when the program does not end within 30 s).
+# SIGTERM (or the signal $2), then the exit code (or 124 when the program does not end within
+# 30 s).
 terminate() {
-    local pid=$1 i
-    kill -TERM "$pid" 2>/dev/null
+    local pid=$1 signal=${2:-TERM} i
+    kill -"$signal" "$pid" 2>/dev/null
     for ((i = 0; i < 300; i++)); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
@@ -272,6 +273,31 @@ build_in_editor() {
         fi
     fi
     end_program "$pid" "editor exit code"
+}
+
+# Ends the program $1 with the signal $2 and fails with $3 unless it exits with code 0 within
+# 5 s; took is the milliseconds it took.
+end_within_5_s() {
+    local code started
+    started=$(date +%s%N)
+    terminate "$1" "$2"
+    code=$?
+    took=$((($(date +%s%N) - started) / 1000000))
+    echo "$3: exit code $code after $took ms"
+    [ "$code" -eq 0 ] || fail "$3: exit code $code"
+    [ "$took" -le 5000 ] || fail "$3: $2 took $took ms"
+}
+
+# Writes the project "Two labels.prj" as $1 with its front panel's left edge at 3000, beyond
+# the right edge of the screen: opening it moves the panel onto the screen.
+two_labels_panel_off_screen() {
+    local fixture="$here/fixtures/Two labels.prj" p
+    # The window record: left, top, width, height, then the title field ("Frontplatte", length
+    # byte first, padded with zero bytes).
+    p=$(grep -obUaP '\x0bFrontplatte\x00' "$fixture" | head -1 | cut -d: -f1)
+    [ -n "$p" ] || return 1
+    p=$((p - 8))
+    { bytes_of "$fixture" 0 "$p"; printf '\xb8\x0b'; tail -c +$((p + 3)) "$fixture"; } >"$1"
 }
 
 # The byte at offset $2 of the file $1, as a number.
@@ -2149,6 +2175,131 @@ signal_keeps_edits_in_backup)
     labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
     [ "$labels" -eq 4 ] || fail "Backup.prj holds $labels labels, not 4"
     grep -q "Backup.prj" "$work/errors" || fail "the error output does not say where the edits are: $(cat "$work/errors")"
+    ;;
+
+signal_while_the_save_question_is_open)
+    # Two labels duplicated, then the question "Möchten Sie die aktuelle Schaltung speichern?",
+    # asked by New (Ctrl+N) and ended by SIGTERM, and asked by a window manager's close and
+    # ended by SIGHUP as a session end sends it: a question closed by the signal was not
+    # answered, so neither command goes on as after "Nein". Each ends within 5 s with exit code
+    # 0, the project's file as it was and "Backup.prj" with the four labels.
+    make_program_folder zenvarit40
+    wm_close=${ZEN_WM_CLOSE:?the program that closes a window as a window manager does}
+    for round in "New TERM" "close HUP"; do
+        read -r command signal <<<"$round"
+        cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+        # Neither the copy of the round before nor its note, which the next start would tell.
+        rm -f "$work/prog/Backup.prj" "$work/prog/Settings/VELQAR.INI"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+        pid=$!
+        if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+            sleep 1
+            focus_window "$main" || true
+            xdotool key ctrl+a
+            sleep 0.5
+            xdotool key ctrl+d
+            sleep 1
+            if [ "$command" = New ]; then
+                focus_window "$main" || true
+                xdotool key ctrl+n
+            else
+                "$wm_close" "$main"
+            fi
+            window_shown '^Zenvarit$' 20 >/dev/null || fail "$command: no question"
+            sleep 1
+        else
+            fail "$command: the editor did not show the project"
+        fi
+        end_within_5_s "$pid" "$signal" "$command"
+        cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "$command: the project was changed"
+        labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+        [ "$labels" -eq 4 ] || fail "$command: Backup.prj holds $labels labels, not 4"
+    done
+    ;;
+
+signal_at_start_in_read_only_folder)
+    # A program folder that cannot be written (a read-only mount): the window's start-up tells
+    # that "VELQAR.INI" cannot be written, before the window stands. SIGTERM while that box is
+    # on the screen ends the program within 5 s with exit code 0, and the box's message is in
+    # the error output.
+    make_program_folder zenvarit40
+    if ! { mount --bind "$work/prog" "$work/prog" && mount -o remount,bind,ro "$work/prog"; } 2>/dev/null; then
+        umount "$work/prog" 2>/dev/null
+        echo "no read-only folder could be mounted: the case needs the right to mount one"
+    else
+        (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+        pid=$!
+        window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells that the settings cannot be written"
+        sleep 1
+        end_within_5_s "$pid" TERM "read-only folder"
+        grep -q "VELQAR.INI" "$work/errors" || fail "the box's message is not in the error output: $(cat "$work/errors")"
+        umount "$work/prog"
+    fi
+    ;;
+
+kept_edits_survive_an_unedited_session)
+    # Session 1 edits (two labels duplicated) and ends by SIGTERM: "Backup.prj" keeps the edits.
+    # The next start tells where they are in a box; SIGTERM while it is shown leaves it
+    # unanswered, so the start after tells again. That session opens another project whose
+    # front panel lies beyond the screen (opening moves it onto the screen), edits nothing and
+    # ends by SIGTERM: "Backup.prj" still holds session 1's edits and nothing says otherwise.
+    # The box was answered there, so the start after that shows none.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    two_labels_panel_off_screen "$work/Off screen.prj" || fail "no window record in the fixture"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key ctrl+d
+        sleep 1
+    else
+        fail "session 1: the editor did not show the project"
+    fi
+    end_program "$pid" "session 1: exit code"
+    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+    [ "$labels" -eq 4 ] || fail "session 1: Backup.prj holds $labels labels, not 4"
+    cp "$work/prog/Backup.prj" "$work/kept.copy"
+
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
+    sleep 1
+    end_program "$pid" "unanswered: exit code"
+    grep -q "Labels.prj.*Backup.prj" "$work/errors" ||
+        fail "the box does not say where the edits are: $(cat "$work/errors")"
+
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
+    pid=$!
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key Return
+    else
+        fail "the start after an unanswered box does not tell again"
+    fi
+    window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
+    if panel=$(window_shown '^Frontplatte$' 30); then
+        left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
+        [ "${left:-3000}" -lt 1280 ] || fail "session 2: the panel was not moved onto the screen (left ${left:-?})"
+    else
+        fail "session 2: the front panel is not shown"
+    fi
+    sleep 1
+    end_program "$pid" "session 2: exit code"
+    cmp -s "$work/kept.copy" "$work/prog/Backup.prj" || fail "an unedited session replaced the kept edits"
+    ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
+    cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
+
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
+    sleep 3
+    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
+    end_program "$pid" "last start: exit code"
     ;;
 
 copied_example_asks)

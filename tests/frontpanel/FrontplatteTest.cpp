@@ -218,15 +218,20 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
     AddPages(2);
     TDesignTestBox* a = PanelBox(0, QStringLiteral("A"));
     TDesignTestBox* c = PanelBox(2, QStringLiteral("C"));
+    // A page deleted or moved is an edit of the project; a refused delete is none.
+    int edits = 0;
+    DesignChangeHook = [&edits] { ++edits; };
 
     panel->Tabs()->setCurrentIndex(0);
     panel->Lschen1Click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
     EXPECT_EQ(panel->Tabs()->count(), 3);
+    EXPECT_EQ(edits, 0);
 
     panel->Tabs()->setCurrentIndex(1);
     panel->Lschen1Click();
+    EXPECT_EQ(edits, 1);
     EXPECT_EQ(panel->Tabs()->count(), 2);
     EXPECT_EQ(c->FrontplattenNR, 1);
     EXPECT_EQ(panel->Tabs()->currentIndex(), 1);
@@ -234,6 +239,8 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
 
     // Page 2 to the left: the elements and the captions change places.
     panel->Nachlinks1Click();
+    EXPECT_EQ(edits, 2);
+    DesignChangeHook = nullptr;
     EXPECT_EQ(a->FrontplattenNR, 1);
     EXPECT_EQ(c->FrontplattenNR, 0);
     EXPECT_EQ(panel->Tabs()->tabText(0), QStringLiteral("P3"));

@@ -1,6 +1,9 @@
 // The selection frames driven by the mouse through the designer's window: moving the selection
 // with and without grid snapping, resizing from each handle, aspect ratios, elements that may
-// not be resized, double-clicks and clicks that change the selection.
+// not be resized, double-clicks and clicks that change the selection, and which of them mark
+// the project as edited.
+#include "core/services/props/PageHost.h"
+#include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 
 namespace {
@@ -227,4 +230,103 @@ TEST_F(Sizer, ShiftClickOnItsOwnFrameFreesTheFrameSafely) {
     EXPECT_EQ(Selected(), std::vector<TFP_Element*>({b}));
     EXPECT_EQ(a->geometry(), QRect(100, 100, 40, 30));
     EXPECT_EQ(design->findChildren<TSizer*>().size(), 1);
+}
+
+TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingElseDoes) {
+    // The mark decides whether a close by signal keeps the project: an edit it misses is lost,
+    // a look at the design it counts writes a copy over edits an earlier session kept.
+    int edits = 0;
+    DesignChangeHook = [&edits] { ++edits; };
+    struct Case {
+        const char* what;
+        std::function<void(TDesignTestBox&)> act;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"a click selects",
+         [this](TDesignTestBox&) {
+             TestMouse(design).Click({120, 115});
+         },
+         false},
+        {"a band selects",
+         [this](TDesignTestBox&) {
+             Drag({5, 5}, {300, 250});
+         },
+         false},
+        {"a drag moves",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             Drag({120, 115}, {150, 115});
+         },
+         true},
+        {"a handle resizes",
+         [this](TDesignTestBox& a) {
+             design->SelectElement(0);
+             const QPoint from = HandlePoint(&a, 8);
+             Drag(from, from + QPoint(10, 20));
+         },
+         true},
+        {"a cursor tool moves",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->MoveSelection(4, 0);
+         },
+         true},
+        {"aligned to the grid",
+         [this](TDesignTestBox&) {
+             GridStep = 8;
+             design->SelectElement(0);
+             design->AlignSelection(0);
+         },
+         true},
+        {"brought to the front",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->BringSelectionToFront();
+         },
+         true},
+        {"a label added", [this](TDesignTestBox&) { design->AddLabel(); }, true},
+        {"deleted",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->DeleteSelected();
+         },
+         true},
+        {"delete with nothing selected", [this](TDesignTestBox&) { design->DeleteSelected(); }, false},
+        {"properties confirmed",
+         [this](TDesignTestBox& a) {
+             a.PropertiesAnswer = mrOk;
+             design->SelectElement(0);
+             TestMouse(design).DoubleClick({120, 115});
+         },
+         true},
+        {"properties cancelled",
+         [this](TDesignTestBox& a) {
+             a.PropertiesAnswer = mrCancel;
+             design->SelectElement(0);
+             TestMouse(design).DoubleClick({120, 115});
+         },
+         false},
+        {"its own design part read back",
+         [this](TDesignTestBox&) {
+             ValueWriter w(StreamKind::File);
+             design->WriteDesign(w);
+             TDesign copy;
+             ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+             copy.ReadDesign(r, kFormatVersion);
+             copy.RestoreZOrder();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridStep = 1;
+        TDesignTestBox* a = Box(100, 100, 40, 30);
+        edits = 0;
+        c.act(*a);
+        EXPECT_EQ(edits > 0, c.edits) << edits;
+        design->Deselect(-1);
+        while (!design->Elements.empty()) design->RemoveElement(design->Elements.back());
+    }
+    DesignChangeHook = nullptr;
 }

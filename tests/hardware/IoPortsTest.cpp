@@ -7,6 +7,7 @@
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/CloseBySignal.h"
 
 namespace {
 
@@ -413,5 +414,23 @@ TEST(HardwarePortWait, AWaitEndsCleanlyWhenItsRunIsOver) {
     TDOutPort port;
     port.SimStart();
     EXPECT_TRUE(port.delayMs(3));
+    EXPECT_FALSE(port.busy);
+}
+
+TEST(HardwarePortWait, ACloseBySignalEndsAWaitAlsoOutsideARun) {
+    // Ten seconds of the stepping clock, begun outside a run: the close begins in the second
+    // step, and the wait ends there rather than keeping the close waiting for the device.
+    SteppingClock clock;
+    EventCounter events;
+    TDOutPort port;
+    port.SimStart();
+    int waits = 0;
+    port.OnWait = [&] {
+        if (++waits == 2) BeginClosingBySignal();
+    };
+    const bool elapsed = port.delayMs(10000);
+    EndClosingBySignal();
+    EXPECT_FALSE(elapsed);
+    EXPECT_EQ(waits, 2);
     EXPECT_FALSE(port.busy);
 }

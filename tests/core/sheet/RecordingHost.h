@@ -21,6 +21,7 @@ public:
         Questions << caption + QStringLiteral(": ") + text;
         return Answer;
     }
+    void OnEdit(TPlatine&) override { ++Edits; }
 
     std::vector<QString> Removed;
     std::vector<int> Modes;
@@ -31,4 +32,6 @@ public:
     QString Hint;
     QStringList Questions;
     bool Answer = true;
+    // How often a command said it edited the sheet.
+    int Edits = 0;
 };

@@ -391,3 +391,109 @@ TEST(SheetEditor, ADraggedSelectionFollowsTheMouseWhileTheViewScrolls) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the edit mark
+
+TEST(SheetEditor, EveryCommandThatChangesTheSheetSetsTheEditMarkAndNothingElseDoes) {
+    // The mark decides whether a close by signal keeps the project: an edit it misses is lost,
+    // a look at the sheet it counts writes a copy over edits an earlier session kept.
+    ScriptedHost dialog;
+    SetSharedPropertyDialog(&dialog);
+    struct Case {
+        const char* what;
+        std::function<void(EditedSheet&, Probe&, TBauteil&)> act;
+        bool edits;
+    };
+    const auto answer = [&dialog](int result) {
+        dialog.Script = [result](PropertyPage&, ScriptedHost&) { return result; };
+    };
+    const Case cases[] = {
+        {"a click selects", [](EditedSheet& e, Probe& p, TBauteil&) { e.Click(L, Body(p)); }, false},
+        {"a band selects",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             e.Drag({10, 10}, {3900, 3900});
+         },
+         false},
+        {"a zoom click",
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.sheet.EditMode = 0, e.Click(L, Body(p)); }, false},
+        {"a drag moves",
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.Drag(Body(p), Body(p) + QPoint(400, 0)); }, true},
+        {"the pin spot inverts",
+         [](EditedSheet& e, Probe& p, TBauteil&) { e.Click(L, QPoint(p.BodyRect.left(), p.Inputs[0].Y)); },
+         true},
+        {"a wire is drawn",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             e.sheet.EditMode = 2;
+             e.Click(L, {3000, 500});
+             e.Click(L, {3000, 900});
+         },
+         true},
+        {"a label is placed",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             e.sheet.EditMode = 4, e.Click(L, {3000, 3000});
+         },
+         true},
+        {"properties confirmed",
+         [&](EditedSheet& e, Probe&, TBauteil& label) {
+             answer(mrOk);
+             e.sheet.SelectObject(&label, true);
+             e.sheet.ShowSelectedProperties();
+         },
+         true},
+        {"properties cancelled",
+         [&](EditedSheet& e, Probe&, TBauteil& label) {
+             answer(mrCancel);
+             e.sheet.SelectObject(&label, true);
+             e.sheet.ShowSelectedProperties();
+         },
+         false},
+        {"the selection deleted",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             e.sheet.SelectObject(&p, true);
+             e.sheet.DeleteSelected();
+         },
+         true},
+        {"delete with nothing selected", [](EditedSheet& e, Probe&, TBauteil&) { e.sheet.DeleteSelected(); },
+         false},
+        {"pasted",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             e.sheet.SelectObject(&p, true);
+             e.sheet.CopySelection();
+             e.sheet.Paste(e.copyBuffer, kFormatVersion);
+         },
+         true},
+        {"brought to the front",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             e.sheet.SelectObject(&p, true);
+             e.sheet.BringToFront();
+         },
+         true},
+        {"mirrored",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             e.sheet.SelectObject(&p, true);
+             e.sheet.MirrorSelected();
+         },
+         true},
+        {"its own record read back and tidied",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             ValueWriter w(StreamKind::File);
+             e.sheet.WriteSheet(w, false);
+             e.sheet.Clear();
+             ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+             e.sheet.ReadSheet(r);
+             e.sheet.NormalizeAllWires();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditedSheet e;
+        Probe& p = CB::AddProbe(e.sheet, "P", {1000, 1000});
+        TBauteil* label = e.sheet.AppendObject(MakeObject<TText>());
+        label->X = 1000;
+        label->Y = 3000;
+        c.act(e, p, *label);
+        EXPECT_EQ(e.host.Edits > 0, c.edits) << e.host.Edits;
+    }
+    SetSharedPropertyDialog(nullptr);
+}
