@@ -305,9 +305,11 @@ void TIOPort::setInputFlag(bool flag) {
 bool TIOPort::delayMs(double ms) {
     // The steps and window events run meanwhile may stop the simulation, start it again,
     // close the program or reconfigure the interface (freeing this port): each ends the wait,
-    // and a port that went away is not touched again. A close by signal ends it too, also
-    // outside a run: the close does not wait for the device.
+    // and a port that went away is not touched again. A close by signal that begins during the
+    // wait ends it too, also outside a run: the close does not wait for the device. A wait the
+    // close itself runs (a device's frames written at the stop) keeps its timing.
     const std::weak_ptr<char> alive = alive_;
+    const bool closingBefore = ClosingBySignal();
     const uint32_t serial = runSerial_;
     const bool inRun = SimRunning;
     const bool wasBusy = busy;
@@ -323,7 +325,7 @@ bool TIOPort::delayMs(double ms) {
     for (;;) {
         const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
         if (elapsed >= limit) break;
-        if (!running || runSerial_ != serial || (inRun && !SimRunning) || ClosingBySignal()) {
+        if (!running || runSerial_ != serial || (inRun && !SimRunning) || (ClosingBySignal() && !closingBefore)) {
             elapsedAll = false;
             break;
         }
