@@ -87,6 +87,10 @@ public:
     virtual void ShowHint(TPlatine&, const QString* /*text*/) {}
     // A question with Yes and No, owned by the main window; true for Yes.
     virtual bool AskYesNo(TPlatine&, const QString& /*text*/, const QString& /*caption*/) { return false; }
+    // Before a dialog loads a library or starts a program the project names: the question a
+    // start asks, unless the user confirmed the project (or trusts its file). True when it may
+    // go ahead. A sheet without an editor holds no project the user opened.
+    virtual bool ConfirmProject(TPlatine&) { return true; }
 };
 
 // The print settings a new sheet starts with; they are stored in the trailer of a file stream.
