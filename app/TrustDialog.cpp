@@ -127,7 +127,8 @@ QString ItemLine(const ActiveItem& item) {
             break;
     }
     if (!item.Link.isEmpty())
-        what += tr3(" (über den Link %1)", " (through the link %1)", " (par le lien %1)").arg(Shown(item.Link));
+        what +=
+            tr3(" (über den Link %1)", " (through the link %1)", " (par le lien %1)").arg(Shown(item.Link));
     return Shown(item.Component) + QStringLiteral(": ") + what;
 }
 

@@ -289,7 +289,8 @@ void TDLLDlg::SetLanguageCaptions() {
 
 void TDLLDlg::ListImportedFunctions() {
     Memo->clear();
-    const QString notLoaded = tr3("Keine DLL-Datei geladen.", "No DLL file loaded.", "Aucun fichier DLL chargé.");
+    const QString notLoaded =
+        tr3("Keine DLL-Datei geladen.", "No DLL file loaded.", "Aucun fichier DLL chargé.");
     if (MayLoad)
         library_.Load(FileName);
     else

@@ -77,7 +77,8 @@ bool HoldsCode(const QString& real) {
                                             QRegularExpression::CaseInsensitiveOption);
     if (library.match(real.mid(real.lastIndexOf(u'/') + 1)).hasMatch()) return true;
     const QFileInfo info(real);
-    return info.isFile() && info.permissions().testAnyFlags(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return info.isFile() &&
+           info.permissions().testAnyFlags(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 }  // namespace
@@ -144,9 +145,11 @@ bool MayRunWhatItNames(const TBauteil& component) {
     if (!active) return true;
     ActiveContent content;
     active->DescribeActiveContent(content);
-    const bool runsCode = std::any_of(content.Items().begin(), content.Items().end(), [](const ActiveItem& item) {
-        return item.Kind == ActiveKind::RunsProgram || (item.Kind == ActiveKind::LoadsLibrary && !item.NotInstalled);
-    });
+    const bool runsCode =
+        std::any_of(content.Items().begin(), content.Items().end(), [](const ActiveItem& item) {
+            return item.Kind == ActiveKind::RunsProgram ||
+                   (item.Kind == ActiveKind::LoadsLibrary && !item.NotInstalled);
+        });
     TPlatine* sheet = component.Sheet;
     return !runsCode || !sheet || !sheet->Host || sheet->Host->ConfirmProject(*sheet);
 }

@@ -45,7 +45,7 @@ struct ActiveItem {
     bool NotInstalled = false;
     // A file written or a user library loaded through a symbolic link: the name as the project
     // gives it, while `Target` is where it really leads. Empty when the name leads to itself.
-    QString Link;
+    QString Link = {};
 
     bool operator==(const ActiveItem&) const = default;
 };

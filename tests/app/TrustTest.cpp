@@ -19,8 +19,8 @@
 #include "components/analog/ByteFiles.h"
 #include "components/analog/RunProgram.h"
 #include "components/analog/UserLibrary.h"
-#include "core/services/props/PageHost.h"
 #include "core/model/Text.h"
+#include "core/services/props/PageHost.h"
 #include "core/sheet/ProbeComponent.h"
 #include "support/ComponentBench.h"
 
@@ -236,18 +236,26 @@ TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesIn
     for (const char* folder : {"Beispiele", "Copy/DATA", "Outside", "Elsewhere/DATA"})
         ASSERT_TRUE(QDir().mkpath(Path(QString::fromLatin1(folder))));
     for (const char* example : {"Messwerte.prj", "Benutzerbibliothek.prj"})
-        ASSERT_TRUE(QFile::copy(examples + QString::fromLatin1(example), Path("Beispiele/") + QString::fromLatin1(example)));
+        ASSERT_TRUE(QFile::copy(examples + QString::fromLatin1(example),
+                                Path("Beispiele/") + QString::fromLatin1(example)));
     WriteBytes(Path("Outside/there.bin"), "kept");
     WriteBytes(Path("Elsewhere/Summe.so"), "someone else's");
     // Two copied projects: a byte writer of "DATA\BYTES.TXT" beside the project, one of the
     // bare name "Summe.so" (the program's "Data" folder).
-    for (const auto& [project, file] : {std::pair{"Copy/Bytes.prj", "DATA\\BYTES.TXT"}, std::pair{"Copy/So.prj", "Summe.so"}}) {
+    for (const auto& [project, file] :
+         {std::pair{"Copy/Bytes.prj", "DATA\\BYTES.TXT"}, std::pair{"Copy/So.prj", "Summe.so"}}) {
         MainWindow& w = Restart();
         CircuitBuilder::Add<TBTFileWrite>(w.MainSheet()).FileName = QString::fromLatin1(file);
         ASSERT_TRUE(w.SaveProject(Path(QString::fromLatin1(project))));
     }
     const QString outside = QFileInfo(Path("Outside")).canonicalFilePath();
     const QString examplesReal = QFileInfo(Path("Beispiele")).canonicalFilePath();
+    // The question's entry of the byte writer: the file it really writes, through `link`.
+    const auto writes = [](const QString& target, const QString& link) {
+        ActiveItem item{ActiveKind::WritesFile, "MAIN.FileWrite1", target, {}, {}, {}};
+        item.Link = link;
+        return item;
+    };
     const struct {
         const char* what;
         const char* project;
@@ -259,12 +267,15 @@ TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesIn
         {"a dangling link",
          "Copy/Bytes.prj",
          {{Path("Copy/DATA/BYTES.TXT"), Path("Outside/new.bin")}},
-         ActiveItem{ActiveKind::WritesFile, "MAIN.FileWrite1", outside + "/new.bin", {}, {}, {}, false, Path("Copy/DATA/BYTES.TXT")}},
+         writes(outside + "/new.bin", Path("Copy/DATA/BYTES.TXT"))},
         {"a link to an existing file outside",
          "Copy/Bytes.prj",
          {{Path("Copy/DATA/BYTES.TXT"), Path("Outside/there.bin")}},
-         ActiveItem{ActiveKind::WritesFile, "MAIN.FileWrite1", outside + "/there.bin", {}, {}, {}, false, Path("Copy/DATA/BYTES.TXT")}},
-        {"a write of Data/Summe.so", "Copy/So.prj", {}, ActiveItem{ActiveKind::WritesFile, "MAIN.FileWrite1", QFileInfo(Path("")).canonicalFilePath() + "/Data/Summe.so", {}, {}, {}}},
+         writes(outside + "/there.bin", Path("Copy/DATA/BYTES.TXT"))},
+        {"a write of Data/Summe.so",
+         "Copy/So.prj",
+         {},
+         writes(QFileInfo(Path("")).canonicalFilePath() + "/Data/Summe.so", QString())},
         {"a link to an example with a data link beside it",
          "Elsewhere/Messwerte.prj",
          {{Path("Elsewhere/Messwerte.prj"), Path("Beispiele/Messwerte.prj")},
@@ -287,8 +298,8 @@ TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesIn
         if (r.asks) {
             ASSERT_EQ(asked.size(), before + 1);
             ASSERT_EQ(asked.back().size(), 1u);
-            EXPECT_TRUE(asked.back()[0] == *r.asks) << asked.back()[0].Target.toStdString() << " "
-                                                    << asked.back()[0].Link.toStdString();
+            EXPECT_TRUE(asked.back()[0] == *r.asks)
+                << asked.back()[0].Target.toStdString() << " " << asked.back()[0].Link.toStdString();
         } else {
             EXPECT_EQ(asked.size(), before);
             // Its names resolve where the example lies, not beside the link.
@@ -311,6 +322,25 @@ TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesIn
     EXPECT_EQ(ActiveContentLines({*rows[0].asks}),
               QStringList{QStringLiteral("MAIN.FileWrite1: schreibt die Datei %1/new.bin (über den Link %2)")
                               .arg(outside, Path("Copy/DATA/BYTES.TXT"))});
+}
+
+TEST_F(TrustTest, TrustIsKeptForTheFileALinkLeadsToAndALinkTurnedToACopyAsksAgain) {
+    const QString project = WriteRunProject();
+    ASSERT_TRUE(QDir().mkpath(Path("Copy")));
+    ASSERT_TRUE(QDir().mkpath(Path("Links")));
+    ASSERT_TRUE(QFile::copy(project, Path("Copy/Run.prj")));
+    ASSERT_TRUE(QFile::link(project, Path("Links/Run.prj")));
+    runAnswer = true;
+    EXPECT_TRUE(OpenAndStart(Path("Links/Run.prj")));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(ReadBytes(Path("Settings/TRUST.INI"))
+                    .endsWith(" " + QFile::encodeName(QFileInfo(project).canonicalFilePath()) + "\r\n"));
+    // The same bytes in another folder, with other files beside them.
+    ASSERT_TRUE(QFile::remove(Path("Links/Run.prj")));
+    ASSERT_TRUE(QFile::link(Path("Copy/Run.prj"), Path("Links/Run.prj")));
+    runAnswer = false;
+    EXPECT_FALSE(OpenAndStart(Path("Links/Run.prj")));
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(TrustTest, TheUserLibraryDialogAsksTheProjectsQuestionFirstAndItsAnswerHoldsForTheStart) {

@@ -59,7 +59,9 @@ TEST(AppPaths, RealPathFollowsEveryLinkAlsoADanglingOne) {
     };
     for (const auto& l : links) {
         const QString target = *l.target ? QString::fromLatin1(l.target) : root + "/outside";
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(d + "/" + l.link).constData()), 0)
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(d + "/" + l.link).constData()),
+            0)
             << l.link;
     }
     const struct {

@@ -64,7 +64,8 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
              auto& m = dynamic_cast<TBTEmailSenden&>(c);
              m.Host = QStringLiteral("smtp.example.org");
              m.Port = 587;
-             m.Recipients = QStringList{QStringLiteral(" a@example.org "), QString(), QStringLiteral("b@example.org")};
+             m.Recipients =
+                 QStringList{QStringLiteral(" a@example.org "), QString(), QStringLiteral("b@example.org")};
              m.Attachments =
                  QStringList{QStringLiteral("Data\\Messung.txt"), QStringLiteral("/etc/hostname")};
          },

@@ -205,7 +205,8 @@ TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnl
     } rows[] = {
         {"Abbrechen", kFull, false, {}, 1, QStringLiteral("Keine DLL-Datei geladen."), {}},
         {"Ausführen", kFull, true, {}, 1, QStringLiteral("NumInputs = 3"), kFull},
-        {"Abbrechen, then a file of the user's", kFull, false, kMinimal, 1, QStringLiteral("NumInputs = 3"), kMinimal},
+        {"Abbrechen, then a file of the user's", kFull, false, kMinimal, 1, QStringLiteral("NumInputs = 3"),
+         kMinimal},
         {"no library named", {}, false, {}, 0, QStringLiteral("Keine Funktionen importiert."), {}},
     };
     LanguageScope german(0);
@@ -216,7 +217,8 @@ TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnl
         host.answer = r.answer;
         TPlatine sheet(&host);
         sheet.Registry = &ProgramRegistry();
-        auto* dll = dynamic_cast<TBTDLL*>(sheet.AppendObject(ProgramRegistry().Create(QStringLiteral("TBTDLL"))));
+        auto* dll =
+            dynamic_cast<TBTDLL*>(sheet.AppendObject(ProgramRegistry().Create(QStringLiteral("TBTDLL"))));
         dll->LibraryFileName = r.library;
         QString listed;
         bool loadedBeforeTheList = true;

@@ -125,7 +125,8 @@ void BuildMailBytes(TPlatine& sheet) {
 // shipped example does: beside a copy of the project, a library of someone else's is found
 // under that name.
 void BuildUserLibrary(TPlatine& sheet) {
-    CircuitBuilder::Add<TBTDLL>(sheet, QPoint(1000, 300), 2, 1).LibraryFileName = QStringLiteral("Data/Summe.so");
+    CircuitBuilder::Add<TBTDLL>(sheet, QPoint(1000, 300), 2, 1).LibraryFileName =
+        QStringLiteral("Data/Summe.so");
 }
 
 }  // namespace
