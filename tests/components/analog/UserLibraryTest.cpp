@@ -11,6 +11,7 @@
 #include "core/services/Globals.h"
 #include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/RecordingHost.h"
 #include "core/stream/ValueStream.h"
 #include "support/ComponentBench.h"
 
@@ -184,15 +185,6 @@ TEST(UserLibrary, OpeningPastingOrImportingRunsNoLibraryCodeStartingDoes) {
 }
 
 TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnlyWhatTheUserChooses) {
-    // The editor's question stands behind the sheet's host.
-    struct Host : ISheetHost {
-        bool ConfirmProject(TPlatine&) override {
-            ++questions;
-            return answer;
-        }
-        int questions = 0;
-        bool answer = false;
-    };
     const struct {
         const char* what;
         QString library;
@@ -213,8 +205,8 @@ TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnl
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         Marker marker;
-        Host host;
-        host.answer = r.answer;
+        RecordingHost host;
+        host.ProjectAnswer = r.answer;
         TPlatine sheet(&host);
         sheet.Registry = &ProgramRegistry();
         auto* dll =
@@ -233,7 +225,7 @@ TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnl
             return mrOk;
         };
         dll->ShowProperties();
-        EXPECT_EQ(host.questions, r.questions);
+        EXPECT_EQ(host.ProjectQuestions, r.questions);
         EXPECT_FALSE(loadedBeforeTheList) << "the question comes before anything is loaded";
         EXPECT_EQ(listed, r.listed);
         EXPECT_EQ(marker.Written(), r.loaded == kFull);

@@ -1,6 +1,6 @@
 #pragma once
 // A sheet host that records the events the commands and the editor send, and answers the
-// Yes/No question as a test tells it.
+// Yes/No question and the project's question as a test tells it.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -21,6 +21,11 @@ public:
         Questions << caption + QStringLiteral(": ") + text;
         return Answer;
     }
+    // The editor's question before a dialog loads or starts what the project names.
+    bool ConfirmProject(TPlatine&) override {
+        ++ProjectQuestions;
+        return ProjectAnswer;
+    }
 
     std::vector<QString> Removed;
     std::vector<int> Modes;
@@ -31,4 +36,6 @@ public:
     QString Hint;
     QStringList Questions;
     bool Answer = true;
+    int ProjectQuestions = 0;
+    bool ProjectAnswer = true;
 };

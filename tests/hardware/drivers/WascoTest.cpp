@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "core/sheet/Platine.h"
+#include "core/sheet/RecordingHost.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
@@ -266,15 +266,7 @@ TEST_F(WascoTest, ABoardTheLibraryDoesNotReportIsNeitherOpenedNorRead) {
 }
 
 TEST_F(WascoTest, TheConfigurationOfAnUnconfirmedProjectAsksFirstAndStaysClosedWithoutLoadingOnCancel) {
-    // The editor's question stands behind the sheet's host.
-    struct Host : ISheetHost {
-        bool ConfirmProject(TPlatine&) override {
-            ++questions;
-            return answer;
-        }
-        int questions = 0;
-        bool answer = false;
-    } host;
+    RecordingHost host;
     UnloadWasco();
     ScriptedDialog dialog;
     dialog.host.Script = [](PropertyPage&, ScriptedHost&) { return mrCancel; };
@@ -283,10 +275,10 @@ TEST_F(WascoTest, TheConfigurationOfAnUnconfirmedProjectAsksFirstAndStaysClosedW
     ASSERT_NE(c, nullptr);
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer);
-        host.answer = answer;
-        const int questions = host.questions, showings = dialog.host.Showings;
+        host.ProjectAnswer = answer;
+        const int questions = host.ProjectQuestions, showings = dialog.host.Showings;
         EXPECT_EQ(c->ShowProperties(), mrCancel);
-        EXPECT_EQ(host.questions, questions + 1);
+        EXPECT_EQ(host.ProjectQuestions, questions + 1);
         EXPECT_EQ(dialog.host.Showings, showings + (answer ? 1 : 0));
         EXPECT_EQ(stub.Loaded(), answer);
     }
