@@ -302,6 +302,7 @@ void TCompiler::CompileProject() {
 }
 
 void TCompiler::CompileAndStart() {
+    if (ConfirmStart && !ConfirmStart()) return;
     const QString program = Compile();
     if (!program.isEmpty()) StartProgram(program, QFileInfo(program).absolutePath());
 }

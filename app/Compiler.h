@@ -91,6 +91,10 @@ public:
     std::function<void(const QString& text, const QString& caption)> ShowError;
     std::function<QString(const QString& start)> ChooseFolder;
     std::function<bool(const QString& program, const QString& folder)> StartProgram;
+    // Before "Compilieren und starten" builds: the application runs the project without a
+    // question, so an unconfirmed project is asked about first; false leaves it unbuilt and
+    // unstarted. Without it nothing is asked.
+    std::function<bool()> ConfirmStart;
     // Set around a build: the main window's status label and cursor.
     std::function<void(bool busy)> OnBusy;
 

@@ -154,6 +154,9 @@ void EditorTools::BuildApplication(TPlatine& mainSheet) {
     if (EditorToolsLink* given = Given(LinkedTool::BuildApplication)) return given->BuildApplication(mainSheet);
     TCompiler dialog(&window_);
     dialog.Prepare(ProjectFileName, ProjectFolder, AppFolder);
+    dialog.ConfirmStart = [&mainSheet] {
+        return !mainSheet.Host || mainSheet.Host->ConfirmProject(mainSheet);
+    };
     dialog.Source = [this, &mainSheet] {
         FrontPanelLink& panel = window_.FrontPanel();
         RuntimeBuildSource source;

@@ -144,6 +144,8 @@ public:
     bool AskYesNo(TPlatine& sheet, const QString& text, const QString& caption) override {
         return view_.AskYesNo(sheet, text, caption);
     }
+    std::function<bool()> Confirm;
+    bool ConfirmProject(TPlatine&) override { return Confirm && Confirm(); }
 
 private:
     SheetView& view_;
@@ -415,6 +417,7 @@ void MainWindow::BuildWidgets() {
     host->MacroRemoved = [this](TMakro& macro) { CloseMacroTabs(macro); };
     host->ShowMacroDesigns = [this](TPlatine& sheet) { ShowMacroDesigns(sheet); };
     host->Edited = [this] { MarkEdited(); };
+    host->Confirm = [this] { return ConfirmActiveContent(); };
     sheetHost_ = std::move(host);
     connect(view_, &SheetView::HintRequested, this, &MainWindow::WMShowHint);
     connect(view_, &SheetView::PinHovered, this, &MainWindow::PlatineScrollboxMouseMove);
@@ -996,10 +999,11 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     view_->hide();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString workingFolder = QDir::currentPath();
-    // A bare name (and any relative one) is taken from the working folder.
-    const QFileInfo info(nameGiven);
-    const QString name = info.absoluteFilePath();
-    const QString folder = info.absolutePath();
+    // A bare name (and any relative one) is taken from the working folder. Relative names of
+    // the project resolve where its file really lies, links followed: that is the folder its
+    // trust is judged by, and the files beside a link to it are not the project's.
+    const QString name = QFileInfo(nameGiven).absoluteFilePath();
+    const QString folder = QFileInfo(RealPath(name)).absolutePath();
     QDir::setCurrent(folder);
     ResetProject();
     if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
@@ -1132,7 +1136,7 @@ bool MainWindow::SaveUnderNewName() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString name = dialog.selectedFiles().first();
     if (!SaveProject(name)) return false;
-    ProjectFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    ProjectFolder = WithTrailingSeparator(QFileInfo(RealPath(name)).absolutePath());
     {
         IniFile side(ComponentStateFileName(name, AppFolder));
         if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);

@@ -19,7 +19,7 @@ bool MainWindow::ConfirmActiveContent() {
 std::vector<ActiveItem> MainWindow::ActiveContentIn(const QString& projectFile) const {
     // Relative names and the folder the project may write in follow the file's folder.
     const QString kept = ProjectFolder;
-    ProjectFolder = WithTrailingSeparator(QFileInfo(projectFile).absolutePath());
+    ProjectFolder = WithTrailingSeparator(QFileInfo(RealPath(projectFile)).absolutePath());
     std::vector<ActiveItem> content = ActiveContentToConfirm(*mainSheet_);
     ProjectFolder = kept;
     return content;

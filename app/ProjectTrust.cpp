@@ -75,7 +75,8 @@ bool ProjectTrust::Remember(const QString& path, const QString& sha) {
 
 void TrustSession::Opened(const QString& path, const QByteArray& bytes,
                           const std::vector<ActiveItem>& content) {
-    path_ = path;
+    // Kept by where the file really lies, the folder its relative names resolve in.
+    path_ = RealPath(path);
     sha_ = ProjectTrust::Sha256(bytes);
     inFile_ = content;
     confirmed_ = store_.IsTrusted(path_, sha_) ? content : std::vector<ActiveItem>();
@@ -83,7 +84,7 @@ void TrustSession::Opened(const QString& path, const QByteArray& bytes,
 
 void TrustSession::Saved(const QString& path, const QByteArray& bytes,
                          const std::vector<ActiveItem>& content) {
-    path_ = path;
+    path_ = RealPath(path);
     sha_ = ProjectTrust::Sha256(bytes);
     inFile_ = content;
     if (!content.empty() && !MustAsk(content)) store_.Remember(path_, sha_);

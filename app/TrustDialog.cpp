@@ -158,6 +158,9 @@ QString ItemLine(const ActiveItem& item) {
             what = tr3("verbindet sich mit %1", "connects to %1", "se connecte à %1").arg(target);
             break;
     }
+    if (!item.Link.isEmpty())
+        what +=
+            tr3(" (über den Link %1)", " (through the link %1)", " (par le lien %1)").arg(Shown(item.Link));
     return Shown(item.Component) + QStringLiteral(": ") + what;
 }
 

@@ -21,3 +21,9 @@ QString FilePart(const QString& storedName);
 
 // Ensures the trailing "/".
 QString WithTrailingSeparator(const QString& folder);
+
+// Where `path` really leads: made absolute, every symbolic link on the way followed, a dangling
+// one to the path it names, and ".." taken after the link before it, as the system takes it.
+// The part from the first name that does not exist on follows as written. A loop of links
+// stops after 40 of them with the rest as written.
+QString RealPath(const QString& path);

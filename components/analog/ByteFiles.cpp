@@ -180,6 +180,7 @@ int TBTFileWrite::ShowProperties() {
 
 void TBTFileWrite::SimStart() {
     failure_.Reset();
+    judged_.Judge(FileName.isEmpty() ? QString() : DataFileToWrite(FileName));
     clock_.Previous = false;
     resetLevel_ = previousReset_ = true;
 }
@@ -192,9 +193,16 @@ void TBTFileWrite::DescribeActiveContent(ActiveContent& out) const {
     if (!FileName.isEmpty()) out.WritesFile(DataFileToWrite(FileName));
 }
 
+bool TBTFileWrite::MayWrite() {
+    if (judged_.Allows(FileName)) return true;
+    failure_.Check(FileName, EACCES);
+    return false;
+}
+
 void TBTFileWrite::ClearFile() {
     if (FileName.isEmpty()) return;
     ResolveName();
+    if (!MayWrite()) return;
     // Only a file is deleted to be made anew: a device or a FIFO named as the file stays where
     // it is, and the write below refuses it.
     if (WriteTargetError(FileName) == 0) QFile::remove(FileName);
@@ -218,6 +226,7 @@ void TBTFileWrite::Calculate() {
     uint8_t byte = 0;
     for (int bit = 0; bit < 8; ++bit) byte |= uint8_t(GetInputBit(bit)) << bit;
     ResolveName();
+    if (!MayWrite()) return;
     // Opened, appended to and closed at each edge: the byte is in the file at once.
     failure_.Check(FileName, AppendFileBytes(FileName, QByteArray(1, char(byte))));
 }

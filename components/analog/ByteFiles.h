@@ -78,9 +78,14 @@ private:
     // is looked for as a data file; the result is kept.
     void ResolveName();
 
+    // Whether the name may be written now (it leads where the start judged it to); a refusal
+    // is told as a failed write.
+    bool MayWrite();
+
     EdgeMemory clock_;
     bool resetLevel_ = true, previousReset_ = true;
     FirstWriteFailure failure_;
+    JudgedWrite judged_;
 };
 
 class ClassRegistry;

@@ -268,6 +268,7 @@ void TBTSampler::DescribeActiveContent(ActiveContent& out) const {
 
 void TBTSampler::SimStart() {
     run_.Previous = false;
+    judged_.Judge(SampleFile.isEmpty() ? QString() : DataFileToWrite(SampleFile));
 }
 
 void TBTSampler::SimStop() {
@@ -291,8 +292,13 @@ void TBTSampler::DriveStatus(bool playRecord) {
 void TBTSampler::SaveSampleFile() {
     QByteArray bytes;
     if (ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize) != 0) return;
-    // The recording is the user's measurement: a copy that did not reach the disk is told.
-    SaveFileBytes(DataFileToWrite(SampleFile), bytes);
+    // The recording is the user's measurement: a copy that did not reach the disk is told, also
+    // one refused because the name leads elsewhere than the start judged.
+    const QString file = DataFileToWrite(SampleFile);
+    if (judged_.Allows(file))
+        SaveFileBytes(file, bytes);
+    else
+        ReportWriteFailure(file, EACCES);
 }
 
 void TBTSampler::LoadSampleFile() {

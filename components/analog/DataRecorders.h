@@ -113,6 +113,7 @@ private:
     QTemporaryFile temp_;
     std::unique_ptr<QFile> stream_;
     EdgeMemory run_;
+    JudgedWrite judged_;
     bool active_ = false, recording_ = false;
     // Counter reading of the last sample; none at the start of a run, so that the first sample
     // is taken in the step of the edge.

@@ -184,8 +184,12 @@ int TBTDLL::ShowProperties() {
     for (int k = 0; k < kUserValues; ++k) CUser[size_t(k)] = double(PUser[size_t(k)]);
     dialog.PUser = &PUser;
     dialog.CUser = &CUser;
+    // Looking is not running: the library's code runs in the dialog only once the project
+    // was confirmed, the question asked before the dialog opens.
+    dialog.MayLoad = MayRunWhatItNames(*this);
     const int result = ExecDialog(dialog);
-    if (result == mrOk) {
+    // A library the dialog did not load stays unloaded, under the name it had.
+    if (result == mrOk && dialog.MayLoad) {
         LoadUserDll(dialog.FileName);
         if (library_.CConfigure)
             for (int k = 0; k < kUserValues; ++k) PUser[size_t(k)] = CUser[size_t(k)];
@@ -200,7 +204,7 @@ void TBTDLL::PrepareSim() {
 }
 
 void TBTDLL::DescribeActiveContent(ActiveContent& out) const {
-    if (!LibraryFileName.isEmpty()) out.LoadsLibrary(PathForLoading(LibraryFileName));
+    if (!LibraryFileName.isEmpty()) out.LoadsUserLibrary(PathForLoading(LibraryFileName));
 }
 
 void TBTDLL::CallLibrary(Phase phase) {
@@ -285,11 +289,15 @@ void TDLLDlg::SetLanguageCaptions() {
 
 void TDLLDlg::ListImportedFunctions() {
     Memo->clear();
-    library_.Load(FileName);
-    FileLabel->setText(FileName.isEmpty()
-                           ? tr3("Keine DLL-Datei geladen.", "No DLL file loaded.", "Aucun fichier DLL chargé.")
-                           : FileName);
+    const QString notLoaded =
+        tr3("Keine DLL-Datei geladen.", "No DLL file loaded.", "Aucun fichier DLL chargé.");
+    if (MayLoad)
+        library_.Load(FileName);
+    else
+        library_.Free();
+    FileLabel->setText(FileName.isEmpty() ? notLoaded : FileName);
     QStringList lines;
+    if (!MayLoad && !FileName.isEmpty()) lines << notLoaded;
     if (library_.NumInputs) lines << QStringLiteral("NumInputs = %1").arg(library_.NumInputs());
     if (library_.NumOutputs) lines << QStringLiteral("NumOutputs = %1").arg(library_.NumOutputs());
     const std::pair<const char*, bool> found[] = {
@@ -311,7 +319,9 @@ void TDLLDlg::ListImportedFunctions() {
 void TDLLDlg::Button1Click() {
     const QString chosen = ChooseFile(QFileInfo(FileName).absolutePath());
     if (chosen.isEmpty()) return;
+    // The user's own choice, not a name the project gives.
     FileName = chosen;
+    MayLoad = true;
     ListImportedFunctions();
 }
 

@@ -15,8 +15,9 @@
 //   void CCalculate(...same...); void CSimStop(...same...); void CConfigure(double user[101]);
 //
 // A library is code: it is loaded only by its absolute path and only when the user starts the
-// simulation or confirms the dialog, never because a project was opened, pasted or imported.
-// Until then the pins are those the project stored.
+// simulation or confirms the dialog, never because a project was opened, pasted or imported;
+// the dialog of a project the user has not confirmed asks the project's question before it
+// loads anything. Until then the pins are those the project stored.
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -135,6 +136,9 @@ public:
     std::function<QString(const QString& startFolder)> ChooseFile;
 
     QString FileName;
+    // Whether the dialog may load FileName: not while the project naming it is unconfirmed
+    // (the list then says no library is loaded); a file chosen in the dialog is loaded.
+    bool MayLoad = true;
     ExtendedValues* PUser = nullptr;
     DoubleValues* CUser = nullptr;
 

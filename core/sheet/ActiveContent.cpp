@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "core/services/Globals.h"
 #include "core/sheet/SheetWalk.h"
@@ -43,27 +45,23 @@ void ActiveContent::ConnectsTo(const QString& host, int port) {
 }
 
 void ActiveContent::WritesFile(const QString& path) {
-    Add(ActiveKind::WritesFile, path);
+    AddReached(ActiveKind::WritesFile, path);
+}
+
+void ActiveContent::LoadsUserLibrary(const QString& path) {
+    AddReached(ActiveKind::LoadsLibrary, path);
+}
+
+void ActiveContent::AddReached(ActiveKind kind, const QString& path) {
+    const QString real = RealPath(path);
+    Add(kind, real);
+    // Only a link makes the real path differ from the name made absolute and clean.
+    if (real != QDir::cleanPath(QFileInfo(path).absoluteFilePath())) items_.back().Link = path;
 }
 
 // ---------------------------------------------------------------- where a project may write
 
 namespace {
-
-// `path` made absolute with every link of the part that exists followed; the part that does
-// not exist yet follows as it is written.
-QString RealPathOf(const QString& path) {
-    QString existing = QFileInfo(path).absoluteFilePath();
-    QString rest;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const qsizetype cut = existing.lastIndexOf(u'/');
-        if (cut < 0) break;
-        rest = existing.mid(cut) + rest;
-        existing = existing.left(cut);
-    }
-    const QString real = existing.isEmpty() ? QStringLiteral("/") : QFileInfo(existing).canonicalFilePath();
-    return QDir::cleanPath(real + rest);
-}
 
 // The part of `path` below `folder` (both real paths), or null when it does not lie below it.
 QString BelowFolder(const QString& path, const QString& folder) {
@@ -73,20 +71,42 @@ QString BelowFolder(const QString& path, const QString& folder) {
     return below.isEmpty() ? QString() : below;
 }
 
+// Whether a file at `real` is one that code is loaded from: a library lookup would find it by
+// its name, or it may be executed.
+bool HoldsCode(const QString& real) {
+    static const QRegularExpression library(QStringLiteral("\\.so(\\..*)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (library.match(real.mid(real.lastIndexOf(u'/') + 1)).hasMatch()) return true;
+    const QFileInfo info(real);
+    return info.isFile() &&
+           info.permissions().testAnyFlags(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
 }  // namespace
 
 bool WritableWithoutAsking(const QString& path) {
     if (path.isEmpty()) return false;
-    const QString real = RealPathOf(path);
-    if (!AppFolder.isEmpty() && !BelowFolder(real, RealPathOf(ProgramPath(QStringLiteral("Data")))).isNull())
+    const QString real = RealPath(path);
+    if (HoldsCode(real)) return false;
+    if (!AppFolder.isEmpty() && !BelowFolder(real, RealPath(ProgramPath(QStringLiteral("Data")))).isNull())
         return true;
     if (ProjectFolder.isEmpty()) return false;
-    const QString below = BelowFolder(real, RealPathOf(ProjectFolder));
+    const QString below = BelowFolder(real, RealPath(ProjectFolder));
     if (below.isNull()) return false;
-    if (!AppFolder.isEmpty() && !BelowFolder(real, RealPathOf(AppFolder)).isNull()) return false;
+    if (!AppFolder.isEmpty() && !BelowFolder(real, RealPath(AppFolder)).isNull()) return false;
     for (const QString& part : below.split(u'/'))
         if (part.startsWith(u'.')) return false;
     return true;
+}
+
+void JudgedWrite::Judge(const QString& path) {
+    judged_ = path.isEmpty() ? QString() : RealPath(path);
+}
+
+bool JudgedWrite::Allows(const QString& path) const {
+    if (path.isEmpty()) return false;
+    const QString real = RealPath(path);
+    return real == judged_ || WritableWithoutAsking(real);
 }
 
 // ---------------------------------------------------------------- the project's list
@@ -119,4 +139,18 @@ std::vector<ActiveItem> ActiveContentToConfirm(const TPlatine& mainSheet) {
     for (const ActiveItem& item : content.Items())
         if (NeedsConfirmation(item)) items.push_back(item);
     return items;
+}
+
+bool MayRunWhatItNames(const TBauteil& component) {
+    const auto* active = dynamic_cast<const IActiveContent*>(&component);
+    if (!active) return true;
+    ActiveContent content;
+    active->DescribeActiveContent(content);
+    const bool runsCode =
+        std::any_of(content.Items().begin(), content.Items().end(), [](const ActiveItem& item) {
+            return item.Kind == ActiveKind::RunsProgram ||
+                   (item.Kind == ActiveKind::LoadsLibrary && !item.NotInstalled);
+        });
+    TPlatine* sheet = component.Sheet;
+    return !runsCode || !sheet || !sheet->Host || sheet->Host->ConfirmProject(*sheet);
 }

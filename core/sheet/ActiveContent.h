@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <vector>
 
+class TBauteil;
 class TPlatine;
 
 enum class ActiveKind {
@@ -45,6 +46,9 @@ struct ActiveItem {
     // A library that is there but that the loader refused when it was loaded before: the
     // loader's reason; the component will report its driver missing.
     QString LoadFailure{};
+    // A file written or a user library loaded through a symbolic link: the name as the project
+    // gives it, while `Target` is where it really leads. Empty when the name leads to itself.
+    QString Link = {};
 
     bool operator==(const ActiveItem&) const = default;
 };
@@ -60,6 +64,9 @@ public:
     // machine (yet), `path` is the file's name; `failure`: why the loader refused the file
     // when it was loaded before.
     void LoadsLibrary(const QString& path, bool installed = true, const QString& failure = QString());
+    // Loads and calls the library the project names as `path`: told where the name really
+    // leads, links followed, with the link.
+    void LoadsUserLibrary(const QString& path);
     // Sends mail over `server` ("host:port") from `sender` to `recipients`, carrying `attachments`.
     void SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
                    const QStringList& attachments);
@@ -67,7 +74,9 @@ public:
     void ListensOnTcpPort(int port);
     // Connects to the TCP port `port` of `host`.
     void ConnectsTo(const QString& host, int port);
-    // Creates, empties or appends to the file `path` (absolute, as the component will write it).
+    // Creates, empties or appends to the file `path` (absolute, as the component will write it):
+    // told where the name really leads, links followed (a dangling one to the file it would
+    // create), with the link.
     void WritesFile(const QString& path);
 
     // Who tells the next actions; the walk sets it.
@@ -77,6 +86,8 @@ public:
 private:
     void Add(ActiveKind kind, const QString& target, const QStringList& details = {},
              const QStringList& files = {}, const QString& action = QString());
+    // An action on the file `path`, told by where it really leads.
+    void AddReached(ActiveKind kind, const QString& path);
 
     QString component_;
     std::vector<ActiveItem> items_;
@@ -95,9 +106,31 @@ protected:
 
 // Whether a component may write `path` without asking: inside the program's "Data" folder, or
 // inside the project's folder (ProjectFolder) but neither in the program folder nor in a
-// hidden file or folder (a name beginning with "."), links followed. A project in a home folder
-// must not reach its configuration files, and none may reach the program's own settings.
+// hidden file or folder (a name beginning with "."), judged where it really leads (links
+// followed, a dangling one by the file it names). A project in a home folder must not reach
+// its configuration files, and none may reach the program's own settings. Nor may a project
+// write, unasked, a file that code is later loaded from: a name a library lookup finds
+// ("*.so", "*.so.*", in any case) or a file that may be executed.
 bool WritableWithoutAsking(const QString& path);
+
+// The write of a file the project names, held to where the start judged it to lead: a name
+// that leads elsewhere once the run is on (a link made or turned since) is written only when
+// that place needs no question either.
+class JudgedWrite {
+public:
+    // At the start: `path` is the file the component will write, as told to the question.
+    void Judge(const QString& path);
+    // Whether the component may write `path` now.
+    bool Allows(const QString& path) const;
+
+private:
+    QString judged_;
+};
+
+// Whether a dialog may now load the libraries `component` names or start its programs: when it
+// names any, the project's question is asked first unless the user confirmed the project
+// (ISheetHost::ConfirmProject). True for a component that names nothing of the kind.
+bool MayRunWhatItNames(const TBauteil& component);
 
 // Everything the project of `mainSheet` (macros included, in project order) will do outside
 // its circuit that needs the user's word before it runs.

@@ -89,6 +89,10 @@ public:
     virtual bool AskYesNo(TPlatine&, const QString& /*text*/, const QString& /*caption*/) { return false; }
     // A command edited the sheet (or is about to): the project now differs from its file.
     virtual void OnEdit(TPlatine&) {}
+    // Before a dialog loads a library or starts a program the project names: the question a
+    // start asks, unless the user confirmed the project (or trusts its file). True when it may
+    // go ahead. A sheet without an editor holds no project the user opened.
+    virtual bool ConfirmProject(TPlatine&) { return true; }
 };
 
 // The print settings a new sheet starts with; they are stored in the trailer of a file stream.

@@ -194,6 +194,10 @@ QString TBTHardware::InterfaceClassName() const {
 
 int TBTHardware::ShowProperties() {
     if (!interface_) return mrCancel;
+    // A configuration may load the interface's library and call it (to check the driver, to
+    // list devices): an unconfirmed project is asked about first, and a "no" leaves the
+    // configuration unopened.
+    if (!MayRunWhatItNames(*this)) return mrCancel;
     TIOInterface& in = *interface_;
     in.runtimeModeAtConfig = RuntimeMode;
     in.runningAtConfig = SimRunning;

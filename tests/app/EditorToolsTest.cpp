@@ -438,12 +438,22 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
         d.AskOverwrite = [](const QString&) { return true; };
         d.CompileBtn->click();
         status = d.StatusTexts();
-        // "Compilieren + Starten" builds again and starts the program from its folder.
+        // "Compilieren + Starten" runs the project without a question: one the user did not
+        // confirm is asked about first, and "Abbrechen" neither builds nor starts.
         d.StartProgram = [&](const QString& program, const QString& from) {
             started << program << from;
             return true;
         };
+        QFile::remove(target + QStringLiteral("comp.mod"));
+        runAnswer = false;
         d.StartBtn->click();
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("comp.mod")));
+        // "Ausführen": it builds again and starts the program from its folder.
+        runAnswer = true;
+        d.StartBtn->click();
+        EXPECT_EQ(asked.size(), 2u);
         return 1;
     };
     tools->BuildApplication(Sheet());

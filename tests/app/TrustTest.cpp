@@ -10,13 +10,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
 #include "app/ProjectTrust.h"
 #include "app/TrustDialog.h"
+#include "components/analog/ByteFiles.h"
 #include "components/analog/RunProgram.h"
+#include "components/analog/UserLibrary.h"
 #include "core/model/Text.h"
+#include "core/services/props/PageHost.h"
 #include "core/sheet/ProbeComponent.h"
 #include "support/ComponentBench.h"
 
@@ -244,8 +248,8 @@ TEST_F(TrustTest, ProjectsWithoutActiveContentTheShippedExamplesAndStandAloneApp
 
 TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
     // Byte for byte the example, but beside it a library of someone else's would be loaded by
-    // its relative name: in another folder, in a folder below "Beispiele", and through a link
-    // to the real example from outside, it asks.
+    // its relative name: in another folder, in a folder below "Beispiele", through a link in
+    // "Beispiele" to a copy outside, and in another folder of that name, it asks.
     const QString example = ExamplesSource() + QStringLiteral("/Benutzerbibliothek.prj");
     ASSERT_TRUE(QDir().mkpath(Path("Beispiele/Unter")));
     ASSERT_TRUE(QDir().mkpath(Path("Fremd")));
@@ -254,8 +258,10 @@ TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
     ASSERT_TRUE(QFile::copy(example, Path("Beispiele/Unter/Benutzerbibliothek.prj")));
     ASSERT_TRUE(QFile::link(Path("Fremd/Benutzerbibliothek.prj"), Path("Beispiele/Link.prj")));
     runAnswer = false;
-    for (const char* copy :
-         {"Fremd/Benutzerbibliothek.prj", "Beispiele/Unter/Benutzerbibliothek.prj", "Beispiele/Link.prj"}) {
+    ASSERT_TRUE(QDir().mkpath(Path("Fremd/Beispiele")));
+    ASSERT_TRUE(QFile::copy(example, Path("Fremd/Beispiele/Benutzerbibliothek.prj")));
+    for (const char* copy : {"Fremd/Benutzerbibliothek.prj", "Beispiele/Unter/Benutzerbibliothek.prj",
+                             "Beispiele/Link.prj", "Fremd/Beispiele/Benutzerbibliothek.prj"}) {
         const size_t before = asked.size();
         EXPECT_FALSE(OpenAndStart(Path(QString::fromLatin1(copy)))) << copy;
         ASSERT_EQ(asked.size(), before + 1) << copy;
@@ -264,6 +270,149 @@ TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
     const size_t before = asked.size();
     EXPECT_TRUE(OpenAndStart(Path("Beispiele/Benutzerbibliothek.prj")));
     EXPECT_EQ(asked.size(), before);
+}
+
+TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesInItsRealFolder) {
+    const QString examples = ExamplesSource() + QStringLiteral("/");
+    for (const char* folder : {"Beispiele", "Copy/DATA", "Outside", "Elsewhere/DATA"})
+        ASSERT_TRUE(QDir().mkpath(Path(QString::fromLatin1(folder))));
+    for (const char* example : {"Messwerte.prj", "Benutzerbibliothek.prj"})
+        ASSERT_TRUE(QFile::copy(examples + QString::fromLatin1(example),
+                                Path("Beispiele/") + QString::fromLatin1(example)));
+    WriteBytes(Path("Outside/there.bin"), "kept");
+    WriteBytes(Path("Elsewhere/Summe.so"), "someone else's");
+    // Two copied projects: a byte writer of "DATA\BYTES.TXT" beside the project, one of the
+    // bare name "Summe.so" (the program's "Data" folder).
+    for (const auto& [project, file] :
+         {std::pair{"Copy/Bytes.prj", "DATA\\BYTES.TXT"}, std::pair{"Copy/So.prj", "Summe.so"}}) {
+        MainWindow& w = Restart();
+        CircuitBuilder::Add<TBTFileWrite>(w.MainSheet()).FileName = QString::fromLatin1(file);
+        ASSERT_TRUE(w.SaveProject(Path(QString::fromLatin1(project))));
+    }
+    const QString outside = QFileInfo(Path("Outside")).canonicalFilePath();
+    const QString examplesReal = QFileInfo(Path("Beispiele")).canonicalFilePath();
+    // The question's entry of the byte writer: the file it really writes, through `link`.
+    const auto writes = [](const QString& target, const QString& link) {
+        ActiveItem item{ActiveKind::WritesFile, "MAIN.FileWrite1", target, {}, {}, {}};
+        item.Link = link;
+        return item;
+    };
+    const struct {
+        const char* what;
+        const char* project;
+        // Links made before the project is opened: where, to what.
+        std::vector<std::pair<QString, QString>> links;
+        // The entry of the question; none: it runs without asking.
+        std::optional<ActiveItem> asks;
+    } rows[] = {
+        {"a dangling link",
+         "Copy/Bytes.prj",
+         {{Path("Copy/DATA/BYTES.TXT"), Path("Outside/new.bin")}},
+         writes(outside + "/new.bin", Path("Copy/DATA/BYTES.TXT"))},
+        {"a link to an existing file outside",
+         "Copy/Bytes.prj",
+         {{Path("Copy/DATA/BYTES.TXT"), Path("Outside/there.bin")}},
+         writes(outside + "/there.bin", Path("Copy/DATA/BYTES.TXT"))},
+        {"a write of Data/Summe.so",
+         "Copy/So.prj",
+         {},
+         writes(QFileInfo(Path("")).canonicalFilePath() + "/Data/Summe.so", QString())},
+        {"a link to an example with a data link beside it",
+         "Elsewhere/Messwerte.prj",
+         {{Path("Elsewhere/Messwerte.prj"), Path("Beispiele/Messwerte.prj")},
+          {Path("Elsewhere/DATA/BYTES.TXT"), Path("Outside/new.bin")}},
+         std::nullopt},
+        {"a link to an example with a library beside it",
+         "Elsewhere/Benutzerbibliothek.prj",
+         {{Path("Elsewhere/Benutzerbibliothek.prj"), Path("Beispiele/Benutzerbibliothek.prj")}},
+         std::nullopt},
+    };
+    runAnswer = false;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const auto& [link, target] : r.links) {
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(target, link));
+        }
+        const size_t before = asked.size();
+        EXPECT_EQ(OpenAndStart(Path(QString::fromLatin1(r.project))), !r.asks);
+        if (r.asks) {
+            ASSERT_EQ(asked.size(), before + 1);
+            ASSERT_EQ(asked.back().size(), 1u);
+            EXPECT_TRUE(asked.back()[0] == *r.asks)
+                << asked.back()[0].Target.toStdString() << " " << asked.back()[0].Link.toStdString();
+        } else {
+            EXPECT_EQ(asked.size(), before);
+            // Its names resolve where the example lies, not beside the link.
+            EXPECT_EQ(ProjectFolder, examplesReal + u'/');
+            EXPECT_EQ(QDir::currentPath(), examplesReal);
+            ActiveContent content;
+            for (const auto& object : window->MainSheet().Objects())
+                if (const auto* active = dynamic_cast<const IActiveContent*>(object.get()))
+                    active->DescribeActiveContent(content);
+            ASSERT_FALSE(content.Items().empty());
+            for (const ActiveItem& item : content.Items())
+                EXPECT_FALSE(item.Target.startsWith(Path("Elsewhere")) || item.Target.startsWith(outside))
+                    << item.Target.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(Path("Outside/new.bin")));
+        EXPECT_EQ(ReadBytes(Path("Outside/there.bin")), "kept");
+    }
+    // The line names the file and the link.
+    LanguageScope german(0);
+    EXPECT_EQ(ActiveContentLines({*rows[0].asks}),
+              QStringList{QStringLiteral("MAIN.FileWrite1: schreibt die Datei %1/new.bin (über den Link %2)")
+                              .arg(outside, Path("Copy/DATA/BYTES.TXT"))});
+}
+
+TEST_F(TrustTest, TrustIsKeptForTheFileALinkLeadsToAndALinkTurnedToACopyAsksAgain) {
+    const QString project = WriteRunProject();
+    ASSERT_TRUE(QDir().mkpath(Path("Copy")));
+    ASSERT_TRUE(QDir().mkpath(Path("Links")));
+    ASSERT_TRUE(QFile::copy(project, Path("Copy/Run.prj")));
+    ASSERT_TRUE(QFile::link(project, Path("Links/Run.prj")));
+    runAnswer = true;
+    EXPECT_TRUE(OpenAndStart(Path("Links/Run.prj")));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(ReadBytes(Path("Settings/TRUST.INI"))
+                    .endsWith(" " + QFile::encodeName(QFileInfo(project).canonicalFilePath()) + "\r\n"));
+    // The same bytes in another folder, with other files beside them.
+    ASSERT_TRUE(QFile::remove(Path("Links/Run.prj")));
+    ASSERT_TRUE(QFile::link(Path("Copy/Run.prj"), Path("Links/Run.prj")));
+    runAnswer = false;
+    EXPECT_FALSE(OpenAndStart(Path("Links/Run.prj")));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(TrustTest, TheUserLibraryDialogAsksTheProjectsQuestionFirstAndItsAnswerHoldsForTheStart) {
+    ASSERT_TRUE(QDir().mkpath(Path("Fremd")));
+    ASSERT_TRUE(QFile::copy(ExamplesSource() + QStringLiteral("/Benutzerbibliothek.prj"),
+                            Path("Fremd/Benutzerbibliothek.prj")));
+    MainWindow& w = Restart();
+    ASSERT_TRUE(w.OpenProject(Path("Fremd/Benutzerbibliothek.prj")));
+    TBTDLL* dll = nullptr;
+    for (const auto& object : w.MainSheet().Objects())
+        if (auto* found = dynamic_cast<TBTDLL*>(object.get())) dll = found;
+    ASSERT_NE(dll, nullptr);
+    bool mayLoad = true;
+    TBTDLL::ExecDialog = [&](TDLLDlg& d) {
+        mayLoad = d.MayLoad;
+        return mrCancel;
+    };
+    for (const bool answer : {false, true}) {
+        runAnswer = answer;
+        dll->ShowProperties();
+        EXPECT_EQ(mayLoad, answer);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].front().Kind, ActiveKind::LoadsLibrary);
+    // Confirmed in the dialog: the dialog and the start ask no more.
+    dll->ShowProperties();
+    w.StartSimulation();
+    EXPECT_TRUE(SimRunning);
+    w.SB_StopClick();
+    EXPECT_EQ(asked.size(), 2u);
+    TBTDLL::ExecDialog = [](TDLLDlg& d) { return d.exec() == QDialog::Accepted ? mrOk : mrCancel; };
 }
 
 TEST_F(TrustTest, AMailWithoutAttachmentsAsksAndNamesItsServerSenderAndRecipients) {

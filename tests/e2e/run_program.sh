@@ -2342,6 +2342,55 @@ copied_example_asks)
     [ ! -f "$marker" ] || fail "a library beside the copy was loaded by the example in place"
     ;;
 
+user_library_dialog_asks)
+    # A copied project whose only component, a user library, names "Data/Summe.so": the program
+    # folder has none, so a library of someone else's beside the copy is found under that name.
+    # Opened without /RUN, the component's dialog (a double click on the component, which
+    # fills the sheet) asks the project's question before anything is loaded: after
+    # "Abbrechen" (Return) the dialog opens and the library's constructor has left no marker;
+    # the dialog opened again, "Ausführen" lets it load the library.
+    make_program_folder zenvarit40
+    library=${ZEN_MARKER_LIBRARY:?the library that leaves a marker}
+    marker="$work/loaded.marker"
+    mkdir -p "$work/elsewhere"
+    cp "$here/fixtures/User library.prj" "$work/elsewhere/Bibliothek.prj"
+    cp "$library" "$work/elsewhere/Summe.so"
+    (cd "$work/elsewhere" && ZEN_MARKER_FILE="$marker" exec "$work/prog/zenvarit40" "$work/elsewhere/Bibliothek.prj") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
+    for answer in Return alt+u; do
+        [ -n "$main" ] || break
+        sleep 1
+        focus_window "$main"
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        xdotool mousemove --window "$main" $((WIDTH * 3 / 5)) $((HEIGHT / 2)) click --repeat 2 --delay 100 1
+        if question=$(window_shown '^Projekt ausf' 20); then
+            sleep 1
+            [ ! -f "$marker" ] || fail "the library was loaded before the question was answered"
+            focus_window "$question"
+            xdotool key "$answer"
+        else
+            fail "the dialog did not ask first ($answer)"
+            break
+        fi
+        if dialog=$(window_shown '^DLL' 20); then
+            sleep 1
+            if [ "$answer" = Return ]; then
+                [ ! -f "$marker" ] || fail "the dialog loaded the library after Abbrechen"
+            else
+                [ -f "$marker" ] || fail "the dialog did not load the library after Ausführen"
+            fi
+            focus_window "$dialog"
+            xdotool key Escape
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^DLL" 2>/dev/null)" ]' 10 ||
+                fail "Escape did not close the dialog"
+        else
+            fail "no dialog after the question ($answer)"
+        fi
+    done
+    end_program "$pid"
+    ;;
+
 mail_project_asks)
     # A byte reader of /etc/hostname wired to the placeholder of an e-mail component that sends
     # at every clock edge to a fake server on the loopback: the project asks, and after

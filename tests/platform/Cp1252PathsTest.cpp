@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/AppPaths.h"
@@ -33,6 +35,60 @@ TEST(AppPaths, ResolvesComponentsWithoutCaseAndKeepsNewSpellings) {
     AppFolder = base;
     EXPECT_EQ(ProgramPath("SETTINGS/speed.INI"), base + "settings/Speed.ini");
     AppFolder.clear();
+}
+
+TEST(AppPaths, RealPathFollowsEveryLinkAlsoADanglingOne) {
+    QTemporaryDir dir;
+    // The temporary folder itself may lie behind a link.
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString d = dir.path();
+    QDir(d).mkpath("real/sub");
+    QDir(d).mkpath("outside");
+    QFile(d + "/real/file").open(QIODevice::WriteOnly);
+    const struct {
+        const char* link;
+        const char* target;
+    } links[] = {
+        {"dir", "real"},                    // relative, to a folder
+        {"abs", ""},                        // absolute (filled in below)
+        {"real/up", "../outside/new.bin"},  // dangling, ".." after the link's folder
+        {"chain", "real/up"},               // a link to a dangling link
+        {"real/sub/back", "../.."},         // ".." of a folder reached through a link
+        {"loop1", "loop2"},
+        {"loop2", "loop1"},
+    };
+    for (const auto& l : links) {
+        const QString target = *l.target ? QString::fromLatin1(l.target) : root + "/outside";
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(d + "/" + l.link).constData()),
+            0)
+            << l.link;
+    }
+    const struct {
+        const char* path;
+        const char* real;
+    } rows[] = {
+        {"/real/file", "/real/file"},
+        {"/dir/file", "/real/file"},
+        {"/dir/sub/../file", "/real/file"},
+        {"/abs/x.bin", "/outside/x.bin"},
+        {"/real/up", "/outside/new.bin"},
+        {"/chain", "/outside/new.bin"},
+        {"/dir/up", "/outside/new.bin"},
+        {"/dir/sub/back/outside", "/outside"},
+        {"/dir/new/deeper/x", "/real/new/deeper/x"},  // not there yet: as written
+        {"/real/./sub//x", "/real/sub/x"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RealPath(d + QString::fromLatin1(r.path)), root + QString::fromLatin1(r.real)) << r.path;
+    // A loop of links ends; it leads nowhere that exists.
+    EXPECT_FALSE(QFileInfo::exists(RealPath(d + "/loop1/x")));
+    // A relative name is taken from the working folder.
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d + "/dir"));
+    EXPECT_EQ(RealPath("up"), root + "/outside/new.bin");
+    QDir::setCurrent(working);
+    EXPECT_EQ(RealPath(QString()), QString());
 }
 
 TEST(AppPaths, FilePartSplitsAtBothSeparators) {

@@ -64,14 +64,15 @@ TEST(ActiveComponents, EachTellsWhatItWillDoAndTheListKeepsWhatNeedsConfirming) 
              auto& m = dynamic_cast<TBTEmailSenden&>(c);
              m.Host = QStringLiteral("smtp.example.org");
              m.Port = 587;
-             m.Recipients = QStringList{QStringLiteral(" a@example.org "), QString()};
+             m.Recipients =
+                 QStringList{QStringLiteral(" a@example.org "), QString(), QStringLiteral("b@example.org")};
              m.Attachments =
                  QStringList{QStringLiteral("Data\\Messung.txt"), QStringLiteral("/etc/hostname")};
          },
          {{ActiveKind::SendsMail,
            "MAIN.@mail1",
            "smtp.example.org:587",
-           {"", "a@example.org", "$TO"},  // the sender first
+           {"", "a@example.org", "b@example.org", "$TO"},  // the sender first
            {project + "Data/Messung.txt", "/etc/hostname"},
            {}}}},
         {"TBTEmailSenden",

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "components/analog/ByteFiles.h"
@@ -321,6 +322,35 @@ TEST(Sampler, StopEndsARunWithoutCopyingAndTheRecordingOutlivesIt) {
     EXPECT_TRUE(b.High(QStringLiteral("PLY")));
 }
 
+TEST(Sampler, ARecordingIsNotCopiedWhereTheFileNameLeadsSinceTheStart) {
+    // The sample file became a link to a file outside after the start: it keeps its bytes, and
+    // the refused copy is told.
+    ProgramFolder folder;
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("kept.bin"));
+    Put(target, "kept");
+    QStringList failed;
+    SetWriteFailureHandler(
+        [&failed](const QString& path, int error) { failed << path + QString::number(error); });
+    B b(QStringLiteral("TBTSampler"));
+    auto& s = b.As<TBTSampler>();
+    s.SetKanaele(1);
+    b.Rewire();
+    s.Intervall = 1;
+    s.RecordToFile = true;
+    s.SampleFile = folder.Data(QStringLiteral("rec.smp"));
+    b.Level(TBTSampler::kPlayRecord, B::H);
+    b.Start();
+    b.Step();
+    ASSERT_TRUE(QFile::link(target, s.SampleFile));
+    b.Level(TBTSampler::kRun, B::L);
+    b.Step();
+    b.Stop();
+    SetWriteFailureHandler({});
+    EXPECT_EQ(Bytes(target), QByteArray("kept"));
+    EXPECT_EQ(failed, QStringList{folder.Data(QStringLiteral("rec.smp")) + QString::number(EACCES)});
+}
+
 TEST(Sampler, RecordHintAndBundledFile) {
     ProgramFolder folder(false);
     B b(QStringLiteral("TBTSampler"));
@@ -531,6 +561,42 @@ TEST(ByteFileWriter, ARelativeWindowsNameLandsInTheProjectsFolder) {
     ProjectFolder = savedProject;
     EXPECT_EQ(Bytes(project.filePath(QStringLiteral("Data/rel.bin"))).size(), 1);
     EXPECT_EQ(QDir(project.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST(ByteFileWriter, ANameThatLeadsElsewhereThanTheStartJudgedIsNotWritten) {
+    // Started on a file in the project's folder, which then becomes a link to a file outside
+    // that does not exist yet: neither a byte nor the reset creates it, and the refusal is told.
+    ProgramFolder folder;
+    QTemporaryDir project, outside;
+    const QString savedProject = ProjectFolder;
+    ProjectFolder = project.path();
+    QDir(project.path()).mkdir(QStringLiteral("Data"));
+    const QString file = project.filePath(QStringLiteral("Data/rel.bin"));
+    const QString target = outside.filePath(QStringLiteral("new.bin"));
+    QStringList failed;
+    SetWriteFailureHandler(
+        [&failed](const QString& path, int error) { failed << path + QString::number(error); });
+    B b(QStringLiteral("TBTFileWrite"));
+    b.As<TBTFileWrite>().FileName = QStringLiteral("Data\\rel.bin");
+    b.Start();
+    b.Step();
+    EXPECT_EQ(Bytes(file).size(), 1);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(target, file));
+    b.Level(TBTFileWrite::kClock, B::L);
+    b.Step();
+    b.Level(TBTFileWrite::kClock, B::H);
+    b.Step();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "appended through the link";
+    b.Level(TBTFileWrite::kReset, B::L);
+    b.Level(TBTFileWrite::kClock, B::L);
+    b.Step();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "emptied through the link";
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(failed, QStringList{file + QString::number(EACCES)});
+    b.Stop();
+    SetWriteFailureHandler({});
+    ProjectFolder = savedProject;
 }
 
 TEST(ByteFiles, RecordsAndHints) {

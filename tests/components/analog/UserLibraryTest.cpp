@@ -11,6 +11,7 @@
 #include "core/services/Globals.h"
 #include "core/services/props/PageHost.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/RecordingHost.h"
 #include "core/stream/ValueStream.h"
 #include "support/ComponentBench.h"
 
@@ -181,6 +182,58 @@ TEST(UserLibrary, OpeningPastingOrImportingRunsNoLibraryCodeStartingDoes) {
     EXPECT_TRUE(read->Library().Loaded());
     EXPECT_EQ(read->Inputs[0].Name(), QStringLiteral("ABCDEFGHIJ"));
     opened.StopComponents();
+}
+
+TEST(UserLibrary, TheDialogOfAnUnconfirmedProjectAsksFirstAndAfterCancelLoadsOnlyWhatTheUserChooses) {
+    const struct {
+        const char* what;
+        QString library;
+        bool answer;
+        // A file the user picks in the dialog; none when empty.
+        QString chosen;
+        int questions;
+        QString listed;
+        QString loaded;
+    } rows[] = {
+        {"Abbrechen", kFull, false, {}, 1, QStringLiteral("Keine DLL-Datei geladen."), {}},
+        {"Ausführen", kFull, true, {}, 1, QStringLiteral("NumInputs = 3"), kFull},
+        {"Abbrechen, then a file of the user's", kFull, false, kMinimal, 1, QStringLiteral("NumInputs = 3"),
+         kMinimal},
+        {"no library named", {}, false, {}, 0, QStringLiteral("Keine Funktionen importiert."), {}},
+    };
+    LanguageScope german(0);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        Marker marker;
+        RecordingHost host;
+        host.ProjectAnswer = r.answer;
+        TPlatine sheet(&host);
+        sheet.Registry = &ProgramRegistry();
+        auto* dll =
+            dynamic_cast<TBTDLL*>(sheet.AppendObject(ProgramRegistry().Create(QStringLiteral("TBTDLL"))));
+        dll->LibraryFileName = r.library;
+        QString listed;
+        bool loadedBeforeTheList = true;
+        TBTDLL::ExecDialog = [&](TDLLDlg& d) {
+            loadedBeforeTheList = marker.Written();
+            d.ListImportedFunctions();
+            if (!r.chosen.isEmpty()) {
+                d.ChooseFile = [&](const QString&) { return r.chosen; };
+                d.Button1Click();
+            }
+            listed = d.Memo->toPlainText().section(u'\n', 0, 0);
+            return mrOk;
+        };
+        dll->ShowProperties();
+        EXPECT_EQ(host.ProjectQuestions, r.questions);
+        EXPECT_FALSE(loadedBeforeTheList) << "the question comes before anything is loaded";
+        EXPECT_EQ(listed, r.listed);
+        EXPECT_EQ(marker.Written(), r.loaded == kFull);
+        EXPECT_EQ(dll->Library().Loaded(), !r.loaded.isEmpty());
+        // OK keeps the name of a library it did not load.
+        EXPECT_EQ(dll->LibraryFileName, r.chosen.isEmpty() ? r.library : r.chosen);
+    }
+    TBTDLL::ExecDialog = [](TDLLDlg& d) { return d.exec() == QDialog::Accepted ? mrOk : mrCancel; };
 }
 
 TEST(UserLibrary, AMissingLibraryAtTheStartKeepsThePins) {

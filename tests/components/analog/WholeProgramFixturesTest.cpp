@@ -12,6 +12,7 @@
 #include "components/analog/Email.h"
 #include "components/analog/Generators.h"
 #include "components/analog/RunProgram.h"
+#include "components/analog/UserLibrary.h"
 #include "components/digital/Counters.h"
 #include "components/digital/Gates.h"
 #include "components/digital/Memories.h"
@@ -120,6 +121,14 @@ void BuildMailBytes(TPlatine& sheet) {
     FanIn(sheet, readPulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
 }
 
+// A user-library component alone, so that it fills the sheet, naming "Data/Summe.so" as the
+// shipped example does: beside a copy of the project, a library of someone else's is found
+// under that name.
+void BuildUserLibrary(TPlatine& sheet) {
+    CircuitBuilder::Add<TBTDLL>(sheet, QPoint(1000, 300), 2, 1).LibraryFileName =
+        QStringLiteral("Data/Summe.so");
+}
+
 }  // namespace
 
 TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
@@ -129,7 +138,8 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
     } fixtures[] = {{"Run program.prj", BuildRunProgram},
                     {"Filling data.prj", BuildFillingData},
                     {"ROM dev zero.prj", BuildRomOnDevZero},
-                    {"Mail bytes.prj", BuildMailBytes}};
+                    {"Mail bytes.prj", BuildMailBytes},
+                    {"User library.prj", BuildUserLibrary}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);

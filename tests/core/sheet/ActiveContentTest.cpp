@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override { ResetGlobals(); }
     QString P(const char* relative) const { return root.path() + QString::fromUtf8(relative); }
+    static void WriteFile(const QString& path) { ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly)); }
 
     QTemporaryDir root;
 };
@@ -44,6 +46,17 @@ protected:
 TEST_F(ActiveContentTest, AProjectMayWriteInItsFolderAndInTheProgramsDataFolderOnly) {
     ASSERT_TRUE(QFile::link(P("/elsewhere"), P("/home/Projekte/Data/out")));
     ASSERT_TRUE(QFile::link(P("/home/Projekte"), P("/elsewhere/in")));
+    // Links to files: one that does not exist yet (the write would create it), one that does.
+    WriteFile(P("/elsewhere/there.bin"));
+    ASSERT_TRUE(QFile::link(P("/elsewhere/new.bin"), P("/home/Projekte/Data/BYTES.TXT")));
+    ASSERT_TRUE(QFile::link(P("/elsewhere/there.bin"), P("/home/Projekte/Data/there.bin")));
+    ASSERT_TRUE(QFile::link(P("/home/Projekte/Data/BYTES.TXT"), P("/home/Projekte/chain.bin")));
+    ASSERT_TRUE(QFile::link(P("/home/Projekte/Neu/c.bin"), P("/home/Projekte/inside.bin")));
+    // Files that code is loaded from.
+    WriteFile(P("/home/Projekte/tool"));
+    QFile(P("/home/Projekte/tool")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOther);
+    WriteFile(P("/prog/Data/run.sh"));
+    QFile(P("/prog/Data/run.sh")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const struct {
         const char* path;
         bool free;
@@ -64,6 +77,17 @@ TEST_F(ActiveContentTest, AProjectMayWriteInItsFolderAndInTheProgramsDataFolderO
         {"/prog/zenvarit40", false},
         {"/elsewhere/e.bin", false},
         {"/home/Projekte", false},
+        {"/home/Projekte/Data/BYTES.TXT", false},  // a dangling link out of the project
+        {"/home/Projekte/chain.bin", false},       // a link to that link
+        {"/home/Projekte/Data/there.bin", false},  // a link to an existing file outside
+        {"/home/Projekte/inside.bin", true},       // a dangling link that stays inside
+        {"/prog/Data/Summe.so", false},            // found by a library lookup
+        {"/prog/Data/SUMME.SO", false},
+        {"/prog/Data/libx.so.1", false},
+        {"/home/Projekte/Data/libx.so", false},
+        {"/prog/Data/Summe.sox", true},
+        {"/home/Projekte/tool", false},  // may be executed
+        {"/prog/Data/run.sh", false},
     };
     for (const auto& r : rows) EXPECT_EQ(WritableWithoutAsking(P(r.path)), r.free) << r.path;
     EXPECT_FALSE(WritableWithoutAsking(QString()));
@@ -73,6 +97,48 @@ TEST_F(ActiveContentTest, AProjectMayWriteInItsFolderAndInTheProgramsDataFolderO
     EXPECT_TRUE(WritableWithoutAsking(P("/prog/Data/x.bin")));
     EXPECT_FALSE(WritableWithoutAsking(P("/prog/x.bin")));
     EXPECT_FALSE(WritableWithoutAsking(P("/prog/Settings/TRUST.INI")));
+}
+
+TEST_F(ActiveContentTest, AFileWrittenOrALibraryLoadedIsNamedWhereItLeadsWithTheLink) {
+    ASSERT_TRUE(QFile::link(P("/elsewhere/new.bin"), P("/home/Projekte/Data/BYTES.TXT")));
+    ASSERT_TRUE(QFile::link(P("/elsewhere"), P("/home/Projekte/lib")));
+    const QString real = QFileInfo(P("/elsewhere")).canonicalFilePath();
+    const struct {
+        std::function<void(ActiveContent&)> tell;
+        ActiveKind kind;
+        QString target, link;
+    } rows[] = {
+        {[this](ActiveContent& out) { out.WritesFile(P("/home/Projekte/Data/BYTES.TXT")); },
+         ActiveKind::WritesFile, real + "/new.bin", P("/home/Projekte/Data/BYTES.TXT")},
+        {[this](ActiveContent& out) { out.LoadsUserLibrary(P("/home/Projekte/lib/Summe.so")); },
+         ActiveKind::LoadsLibrary, real + "/Summe.so", P("/home/Projekte/lib/Summe.so")},
+        {[this](ActiveContent& out) { out.WritesFile(P("/home/Projekte/Data/../a.bin")); },
+         ActiveKind::WritesFile, QFileInfo(P("/home/Projekte")).canonicalFilePath() + "/a.bin", QString()},
+    };
+    for (const auto& r : rows) {
+        ActiveContent content;
+        r.tell(content);
+        ASSERT_EQ(content.Items().size(), 1u);
+        EXPECT_EQ(content.Items()[0].Kind, r.kind);
+        EXPECT_EQ(content.Items()[0].Target, r.target);
+        EXPECT_EQ(content.Items()[0].Link, r.link);
+    }
+}
+
+TEST_F(ActiveContentTest, AWriterWritesOnlyWhereTheStartJudgedOrWhereNoQuestionIsNeeded) {
+    JudgedWrite write;
+    write.Judge(P("/home/Projekte/Data/out.bin"));
+    EXPECT_TRUE(write.Allows(P("/home/Projekte/Data/out.bin")));
+    EXPECT_TRUE(write.Allows(P("/home/Projekte/Data/other.bin")));
+    EXPECT_FALSE(write.Allows(P("/elsewhere/x.bin")));
+    // The name turned into a link to outside since the start.
+    ASSERT_TRUE(QFile::link(P("/elsewhere/x.bin"), P("/home/Projekte/Data/out.bin")));
+    EXPECT_FALSE(write.Allows(P("/home/Projekte/Data/out.bin")));
+    // Judged (confirmed) where it leads at the start: allowed.
+    write.Judge(P("/home/Projekte/Data/out.bin"));
+    EXPECT_TRUE(write.Allows(P("/home/Projekte/Data/out.bin")));
+    EXPECT_TRUE(write.Allows(P("/elsewhere/x.bin")));
+    EXPECT_FALSE(write.Allows(QString()));
 }
 
 TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProjectOrder) {

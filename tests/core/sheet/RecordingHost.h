@@ -1,6 +1,6 @@
 #pragma once
 // A sheet host that records the events the commands and the editor send, and answers the
-// Yes/No question as a test tells it.
+// Yes/No question and the project's question as a test tells it.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,6 +22,11 @@ public:
         return Answer;
     }
     void OnEdit(TPlatine&) override { ++Edits; }
+    // The editor's question before a dialog loads or starts what the project names.
+    bool ConfirmProject(TPlatine&) override {
+        ++ProjectQuestions;
+        return ProjectAnswer;
+    }
 
     std::vector<QString> Removed;
     std::vector<int> Modes;
@@ -34,4 +39,6 @@ public:
     bool Answer = true;
     // How often a command said it edited the sheet.
     int Edits = 0;
+    int ProjectQuestions = 0;
+    bool ProjectAnswer = true;
 };

@@ -5,9 +5,11 @@
 
 #include <QTemporaryDir>
 
+#include "core/sheet/RecordingHost.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
+#include "hardware/drivers/PortTestTools.h"
 #include "hardware/drivers/Wasco.h"
 #include "hardware/stubs/StubAccess.h"
 
@@ -261,4 +263,24 @@ TEST_F(WascoTest, ABoardTheLibraryDoesNotReportIsNeitherOpenedNorRead) {
     in.MachEsJetzt();
     EXPECT_EQ(stub.TakeLog(), QStringList());
     in.SimStop();
+}
+
+TEST_F(WascoTest, TheConfigurationOfAnUnconfirmedProjectAsksFirstAndStaysClosedWithoutLoadingOnCancel) {
+    RecordingHost host;
+    UnloadWasco();
+    ScriptedDialog dialog;
+    dialog.host.Script = [](PropertyPage&, ScriptedHost&) { return mrCancel; };
+    TPlatine sheet(&host);
+    auto* c = dynamic_cast<TBTHardware*>(sheet.AppendObject(NewHardware("TWasco")));
+    ASSERT_NE(c, nullptr);
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        host.ProjectAnswer = answer;
+        const int questions = host.ProjectQuestions, showings = dialog.host.Showings;
+        EXPECT_EQ(c->ShowProperties(), mrCancel);
+        EXPECT_EQ(host.ProjectQuestions, questions + 1);
+        EXPECT_EQ(dialog.host.Showings, showings + (answer ? 1 : 0));
+        EXPECT_EQ(stub.Loaded(), answer);
+    }
+    EXPECT_TRUE(warnings.Take().isEmpty());
 }
