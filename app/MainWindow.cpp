@@ -1138,7 +1138,7 @@ bool MainWindow::SaveUnderNewName() {
     if (!SaveProject(name)) return false;
     ProjectFolder = WithTrailingSeparator(QFileInfo(RealPath(name)).absolutePath());
     {
-        IniFile side(ComponentStateFileName(name, AppFolder));
+        IniFile side(ComponentStateFileName(name, AppFolder), IniFile::Links::KeptInFolder);
         if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);
         SaveIni(side);
     }

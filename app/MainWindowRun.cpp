@@ -139,7 +139,7 @@ void MainWindow::StartSimulation() {
 
     panel.Show();
     if (panel.AutoSave()) {
-        IniFile side(ComponentStateFileName(currentFile_, AppFolder));
+        IniFile side(ComponentStateFileName(currentFile_, AppFolder), IniFile::Links::KeptInFolder);
         panel.LoadDefaultSettings(side);
     } else {
         panel.ResetMainDesign();
@@ -291,7 +291,7 @@ void MainWindow::StopSimulation() {
 
     FrontPanelLink& panel = *links_.FrontPanel;
     {
-        IniFile side(ComponentStateFileName(currentFile_, AppFolder));
+        IniFile side(ComponentStateFileName(currentFile_, AppFolder), IniFile::Links::KeptInFolder);
         if (panel.AutoSave()) panel.SaveDefaultSettings(side);
         SaveIni(side);
     }
@@ -352,7 +352,7 @@ void MainWindow::LockEditorForRun(bool lock) {
 }
 
 void MainWindow::SaveComponentStates(const QString& projectFile) {
-    IniFile ini(ComponentStateFileName(projectFile, AppFolder));
+    IniFile ini(ComponentStateFileName(projectFile, AppFolder), IniFile::Links::KeptInFolder);
     mainSheet_->SaveStates(ini);
     SaveIni(ini);
 }

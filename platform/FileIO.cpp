@@ -75,22 +75,35 @@ int WriteTargetError(const QString& path) {
     return FileTypeError(st.st_mode);
 }
 
-int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// Written through a link, the link stays and the file it names is replaced; with
+// `throughLinksOut` false only while that file lies in the link's own folder.
+int WriteReplacing(const QString& path, const QByteArray& bytes, bool throughLinksOut) {
     IgnoreFileSizeSignal();
-    // Written through a link, the link stays and the file it names is replaced.
     QString real = path;
+    bool replacesLink = false;
     const QFileInfo info(path);
-    if (info.isSymLink() && info.exists()) real = info.canonicalFilePath();
+    if (info.isSymLink() && info.exists()) {
+        real = info.canonicalFilePath();
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!throughLinksOut && QFileInfo(real).absolutePath() != folder) {
+            real = path;
+            replacesLink = true;
+        }
+    }
     const QByteArray target = QFile::encodeName(real);
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
-    if (const int error = WriteTargetError(real)) return error;
+    // A link that is itself replaced leaves what it names as it is, whatever that is.
+    if (const int error = replacesLink ? 0 : WriteTargetError(real)) return error;
 
     QByteArray temp;
     const int fd = CreateBeside(target, temp);
     if (fd < 0) return errno ? errno : EIO;
     int error = 0;
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    if (!replacesLink && ::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
     if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
     // The data must be on the disk before the old file goes: a crash right after the rename
     // must not leave an empty file behind.
@@ -99,6 +112,16 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     if (!error && ::rename(temp.constData(), target.constData()) != 0) error = errno;
     if (error) ::unlink(temp.constData());
     return error;
+}
+
+}  // namespace
+
+int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    return WriteReplacing(path, bytes, true);
+}
+
+int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
+    return WriteReplacing(path, bytes, false);
 }
 
 int AppendFileBytes(const QString& path, const QByteArray& bytes) {

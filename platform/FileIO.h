@@ -15,6 +15,10 @@
 // the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit). Only a
 // regular file is replaced (see WriteTargetError).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
+// As WriteFileReplacing, for a file the program names itself beside a project (its side file):
+// a symbolic link there that leads out of its own folder, as one in a folder someone sent may,
+// is replaced by the file instead of the file it names being written over.
+int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
 
 // Appends `bytes` to the end of `path`, creating the file when it is missing, checking every
 // write and the close. Returns 0 or the errno of the first step that failed; a record that did

@@ -207,7 +207,8 @@ bool ParseInteger(const QString& text, int& out) {
 }
 }  // namespace
 
-IniFile::IniFile(const QString& path) : d_(std::make_unique<Impl>()), path_(path) {
+IniFile::IniFile(const QString& path, Links links)
+    : d_(std::make_unique<Impl>()), path_(path), links_(links) {
     d_->ini.SetSpaces(false);
     // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing,
     // and so does one beyond the bounds.
@@ -323,7 +324,10 @@ QByteArray IniFile::Contents() const {
 }
 
 bool IniFile::UpdateFile() {
-    lastWriteFailed_ = !SaveFileBytes(path_, Contents());
+    const int error = links_ == Links::KeptInFolder ? WriteFileKeptInFolder(path_, Contents())
+                                                    : WriteFileReplacing(path_, Contents());
+    if (error) ReportWriteFailure(path_, error);
+    lastWriteFailed_ = error != 0;
     if (lastWriteFailed_) return false;
     modified_ = false;
     return true;

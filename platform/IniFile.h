@@ -20,8 +20,12 @@
 
 class IniFile {
 public:
+    // How the file is written when its name is a symbolic link: through the link, or, for a
+    // file the program names beside a project, through it only while the link stays in its
+    // own folder (WriteFileKeptInFolder).
+    enum class Links { Followed, KeptInFolder };
     // Loads `path` when it exists; a missing file is an empty INI.
-    explicit IniFile(const QString& path);
+    explicit IniFile(const QString& path, Links links = Links::Followed);
     // Writes pending changes (see UpdateFile), so nothing written is lost.
     ~IniFile();
     IniFile(const IniFile&) = delete;
@@ -66,6 +70,7 @@ private:
 
     std::unique_ptr<Impl> d_;
     QString path_;
+    Links links_;
     bool modified_ = false;
     bool lastWriteFailed_ = false;
 };

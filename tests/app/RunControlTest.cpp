@@ -1,16 +1,19 @@
 // Run control: the run loop on the event loop, the speed switch, the step rate, the component
 // states in the side file, errors in a step and the editor lock.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
-#include <QMessageBox>
-#include <csignal>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QToolBar>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <csignal>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
@@ -251,6 +254,28 @@ TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgr
     }();
     ASSERT_GE(backup.size(), 5);
     EXPECT_EQ(backup.mid(3, 2), QByteArray("\x2A\x00", 2));
+}
+
+TEST_F(RunControlTest, ASideFileLinkedOutOfTheProjectsFolderIsReplacedNotWrittenThrough) {
+    // The folder as someone sent it: the side file a link to a file of the user's.
+    MainWindow& w = StartEditor();
+    QDir().mkpath(Path("work"));
+    QDir().mkpath(Path("home"));
+    {
+        QFile f(Path("home/.profile"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PATH=$HOME/bin\n");
+    }
+    ASSERT_TRUE(QFile::link(Path("home/.profile"), Path("work/MOTOR_Default.set")));
+    ASSERT_TRUE(w.SaveProject(Path("work/Motor.prj")));
+    w.StartSimulation();
+    ProcessEventsUntil([this] { return probe->Calls > 3; });
+    w.SB_StopClick();
+    QFile mine(Path("home/.profile"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "PATH=$HOME/bin\n");
+    EXPECT_FALSE(QFileInfo(Path("work/MOTOR_Default.set")).isSymLink());
+    EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
 }
 
 TEST_F(RunControlTest, StartAndStopCallThePanelAndTheLinksInOrder) {

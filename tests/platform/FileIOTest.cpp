@@ -64,6 +64,37 @@ TEST(FileIO, AWriteThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(Get(real), "new");
 }
 
+TEST(FileIO, AFileKeptInItsFolderIsWrittenThroughALinkOnlyWhileTheLinkStaysInTheFolder) {
+    // A project folder someone sent may hold the side file as a link to a file of the user's.
+    struct Case {
+        const char* name;
+        const char* target;  // relative to the temporary folder
+        bool followed;       // the file the link names gets the bytes, and the link stays
+    } const cases[] = {
+        {"a link to a file beside it", "project/states.ini", true},
+        {"a link out of its folder", "home/.profile", false},
+        {"a link into a folder below", "project/sub/states.ini", false},
+        {"a dangling link out of its folder", "home/missing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("project/sub") && QDir(dir.path()).mkpath("home"));
+        const QString target = dir.filePath(c.target), link = dir.filePath("project/M_Default.set");
+        if (!QByteArray(c.target).endsWith("missing")) Put(target, "mine");
+        ASSERT_TRUE(QFile::link(target, link));
+        ASSERT_EQ(WriteFileKeptInFolder(link, "states"), 0);
+        EXPECT_EQ(QFileInfo(link).isSymLink(), c.followed);
+        EXPECT_EQ(Get(link), "states");
+        if (c.followed)
+            EXPECT_EQ(Get(target), "states");
+        else if (!QByteArray(c.target).endsWith("missing"))
+            EXPECT_EQ(Get(target), "mine");
+        else
+            EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
 TEST(FileIO, AShortWriteKeepsTheOldFileAndRemovesTheNewOne) {
     // A file-size limit cuts the write at 4 KiB; a 16 KiB disk fills up half-way through the
     // second copy. Both are real short writes of the system.
