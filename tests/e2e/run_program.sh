@@ -1260,11 +1260,16 @@ example_vmodul)
         $1 == "break-on" { if (rts && !brk) { if (dtr) w += 2 ^ b; b++ } brk = 1 }
         $1 == "break-off" { brk = 0 }' "$work/modem.log")
     echo "relay frames: $(echo "$frames" | head -20 | tr '\n' ' ')"
+    # The frame under way when SIGTERM arrives may end early, as at a stop pressed in the middle
+    # of one; every other frame is whole.
     why=$(echo "$frames" | awk 'NF != 2 { next } { n++ }
-        $2 != 16 { print "a frame of " $2 " clocks"; exit 1 }
-        n > 1 && $1 == last { print "word " $1 " sent twice in a row"; exit 1 }
+        $2 > 16 { print "a frame of " $2 " clocks"; exit 1 }
+        $2 < 16 && cut++ { print "a second frame of " $2 " clocks"; exit 1 }
+        $2 < 16 { next }
+        whole++ && $1 == last { print "word " $1 " sent twice in a row"; exit 1 }
         { last = $1 }
-        END { if (n < 2) { print n " frames"; exit 1 } }') || fail "the relay frames on COM 5 are wrong: $why"
+        END { if (whole < 2) { print whole + 0 " whole frames"; exit 1 } }') ||
+        fail "the relay frames on COM 5 are wrong: $why"
     [ ! -s "$work/com5.log" ] || fail "bytes were sent to the VModul: $(head -c 200 "$work/com5.log")"
     side="$work/VMODUL_Default.set"
     [ "$(ini_value "$side" MAIN.RS1 Q)" = 1 ] ||
@@ -1637,7 +1642,8 @@ example_parallel_port)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Parallelport.prj" "$work/"
     side="$work/PARALLELPORT_Default.set"
-    run_example "Parallelport.prj" 3
+    # The second counter counts once the first has passed 16, some 4 s into the run.
+    run_example "Parallelport.prj" 6
     cmp -s "$work/Parallelport.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Parallelport.prj" "$work/prog/Backup.prj")"
     cmp -s "$program_dir/Beispiele/Parallelport.prj" "$work/Parallelport.prj" || fail "the project was changed"
