@@ -1588,7 +1588,7 @@ meilhaus_loopback)
 labjack_phidgets_loopback)
     # A LabJack U3 and an InterfaceKit reached through the stand-ins of their libraries, as
     # pmd_loopback: nothing is loaded before the user lets the project run; then the U3's
-    # FIO4, a digital output, carries the first counter's Q0 and its FIO5, read back by the
+    # FIO4, a digital output, carries the first counter's Q2 and its FIO5, read back by the
     # stand-in, clocks the second counter; the InterfaceKit's output 0 carries Q1 and its input
     # 0, read back likewise, clocks the third. Both counts are in the side file after SIGTERM,
     # and the U3's calls begin with its start: open, reset, configuration, one round trip.

@@ -3,6 +3,7 @@
 // examples and whole-program fixtures).
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "components/digital/Counters.h"
@@ -71,14 +72,17 @@ inline void ConnectVia(TPlatine& sheet, const TBauteilPin& from, const TBauteilP
 }
 
 // The loop a stand-in of a card's library closes by reading back what was written: a counter
-// on a free-running clock whose Q0 drives the card's input `written`, and the card's output
-// `readBack` on the clock of a second counter.
+// on a free-running clock whose output `drive` drives the card's input `written`, and the card's
+// output `readBack` on the clock of a second counter. Q0 changes every other step; a card that
+// waits inside its step, so that it sees only every few steps, needs a slower output, or it may
+// see Q0 at the same level each time.
 inline void AddReadBackLoop(TPlatine& sheet, std::unique_ptr<TIOInterface> card, const char* written,
-                            const char* readBack) {
-    Label(sheet, 160, 40, "Q0 an Port A; Port B liest Port A zurück und taktet den zweiten Zähler");
+                            const char* readBack, const char* drive = "Q0") {
+    Label(sheet, 160, 40,
+          (std::string(drive) + " an Port A; Port B liest Port A zurück und taktet den zweiten Zähler").c_str());
     TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
     TBTHardware& hardware = AddHardware(sheet, std::move(card), QPoint(1400, 200));
-    const QPoint q0 = At(first.Outputs[8]), in = At(hardware.Inputs[size_t(InputNamed(hardware, written))]);
+    const QPoint q0 = At(PinNamed(first.Outputs, drive)), in = At(hardware.Inputs[size_t(InputNamed(hardware, written))]);
     Route(sheet, {q0, QPoint(1200, q0.y()), QPoint(1200, in.y()), in});
 
     TBTCNT8& second = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2200, 200));

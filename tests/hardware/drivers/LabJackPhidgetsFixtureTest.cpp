@@ -1,6 +1,7 @@
 // The project of the whole-program case "labjack_phidgets_loopback": a counter on a free-running
-// clock drives a digital output line of a LabJack U3 (FIO4) with Q0 and output 0 of an InterfaceKit
-// with Q1. The stand-ins of both libraries read back what was written: the U3's FIO5 clocks a
+// clock drives a digital output line of a LabJack U3 (FIO4) with Q2 and output 0 of an InterfaceKit
+// with Q1. (The U3 waits inside its step while further steps run, so it sees the counter only every
+// few steps: Q0, which changes every other step, could look the same to it every time.) The stand-ins of both libraries read back what was written: the U3's FIO5 clocks a
 // second counter, the InterfaceKit's input 0 a third. Written with the program's own writer, its
 // device records checked against bytes written by hand from their layout, and run here against the
 // stand-ins.
@@ -24,7 +25,7 @@ void BuildLoopback(TPlatine& sheet) {
     out.userInts[ljpin::kMode] = u3pin::kDigitalOut;
     out.direction = 1;
     u3->rebuildPinList();
-    AddReadBackLoop(sheet, std::move(u3), "FIO4", "FIO5");
+    AddReadBackLoop(sheet, std::move(u3), "FIO4", "FIO5", "Q2");
 
     // The InterfaceKit below, on the first counter's Q1.
     const TBTCNT8& first = *All<TBTCNT8>(sheet).front();
