@@ -255,6 +255,31 @@ run_library_project() {
     end_program "$pid"
 }
 
+# Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
+# so that the sheet holds four; fails with "$1: the editor did not show the project" otherwise.
+# main is the window.
+duplicate_both_labels() {
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key ctrl+d
+        sleep 1
+    else
+        fail "$1the editor did not show the project"
+        return 1
+    fi
+}
+
+# Fails with "$1Backup.prj holds N labels, not $2" unless the program folder's Backup.prj holds
+# $2 labels.
+backup_holds_labels() {
+    local labels
+    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+    [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
+}
+
 build_in_editor() {
     local project=$1 target=$2 main dialog=""
     (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
@@ -2163,23 +2188,13 @@ signal_keeps_edits_in_backup)
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj" 2>"$work/errors") &
     pid=$!
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        sleep 1
-        focus_window "$main" || true
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key ctrl+d
-        sleep 1
-    else
-        fail "the editor did not show the project"
-    fi
+    duplicate_both_labels ""
     started=$(date +%s%N)
     end_program "$pid"
     took=$((($(date +%s%N) - started) / 1000000))
     [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
-    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
-    [ "$labels" -eq 4 ] || fail "Backup.prj holds $labels labels, not 4"
+    backup_holds_labels "" 4
     grep -q "Backup.prj" "$work/errors" || fail "the error output does not say where the edits are: $(cat "$work/errors")"
     ;;
 
@@ -2198,13 +2213,7 @@ signal_while_the_save_question_is_open)
         rm -f "$work/prog/Backup.prj" "$work/prog/Settings/VELQAR.INI"
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
         pid=$!
-        if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-            sleep 1
-            focus_window "$main" || true
-            xdotool key ctrl+a
-            sleep 0.5
-            xdotool key ctrl+d
-            sleep 1
+        if duplicate_both_labels "$command: "; then
             if [ "$command" = New ]; then
                 focus_window "$main" || true
                 xdotool key ctrl+n
@@ -2213,13 +2222,10 @@ signal_while_the_save_question_is_open)
             fi
             window_shown '^Zenvarit$' 20 >/dev/null || fail "$command: no question"
             sleep 1
-        else
-            fail "$command: the editor did not show the project"
         fi
         end_within_5_s "$pid" "$signal" "$command"
         cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "$command: the project was changed"
-        labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
-        [ "$labels" -eq 4 ] || fail "$command: Backup.prj holds $labels labels, not 4"
+        backup_holds_labels "$command: " 4
     done
     ;;
 
@@ -2255,19 +2261,9 @@ kept_edits_survive_an_unedited_session)
     two_labels_panel_off_screen "$work/Off screen.prj" || fail "no window record in the fixture"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
     pid=$!
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        sleep 1
-        focus_window "$main" || true
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key ctrl+d
-        sleep 1
-    else
-        fail "session 1: the editor did not show the project"
-    fi
+    duplicate_both_labels "session 1: "
     end_program "$pid" "session 1: exit code"
-    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
-    [ "$labels" -eq 4 ] || fail "session 1: Backup.prj holds $labels labels, not 4"
+    backup_holds_labels "session 1: " 4
     cp "$work/prog/Backup.prj" "$work/kept.copy"
 
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
