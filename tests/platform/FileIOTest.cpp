@@ -11,7 +11,7 @@
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "support/ShortWrites.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST(FileIO, WritersRefuseWhatIsNoRegularFileWithoutWaiting) {
     // (as a device would be) is lost; a folder cannot be written. Each is refused with its
     // error and stays as it was, and nothing is left beside it.
     QTemporaryDir dir;
-    std::vector<SpecialFile> targets = MakeSpecialFiles(dir.path());
+    std::vector<NonRegularFile> targets = MakeNonRegularFiles(dir.path());
     ASSERT_GE(targets.size(), 2u) << "a FIFO and a folder at least";
     const QString link = dir.filePath("link");
     ASSERT_TRUE(QFile::link(targets[0].path, link));
@@ -211,7 +211,7 @@ TEST(FileIO, WritersRefuseWhatIsNoRegularFileWithoutWaiting) {
          }},
     };
     for (const auto& writer : writers) {
-        for (const SpecialFile& target : targets) {
+        for (const NonRegularFile& target : targets) {
             SCOPED_TRACE(std::string(writer.name) + " on the " + target.kind);
             BlockGuard guard(targets[0].path);
             EXPECT_EQ(writer.write(target.path), target.error);

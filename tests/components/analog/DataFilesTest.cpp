@@ -16,7 +16,7 @@
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
 #include "support/ShortWrites.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 namespace {
 
@@ -495,7 +495,7 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
     // a device or a folder: nothing waits, nothing is written or removed, and the run tells its
     // first failure with the reason.
     ProgramFolder folder;
-    const std::vector<SpecialFile> targets = MakeSpecialFiles(folder.Data(QString()), QStringLiteral(".TXT"));
+    const std::vector<NonRegularFile> targets = MakeNonRegularFiles(folder.Data(QString()), QStringLiteral(".TXT"));
     ASSERT_GE(targets.size(), 2u) << "a FIFO and a folder at least";
     QStringList failed;
     SetWriteFailureHandler([&failed](const QString& path, int error) {
@@ -504,10 +504,10 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
     const struct {
         const char* name;
         bool onlyInData;  // the recorder's files are in "Data"
-        std::function<void(B&, const SpecialFile&)> run;
+        std::function<void(B&, const NonRegularFile&)> run;
     } writers[] = {
         {"TBTFileWrite", false,
-         [](B& b, const SpecialFile& target) {
+         [](B& b, const NonRegularFile& target) {
              b.As<TBTFileWrite>().FileName = target.path;
              b.Start();
              b.Level(TBTFileWrite::kClock, B::H);
@@ -518,7 +518,7 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
              b.Stop();
          }},
         {"TBTMesswertRecorder", true,
-         [](B& b, const SpecialFile& target) {
+         [](B& b, const NonRegularFile& target) {
              b.As<TBTMesswertRecorder>().DateiPraefix = QFileInfo(target.path).completeBaseName();
              b.Start();
              Pulse(b, 1);
@@ -528,7 +528,7 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
          }},
     };
     for (const auto& writer : writers) {
-        for (const SpecialFile& target : targets) {
+        for (const NonRegularFile& target : targets) {
             if (writer.onlyInData && !target.path.startsWith(folder.Data(QString()))) continue;
             SCOPED_TRACE(std::string(writer.name) + " on the " + target.kind);
             failed.clear();

@@ -19,7 +19,7 @@
 
 #include "platform/FileIO.h"
 
-struct SpecialFile {
+struct NonRegularFile {
     const char* kind;
     QString path;
     // What a write of it is refused with.
@@ -40,8 +40,8 @@ struct SpecialFile {
 // the null device made here, so that a writer that wrongly replaces or removes what it is given
 // cannot harm the system's own; where no node may be made, the system's null device stands in,
 // but only for a user who may not replace it (else there is no device).
-inline std::vector<SpecialFile> MakeSpecialFiles(const QString& folder, const QString& suffix = QString()) {
-    std::vector<SpecialFile> files;
+inline std::vector<NonRegularFile> MakeNonRegularFiles(const QString& folder, const QString& suffix = QString()) {
+    std::vector<NonRegularFile> files;
     const auto add = [&files](const char* kind, const QString& path, int error) {
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) == 0)
