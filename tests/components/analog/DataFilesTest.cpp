@@ -296,16 +296,26 @@ TEST(Sampler, PlaybackEndsOrLoops) {
     }
 }
 
-TEST(Sampler, StopEndsARunWithoutCopyingAndTheRecordingOutlivesIt) {
-    ProgramFolder folder;
-    B b(QStringLiteral("TBTSampler"));
+namespace {
+
+// The sampler of `b` with one channel, recording every millisecond into the file `file`.
+TBTSampler& RecordingInto(B& b, const QString& file) {
     auto& s = b.As<TBTSampler>();
     s.SetKanaele(1);
     b.Rewire();
     s.Intervall = 1;
     s.RecordToFile = true;
-    s.SampleFile = folder.Data(QStringLiteral("kept.smp"));
+    s.SampleFile = file;
     b.Level(TBTSampler::kPlayRecord, B::H);
+    return s;
+}
+
+}  // namespace
+
+TEST(Sampler, StopEndsARunWithoutCopyingAndTheRecordingOutlivesIt) {
+    ProgramFolder folder;
+    B b(QStringLiteral("TBTSampler"));
+    auto& s = RecordingInto(b, folder.Data(QStringLiteral("kept.smp")));
     b.Set(TBTSampler::kFirstChannel, 4);
     b.Start();
     b.Step();
@@ -333,13 +343,7 @@ TEST(Sampler, ARecordingIsNotCopiedWhereTheFileNameLeadsSinceTheStart) {
     SetWriteFailureHandler(
         [&failed](const QString& path, int error) { failed << path + QString::number(error); });
     B b(QStringLiteral("TBTSampler"));
-    auto& s = b.As<TBTSampler>();
-    s.SetKanaele(1);
-    b.Rewire();
-    s.Intervall = 1;
-    s.RecordToFile = true;
-    s.SampleFile = folder.Data(QStringLiteral("rec.smp"));
-    b.Level(TBTSampler::kPlayRecord, B::H);
+    auto& s = RecordingInto(b, folder.Data(QStringLiteral("rec.smp")));
     b.Start();
     b.Step();
     ASSERT_TRUE(QFile::link(target, s.SampleFile));
