@@ -166,6 +166,8 @@ void TPlatine::ShowSelectedProperties() {
         }
     if (!p) return;
     const int result = p->ShowProperties();
+    // A cancelled dialog changed nothing.
+    if (result == mrOk) PropertiesConfirmed();
     if (result == mrOk && SelectedCount() > 1 && Host &&
         Host->AskYesNo(*this,
                        Translate(QStringLiteral("Sämtliche Eigenschaften für gewählte Objekte übernehmen?")),
@@ -222,14 +224,12 @@ void TPlatine::ShowSelectedProperties() {
         }
     }
     NormalizeSelectedWires();
-    // A cancelled dialog changed nothing.
-    if (result == mrOk) PropertiesConfirmed();
 }
 
 void TPlatine::PropertiesConfirmed() {
     MarkEdited();
-    // The dialog may have changed what any symbol shows (a value, a name, a size, the block
-    // pins of a macro); nothing else repaints the sheet before the next change.
+    // The dialog may have changed what any symbol shows (a value, a name, a size); nothing
+    // else repaints the sheet before the next change.
     if (Host && !UpdateLocked) Host->Repaint(*this);
 }
 
