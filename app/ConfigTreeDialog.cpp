@@ -98,7 +98,7 @@ bool TObjektliste::Highlighted(const TBauteil* object) {
 
 void TObjektliste::VTreeDblClick() {
     TBauteil* object = ObjectOf(VTree->currentItem());
-    if (object && object->ShowProperties() == mrOk && object->Sheet) object->Sheet->MarkEdited();
+    if (object && object->ShowProperties() == mrOk && object->Sheet) object->Sheet->PropertiesConfirmed();
 }
 
 bool TObjektliste::event(QEvent* e) {

@@ -51,15 +51,12 @@ TMakro& ImportMacroBytes(const QByteArray& bytes, const QString& fileName, TPlat
 
     // The block joins the sheet only once its inner sheet and design were read, so a file that
     // cannot be read leaves the target sheet untouched.
-    ISheetHost headless;
-    ISheetHost& host = target.Host ? *target.Host : headless;
-    host.OnNeuesMakro(*macro, reader, target);
+    target.ReadInnerSheet(*macro, reader);
 
     target.AppendObject(std::move(object));
     target.AddPinStubs(*macro);
     target.RenumberClass(typeid(*macro));
     target.HookComponent(*macro);
-    if (macro->InnerSheet()) macro->InnerSheet()->NormalizeAllWires();
     return *macro;
 }
 

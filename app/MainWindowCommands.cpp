@@ -115,14 +115,7 @@ void MainWindow::Bearbeiten2Click() {
 
 void MainWindow::Aufrumen1Click() {
     if (!CanEdit()) return;
-    TPlatine& sheet = *currentSheet_;
-    sheet.SelectAll(false);
-    const int before = sheet.ObjectCount();
-    sheet.DeleteEmptyWires();
-    while (sheet.SelectOpenWire()) {
-    }
-    if (sheet.ObjectCount() != before) sheet.MarkEdited();
-    view_->viewport()->update();
+    currentSheet_->CleanUp();
     UpdateTools();
 }
 

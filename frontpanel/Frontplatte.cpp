@@ -1159,11 +1159,15 @@ void TFrontplatte::PrintBtnClick() {
     job.Paint = [this, &image](QPainter& p, QSize size, bool onPrinter, PrintSettings& s) {
         RenderPanel(p, image, size, onPrinter, s);
     };
+    // A cancelled preview keeps the settings as they were, also those its handlers change at
+    // once (the zoom).
+    PrintSettings kept = Print;
+    const int result = RunPrintPreview(kept, job, this);
+    if (result == TPreviewDlg::kCancel || kept == Print) return;
+    Print = kept;
     // The print settings are stored with the project; the operator's printout while it runs
     // is no edit.
-    const PrintSettings before = Print;
-    RunPrintPreview(Print, job, this);
-    if (!RunMode && !(Print == before)) DesignChanged();
+    if (!RunMode) DesignChanged();
 }
 
 void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize, bool onPrinter,

@@ -129,6 +129,9 @@ public:
     // Every command that edits the sheet says so here, the host keeps the project's edit mark.
     // Reading, tidying after a read and the run change nothing the user edited and never call it.
     void MarkEdited();
+    // A property dialog of an object on this sheet was closed with OK: the project is edited and
+    // the sheet shows the new values at once.
+    void PropertiesConfirmed();
     // Removes one object (a component with its pin stubs), renumbers its class and passes the
     // sheet name and DDE items down again.
     void RemoveObject(TBauteil* object);
@@ -177,6 +180,9 @@ public:
     // Selects the last unselected wire with an end that no other unselected segment meets;
     // false when there is none. Called until false it selects every chain to an open end.
     bool SelectOpenWire();
+    // The clean-up command: removes the wires of no length and selects every chain of wires
+    // that leads to an open end, so that one delete takes them.
+    void CleanUp();
 
     // ---- editing ----
     // The mouse editing of this sheet (created on first use).
@@ -257,6 +263,10 @@ public:
     // block on the sheet as its read and write hooks.
     void WriteMacroRecord(const TMakro& macro, ValueWriter& writer);
     void ReadMacroRecord(TMakro& macro, ValueReader& reader);
+    // Reads a macro block's inner sheet and nested design (through the host) for a block that
+    // this sheet is to hold, and tidies the inner sheet's wires. Every inner sheet read from a
+    // stream comes this way: a file, an import, the copy buffer, a library part.
+    void ReadInnerSheet(TMakro& macro, ValueReader& reader);
 
     // ---- macros ----
     // Macro pins on this sheet.

@@ -167,7 +167,7 @@ void TPlatine::ShowSelectedProperties() {
     if (!p) return;
     const int result = p->ShowProperties();
     // A cancelled dialog changed nothing.
-    if (result == mrOk) MarkEdited();
+    if (result == mrOk) PropertiesConfirmed();
     if (result == mrOk && SelectedCount() > 1 && Host &&
         Host->AskYesNo(*this,
                        Translate(QStringLiteral("Sämtliche Eigenschaften für gewählte Objekte übernehmen?")),
@@ -224,6 +224,13 @@ void TPlatine::ShowSelectedProperties() {
         }
     }
     NormalizeSelectedWires();
+}
+
+void TPlatine::PropertiesConfirmed() {
+    MarkEdited();
+    // The dialog may have changed what any symbol shows (a value, a name, a size); nothing
+    // else repaints the sheet before the next change.
+    if (Host && !UpdateLocked) Host->Repaint(*this);
 }
 
 void TPlatine::SelectObject(TBauteil* object, bool selected) {
@@ -427,4 +434,14 @@ bool TPlatine::SelectOpenWire() {
         }
     }
     return false;
+}
+
+void TPlatine::CleanUp() {
+    SelectAll(false);
+    const int before = ObjectCount();
+    while (SelectOpenWire()) {
+    }
+    // Wires of no length removed are an edit; a selection alone is none.
+    if (ObjectCount() != before) MarkEdited();
+    if (Host) Host->Repaint(*this);
 }

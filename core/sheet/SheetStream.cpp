@@ -350,6 +350,16 @@ void TPlatine::ReadMacroRecord(TMakro& macro, ValueReader& reader) {
     d.Height = reader.ReadInteger();
     if (first == -2) d.Page = reader.ReadInteger();
 
-    host.OnNeuesMakro(macro, reader, *this);
+    ReadInnerSheet(macro, reader);
     host.OnPlaceMakroDesign(*this, macro, d, marked, first == -2 && reader.Kind() == StreamKind::File);
+}
+
+void TPlatine::ReadInnerSheet(TMakro& macro, ValueReader& reader) {
+    ISheetHost headless;
+    ISheetHost& host = Host ? *Host : headless;
+    host.OnNeuesMakro(macro, reader, *this);
+    // An inner sheet is tidied as the main sheet is after a load, so that the pins its wires
+    // reach count as connected: instruments take an unconnected input for an unused channel.
+    // A macro nested in it was tidied as it was read.
+    if (TPlatine* inner = macro.InnerSheet()) inner->NormalizeAllWires();
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -12,11 +13,17 @@
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
+#include "app/MacroFiles.h"
 #include "app/SheetView.h"
+#include "components/analog/MathFunctions.h"
 #include "components/digital/Gates.h"
+#include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
 #include "core/services/Help.h"
+#include "core/services/Language.h"
+#include "core/services/props/PropertyRows.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/SheetEditor.h"
 
 namespace {
@@ -34,15 +41,33 @@ TText& AddLabel(TPlatine& sheet, const QString& text, QPoint at) {
     return static_cast<TText&>(*sheet.AppendObject(std::move(label)));
 }
 
-TBTAnd& AddGate(TPlatine& sheet, QPoint at) {
-    auto gate = MakeObject<TBTAnd>();
-    gate->MoveBy(at - QPoint(gate->X, gate->Y));
-    auto& g = static_cast<TBTAnd&>(*sheet.AppendObject(std::move(gate)));
-    sheet.HookComponent(g);
-    sheet.AddPinStubs(g);
-    g.SetSelected(false);
-    return g;
+template <class T>
+T& AddComponent(TPlatine& sheet, QPoint at) {
+    auto component = MakeObject<T>();
+    component->MoveBy(at - QPoint(component->X, component->Y));
+    auto& c = static_cast<T&>(*sheet.AppendObject(std::move(component)));
+    sheet.HookComponent(c);
+    sheet.AddPinStubs(c);
+    c.SetSelected(false);
+    return c;
 }
+
+TBTAnd& AddGate(TPlatine& sheet, QPoint at) {
+    return AddComponent<TBTAnd>(sheet, at);
+}
+
+// The areas of a widget painted since it was made.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
 
 TSegment* StubOf(const TPlatine& sheet, const TBauteilPin& pin) {
     for (const auto& o : sheet.Objects())
@@ -658,6 +683,53 @@ TEST_F(EditorTest, TidyingUpSelectsDanglingWiresOnly) {
     EXPECT_EQ(sheet.ObjectCount(), before + 3);
     EXPECT_EQ(SelectedCount(sheet), 3);
     for (TSegment* s : chain) EXPECT_TRUE(s->Selected);
+}
+
+TEST_F(EditorTest, ConfirmedPropertiesRedrawTheSymbolAtOnceOnTheMainSheetAndInAMacroTab) {
+    MainWindow& w = Open();
+    ScriptedHost dialog;
+    dialog.Script = [](PropertyPage& page, ScriptedHost&) {
+        page.Get<TEditProp>(Translate(QStringLiteral("Wert"))).SetText(QStringLiteral("2"));
+        return mrOk;
+    };
+    SetSharedPropertyDialog(&dialog);
+    TBTFest& outside = AddComponent<TBTFest>(Sheet(), {1000, 1000});
+    // A macro whose inner sheet holds a fixed value, its tab open.
+    TPlatine circuit;
+    AddComponent<TBTFest>(circuit, {1000, 1000});
+    const QString file = Path("fest.mak");
+    {
+        QFile f(file);
+        FrontPanelLink noPanel;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(MacroFileBytes(circuit, noPanel));
+    }
+    ASSERT_TRUE(w.ImportMacroFile(file, false, Sheet()));
+    auto* macro = dynamic_cast<TMakro*>(Sheet().Objects().back().get());
+    ASSERT_TRUE(macro && macro->InnerSheet());
+    TPlatine& inner = *macro->InnerSheet();
+    TBTFest* inside = nullptr;
+    for (const auto& o : inner.Objects())
+        if (auto* f = dynamic_cast<TBTFest*>(o.get())) inside = f;
+    ASSERT_TRUE(inside);
+
+    for (auto [sheet, fixed] : {std::pair{&Sheet(), &outside}, {&inner, inside}}) {
+        SCOPED_TRACE(sheet == &inner ? "in the macro's tab" : "on the main sheet");
+        if (sheet == &inner) w.OpenMacroSheet(*macro);
+        ASSERT_EQ(w.CurrentSheet(), sheet);
+        sheet->SelectAll(false);
+        sheet->SelectObject(fixed, true);
+        ProcessEventsFor(100);
+        PaintedArea area(*Viewport());
+        w.EigenschaftenClick();
+        ProcessEventsFor(100);
+        EXPECT_EQ(fixed->Value, 2);
+        const QRect body = w.View()->ViewMapping().mapRect(QRectF(fixed->BodyRect)).toAlignedRect();
+        EXPECT_TRUE(area.painted.contains(body.adjusted(2, 2, -2, -2)))
+            << "painted " << area.painted.boundingRect().x() << "," << area.painted.boundingRect().y() << " "
+            << area.painted.boundingRect().width() << "x" << area.painted.boundingRect().height();
+    }
+    SetSharedPropertyDialog(nullptr);
 }
 
 // Names with capitals, as a Linux path has them: the list, the menu, the caption and the

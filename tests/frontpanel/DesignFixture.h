@@ -63,6 +63,22 @@ public:
     static inline QStringList* Log = nullptr;
 };
 
+// The page tabs of a panel window: a list of captions; selecting a tab shows its page.
+class FakeTabs : public DesignPages {
+public:
+    explicit FakeTabs(TDesign& d, QStringList captions) : design(d), Captions(std::move(captions)) {}
+    int Count() const override { return int(Captions.size()); }
+    QString Caption(int page) const override { return Captions[page]; }
+    void Append(const QString& caption) override { Captions.append(caption); }
+    void Select(int page) override {
+        Selected.push_back(page);
+        design.SetAktiveFrontplatte(page);
+    }
+    TDesign& design;
+    QStringList Captions;
+    std::vector<int> Selected;
+};
+
 class TestMouse {
 public:
     explicit TestMouse(QWidget* top) : top_(top) {}

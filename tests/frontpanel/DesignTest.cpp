@@ -11,22 +11,6 @@
 namespace {
 constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
 
-// The page tabs of a panel window: a list of captions; selecting a tab shows its page.
-class FakeTabs : public DesignPages {
-public:
-    explicit FakeTabs(TDesign& d, QStringList captions) : design(d), Captions(std::move(captions)) {}
-    int Count() const override { return int(Captions.size()); }
-    QString Caption(int page) const override { return Captions[page]; }
-    void Append(const QString& caption) override { Captions.append(caption); }
-    void Select(int page) override {
-        Selected.push_back(page);
-        design.SetAktiveFrontplatte(page);
-    }
-    TDesign& design;
-    QStringList Captions;
-    std::vector<int> Selected;
-};
-
 // The design's child widgets that are elements or frames, bottom to top.
 std::vector<QWidget*> Stacking(const TDesign& d) {
     std::vector<QWidget*> out;

@@ -17,6 +17,7 @@
 #include "core/services/Globals.h"
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
@@ -30,6 +31,10 @@ class FrontplatteTest : public DesignFixture {
 protected:
     void SetUp() override {
         DesignFixture::SetUp();
+        MakePanel();
+    }
+    // A new shown panel window with one page.
+    void MakePanel() {
         panel = std::make_unique<TFrontplatte>();
         panel->ShowMessage = [this](const QString& text, const QString& caption) {
             messages.append(caption + QStringLiteral(": ") + text);
@@ -261,6 +266,99 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
     EXPECT_EQ(panel->Tabs()->currentIndex(), 4);
 }
 
+TEST_F(FrontplatteTest, EveryPanelCommandThatChangesTheProjectSetsTheEditMarkAndNothingElseDoes) {
+    // The mark decides whether a close by signal keeps the project: an edit it misses is lost,
+    // a look at the panel it counts writes a copy over edits an earlier session kept.
+    ScriptedHost dialog;
+    SetSharedPropertyDialog(&dialog);
+    const auto answer = [&dialog](int result) {
+        dialog.Script = [result](PropertyPage&, ScriptedHost&) { return result; };
+    };
+    // The preview closed with `result` after the zoom was changed.
+    const auto preview = [this](int result) {
+        panel->ExecPrintPreview = [result](TPreviewDlg& d) {
+            d.ZoomScroller->setValue(d.ZoomScroller->value() == 150 ? 140 : 150);
+            return result;
+        };
+        panel->PrintBtnClick();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool edits;
+    } cases[] = {
+        {"a page added", [this] { panel->NeueFrontplatte1Click(); }, true},
+        {"a page moved to the left",
+         [this] {
+             AddPages(1);
+             panel->Tabs()->setCurrentIndex(1);
+             panel->Nachlinks1Click();
+         },
+         true},
+        {"a page moved to the right",
+         [this] {
+             AddPages(1);
+             panel->Tabs()->setCurrentIndex(0);
+             panel->Nachrechts1Click();
+         },
+         true},
+        {"the last page moved to the right",
+         [this] {
+             AddPages(1);
+             panel->Tabs()->setCurrentIndex(1);
+             panel->Nachrechts1Click();
+         },
+         false},
+        {"an empty page deleted",
+         [this] {
+             AddPages(1);
+             panel->Tabs()->setCurrentIndex(1);
+             panel->Lschen1Click();
+         },
+         true},
+        {"a page with elements kept",
+         [this] {
+             AddPages(1);
+             PanelBox(1, QStringLiteral("A"));
+             panel->Tabs()->setCurrentIndex(1);
+             panel->Lschen1Click();
+         },
+         false},
+        {"the settings confirmed",
+         [&] {
+             answer(mrOk);
+             panel->SetupBtnClick();
+         },
+         true},
+        {"the settings cancelled",
+         [&] {
+             answer(mrCancel);
+             panel->SetupBtnClick();
+         },
+         false},
+        {"print settings kept", [&] { preview(TPreviewDlg::kOk); }, true},
+        {"the print preview cancelled", [&] { preview(TPreviewDlg::kCancel); }, false},
+        {"print settings changed while running",
+         [&] {
+             panel->SetRunMode(true);
+             preview(TPreviewDlg::kOk);
+             panel->SetRunMode(false);
+         },
+         false},
+    };
+    int edits = 0;
+    DesignChangeHook = [&edits] { ++edits; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePanel();
+        edits = 0;
+        c.act();
+        EXPECT_EQ(edits > 0, c.edits) << edits;
+    }
+    DesignChangeHook = nullptr;
+    SetSharedPropertyDialog(nullptr);
+}
+
 TEST_F(FrontplatteTest, ButtonsFollowTheModeAndTheOptions) {
     panel->Options.OpenBtn = panel->Options.SaveBtn = true;
     panel->Options.PrintBtn = false;
@@ -361,11 +459,13 @@ TEST_F(FrontplatteTest, ThePanelPrintsThroughThePreview) {
     QFile::remove(pdf);
     panel->ExecPrintPreview = [](TPreviewDlg& d) {
         d.CB_Mitte->setChecked(false);
+        d.ZoomScroller->setValue(100);
         return 2;
     };
     panel->PrintBtnClick();
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(panel->Print.CenterOnPage);
+    EXPECT_DOUBLE_EQ(panel->Print.ZoomFactor, 0.1) << "the zoom moved in the preview is not kept";
     EXPECT_EQ(panel->Print.Headline, QStringLiteral("Kopfzeile"));
 }
 

@@ -5,6 +5,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DesignFixture.h"
+#include "frontpanel/PanelDlg.h"
 
 namespace {
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
@@ -285,7 +286,41 @@ TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingE
              design->BringSelectionToFront();
          },
          true},
+        {"sent to the back",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->SendSelectionToBack();
+         },
+         true},
+        {"duplicated",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->DuplicateSelected();
+         },
+         true},
+        {"duplicate with nothing selected", [this](TDesignTestBox&) { design->DuplicateSelected(); }, false},
+        {"aligned with another",
+         [this](TDesignTestBox&) {
+             Box(200, 150);
+             design->SelectElement(0);
+             design->SelectElement(1);
+             design->AlignSelection(0);
+         },
+         true},
+        {"moved to another page",
+         [this](TDesignTestBox&) {
+             design->SelectElement(0);
+             design->MoveSelectionToPanel(1);
+         },
+         true},
+        {"a page added", [this](TDesignTestBox&) { design->AddPage(); }, true},
+        {"a page added for a selection of none", [this](TDesignTestBox&) { design->AddPageForSelection(); },
+         true},
         {"a label added", [this](TDesignTestBox&) { design->AddLabel(); }, true},
+        {"a shape added", [this](TDesignTestBox&) { design->AddShape(); }, true},
+        {"a frame added", [this](TDesignTestBox&) { design->AddFrame(); }, true},
+        {"a picture added", [this](TDesignTestBox&) { design->AddPicture(); }, true},
+        {"a scale added", [this](TDesignTestBox&) { design->AddScale(); }, true},
         {"deleted",
          [this](TDesignTestBox&) {
              design->SelectElement(0);
@@ -307,6 +342,46 @@ TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingE
              TestMouse(design).DoubleClick({120, 115});
          },
          false},
+        {"properties from the menu confirmed",
+         [this](TDesignTestBox& a) {
+             a.PropertiesAnswer = mrOk;
+             design->SelectElement(0);
+             design->EditSelection();
+         },
+         true},
+        {"properties from the menu cancelled",
+         [this](TDesignTestBox& a) {
+             a.PropertiesAnswer = mrCancel;
+             design->SelectElement(0);
+             design->EditSelection();
+         },
+         false},
+        {"the element's own double click confirmed",
+         [](TDesignTestBox& a) {
+             a.PropertiesAnswer = mrOk;
+             a.ElementDblClick();
+         },
+         true},
+        {"adjusted while running",
+         [](TDesignTestBox& a) {
+             a.SetUserEdit(false);
+             a.RuntimeAdjustable = true;
+             a.PropertiesAnswer = mrOk;
+             a.ElementDblClick();
+         },
+         false},
+        {"frame and background confirmed",
+         [this](TDesignTestBox&) {
+             TPanelDlg::SetModalRunner([](TPanelDlg&) { return mrOk; });
+             design->FrameDialogSelection();
+         },
+         true},
+        {"frame and background cancelled",
+         [this](TDesignTestBox&) {
+             TPanelDlg::SetModalRunner([](TPanelDlg&) { return mrCancel; });
+             design->FrameDialogSelection();
+         },
+         false},
         {"its own design part read back",
          [this](TDesignTestBox&) {
              ValueWriter w(StreamKind::File);
@@ -321,12 +396,17 @@ TEST_F(Sizer, EveryDesignerCommandThatChangesTheDesignSetsTheEditMarkAndNothingE
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GridStep = 1;
+        FakeTabs tabs(*design, {QStringLiteral("Frontplatte 1"), QStringLiteral("Frontplatte 2")});
+        design->PageTabs = &tabs;
         TDesignTestBox* a = Box(100, 100, 40, 30);
         edits = 0;
         c.act(*a);
         EXPECT_EQ(edits > 0, c.edits) << edits;
+        TPanelDlg::SetModalRunner({});
         design->Deselect(-1);
         while (!design->Elements.empty()) design->RemoveElement(design->Elements.back());
+        design->PageTabs = nullptr;
+        design->SetAktiveFrontplatte(0);
     }
     DesignChangeHook = nullptr;
 }

@@ -468,6 +468,24 @@ TEST(SheetEditor, EveryCommandThatChangesTheSheetSetsTheEditMarkAndNothingElseDo
              e.sheet.BringToFront();
          },
          true},
+        {"sent to the back",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             e.sheet.SelectObject(&p, true);
+             e.sheet.SendToBack();
+         },
+         true},
+        {"cleaned up: a wire of no length goes",
+         [](EditedSheet& e, Probe&, TBauteil&) {
+             CB::Wire(e.sheet, QPoint(3000, 500), QPoint(3000, 500));
+             e.sheet.CleanUp();
+         },
+         true},
+        {"cleaned up: an open wire is only selected",
+         [](EditedSheet& e, Probe& p, TBauteil&) {
+             CB::Wire(e.sheet, At(p.Outputs[0]), At(p.Outputs[0]) + QPoint(400, 0));
+             e.sheet.CleanUp();
+         },
+         false},
         {"mirrored",
          [](EditedSheet& e, Probe& p, TBauteil&) {
              e.sheet.SelectObject(&p, true);

@@ -133,6 +133,8 @@ TEST_F(ElvModulesTest, AReplyAfterLineNoiseReadsItsTrueValue) {
         // An end byte in the noise ends no reply; a frame cut short by a new start is dropped.
         {false, Hex("aa04aa"), "011081109004", 0x1001},
         {false, Hex("01aaaa"), "011081109004", 0x1001},
+        // Noise after a cut frame fills the bounded reply: the next start must begin afresh.
+        {false, Hex("011081") + aa20, "011081109004", 0x1001},
         // The relay card's own stuffing: 10 20 is 10h, IN5.
         {true, aa3, "01102004", 0x10},
         {true, aa20, "01102004", 0x10},
