@@ -1159,11 +1159,18 @@ void TFrontplatte::PrintBtnClick() {
     job.Paint = [this, &image](QPainter& p, QSize size, bool onPrinter, PrintSettings& s) {
         RenderPanel(p, image, size, onPrinter, s);
     };
-    // A cancelled preview keeps the settings as they were, also those its handlers change at
-    // once (the zoom).
+    // A cancelled preview keeps the settings of the last accepted use; only a headline and
+    // comment lines written in it stay, as the operator typed them. The zoom it moved is
+    // worked out anew from the kept size at the next opening, so it is not kept either.
     PrintSettings kept = Print;
     const int result = RunPrintPreview(kept, job, this);
-    if (result == TPreviewDlg::kCancel || kept == Print) return;
+    if (result == TPreviewDlg::kCancel) {
+        PrintSettings cancelled = Print;
+        cancelled.Headline = kept.Headline;
+        cancelled.CommentLines = kept.CommentLines;
+        kept = cancelled;
+    }
+    if (kept == Print) return;
     Print = kept;
     // The print settings are stored with the project; the operator's printout while it runs
     // is no edit.

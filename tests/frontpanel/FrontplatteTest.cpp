@@ -455,18 +455,24 @@ TEST_F(FrontplatteTest, ThePanelPrintsThroughThePreview) {
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Title")), "FPL");
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), "1");
 
-    // A cancelled preview keeps the settings and prints nothing.
+    // A cancelled preview keeps the settings and prints nothing; comment lines written in it
+    // stay as typed.
     QFile::remove(pdf);
     panel->ExecPrintPreview = [](TPreviewDlg& d) {
         d.CB_Mitte->setChecked(false);
         d.ZoomScroller->setValue(100);
+        d.TextDlg->SetCommentLines({QStringLiteral("Neu")});
+        d.ExecTextDlg = [] { return 1; };
+        d.TextBtnClick();
         return 2;
     };
     panel->PrintBtnClick();
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(panel->Print.CenterOnPage);
+    EXPECT_EQ(panel->Print.SizePosition, 200);
     EXPECT_DOUBLE_EQ(panel->Print.ZoomFactor, 0.1) << "the zoom moved in the preview is not kept";
     EXPECT_EQ(panel->Print.Headline, QStringLiteral("Kopfzeile"));
+    EXPECT_EQ(panel->Print.CommentLines, QStringList({QStringLiteral("Neu")}));
 }
 
 TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
