@@ -18,6 +18,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/sheet/ActiveContent.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
@@ -300,7 +301,7 @@ QImage TStiftplotter::CopyAsBitmap() const {
     return Bitmap.convertToFormat(QImage::Format_RGB32);
 }
 
-bool TStiftplotter::SaveImage(const QString& fileName) {
+QByteArray TStiftplotter::ImageBytes() const {
     const QImage picture = CopyAsBitmap();
     QByteArray bytes;
     if (ExportFormat == efBmp) {
@@ -310,12 +311,17 @@ bool TStiftplotter::SaveImage(const QString& fileName) {
     } else {
         bytes = EncodeJpeg(picture);
     }
+    return bytes;
+}
+
+bool TStiftplotter::SaveImage(const QString& fileName, bool named) {
+    const QByteArray bytes = ImageBytes();
     if (bytes.isEmpty()) {
         // Nothing to write (an element without area): told like a failed write.
         ReportWriteFailure(fileName, EINVAL);
         return false;
     }
-    return SaveFileBytes(fileName, bytes);
+    return named ? SaveUnaskedFile(fileName, bytes) : SaveFileBytes(fileName, bytes);
 }
 
 QString TStiftplotter::AutoSaveName() const {
@@ -328,7 +334,7 @@ QString TStiftplotter::AutoSaveName() const {
 }
 
 bool TStiftplotter::AutoSaveImage() {
-    return SaveImage(AutoSaveName());
+    return SaveImage(AutoSaveName(), true);
 }
 
 void TStiftplotter::CopyToClipboard() {

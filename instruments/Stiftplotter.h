@@ -85,8 +85,12 @@ public:
 
     // A copy of the plot.
     QImage CopyAsBitmap() const;
+    // The plot encoded by the export format; empty when it cannot be.
+    QByteArray ImageBytes() const;
     // Saves the plot as JPEG or BMP by the export format; a failure is reported to the user.
-    bool SaveImage(const QString& fileName);
+    // `named`: a name made from the project's texts, written only where no question is needed
+    // (SaveUnaskedFile); else one the user chose.
+    bool SaveImage(const QString& fileName, bool named = false);
     // Saves under "<hint> <date> <time>" in the program's "Data" folder.
     bool AutoSaveImage();
     QString AutoSaveName() const;

@@ -274,7 +274,7 @@ void TBTGraf::StopRecording() {
     e->SampleTimer.stop();
     e->OnSampleTick = nullptr;
     if (!Playing && !e->ExportPrefix.isEmpty()) {
-        e->SaveGrfFile(ExportFolder() + ExportFileName());
+        e->SaveGrfFile(ExportFolder() + ExportFileName(), true);
     }
     Active = false;
     Playing = false;

@@ -15,6 +15,7 @@
 #include "core/services/Files.h"
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
+#include "core/sheet/ActiveContent.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/Analyser.h"
@@ -678,8 +679,9 @@ void TFPGraf::TakeRecording(const GrfRecording& g) {
     }
 }
 
-bool TFPGraf::SaveGrfFile(const QString& name) {
-    return SaveFileBytes(name, GrfFileBytes(Recording()));
+bool TFPGraf::SaveGrfFile(const QString& name, bool named) {
+    const QByteArray bytes = GrfFileBytes(Recording());
+    return named ? SaveUnaskedFile(name, bytes) : SaveFileBytes(name, bytes);
 }
 
 // Far beyond any recording: a device named as a recorder file cannot fill the memory.

@@ -103,8 +103,10 @@ public:
     void SetBedienteilSichtbar(bool visible);
     // The recorder file: writes the recording with its view, labels, comments and annotations;
     // reads one after clearing the recording. A failure is reported; what a failed load read
-    // until then stays. Both return whether they succeeded.
-    bool SaveGrfFile(const QString& name);
+    // until then stays. Both return whether they succeeded. `named`: a name made from the
+    // project's texts, written only where no question is needed (SaveUnaskedFile); else one
+    // the user chose.
+    bool SaveGrfFile(const QString& name, bool named = false);
     bool LoadGrfFile(const QString& name);
     // The file dialog of the save (true) and load buttons; empty when cancelled.
     QString AskGrfFileName(bool save);

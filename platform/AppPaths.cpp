@@ -1,12 +1,11 @@
 #include "platform/AppPaths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+
+#include "platform/OpenedName.h"
 
 QString AppFolder;
 
@@ -54,47 +53,7 @@ QString ResolvePath(const QString& base, const QString& relative) {
 
 QString ProgramPath(const QString& relative) { return ResolvePath(AppFolder, relative); }
 
-namespace {
-
-// The text of the link `path`; null when it is none.
-QString LinkText(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return QString();
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
-    if (n <= 0 || n >= target.size()) return QString();
-    return QFile::decodeName(target.left(n));
-}
-
-}  // namespace
-
 QString RealPath(const QString& path) {
     if (path.isEmpty()) return path;
-    constexpr int kMaxLinks = 40;
-    QStringList pending = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
-    QString done;  // the real path so far, without a trailing "/"; empty for the root
-    bool missing = false;
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString part = pending.takeFirst();
-        if (part == u".") continue;
-        if (part == u"..") {
-            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
-            continue;
-        }
-        const QString next = done + u'/' + part;
-        if (!missing) {
-            const QString link = LinkText(next);
-            if (!link.isNull() && links < kMaxLinks) {
-                ++links;
-                if (link.startsWith(u'/')) done.clear();
-                pending = link.split(u'/', Qt::SkipEmptyParts) + pending;
-                continue;
-            }
-            missing = link.isNull() && !QFileInfo::exists(next);
-        }
-        done = next;
-    }
-    return done.isEmpty() ? QStringLiteral("/") : done;
+    return OpenedName(path).Path();
 }

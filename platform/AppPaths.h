@@ -22,8 +22,8 @@ QString FilePart(const QString& storedName);
 // Ensures the trailing "/".
 QString WithTrailingSeparator(const QString& folder);
 
-// Where `path` really leads: made absolute, every symbolic link on the way followed, a dangling
-// one to the path it names, and ".." taken after the link before it, as the system takes it.
-// The part from the first name that does not exist on follows as written. A loop of links
-// stops after 40 of them with the rest as written.
+// Where `path` really leads, as the system resolves it (OpenedName): made absolute, every
+// symbolic link followed, a dangling one to the path it names, and ".." taken after the link
+// before it ("lnk/.." is the folder above the one `lnk` leads to). From the first folder that
+// is not there on, the rest follows as written. A loop of links stops after 40 of them.
 QString RealPath(const QString& path);

@@ -2,18 +2,24 @@
 // The one writer of every file the program writes (projects, macros, libraries, backups, INI
 // and side files) and the matching reader. Errors are system error numbers (errno), so that
 // the texts the user reads can be given in the user's language.
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
 #include <functional>
 #include <limits>
 
+// The writers below take the name the way the system resolves it and write through its
+// folder's descriptor (platform/OpenedName.h): "lnk/.." is the folder above the one `lnk`
+// leads to.
+//
 // Writes `bytes` as the new content of `path`: into a new file beside it, checking every
 // write, the flush to the disk and the close, and only then putting it in the place of the
-// old file (which keeps its permissions; a symbolic link keeps pointing at the file it named).
-// On any failure the old file is untouched and the new one removed. Returns 0 or the errno of
-// the first step that failed (ENOSPC for a full disk, EFBIG past a file-size limit). Only a
-// regular file is replaced (see WriteTargetError).
+// old file (which keeps its permissions; a symbolic link keeps pointing at the file it named,
+// and a dangling one gets that file). On any failure the old file is untouched and the new one
+// removed. Returns 0 or the errno of the first step that failed (ENOSPC for a full disk, EFBIG
+// past a file-size limit). Only a regular file is replaced (see FileTypeError).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // As WriteFileReplacing, for a file the program names itself beside a project (its side file):
 // a symbolic link there that leads out of its own folder, as one in a folder someone sent may,
@@ -24,7 +30,7 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
 // write and the close. Returns 0 or the errno of the first step that failed; a record that did
 // not fit whole is cut off again, so the file keeps ending with its last whole record. For
 // data files that grow a record at a time, each record on the disk at once. Only a regular
-// file is appended to (see WriteTargetError), and nothing waits for a FIFO's reader.
+// file is appended to (see FileTypeError), and nothing waits for a FIFO's reader.
 int AppendFileBytes(const QString& path, const QByteArray& bytes);
 
 // Only regular files are read and written. A device or a FIFO (endless, or waiting for the
@@ -32,9 +38,9 @@ int AppendFileBytes(const QString& path, const QByteArray& bytes);
 // other end.
 inline constexpr int kNotARegularFile = ENODEV;
 
-// Whether `path` (a link by what it names) may be written as a file: 0 when it is a regular
-// file or does not exist, else the error a write of it gives (EISDIR, kNotARegularFile).
-int WriteTargetError(const QString& path);
+// What a file of the type in `mode` (st_mode) is to a reader or a writer of files: 0 for a
+// regular file, EISDIR for a folder, kNotARegularFile for a device, a FIFO or a socket.
+int FileTypeError(mode_t mode);
 
 // No bound but the file's own size, for files the program wrote itself.
 inline constexpr qint64 kAnyFileSize = std::numeric_limits<qint64>::max() - 1;

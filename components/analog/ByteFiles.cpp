@@ -193,21 +193,12 @@ void TBTFileWrite::DescribeActiveContent(ActiveContent& out) const {
     if (!FileName.isEmpty()) out.WritesFile(DataFileToWrite(FileName));
 }
 
-bool TBTFileWrite::MayWrite() {
-    if (judged_.Allows(FileName)) return true;
-    failure_.Check(FileName, EACCES);
-    return false;
-}
-
 void TBTFileWrite::ClearFile() {
     if (FileName.isEmpty()) return;
     ResolveName();
-    if (!MayWrite()) return;
-    // Only a file is deleted to be made anew: a device or a FIFO named as the file stays where
-    // it is, and the write below refuses it.
-    if (WriteTargetError(FileName) == 0) QFile::remove(FileName);
-    // A file whose folder is missing stays absent; that is told as any failed write.
-    failure_.Check(FileName, WriteFileReplacing(FileName, QByteArray()));
+    // A file whose folder is missing stays absent; that is told as any failed write, and so is
+    // a name that now leads elsewhere than the start judged.
+    failure_.Check(FileName, judged_.Recreate(FileName));
 }
 
 void TBTFileWrite::Calculate() {
@@ -226,9 +217,8 @@ void TBTFileWrite::Calculate() {
     uint8_t byte = 0;
     for (int bit = 0; bit < 8; ++bit) byte |= uint8_t(GetInputBit(bit)) << bit;
     ResolveName();
-    if (!MayWrite()) return;
     // Opened, appended to and closed at each edge: the byte is in the file at once.
-    failure_.Check(FileName, AppendFileBytes(FileName, QByteArray(1, char(byte))));
+    failure_.Check(FileName, judged_.Append(FileName, QByteArray(1, char(byte))));
 }
 
 void registerByteFileClasses(ClassRegistry& registry) {

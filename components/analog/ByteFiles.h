@@ -63,7 +63,9 @@ public:
     void SimStop() override {}
     void Calculate() override;
 
-    // Empties the file: deleted and created anew.
+    // Empties the file: deleted and created anew. Like every write it goes only where the start
+    // judged the name to lead, or where no question is needed; a refusal is told as a failed
+    // write.
     void ClearFile();
     // The file where the next write goes.
     void DescribeActiveContent(ActiveContent& out) const override;
@@ -77,10 +79,6 @@ private:
     // A name whose folder does not exist (a name made on another machine, or a bare "DATA\x")
     // is looked for as a data file; the result is kept.
     void ResolveName();
-
-    // Whether the name may be written now (it leads where the start judged it to); a refusal
-    // is told as a failed write.
-    bool MayWrite();
 
     EdgeMemory clock_;
     bool resetLevel_ = true, previousReset_ = true;

@@ -135,13 +135,14 @@ void TBTMesswertRecorder::DescribeActiveContent(ActiveContent& out) const {
 void TBTMesswertRecorder::BeginFile() {
     QDir().mkpath(DataFolder());
     CurrentFile = NextFileName();
-    failure_.Check(CurrentFile, WriteFileReplacing(CurrentFile, QByteArray()));
+    failure_.Check(CurrentFile, judged_.Replace(CurrentFile, QByteArray()));
 }
 
 void TBTMesswertRecorder::SimStart() {
     failure_.Reset();
     add_.Previous = false;
     reset_.Previous = false;
+    judged_.Judge(NextFileName());
     BeginFile();
 }
 
@@ -165,10 +166,10 @@ void TBTMesswertRecorder::Calculate() {
     const bool added = add_.Falling(a);
     reset_.Previous = r;
     if (r) {
-        if (added) failure_.Check(CurrentFile, AppendFileBytes(CurrentFile, cp1252::encode(Line())));
+        if (added) failure_.Check(CurrentFile, judged_.Append(CurrentFile, cp1252::encode(Line())));
     } else if (wasReset) {
         if (Overwrite) {
-            failure_.Check(CurrentFile, WriteFileReplacing(CurrentFile, QByteArray()));
+            failure_.Check(CurrentFile, judged_.Replace(CurrentFile, QByteArray()));
         } else {
             BeginFile();
         }
@@ -295,10 +296,7 @@ void TBTSampler::SaveSampleFile() {
     // The recording is the user's measurement: a copy that did not reach the disk is told, also
     // one refused because the name leads elsewhere than the start judged.
     const QString file = DataFileToWrite(SampleFile);
-    if (judged_.Allows(file))
-        SaveFileBytes(file, bytes);
-    else
-        ReportWriteFailure(file, EACCES);
+    if (const int error = judged_.Replace(file, bytes)) ReportWriteFailure(file, error);
 }
 
 void TBTSampler::LoadSampleFile() {

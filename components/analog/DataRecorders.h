@@ -30,7 +30,8 @@ public:
     void Paint(QPainter& canvas) override;
     void SaveToStream(ValueWriter& writer) const override;
     int ShowProperties() override;
-    // Chooses the run's file and creates it empty.
+    // Chooses the run's file and creates it empty. Every write goes where the start judged the
+    // file to lead, or where no question is needed; a refusal is told as a failed write.
     void SimStart() override;
     // The file keeps everything written: a stop does not start again.
     void SimStop() override {}
@@ -59,6 +60,9 @@ private:
 
     EdgeMemory add_, reset_;
     FirstWriteFailure failure_;
+    // The file of the start, as told to the question; the numbered files a reset moves on to
+    // are written where no question is needed.
+    JudgedWrite judged_;
 };
 
 class TBTSampler : public TGrundBT, public IBundledFiles, public IActiveContent {

@@ -20,6 +20,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
+#include "platform/OpenedName.h"
 
 namespace {
 
@@ -41,10 +42,6 @@ QString TerminatedName(const char (&buffer)[256]) {
     return QString::fromLatin1(buffer, qsizetype(strnlen(buffer, 255))).left(10);
 }
 
-QString PathForLoading(const QString& fileName) {
-    return QFileInfo(fileName).absoluteFilePath();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- UserLibrary
@@ -52,7 +49,9 @@ QString PathForLoading(const QString& fileName) {
 bool UserLibrary::Load(const QString& path) {
     Free();
     if (path.isEmpty()) return false;
-    handle_ = dlopen(QFile::encodeName(PathForLoading(path)).constData(), RTLD_NOW | RTLD_LOCAL);
+    // The file the name leads to as the system resolves it, loaded from the descriptor opened
+    // for it: never a search of the system's folders, and the file the question named.
+    handle_ = OpenedName(path).LoadLibrary();
     if (!handle_) return false;
     Find(handle_, "NumInputs", NumInputs);
     Find(handle_, "NumOutputs", NumOutputs);
@@ -204,7 +203,7 @@ void TBTDLL::PrepareSim() {
 }
 
 void TBTDLL::DescribeActiveContent(ActiveContent& out) const {
-    if (!LibraryFileName.isEmpty()) out.LoadsUserLibrary(PathForLoading(LibraryFileName));
+    if (!LibraryFileName.isEmpty()) out.LoadsUserLibrary(LibraryFileName);
 }
 
 void TBTDLL::CallLibrary(Phase phase) {

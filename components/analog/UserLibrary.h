@@ -14,10 +14,11 @@
 //   void CSimStart(double in[101], double out[101], double user[101]);
 //   void CCalculate(...same...); void CSimStop(...same...); void CConfigure(double user[101]);
 //
-// A library is code: it is loaded only by its absolute path and only when the user starts the
-// simulation or confirms the dialog, never because a project was opened, pasted or imported;
-// the dialog of a project the user has not confirmed asks the project's question before it
-// loads anything. Until then the pins are those the project stored.
+// A library is code: it is loaded only from the file its name leads to, never by a search of
+// the system's folders, and only when the user starts the simulation or confirms the dialog,
+// never because a project was opened, pasted or imported; the dialog of a project the user has
+// not confirmed asks the project's question before it loads anything. Until then the pins are
+// those the project stored.
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -52,8 +53,8 @@ public:
     UserLibrary(const UserLibrary&) = delete;
     UserLibrary& operator=(const UserLibrary&) = delete;
 
-    // Frees what is loaded, then loads `path` (made absolute) and looks up every entry point.
-    // False when nothing could be loaded.
+    // Frees what is loaded, then loads the file `path` leads to (OpenedName::LoadLibrary) and
+    // looks up every entry point. False when nothing could be loaded.
     bool Load(const QString& path);
     void Free();
     bool Loaded() const { return handle_ != nullptr; }

@@ -1,12 +1,16 @@
 #include "core/sheet/ActiveContent.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 
 #include "core/services/Globals.h"
 #include "core/sheet/SheetWalk.h"
+#include "platform/FileIO.h"
 
 // ---------------------------------------------------------------- ActiveContent
 
@@ -71,29 +75,31 @@ QString BelowFolder(const QString& path, const QString& folder) {
     return below.isEmpty() ? QString() : below;
 }
 
-// Whether a file at `real` is one that code is loaded from: a library lookup would find it by
-// its name, or it may be executed.
-bool HoldsCode(const QString& real) {
+// Whether a file at `real`, of the type and permissions `mode` (0: none there yet), is one that
+// code is loaded from: a library lookup would find it by its name, or it may be executed.
+bool HoldsCode(const QString& real, mode_t mode) {
     static const QRegularExpression library(QStringLiteral("\\.so(\\..*)?$"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (library.match(real.mid(real.lastIndexOf(u'/') + 1)).hasMatch()) return true;
-    const QFileInfo info(real);
-    return info.isFile() &&
-           info.permissions().testAnyFlags(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH));
 }
 
 }  // namespace
 
 bool WritableWithoutAsking(const QString& path) {
-    if (path.isEmpty()) return false;
-    const QString real = RealPath(path);
-    if (HoldsCode(real)) return false;
+    return !path.isEmpty() && WritableWithoutAsking(OpenedName(path));
+}
+
+bool WritableWithoutAsking(const OpenedName& name) {
+    const QString& real = name.Path();
+    if (real.isEmpty() || HoldsCode(real, name.Mode())) return false;
     if (!AppFolder.isEmpty() && !BelowFolder(real, RealPath(ProgramPath(QStringLiteral("Data")))).isNull())
         return true;
     if (ProjectFolder.isEmpty()) return false;
     const QString below = BelowFolder(real, RealPath(ProjectFolder));
     if (below.isNull()) return false;
     if (!AppFolder.isEmpty() && !BelowFolder(real, RealPath(AppFolder)).isNull()) return false;
+    // Also ".." of a folder that is not there yet: where it would lead nobody can tell.
     for (const QString& part : below.split(u'/'))
         if (part.startsWith(u'.')) return false;
     return true;
@@ -103,10 +109,48 @@ void JudgedWrite::Judge(const QString& path) {
     judged_ = path.isEmpty() ? QString() : RealPath(path);
 }
 
+bool JudgedWrite::Allows(const OpenedName& name) const {
+    return !name.Path().isEmpty() && (name.Path() == judged_ || WritableWithoutAsking(name));
+}
+
 bool JudgedWrite::Allows(const QString& path) const {
-    if (path.isEmpty()) return false;
-    const QString real = RealPath(path);
-    return real == judged_ || WritableWithoutAsking(real);
+    return !path.isEmpty() && Allows(OpenedName(path));
+}
+
+namespace {
+
+// Opens `path` and does `act` through it where the write is allowed.
+template <typename Act>
+int WriteJudged(const JudgedWrite& judged, const QString& path, Act act) {
+    const OpenedName name(path);
+    if (const int error = name.Error()) return error;
+    if (!judged.Allows(name)) return EACCES;
+    return act(name);
+}
+
+}  // namespace
+
+int JudgedWrite::Append(const QString& path, const QByteArray& bytes) const {
+    return WriteJudged(*this, path, [&bytes](const OpenedName& name) { return name.Append(bytes); });
+}
+
+int JudgedWrite::Replace(const QString& path, const QByteArray& bytes) const {
+    return WriteJudged(*this, path, [&bytes](const OpenedName& name) { return name.Replace(bytes); });
+}
+
+int JudgedWrite::Recreate(const QString& path) const {
+    return WriteJudged(*this, path, [](const OpenedName& name) {
+        // Only a file is removed to be made anew: a device or a FIFO stays where it is, and the
+        // write refuses it.
+        name.Remove();
+        return name.Replace(QByteArray());
+    });
+}
+
+bool SaveUnaskedFile(const QString& path, const QByteArray& bytes) {
+    const int error = JudgedWrite().Replace(path, bytes);
+    if (error) ReportWriteFailure(path, error);
+    return error == 0;
 }
 
 // ---------------------------------------------------------------- the project's list

@@ -10,9 +10,12 @@
 // word: every program, window message, library, mail and network link (all of them can carry
 // what the circuit reads off the machine or let others reach it), and files written outside the
 // project's folder and the program's "Data" folder.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "platform/OpenedName.h"
 
 class TBauteil;
 class TPlatine;
@@ -106,26 +109,46 @@ protected:
 
 // Whether a component may write `path` without asking: inside the program's "Data" folder, or
 // inside the project's folder (ProjectFolder) but neither in the program folder nor in a
-// hidden file or folder (a name beginning with "."), judged where it really leads (links
-// followed, a dangling one by the file it names). A project in a home folder must not reach
-// its configuration files, and none may reach the program's own settings. Nor may a project
-// write, unasked, a file that code is later loaded from: a name a library lookup finds
-// ("*.so", "*.so.*", in any case) or a file that may be executed.
+// hidden file or folder (a name beginning with "."), judged where it really leads as the system
+// resolves it (OpenedName: links followed, a dangling one by the file it names, ".." after the
+// link before it). A project in a home folder must not reach its configuration files, and none
+// may reach the program's own settings. Nor may a project write, unasked, a file that code is
+// later loaded from: a name a library lookup finds ("*.so", "*.so.*", in any case) or a file
+// that may be executed.
 bool WritableWithoutAsking(const QString& path);
+// The same for a name opened for the write.
+bool WritableWithoutAsking(const OpenedName& name);
 
 // The write of a file the project names, held to where the start judged it to lead: a name
 // that leads elsewhere once the run is on (a link made or turned since) is written only when
-// that place needs no question either.
+// that place needs no question either. The writes open the name, judge where it leads and
+// write through what was opened, so the file judged is the file written.
 class JudgedWrite {
 public:
     // At the start: `path` is the file the component will write, as told to the question.
     void Judge(const QString& path);
-    // Whether the component may write `path` now.
+    // Whether the component may write the name now.
+    bool Allows(const OpenedName& name) const;
     bool Allows(const QString& path) const;
+
+    // Each returns 0, EACCES when the name now leads where it may not write, or the errno of
+    // the write that failed.
+    // Appends `bytes` to the file `path`, creating it when it is missing.
+    int Append(const QString& path, const QByteArray& bytes) const;
+    // Writes `bytes` as the new content of the file `path`.
+    int Replace(const QString& path, const QByteArray& bytes) const;
+    // Removes the file `path` and makes it anew, empty.
+    int Recreate(const QString& path) const;
 
 private:
     QString judged_;
 };
+
+// Writes `bytes` as the new content of `path`, a file the project names that no question
+// covers (a recording exported into the program's "Data" folder): only where
+// WritableWithoutAsking finds it leads now. A refusal or a failed write is reported. Returns
+// whether the file was written.
+bool SaveUnaskedFile(const QString& path, const QByteArray& bytes);
 
 // Whether a dialog may now load the libraries `component` names or start its programs: when it
 // names any, the project's question is asked first unless the user confirmed the project

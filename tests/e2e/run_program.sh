@@ -6,8 +6,8 @@
 #
 # The fixtures in fixtures/ are project files written by the program's own writer: "Two
 # labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
-# stores it; "Run program.prj" and "Filling data.prj" are built by a unit test (the circuits are
-# described there).
+# stores it; "Run program.prj", "Filling data.prj", "Link up.prj" and the others are built by a
+# unit test (the circuits are described there).
 set -uo pipefail
 
 case_name=$1
@@ -1935,6 +1935,59 @@ untrusted_project_asks_before_running)
     [ ! -f "$marker" ] || fail "the changed project ran without asking"
     [ -n "$dialog" ] && { focus_window "$dialog"; xdotool key Return; }
     end_program "$pid" "changed: exit code"
+    ;;
+
+link_then_up_writes_only_where_judged)
+    # A project folder with `lnk`, a link to a folder elsewhere, and a byte writer named
+    # "lnk\..\notes.txt", which the system takes beside the folder the link leads to, out of the
+    # project's: started with /RUN, the question stands first and nothing is written anywhere,
+    # nor after Cancel. With a trust line for the project the run writes there and nowhere else;
+    # the link turned during the run to another folder gets no byte there, and the refused write
+    # is told with its reason.
+    make_program_folder zenvarit40
+    mkdir -p "$work/proj" "$work/elsewhere/dir" "$work/other/dir" "$work/prog/Settings"
+    ln -s "$work/elsewhere/dir" "$work/proj/lnk"
+    project="$work/proj/Link.prj"
+    cp "$here/fixtures/Link up.prj" "$project"
+    question='^Projekt ausf'
+    # Every name outside the program and temporary folders, with the checksums of the files.
+    outside_files() {
+        (cd "$work" && find . \( -path ./prog -o -path ./tmp \) -prune -o -print | sort &&
+            find . \( -path ./prog -o -path ./tmp \) -prune -o -type f -exec md5sum {} + | sort)
+    }
+    before=$(outside_files)
+    (cd "$work/proj" && exec "$work/prog/zenvarit40" "$project" /RUN) &
+    pid=$!
+    dialog=$(window_shown "$question" 60) || fail "no question before the start"
+    sleep 2
+    [ "$(outside_files)" = "$before" ] || fail "written before the answer: $(diff <(echo "$before") <(outside_files))"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        xdotool key Return
+        sleep 2
+    fi
+    [ "$(outside_files)" = "$before" ] || fail "Cancel changed files: $(diff <(echo "$before") <(outside_files))"
+    end_program "$pid" "cancel: exit code"
+    [ ! -f "$work/prog/Backup.prj" ] || fail "Cancel started the run"
+
+    printf '[Projects]\r\n1=%s %s\r\n' "$(sha256sum "$project" | cut -d' ' -f1)" "$(realpath "$project")" \
+        >"$work/prog/Settings/TRUST.INI"
+    (cd "$work/proj" && exec "$work/prog/zenvarit40" "$project" /RUN 2>"$work/errors") &
+    pid=$!
+    wait_for '[ -s "$work/elsewhere/notes.txt" ]' 60 || fail "the trusted run wrote nothing where it was judged"
+    [ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ] || fail "the trusted project asked"
+    for wrong in "$work/proj/notes.txt" "$work/elsewhere/dir/notes.txt"; do
+        [ ! -e "$wrong" ] || fail "written to $wrong"
+    done
+    # Turned in one step, so that the name never leads nowhere.
+    ln -s "$work/other/dir" "$work/proj/lnk.new" && mv -T "$work/proj/lnk.new" "$work/proj/lnk"
+    window_shown '^Zenvarit$' 20 >/dev/null || fail "no box tells the refused write"
+    sleep 1
+    end_program "$pid" "trusted: exit code"
+    [ ! -e "$work/other/notes.txt" ] || fail "written where the turned link leads"
+    told=$(grep -F "Die Datei \"$work/proj/lnk/../notes.txt\" kann nicht geschrieben werden:" "$work/errors" | grep -vc '^Zenvarit: ')
+    [ "$told" -eq 1 ] || fail "told $told times in: $(head -5 "$work/errors")"
+    grep -qF "Zugriff verweigert." "$work/errors" || fail "the reason is not given in: $(head -5 "$work/errors")"
     ;;
 
 small_disk_keeps_whole_records)

@@ -4,7 +4,9 @@
 // the dialog, and above all that opening, pasting or importing a project runs no library code.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "components/analog/UserLibrary.h"
@@ -78,6 +80,41 @@ TEST(UserLibrary, UnderscoreNamesAreFoundAndMissingCountsGiveNoPins) {
     qunsetenv("ZEN_USER_LIBRARY_INPUTS");
     EXPECT_EQ(many.C().InputCount, kUserValues);
     EXPECT_EQ(many.C().OutputCount, 2);
+}
+
+TEST(UserLibrary, TheFileTheNameLeadsToIsLoadedAndNamedToTheQuestion) {
+    // "lnk/../Lib.so" beside a link `lnk` to a folder elsewhere: the system takes it beside that
+    // folder, where the two-entry library lies; the one with every entry point beside `lnk`
+    // would be the name cleaned as text.
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("proj")) && QDir(root).mkpath(QStringLiteral("else/sub")));
+    ASSERT_TRUE(QFile::copy(kMinimal, root + QStringLiteral("/else/Lib.so")));
+    ASSERT_TRUE(QFile::copy(kFull, root + QStringLiteral("/proj/Lib.so")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/else/sub"), root + QStringLiteral("/proj/lnk")));
+    const QString name = root + QStringLiteral("/proj/lnk/../Lib.so");
+    B b(QStringLiteral("TBTDLL"));
+    auto& dll = b.As<TBTDLL>();
+    dll.LibraryFileName = name;
+    ActiveContent content;
+    dll.DescribeActiveContent(content);
+    ASSERT_EQ(content.Items().size(), 1u);
+    EXPECT_EQ(content.Items()[0].Target, root + QStringLiteral("/else/Lib.so"));
+    EXPECT_EQ(content.Items()[0].Link, name);
+    dll.LoadUserDll(name);
+    EXPECT_TRUE(dll.Library().CCalculate);
+    EXPECT_FALSE(dll.Library().Calculate) << "the library beside the link was loaded";
+
+    // Two libraries loaded one after the other while the first stays loaded: each gets its own.
+    UserLibrary first, second;
+    ASSERT_TRUE(first.Load(root + QStringLiteral("/proj/Lib.so")));
+    ASSERT_TRUE(second.Load(root + QStringLiteral("/else/Lib.so")));
+    EXPECT_TRUE(first.Calculate);
+    EXPECT_FALSE(second.Calculate) << "the second load was given the first library";
+    second.Free();
+    ASSERT_TRUE(second.Load(root + QStringLiteral("/proj/Lib.so")));
+    EXPECT_TRUE(second.Calculate);
+    EXPECT_FALSE(UserLibrary().Load(root + QStringLiteral("/proj")));
 }
 
 TEST(UserLibrary, NamesOutputsAndTheCallOrderOfBothSets) {

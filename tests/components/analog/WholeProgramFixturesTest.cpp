@@ -77,6 +77,18 @@ void BuildFillingData(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
+// A byte writer of "lnk\..\notes.txt", clocked in every second step: where `lnk` is a link to
+// a folder elsewhere, the name leads beside that folder, out of the project's.
+void BuildLinkUp(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Bytes in lnk\\..\\notes.txt");
+    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 300));
+    writer.FileName = QStringLiteral("lnk\\..\\notes.txt");
+    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
 // A ROM that loads "/dev/zero" as its memory file at every start, beside a counter on a
 // free-running clock whose count the side file keeps.
 void BuildRomOnDevZero(TPlatine& sheet) {
@@ -135,11 +147,11 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
     const struct {
         const char* file;
         void (*build)(TPlatine&);
-    } fixtures[] = {{"Run program.prj", BuildRunProgram},
-                    {"Filling data.prj", BuildFillingData},
-                    {"ROM dev zero.prj", BuildRomOnDevZero},
-                    {"Mail bytes.prj", BuildMailBytes},
-                    {"User library.prj", BuildUserLibrary}};
+    } fixtures[] = {
+        {"Run program.prj", BuildRunProgram},    {"Filling data.prj", BuildFillingData},
+        {"ROM dev zero.prj", BuildRomOnDevZero}, {"Mail bytes.prj", BuildMailBytes},
+        {"User library.prj", BuildUserLibrary},  {"Link up.prj", BuildLinkUp},
+    };
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);

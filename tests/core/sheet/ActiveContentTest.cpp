@@ -1,6 +1,7 @@
 // What a project does outside its circuit: where it may write without asking, and the list of
 // what needs the user's word, gathered from every sheet in project order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include "ProbeComponent.h"
 #include "core/services/Globals.h"
 #include "core/sheet/ActiveContent.h"
+#include "platform/FileIO.h"
+#include "support/TreeSnapshot.h"
 
 namespace {
 
@@ -139,6 +142,73 @@ TEST_F(ActiveContentTest, AWriterWritesOnlyWhereTheStartJudgedOrWhereNoQuestionI
     EXPECT_TRUE(write.Allows(P("/home/Projekte/Data/out.bin")));
     EXPECT_TRUE(write.Allows(P("/elsewhere/x.bin")));
     EXPECT_FALSE(write.Allows(QString()));
+}
+
+TEST_F(ActiveContentTest, AWriteLandsWhereTheQuestionSaysOrWhereNoneIsNeededAndNowhereElse) {
+    // Each name of a project is told to the question where the system really takes it; a write
+    // the question was not asked for is refused, and one it was asked and answered for lands in
+    // the file it named. Nothing else on the disk changes.
+    for (const char* folder : {"/elsewhere/dir", "/home/Projekte/sub"}) QDir().mkpath(P(folder));
+    WriteFile(P("/elsewhere/target.txt"));
+    WriteFile(P("/prog/Settings/TRUST.INI"));
+    const struct {
+        const char* link;
+        QString target;
+    } links[] = {
+        {"/home/Projekte/lnk", P("/elsewhere/dir")},
+        {"/home/Projekte/inner", QStringLiteral("sub")},
+        {"/home/Projekte/last.txt", P("/elsewhere/target.txt")},
+        {"/home/Projekte/dangle.txt", QStringLiteral("../../elsewhere/new.txt")},
+        {"/home/Projekte/setl", P("/prog/Settings")},
+    };
+    for (const auto& l : links) ASSERT_TRUE(QFile::link(l.target, P(l.link))) << l.link;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(P("/home/Projekte/pipe")).constData(), 0600), 0);
+    const QString real = QFileInfo(root.path()).canonicalFilePath();
+    const struct {
+        const char* name;
+        const char* leads;  // where the question and the write take it, below the root
+        bool asked;
+        int error;  // of the write once it may be done
+    } rows[] = {
+        {"/home/Projekte/lnk/../notes.txt", "/elsewhere/notes.txt", true, 0},   // a link, then ".."
+        {"/home/Projekte/Data/../lnk/x.txt", "/elsewhere/dir/x.txt", true, 0},  // "..", then a link
+        {"/home/Projekte/Data/../inner/x.txt", "/home/Projekte/sub/x.txt", false, 0},
+        {"/home/Projekte/last.txt", "/elsewhere/target.txt", true, 0},         // a link as the last part
+        {"/home/Projekte/inner/y.txt", "/home/Projekte/sub/y.txt", false, 0},  // in the folder path
+        {"/home/Projekte/lnk/y.txt", "/elsewhere/dir/y.txt", true, 0},
+        {"/home/Projekte/dangle.txt", "/elsewhere/new.txt", true, 0},  // a dangling link
+        {"/home/Projekte/pipe", "/home/Projekte/pipe", false, kNotARegularFile},
+        // The trust store of the program folder.
+        {"/home/Projekte/setl/../Settings/TRUST.INI", "/prog/Settings/TRUST.INI", true, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString leads = real + QString::fromUtf8(r.leads);
+        ActiveContent content;
+        content.WritesFile(P(r.name));
+        ASSERT_EQ(content.Items().size(), 1u);
+        EXPECT_EQ(content.Items()[0].Target, leads);
+        EXPECT_EQ(WritableWithoutAsking(P(r.name)), !r.asked);
+
+        const TreeSnapshot before = SnapshotOf(root.path());
+        // Not asked, or asked and not answered: judged by nothing but where no question is needed.
+        const int unasked = JudgedWrite().Append(P(r.name), "+");
+        EXPECT_EQ(unasked, r.asked ? EACCES : r.error);
+        if (r.asked) {
+            EXPECT_EQ(ChangesBetween(before, SnapshotOf(root.path())), QStringList());
+        }
+        // Answered with "Run": the start judges the name, and the write lands where it was judged.
+        JudgedWrite judged;
+        judged.Judge(P(r.name));
+        EXPECT_EQ(judged.Append(P(r.name), "+"), r.error);
+        const QByteArray was = before.value(QString::fromUtf8(r.leads), "none");
+        const QByteArray now = was == "none" ? "file " : was;
+        const QStringList expected =
+            r.error ? QStringList()
+                    : QStringList{QString::fromUtf8(r.leads) + ": " + QString::fromLatin1(was) + " -> " +
+                                  QString::fromLatin1(now + (r.asked ? "+" : "++"))};
+        EXPECT_EQ(ChangesBetween(before, SnapshotOf(root.path())), expected);
+    }
 }
 
 TEST_F(ActiveContentTest, TheListHoldsWhatNeedsConfirmingFromEverySheetInProjectOrder) {

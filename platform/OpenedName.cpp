@@ -1,0 +1,333 @@
+#include "platform/OpenedName.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QList>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/FileIO.h"
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+// The real path of the folder open as `fd`, as the system keeps it; null with `error` set when
+// it cannot be read.
+QString RealFolder(int fd, int& error) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size()) {
+        error = n < 0 ? errno : ENAMETOOLONG;
+        return QString();
+    }
+    return QFile::decodeName(target.left(n));
+}
+
+QString Joined(const QString& folder, const QString& rest) {
+    if (rest.isEmpty()) return folder;
+    return folder.endsWith(u'/') ? folder + rest : folder + u'/' + rest;
+}
+
+// For a name whose folder the system does not reach: the real path of the longest leading part
+// of `text` (taken from `base`) that it does reach, a link that stands next in it followed by
+// its text (one to a folder not made yet), then the rest as written, without "." and empty
+// parts. Nothing there can be written; the path only tells where the name points.
+QString ReachedPart(int base, const QByteArray& text, int links = 0) {
+    const bool absolute = text.startsWith('/');
+    QList<QByteArray> parts;
+    for (const QByteArray& part : text.split('/'))
+        if (!part.isEmpty() && part != ".") parts << part;
+    for (qsizetype k = parts.size(); k >= 0; --k) {
+        QByteArray prefix = (absolute ? QByteArray("/") : QByteArray()) + parts.mid(0, k).join('/');
+        if (prefix.isEmpty()) prefix = ".";
+        const int fd = ::openat(base, prefix.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const QByteArray rest = parts.mid(k).join('/');
+        QByteArray link(4096, Qt::Uninitialized);
+        const ssize_t n = k < parts.size() && links < kMaxLinks
+                              ? ::readlinkat(fd, parts[k].constData(), link.data(), size_t(link.size()))
+                              : -1;
+        QString reached;
+        if (n > 0 && n < link.size()) {
+            reached = ReachedPart(fd, link.left(n) + '/' + parts.mid(k + 1).join('/'), links + 1);
+        } else {
+            int error = 0;
+            reached = RealFolder(fd, error);
+            reached = error ? QFile::decodeName(text) : Joined(reached, QFile::decodeName(rest));
+        }
+        ::close(fd);
+        return reached;
+    }
+    return QFile::decodeName(text);
+}
+
+// Writes all of `bytes`; a write that takes fewer bytes than offered is retried for the rest,
+// so a full disk shows as ENOSPC and a file-size limit as EFBIG.
+int WriteAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+// The new file beside `target` in `folder`, created exclusively, so that nothing else is
+// overwritten. A name ending in something else keeps folder scans for "*.mak" or "*.prj" from
+// seeing it.
+int CreateBeside(int folder, const QByteArray& target, QByteArray& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(qint64(::getpid())) + '-' +
+               QByteArray::number(counter.fetch_add(1)) + ".tmp";
+        const int fd =
+            ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Past a file-size limit the system would end the process with SIGXFSZ, and the work with
+// it; ignored, the write fails with EFBIG and is reported like a full disk.
+void IgnoreFileSizeSignal() {
+    static const bool sizeSignalIgnored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)sizeSignalIgnored;
+}
+
+// An open of the last part that met a link: one was put there since the name was opened.
+int OpenError(int error) {
+    return error == ELOOP ? EACCES : error;
+}
+
+}  // namespace
+
+OpenedName::OpenedName(const QString& path, LastLink lastLink) {
+    if (path.isEmpty()) {
+        error_ = ENOENT;
+        return;
+    }
+    QByteArray text = QFile::encodeName(path);
+    int base = AT_FDCWD;  // where a relative `text` starts: the working folder, then a link's folder
+    int links = 0;
+    bool reached = false;
+    // The folder and the name of a last part that is a link, for LastLink::KeptInFolder.
+    int linkFolder = -1;
+    QByteArray linkName;
+    for (;;) {
+        const qsizetype cut = text.lastIndexOf('/');
+        QByteArray folder = cut < 0 ? QByteArray(".") : text.left(cut + 1);
+        QByteArray last = text.mid(cut + 1);
+        if (last.isEmpty() || last == "." || last == "..") {
+            folder = text;
+            last.clear();
+        }
+        const int fd = ::openat(base, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            path_ = ReachedPart(base, text);
+            break;
+        }
+        if (folder_ >= 0) ::close(folder_);
+        folder_ = base = fd;
+        last_ = last;
+        reached = true;
+        if (last.isEmpty()) {
+            mode_ = S_IFDIR;
+            break;
+        }
+        struct stat st {};
+        if (::fstatat(fd, last.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) error_ = errno;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            mode_ = st.st_mode;
+            break;
+        }
+        if (lastLink == LastLink::KeptInFolder && links == 0) {
+            linkFolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            linkName = last;
+        }
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlinkat(fd, last.constData(), target.data(), size_t(target.size()));
+        if (++links > kMaxLinks || n <= 0 || n >= target.size()) {
+            error_ = links > kMaxLinks ? ELOOP : n < 0 ? errno : ENAMETOOLONG;
+            break;
+        }
+        text = target.left(n);
+        reached = false;
+    }
+    if (reached) {
+        int error = 0;
+        path_ = Joined(RealFolder(folder_, error), QFile::decodeName(last_));
+        if (error && !error_) error_ = error;
+    }
+    if (linkFolder < 0) return;
+    // A link that leads out of its own folder (or nowhere that can be reached) is replaced.
+    int error = 0;
+    const QString own = RealFolder(linkFolder, error);
+    int finalError = 0;
+    if (!error_ && !error && folder_ >= 0 && RealFolder(folder_, finalError) == own && !finalError) {
+        ::close(linkFolder);
+        return;
+    }
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = linkFolder;
+    last_ = linkName;
+    error_ = error;
+    mode_ = S_IFLNK;
+    replacesLink_ = true;
+    path_ = Joined(own, QFile::decodeName(linkName));
+}
+
+OpenedName::~OpenedName() {
+    if (folder_ >= 0) ::close(folder_);
+}
+
+int OpenedName::WriteTargetError() const {
+    if (error_) return error_;
+    if (last_.isEmpty()) return EISDIR;
+    if (replacesLink_ || !mode_) return 0;
+    return FileTypeError(mode_);
+}
+
+int OpenedName::Append(const QByteArray& bytes) const {
+    IgnoreFileSizeSignal();
+    if (const int error = WriteTargetError()) return error;
+    // Without O_NONBLOCK the open of a FIFO (one made since the name was opened) would wait for
+    // a reader that may never come; such a FIFO gives ENXIO instead.
+    const int fd =
+        ::openat(folder_, last_.constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENXIO ? kNotARegularFile : OpenError(errno);
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
+    if (!error && ::fcntl(fd, F_SETFL, O_APPEND) != 0) error = errno;
+    if (error) {
+        ::close(fd);
+        return error;
+    }
+    // Where the record begins: a record that does not fit is cut off again, so that the file
+    // ends with its last whole record and a reader never meets half a line.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
+    if (error && end >= 0) {
+        while (::ftruncate(fd, end) != 0 && errno == EINTR) {
+        }
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+int OpenedName::Replace(const QByteArray& bytes) const {
+    IgnoreFileSizeSignal();
+    // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
+    // A link that is itself replaced leaves what it names as it is, whatever that is.
+    if (const int error = WriteTargetError()) return error;
+    QByteArray temp;
+    const int fd = CreateBeside(folder_, last_, temp);
+    if (fd < 0) return errno ? errno : EIO;
+    int error = 0;
+    struct stat old {};
+    if (!replacesLink_ && ::fstatat(folder_, last_.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
+    // The data must be on the disk before the old file goes: a crash right after the rename
+    // must not leave an empty file behind.
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    // A rename replaces the name itself: should a link stand there now, it is the link that
+    // goes, and nothing is written where it pointed.
+    if (!error && ::renameat(folder_, temp.constData(), folder_, last_.constData()) != 0) error = errno;
+    if (error) ::unlinkat(folder_, temp.constData(), 0);
+    return error;
+}
+
+int OpenedName::Remove() const {
+    if (error_) return error_;
+    if (last_.isEmpty()) return EISDIR;
+    struct stat st {};
+    if (::fstatat(folder_, last_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) return EACCES;
+    if (const int error = FileTypeError(st.st_mode)) return error;
+    if (::unlinkat(folder_, last_.constData(), 0) != 0 && errno != ENOENT) return errno;
+    return 0;
+}
+
+int OpenedName::OpenForReading() const {
+    int error = error_ ? error_ : last_.isEmpty() ? EISDIR : 0;
+    if (!error) {
+        // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
+        const int fd =
+            ::openat(folder_, last_.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            error = OpenError(errno);
+        } else {
+            struct stat st {};
+            error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
+            if (!error && ::fcntl(fd, F_SETFL, 0) != 0) error = errno;
+            if (!error) return fd;
+            ::close(fd);
+        }
+    }
+    errno = error;
+    return -1;
+}
+
+void* OpenedName::LoadLibrary(QString* failure) const {
+    if (failure) failure->clear();
+    const int fd = OpenForReading();
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
+        return nullptr;
+    }
+    // The loader knows a library by the name it was loaded under, here the descriptor's. Were
+    // the descriptor closed, its number could name another file later, and a load of that file
+    // would be given the library loaded before under the same name: one descriptor per library
+    // file stays open for the life of the program.
+    static std::mutex mutex;
+    static std::map<std::pair<dev_t, ino_t>, int> held;
+    int kept = fd;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto [it, added] = held.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
+        if (!added) {
+            ::close(fd);
+            kept = it->second;
+        }
+    }
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(kept);
+    void* handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && failure) {
+        const char* reason = ::dlerror();
+        *failure = reason ? QString::fromLocal8Bit(reason) : QString();
+        // The loader names the file first: its descriptor, which tells the user nothing.
+        const QString named = QString::fromLatin1(name) + QStringLiteral(": ");
+        if (failure->startsWith(named)) failure->remove(0, named.size());
+    }
+    return handle;
+}

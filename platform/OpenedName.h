@@ -1,0 +1,73 @@
+#pragma once
+// A file name opened the way the system resolves it, so that the file judged is the file
+// written, emptied, removed or loaded.
+//
+// The name's folder is opened (O_PATH | O_DIRECTORY): the system follows every link and ".."
+// on the way in its own order, so "lnk/../x" lies beside the folder `lnk` leads to, not beside
+// `lnk`. The folder's real path is read from its descriptor. A last part that is a link is
+// followed the same way to the file it names (a dangling one to the file it would create), at
+// most 40 links deep. Every act then goes through the folder's descriptor with the last part
+// alone and never follows a link there (O_NOFOLLOW): a link put in the file's place since the
+// name was opened is refused, never written through.
+//
+// The writes keep the guarantees of the program's one writer (platform/FileIO.h): every write,
+// the flush and the close are checked, only regular files are written, nothing waits for a
+// FIFO, a replaced file keeps its permissions and a record that does not fit is cut off again.
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+
+class OpenedName {
+public:
+    // How a last part that is a link is taken.
+    enum class LastLink {
+        // The file it names is the file.
+        Followed,
+        // The file it names only while that lies in the link's own folder; otherwise the link
+        // itself is what a write replaces (a file the program names beside a project).
+        KeptInFolder,
+    };
+
+    explicit OpenedName(const QString& path, LastLink lastLink = LastLink::Followed);
+    ~OpenedName();
+    OpenedName(const OpenedName&) = delete;
+    OpenedName& operator=(const OpenedName&) = delete;
+
+    // 0 when the name's folder was reached; else why not (ENOENT, ENOTDIR, ELOOP, EACCES).
+    int Error() const { return error_; }
+    // Where the name leads: an absolute path without links, "." or "..". When the folder was
+    // not reached: the real path of the part that was, then the rest as written.
+    const QString& Path() const { return path_; }
+    // The type and permissions (st_mode) of what lies there; 0 when nothing does.
+    mode_t Mode() const { return mode_; }
+
+    // Appends `bytes` at the end of the file, creating it when it is missing. Returns 0 or the
+    // errno of the step that failed.
+    int Append(const QByteArray& bytes) const;
+    // Writes `bytes` as the file's new content: into a new file beside it, put in its place
+    // only once all of it is on the disk. Returns 0 or the errno of the step that failed.
+    int Replace(const QByteArray& bytes) const;
+    // Removes the file when it is a regular one (anything else stays). Returns 0 when nothing
+    // is there any more.
+    int Remove() const;
+    // Opens the file for reading, without waiting; -1 with errno set when it cannot be or is
+    // no regular file (kNotARegularFile, EISDIR).
+    int OpenForReading() const;
+    // Loads the file as a shared library (RTLD_NOW | RTLD_LOCAL) from its descriptor: the
+    // loader never looks the name up again, so what is loaded is the file opened here. Null
+    // when it cannot be; `failure` then holds the loader's reason.
+    void* LoadLibrary(QString* failure = nullptr) const;
+
+private:
+    // 0 when a file may be written here, else why not.
+    int WriteTargetError() const;
+
+    int error_ = 0;
+    int folder_ = -1;  // descriptor of the folder the last part lies in
+    QByteArray last_;  // empty when the name is a folder by its form ("x/", ".", "..")
+    QString path_;
+    mode_t mode_ = 0;
+    // The last part is a link that leads out of its folder and is replaced itself.
+    bool replacesLink_ = false;
+};
