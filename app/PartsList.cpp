@@ -221,13 +221,29 @@ constexpr qint64 kMaxPartsListBytes = qint64(16) << 20;
 // Each line of the memo takes some hundred bytes beside its text: a file of nothing but line
 // ends within the size bound would take gigabytes. Far more lines than a parts list has.
 constexpr qsizetype kMaxPartsListLines = 100000;
+// The memo lays out a line as a whole: one line of millions of characters takes seconds and
+// hundreds of megabytes. A line of a parts list is a count and a caption.
+constexpr qsizetype kMaxPartsListLineChars = 4096;
 
-// How many lines the memo makes of `text`: each of these characters begins a new one.
-qsizetype MemoLines(const QString& text) {
-    return std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+struct MemoShape {
+    qsizetype Lines = 0;  // line breaks
+    qsizetype LongestLine = 0;
+};
+
+// The lines the memo makes of `text`: each of these characters begins a new one.
+MemoShape ShapeOf(const QString& text) {
+    MemoShape shape;
+    qsizetype line = 0;
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
-    });
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
+            ++shape.Lines;
+            line = 0;
+        } else {
+            shape.LongestLine = std::max(shape.LongestLine, ++line);
+        }
+    }
+    return shape;
 }
 
 }  // namespace
@@ -241,7 +257,8 @@ bool TSList::LoadFrom(const QString& fileName) {
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n')) text.chop(1);
-    if (MemoLines(text) >= kMaxPartsListLines) {
+    const MemoShape shape = ShapeOf(text);
+    if (shape.Lines >= kMaxPartsListLines || shape.LongestLine > kMaxPartsListLineChars) {
         ShowError(QStringLiteral("%1\n%2").arg(fileName, FileErrorText(EFBIG)));
         return false;
     }

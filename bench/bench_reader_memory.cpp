@@ -1,10 +1,12 @@
-// The memory the readers of line-oriented files take, whose files are bounded by size only. Each
-// reads a file of the most lines its size allows in a process of its own, and the peak resident
-// size of that process is reported (peak_MiB), beside the peak of the same process on an empty
-// file (empty_file_peak_MiB: the program's own share) and the file's size. The recorder file
-// (the y(t) recorder's import) and the parts list (its window) read a file of line ends; the
-// INI layer a file of the shortest keys ("k=" lines), since it skips empty lines; the recorder
-// file once more with one channel of the shortest samples ("0" lines), which it keeps.
+// The memory and time the readers of line-oriented files take. Each reads a file in a process of
+// its own, and the peak resident size of that process is reported (peak_MiB) with the time it
+// took (seconds), beside the peak of the same process on an empty file (empty_file_peak_MiB:
+// the program's own share) and the file's size. The recorder file (the y(t) recorder's import)
+// reads a file of line ends (blank lines), one channel of the shortest samples ("0" lines) and
+// a comment block of empty lines; the parts list (its window) a file of line ends and a file of
+// one long line; the INI layer a file of the shortest keys ("k=" lines), since it skips empty
+// lines. The child runs under a limit of 4 GiB of address space, so that a reader that takes
+// without bound fails (reported as an error) instead of taking the machine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstring>
 
 #include "app/PartsList.h"
@@ -24,23 +27,36 @@ extern char** environ;
 
 namespace {
 
-enum Reader : int64_t { kRecorderFile, kIniFile, kPartsList, kRecorderSamples };
+enum Reader : int64_t {
+    kRecorderFile,
+    kIniFile,
+    kPartsList,
+    kRecorderSamples,
+    kRecorderComments,
+    kPartsListOneLine
+};
 
 const char* ReaderName(int64_t reader) {
     switch (reader) {
         case kRecorderFile:
-            return "recorder";
+            return "recorder blank lines";
         case kIniFile:
             return "ini";
         case kPartsList:
             return "partslist";
-        default:
+        case kRecorderSamples:
             return "recorder samples";
+        case kRecorderComments:
+            return "recorder comments";
+        default:
+            return "partslist one line";
     }
 }
 
 // The reader's work in the child process; its peak is what the parent measures.
 int ReadInChild(const char* reader, const QString& path) {
+    const struct rlimit space { rlim_t(4) << 30, rlim_t(4) << 30 };
+    ::setrlimit(RLIMIT_AS, &space);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
     char name[] = "bench_reader_memory";
@@ -69,31 +85,42 @@ QString MakeFile(const QTemporaryDir& dir, int64_t reader, int64_t mib) {
     QFile file(path);
     if (file.exists() || !file.open(QIODevice::WriteOnly)) return path;
     QByteArray line = "\n";
+    const QByteArray head = "0\nt\nV\n0\n1\n0\n1\n0\n1\n0\n1\n#FileVersion40\n0\n0\n";
     if (reader == kIniFile) line = "k=\n";
     if (reader == kRecorderSamples) {
         line = "0\n0\n";
-        file.write("0\nt\nV\n0\n1\n0\n1\n0\n1\n0\n1\n#FileVersion40\n0\n0\n0\n1\nV\nA\n255\n" +
-                   QByteArray::number((mib << 20) / line.size()) + '\n');
+        file.write(head + "0\n1\nV\nA\n255\n" + QByteArray::number((mib << 20) / line.size()) + '\n');
     }
+    if (reader == kRecorderComments) file.write(head + QByteArray::number(mib << 20) + '\n');
+    if (reader == kPartsListOneLine) line = "x";
     const QByteArray chunk = line.repeated((1 << 20) / line.size());
     for (int64_t written = 0; written + chunk.size() <= (mib << 20); written += chunk.size()) file.write(chunk);
     if (reader == kRecorderSamples) file.write("0\n");
+    if (reader == kRecorderComments) file.write("0\n0\n");
     return path;
 }
 
-// Peak resident size of the child reading `path`, in MiB; -1 when it did not end well.
-double PeakMiB(int64_t reader, const QString& path) {
+// Peak resident size of the child reading `path`, in MiB, and the seconds it took; a peak of
+// -1 when it did not end well.
+struct ChildRun {
+    double PeakMiB = -1;
+    double Seconds = 0;
+};
+
+ChildRun ReadInOwnProcess(int64_t reader, const QString& path) {
     char self[] = "/proc/self/exe";
     char child[] = "--child";
     std::string which = ReaderName(reader);
     std::string file = QFile::encodeName(path).toStdString();
     char* argv[] = {self, child, which.data(), file.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return {};
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return {double(usage.ru_maxrss) / 1024.0,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 void BM_ReaderPeakMemory(benchmark::State& state) {
@@ -102,25 +129,30 @@ void BM_ReaderPeakMemory(benchmark::State& state) {
     QTemporaryDir dir;
     const QString empty = MakeFile(dir, kRecorderFile, 0);
     const QString full = MakeFile(dir, reader, mib);
-    double peak = 0, baseline = 0;
+    ChildRun run, baseline;
     for (auto _ : state) {
-        baseline = PeakMiB(reader, empty);
-        peak = PeakMiB(reader, full);
+        baseline = ReadInOwnProcess(reader, empty);
+        run = ReadInOwnProcess(reader, full);
     }
-    if (peak < 0 || baseline < 0) state.SkipWithError("the reader's process did not end well");
+    if (run.PeakMiB < 0 || baseline.PeakMiB < 0) state.SkipWithError("the reader's process did not end well");
     state.SetLabel(ReaderName(reader));
     state.counters["file_MiB"] = double(mib);
-    state.counters["peak_MiB"] = peak;
-    state.counters["empty_file_peak_MiB"] = baseline;
+    state.counters["peak_MiB"] = run.PeakMiB;
+    state.counters["seconds"] = run.Seconds;
+    state.counters["empty_file_peak_MiB"] = baseline.PeakMiB;
 }
 // The recorder file's bound is 256 MiB, the INI file's 64 MiB, the parts list's 16 MiB.
 BENCHMARK(BM_ReaderPeakMemory)
     ->ArgNames({"reader", "MiB"})
     ->Args({kRecorderFile, 20})
+    ->Args({kRecorderFile, 200})
     ->Args({kRecorderFile, 250})
     ->Args({kRecorderSamples, 20})
+    ->Args({kRecorderSamples, 200})
+    ->Args({kRecorderComments, 200})
     ->Args({kIniFile, 60})
     ->Args({kPartsList, 15})
+    ->Args({kPartsListOneLine, 15})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

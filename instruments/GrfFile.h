@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,8 @@ struct GrfRecording {
     struct Channel {
         std::optional<QString> Unit, Name;
         std::optional<TColor> Colour;
-        std::vector<Sample> Samples;
+        // A deque: taken in, its samples are given up one by one as they are taken.
+        std::deque<Sample> Samples;
     };
     struct Annotation {
         std::optional<QString> Text;
@@ -46,9 +49,31 @@ struct GrfRecording {
     std::vector<Annotation> Annotations;
 };
 
+// What a file may hold, so that what it becomes in memory stays bounded for any content: a
+// count beyond these is an error at that count, before anything is read for it.
+struct GrfLimits {
+    // Samples of all channels together, 16 bytes each in memory: over a hundred times what the
+    // four channels of a recording keep.
+    qint64 Samples = qint64(1) << 23;
+    // Comment lines and annotations become an object each (an annotation a label on the chart).
+    qint64 CommentLines = 10000;
+    qint64 Annotations = 1000;
+    // Bytes of a line without its line end: a label or comment as long as the whole file would
+    // be laid out as one line of millions of characters.
+    qsizetype LineBytes = 4096;
+};
+
 // The file's bytes.
 QByteArray GrfFileBytes(const GrfRecording& recording);
 // Reads `bytes` into `recording`, at most `maxChannels` channels (a file with more is an error
 // at the first channel too many). The empty text when the whole file was read; otherwise why
-// not, with what was read before in `recording`.
-QString ReadGrfRecording(const QByteArray& bytes, int maxChannels, GrfRecording& recording);
+// not, with what was read before in `recording`. Once `cancel` is set (from any thread) the
+// read ends soon with an error.
+QString ReadGrfRecording(const QByteArray& bytes, int maxChannels, GrfRecording& recording,
+                         const GrfLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
+// The same from the file `path`, read a piece at a time: beside what the recording becomes, a
+// piece of the file is held, never the whole. `fileError` is 0, or the errno of a file that
+// cannot be read or is larger than `maxBytes` (EFBIG), or ECANCELED after a cancel; the text
+// is then empty.
+QString ReadGrfFile(const QString& path, qint64 maxBytes, int maxChannels, GrfRecording& recording,
+                    int& fileError, const GrfLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);

@@ -2,15 +2,19 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/services/Files.h"
 #include "core/services/Language.h"
@@ -21,10 +25,11 @@
 #include "instruments/Analyser.h"
 #include "instruments/GrfFile.h"
 #include "instruments/Scope.h"
-#include "instruments/XyRecorder.h"
 #include "instruments/Stiftplotter.h"
+#include "instruments/XyRecorder.h"
 #include "instruments/YtComponent.h"
 #include "platform/Clock.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 #include "platform/Rounding.h"
 
@@ -641,7 +646,7 @@ GrfRecording TFPGraf::Recording() const {
     return g;
 }
 
-void TFPGraf::TakeRecording(const GrfRecording& g) {
+void TFPGraf::TakeRecording(GrfRecording&& g) {
     if (g.TimebaseIndex) {
         TimebaseIndex = *g.TimebaseIndex;
         ApplyTimebase();
@@ -659,12 +664,14 @@ void TFPGraf::TakeRecording(const GrfRecording& g) {
     if (g.View) Graf->SetZoom((*g.View)[0], (*g.View)[1], (*g.View)[2], (*g.View)[3]);
     if (g.CommentLines) Graf->Print.CommentLines = *g.CommentLines;
     for (int i = 0; i < int(g.Channels.size()) && i < Graf->Kurven.size(); ++i) {
-        const GrfRecording::Channel& channel = g.Channels[size_t(i)];
+        GrfRecording::Channel& channel = g.Channels[size_t(i)];
         TKurve& curve = *Graf->Kurven[i];
         if (channel.Unit) curve.CurveUnit = *channel.Unit;
         if (channel.Name) curve.CurveName = *channel.Name;
         if (channel.Colour) curve.CurveColor = *channel.Colour;
-        for (const GrfRecording::Sample& s : channel.Samples) AddSample(i, s.Time, s.Value);
+        // Each sample is given up as it is taken, so that a recording is not held twice.
+        for (; !channel.Samples.empty(); channel.Samples.pop_front())
+            AddSample(i, channel.Samples.front().Time, channel.Samples.front().Value);
     }
     for (const GrfRecording::Annotation& a : g.Annotations) {
         TKommentar* k = Graf->PlotArea->AddKommentar(0, 0);
@@ -688,16 +695,31 @@ bool TFPGraf::SaveGrfFile(const QString& name, bool named) {
 constexpr qint64 kMaxGrfFileBytes = qint64(256) << 20;
 
 bool TFPGraf::LoadGrfFile(const QString& name) {
-    QString error;
-    QByteArray bytes;
     ClearRecording();
-    if (const int e = ReadFileBytes(name, bytes, kMaxGrfFileBytes)) {
-        error = FileErrorText(e);
-    } else {
-        GrfRecording g;
-        error = ReadGrfRecording(bytes, int(Graf->Kurven.size()), g);
-        TakeRecording(g);
-    }
+    // The file is read beside the user-interface thread, which keeps answering (input aside)
+    // while it waits; a close by signal ends the wait and cuts the read short.
+    struct Import {
+        std::atomic<bool> cancel{false};
+        int fileError = 0;
+        QString error;
+        GrfRecording recording;
+    } import;
+    const int channels = int(Graf->Kurven.size());
+    QEventLoop wait;
+    std::thread reader([&import, &wait, name, channels] {
+        import.error = ReadGrfFile(name, kMaxGrfFileBytes, channels, import.recording, import.fileError,
+                                   GrfLimits(), &import.cancel);
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const QPointer<TFPGraf> self(this);
+    const bool cut =
+        QCoreApplication::instance() && !ExecUnlessClosing(wait, QEventLoop::ExcludeUserInputEvents);
+    if (cut) import.cancel = true;
+    reader.join();
+    // Cut short by the close: nothing read is taken and nobody is told.
+    if (!self || cut) return false;
+    const QString error = import.fileError ? FileErrorText(import.fileError) : import.error;
+    if (import.fileError == 0) TakeRecording(std::move(import.recording));
     // What was read stays, placed and shown.
     Graf->ApplyRasterZoom();
     RepaintChart();

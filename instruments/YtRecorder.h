@@ -105,7 +105,9 @@ public:
     // reads one after clearing the recording. A failure is reported; what a failed load read
     // until then stays. Both return whether they succeeded. `named`: a name made from the
     // project's texts, written only where no question is needed (SaveUnaskedFile); else one
-    // the user chose.
+    // the user chose. The load reads beside the user-interface thread and waits with the
+    // events running but the user's input held back; a close by signal cuts it short (false,
+    // nothing taken, nothing told).
     bool SaveGrfFile(const QString& name, bool named = false);
     bool LoadGrfFile(const QString& name);
     // The file dialog of the save (true) and load buttons; empty when cancelled.
@@ -143,7 +145,7 @@ private:
     // The recording as the recorder file keeps it, and one read from a file taken in: each part
     // the read reached, in the file's order, with the samples added one by one.
     GrfRecording Recording() const;
-    void TakeRecording(const GrfRecording& recording);
+    void TakeRecording(GrfRecording&& recording);
     void BuildPopupMenu();
     void LayoutChildren();
     void UpdateToggleGlyph();

@@ -43,37 +43,63 @@ namespace {
 // Reads at most `limit` bytes; `whole`: a file with more is refused with EFBIG.
 int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole) {
     bytes.clear();
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat st {};
-    int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
-    if (!error && whole && st.st_size > limit)
-        error = EFBIG;
-    else if (!error && ::fcntl(fd, F_SETFL, O_RDONLY) != 0)
-        error = errno;
+    FilePieces file(path);
+    int error = file.Error();
+    if (!error && whole && file.Size() > limit) error = EFBIG;
     // The size given by the file system is a hint only: the file may grow while it is read.
-    if (!error) bytes.reserve(qsizetype(std::min<qint64>(limit, std::min<qint64>(st.st_size, 1 << 26))));
-    char buffer[65536];
-    while (!error && bytes.size() < limit + (whole ? 1 : 0)) {
-        const qint64 wanted = std::min<qint64>(qint64(sizeof buffer), limit + (whole ? 1 : 0) - bytes.size());
-        const ssize_t n = ::read(fd, buffer, size_t(wanted));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-        } else if (n == 0) {
-            break;
-        } else {
-            bytes.append(buffer, n);
-        }
+    const qint64 most = limit + (whole ? 1 : 0);
+    if (!error) bytes.reserve(qsizetype(std::min<qint64>(most, file.Size() + 1)));
+    while (!error && bytes.size() < most) {
+        // Within the room reserved while there is some: a file of the size given takes no
+        // more memory than its size.
+        const qint64 room = bytes.capacity() - bytes.size();
+        const qint64 n = file.Append(
+            bytes, std::min({qint64(1) << 20, most - bytes.size(), room > 0 ? room : qint64(1) << 20}));
+        if (n < 0) error = int(-n);
+        if (n <= 0) break;
     }
-    ::close(fd);
     if (!error && whole && bytes.size() > limit) error = EFBIG;
     if (error) bytes.clear();
     return error;
 }
 
 }  // namespace
+
+FilePieces::FilePieces(const QString& path) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    struct stat st {};
+    error_ = ::fstat(fd_, &st) != 0 ? errno : FileTypeError(st.st_mode);
+    if (!error_ && ::fcntl(fd_, F_SETFL, O_RDONLY) != 0) error_ = errno;
+    size_ = st.st_size;
+}
+
+FilePieces::~FilePieces() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+qint64 FilePieces::Append(QByteArray& bytes, qint64 most) {
+    if (error_) return -error_;
+    const qsizetype have = bytes.size();
+    // Straight into the array: the bytes are copied once.
+    bytes.resize(have + qsizetype(most));
+    ssize_t n;
+    do {
+        n = ::read(fd_, bytes.data() + have, size_t(most));
+    } while (n < 0 && errno == EINTR);
+    const int error = errno;
+    bytes.resize(have + qsizetype(std::max<ssize_t>(n, 0)));
+    return n < 0 ? -error : n;
+}
+
+int FilePieces::Rewind() {
+    if (error_) return error_;
+    return ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : 0;
+}
 
 int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
     return ReadBounded(path, bytes, limit, true);

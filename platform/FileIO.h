@@ -52,6 +52,30 @@ int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit);
 // Reads the first `limit` bytes of the file (all of a shorter one): what lies beyond is of no
 // use to its format. Returns 0 or the errno of the step that failed (and then no bytes).
 int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit);
+// A file read a piece at a time, for a reader that keeps no more of its bytes than it needs:
+// opened as ReadFileBytes opens a file (only a regular one; nothing waits for a FIFO).
+class FilePieces {
+public:
+    explicit FilePieces(const QString& path);
+    ~FilePieces();
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+
+    // 0, or the errno of the open (kNotARegularFile, EISDIR for what is no regular file).
+    int Error() const { return error_; }
+    // The size the file system gave at the open: a hint only, the file may change.
+    qint64 Size() const { return size_; }
+    // Appends at most `most` bytes to `bytes`: how many, 0 at the end, or -errno.
+    qint64 Append(QByteArray& bytes, qint64 most);
+    // Back to the first byte: 0 or the errno.
+    int Rewind();
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    qint64 size_ = 0;
+};
+
 // Whether `path` names a regular file (or a link to one).
 bool IsRegularFile(const QString& path);
 

@@ -1,12 +1,15 @@
 #include "components/analog/Email.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <algorithm>
 
 #include "components/common/Conventions.h"
 #include "core/model/SymbolFonts.h"
@@ -126,20 +129,89 @@ QByteArray EncodedHeaderText(const QString& text) {
 
 // ---------------------------------------------------------------- SMTP
 
-SmtpMailSender::SmtpMailSender() {
+struct SmtpMailSender::OpenSockets {
+    std::mutex mutex;
+    std::vector<curl_socket_t> fds;
+};
+
+SmtpMailSender::SmtpMailSender() : sockets_(std::make_unique<OpenSockets>()) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     curl_ = curl_easy_init();
+    multi_ = curl_multi_init();
 }
 
 SmtpMailSender::~SmtpMailSender() {
+    // Each send took its handle out of the multi handle again, and no connection is kept.
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-bool SmtpMailSender::Send(const MailMessage& m) {
+void SmtpMailSender::Interrupt() {
+    // libcurl waits for an answer (the greeting, the reply to a command) only through its
+    // socket: a socket shut down ends every such wait at once with an error, also one inside a
+    // call of libcurl's own. The lock keeps a number that libcurl has closed from being cut.
+    {
+        std::lock_guard lock(sockets_->mutex);
+        for (const curl_socket_t fd : sockets_->fds) ::shutdown(fd, SHUT_RDWR);
+    }
+    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+namespace {
+
+int KeepSocket(void* sockets, curl_socket_t fd, curlsocktype) {
+    auto& open = *static_cast<SmtpMailSender::OpenSockets*>(sockets);
+    std::lock_guard lock(open.mutex);
+    open.fds.push_back(fd);
+    return CURL_SOCKOPT_OK;
+}
+
+int CloseSocket(void* sockets, curl_socket_t fd) {
+    auto& open = *static_cast<SmtpMailSender::OpenSockets*>(sockets);
+    std::lock_guard lock(open.mutex);
+    open.fds.erase(std::remove(open.fds.begin(), open.fds.end(), fd), open.fds.end());
+    return ::close(fd);
+}
+
+// Runs the transfer of `curl` on `multi` until it ends or `cancel` is set; a wait for the
+// network lasts at most 100 ms before the cancel is looked at again (Interrupt ends it at once).
+CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel) {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        // Cut short, the transfer runs once more, so that libcurl meets the cut connection and
+        // ends with an error: ended without one, it would still send the end of the message.
+        const bool last = cancel.load();
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                    result = message->data.result;
+            break;
+        }
+        if (last) break;
+        if (curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return cancel.load() ? CURLE_ABORTED_BY_CALLBACK : result;
+}
+
+}  // namespace
+
+bool SmtpMailSender::Send(const MailMessage& m, const std::atomic<bool>& cancel) {
     CURL* curl = static_cast<CURL*>(curl_);
+    auto* multi = static_cast<CURLM*>(multi_);
     // The host is a name only: a port or a path in it would take the place of the port field.
-    if (!curl || !IsMailHostName(m.Host) || m.Port < 1 || m.Port > 65535) return false;
+    if (!curl || !multi || !IsMailHostName(m.Host) || m.Port < 1 || m.Port > 65535) return false;
     curl_easy_reset(curl);
 
     const bool login = !m.UserName.isEmpty();
@@ -156,6 +228,14 @@ bool SmtpMailSender::Send(const MailMessage& m) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The connection ends with the message; a name lookup under way is not waited for when the
+    // send is cut short.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, KeepSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, sockets_.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, sockets_.get());
     const QByteArray user = m.UserName.toUtf8(), password = m.Password.toUtf8();
     if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
@@ -209,7 +289,7 @@ bool SmtpMailSender::Send(const MailMessage& m) {
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Transfer(multi, curl, cancel);
 
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -218,6 +298,62 @@ bool SmtpMailSender::Send(const MailMessage& m) {
     curl_slist_free_all(headers);
     curl_slist_free_all(recipients);
     return result == CURLE_OK;
+}
+
+// ---------------------------------------------------------------- the outbox
+
+MailOutbox::MailOutbox(std::unique_ptr<MailSender> sender) : sender_(std::move(sender)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+MailOutbox::~MailOutbox() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    CancelAll();
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool MailOutbox::Post(MailMessage message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quit_ || waiting_.size() >= size_t(kMaxWaiting)) return false;
+        waiting_.push_back(std::move(message));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void MailOutbox::CancelAll() {
+    std::lock_guard lock(mutex_);
+    waiting_.clear();
+    if (!sending_) return;
+    cancel_ = true;
+    sender_->Interrupt();
+}
+
+bool MailOutbox::Busy() const {
+    std::lock_guard lock(mutex_);
+    return sending_ || !waiting_.empty();
+}
+
+void MailOutbox::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || !waiting_.empty(); });
+        if (quit_) return;
+        const MailMessage message = std::move(waiting_.front());
+        waiting_.pop_front();
+        // Under the lock: a cancel from now on is for this message.
+        cancel_ = false;
+        sending_ = true;
+        lock.unlock();
+        sender_->Send(message, cancel_);
+        lock.lock();
+        sending_ = false;
+    }
 }
 
 // ---------------------------------------------------------------- TBTEmailSenden
@@ -399,8 +535,22 @@ void TBTEmailSenden::DescribeActiveContent(ActiveContent& out) const {
 void TBTEmailSenden::Calculate() {
     const bool level = GetInputBit(kSend);
     if (!send_.Falling(level)) return;
-    if (!sender_) sender_ = SenderFactory();
-    if (sender_) sender_->Send(ComposeMessage());
+    if (!outbox_) {
+        std::unique_ptr<MailSender> sender = SenderFactory();
+        if (!sender) return;
+        outbox_ = std::make_unique<MailOutbox>(std::move(sender));
+    }
+    // The texts are taken now; the outbox's thread never reads a pin.
+    outbox_->Post(ComposeMessage());
+}
+
+void TBTEmailSenden::SimStop() {
+    TGrundBT::SimStop();
+    if (outbox_) outbox_->CancelAll();
+}
+
+bool TBTEmailSenden::Sending() const {
+    return outbox_ && outbox_->Busy();
 }
 
 void registerEmailClasses(ClassRegistry& registry) {

@@ -1,7 +1,8 @@
 #pragma once
 // The e-mail component sends one message over SMTP on each falling edge of its send input: to
 // its fixed recipients and the address on "$TO", with the subject from "$SUB" and body lines in
-// which "$P1" … "$P20" are replaced by the texts of the matching inputs. A send that fails ends
+// which "$P1" … "$P20" are replaced by the texts of the matching inputs. The message is made
+// in the step, from the inputs of that step, and sent beside the run. A send that fails ends
 // silently; the circuit never sees an error.
 //
 // Texts that come from the circuit reach the message's header, the envelope and the body:
@@ -13,8 +14,13 @@
 // component's record.
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
@@ -34,28 +40,74 @@ struct MailMessage {
     QStringList Attachments;  // files that exist
 };
 
-// Delivers messages; every failure is swallowed (the answer is for tests).
+// Delivers messages; every failure is swallowed (the answer is for tests). Send runs in the
+// thread of a MailOutbox, never in the user-interface thread.
 class MailSender {
 public:
     virtual ~MailSender() = default;
-    virtual bool Send(const MailMessage& message) = 0;
+    // Gives up soon (well within a second) once `cancel` is set and Interrupt was called.
+    virtual bool Send(const MailMessage& message, const std::atomic<bool>& cancel) = 0;
+    // From any thread, once the cancel is set: a send that waits for the network stops waiting
+    // at once (its connection is cut).
+    virtual void Interrupt() {}
 };
 
 // SMTP through libcurl. With a login name the session must use TLS: at once on port 465,
 // else by STARTTLS; a server that offers neither gets no login and no message. Certificates
-// are checked. Connecting and the whole exchange are bounded, because the send holds up the
-// step.
+// are checked. Connecting and the whole exchange are bounded, and the connection is closed
+// after each message (QUIT).
 class SmtpMailSender : public MailSender {
 public:
     SmtpMailSender();
     ~SmtpMailSender() override;
-    bool Send(const MailMessage& message) override;
+    bool Send(const MailMessage& message, const std::atomic<bool>& cancel) override;
+    void Interrupt() override;
 
     long ConnectTimeoutSeconds = 10;
     long TotalTimeoutSeconds = 30;
 
+    // The sockets of the send under way, which Interrupt cuts from another thread.
+    struct OpenSockets;
+
 private:
-    void* curl_ = nullptr;  // kept, so that a connection still open is used again
+    void* curl_ = nullptr;
+    void* multi_ = nullptr;
+    std::unique_ptr<OpenSockets> sockets_;
+};
+
+// The messages of one component, handed over in the step and sent one after another by a
+// thread of their own, so that a slow or silent server holds up neither the run nor the
+// window. A stop, a close and the component's end cut the send under way short.
+class MailOutbox {
+public:
+    // Messages that may wait behind the one under way; a further one is dropped, as a send
+    // that failed would be.
+    static constexpr int kMaxWaiting = 16;
+
+    explicit MailOutbox(std::unique_ptr<MailSender> sender);
+    // Cuts everything short and waits for the thread, which ends within a fraction of a second.
+    ~MailOutbox();
+    MailOutbox(const MailOutbox&) = delete;
+    MailOutbox& operator=(const MailOutbox&) = delete;
+
+    // False when the message was dropped because kMaxWaiting wait already.
+    bool Post(MailMessage message);
+    // Drops the waiting messages and cuts the one under way short.
+    void CancelAll();
+    // Whether a message waits or is under way.
+    bool Busy() const;
+
+private:
+    void Run();
+
+    std::unique_ptr<MailSender> sender_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<MailMessage> waiting_;
+    bool sending_ = false;
+    bool quit_ = false;
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
 };
 
 // The text without CR, LF or any other control character.
@@ -86,8 +138,12 @@ public:
     PinCountRange InputCountRange() const override { return {kFirstPlaceholder + 1, kFirstPlaceholder + kMaxPlaceholders}; }
     void SaveToStream(ValueWriter& writer) const override;
     int ShowProperties() override;
-    // Sends on a falling edge of "|SND".
+    // Hands a message to the outbox on a falling edge of "|SND".
     void Calculate() override;
+    // A stop cuts the sends short; the level of "|SND" is kept for the next run.
+    void SimStop() override;
+    // Whether a message handed over waits or is under way.
+    bool Sending() const;
 
     // The message the next send would hand over, from the settings and the inputs now.
     MailMessage ComposeMessage() const;
@@ -117,7 +173,8 @@ protected:
 
 private:
     EdgeMemory send_;
-    std::unique_ptr<MailSender> sender_;
+    // Made at the first send.
+    std::unique_ptr<MailOutbox> outbox_;
 };
 
 class ClassRegistry;

@@ -235,30 +235,40 @@ TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     EXPECT_EQ(shown.size(), 2);
 }
 
-TEST_F(ToolsTest, PartsListRefusesAFileOfMoreLinesThanItsBound) {
+TEST_F(ToolsTest, PartsListRefusesAFileOfMoreLinesOrLongerLinesThanItsBounds) {
     // Each line of the memo costs far more memory than its text: 100,000 lines load, one more
     // (begun by any of the characters that begin a line of the memo) is refused and the memo
-    // keeps its lines.
+    // keeps its lines. The memo lays out a line as a whole: a line of 4,096 characters loads,
+    // one of 4,097 is refused, counted in characters, not bytes.
     TSList list;
     QStringList shown;
     list.ShowError = [&](const QString& text) { shown << text; };
     const QString file = Path("lines.txt");
     const QByteArray lines = QByteArray(99998, '\n');
+    const QByteArray longest = QByteArray(4096, 'x'), umlauts = QString(4096, u'\u00FC').toUtf8();
     const struct {
         QByteArray bytes;
-        bool loads;
+        int lines;  // 0: refused
     } cases[] = {
-        {"a\r\n" + lines + "z\r\n", true},     {"a\r\n" + lines + "y\nz", false},
-        {"a\r\n" + lines + "y\rz", false},     {"a\r\n" + lines + "y\u2029z", false},
-        {"a\r\n" + lines + "y\u2028z", false}, {"a\r\n" + lines + "y\ufdd0z", false},
+        {"a\r\n" + lines + "z\r\n", 100000},
+        {"a\r\n" + lines + "y\nz", 0},
+        {"a\r\n" + lines + "y\rz", 0},
+        {"a\r\n" + lines + "y\u2029z", 0},
+        {"a\r\n" + lines + "y\u2028z", 0},
+        {"a\r\n" + lines + "y\ufdd0z", 0},
+        {"a\r\n" + longest + "\r\nz", 3},
+        {"a\r\n" + longest + "x\r\nz", 0},
+        {longest + "\r" + longest + "\u2028" + longest + "\r\nz", 4},
+        {umlauts + "\r\nz", 2},
+        {umlauts + "\u00FC\r\nz", 0},
     };
     for (const auto& c : cases) {
         list.SetLines({"kept"});
         shown.clear();
         WriteFile(file, c.bytes);
-        EXPECT_EQ(list.LoadFrom(file), c.loads) << c.bytes.right(8).toHex().toStdString();
-        if (c.loads) {
-            EXPECT_EQ(list.Lines().size(), 100000);
+        EXPECT_EQ(list.LoadFrom(file), c.lines > 0) << c.bytes.right(8).toHex().toStdString();
+        if (c.lines > 0) {
+            EXPECT_EQ(list.Lines().size(), c.lines);
             EXPECT_EQ(list.Lines().last(), "z");
         } else {
             EXPECT_EQ(list.Lines(), QStringList({"kept"}));

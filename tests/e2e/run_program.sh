@@ -29,7 +29,9 @@ fi
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | tcp_server_under_a_flood) own_network=1 ;; *) own_network="" ;; esac
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood) own_network=1 ;;
+*) own_network="" ;;
+esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
     unshare -n true 2>/dev/null; then
     export ZEN_E2E_OWN_NETWORK=1
@@ -2479,6 +2481,43 @@ mail_project_asks)
     wait_for 'grep -q "^Byte: " "$log"' 30 || fail "no mail reached the server after Ausführen"
     grep -q '^RCPT TO:<collector@localhost>' "$log" || fail "the mail was not for collector@localhost"
     end_program "$pid" "run: exit code"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    ;;
+
+mail_to_a_silent_server)
+    # An e-mail component sends at every clock edge to a server that accepts the connection and
+    # never answers, beside a counter on a clock of its own. The send waits beside the run: the
+    # counter, whose count the side file keeps at the stop, counts on meanwhile. SIGTERM while
+    # the send waits ends the program within 5 s with exit code 0.
+    make_program_folder zenvarit40
+    smtp=${ZEN_FAKE_SMTP:?the fake mail server}
+    log="$work/smtp.log"
+    cp "$here/fixtures/Mail to a silent server.prj" "$work/Mail.prj"
+    "$smtp" 2525 "$log" silent &
+    server=$!
+    wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Mail.prj" /RUN) &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "the mail project did not ask"
+    fi
+    wait_for 'grep -q CONNECT "$log"' 30 || fail "no send reached the server"
+    sleep 3
+    grep -q CLOSED "$log" && fail "the send ended before the close: $(tr '\n' ' ' <"$log")"
+    started=$(date +%s%N)
+    end_program "$pid"
+    took=$((($(date +%s%N) - started) / 1000000))
+    echo "SIGTERM during the send: $took ms"
+    [ "$took" -le 5000 ] || fail "SIGTERM during the send took $took ms"
+    count=$(ini_value "$work/MAIL_Default.set" MAIN.Z8BIN1 Z)
+    echo "counted during the run: ${count:-none}"
+    [ "${count:-0}" -ge 4 ] 2>/dev/null ||
+        fail "the run stood still during the send: count ${count:-none} in $(tr '\r\n' '  ' <"$work/MAIL_Default.set" 2>&1)"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
     ;;

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 
 #include "core/services/FloatText.h"
@@ -15,6 +18,7 @@
 #include "instruments/GrfFile.h"
 #include "instruments/YtRecorder.h"
 #include "platform/Clock.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -367,4 +371,157 @@ TEST(GrfRecordingFile, DamagedCountsAndTextsPastTheEndAreReadErrors) {
     EXPECT_EQ(ReadGrfRecording(head + Lines({"1", "", "0", "1", "A", "0", "0", "0", "0"}), 4, g), QString());
     ASSERT_EQ(g.Annotations.size(), 1u);
     EXPECT_EQ(g.CommentLines->size(), 1);
+}
+
+TEST(GrfRecordingFile, CommentSampleAndBlankLineFilesStayWithinTheBounds) {
+    // Bounds lowered to small files: what is at a bound reads, one more is refused at its count
+    // (before anything is read for it) with what was read before kept; blank lines cost
+    // nothing; a line longer than the bound is refused wherever it stands.
+    GrfLimits limits;
+    limits.Samples = 10;
+    limits.CommentLines = 5;
+    limits.Annotations = 2;
+    limits.LineBytes = 32;
+    const QByteArray head = Lines(
+        {"6", "t", "mV", "0", "10", "-1", "1", "-1e33", "1e33", "-1e20", "1e20", "#FileVersion40", "1", "0"});
+    // Channels of n samples each, then no annotations.
+    const auto channels = [](std::initializer_list<int> counts) {
+        QByteArray bytes = QByteArray::number(int(counts.size())) + "\r\n";
+        for (int n : counts) {
+            bytes += Lines({"V", "Kurve", "255"}) + QByteArray::number(n) + "\r\n";
+            for (int i = 0; i < n; ++i) bytes += "0\r\n1\r\n";
+        }
+        return bytes;
+    };
+    const auto comments = [](int n, int width = 0) {
+        QByteArray bytes = QByteArray::number(n) + "\r\n";
+        for (int i = 0; i < n; ++i) bytes += QByteArray(width, 'c') + "\r\n";
+        return bytes;
+    };
+    const QByteArray noAnnotations = "0\r\n";
+    const QByteArray blanks = QByteArray(5000, '\n');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error;  // empty: read whole
+        int comments;       // -1: not reached
+        std::vector<size_t> samples;
+    } cases[] = {
+        {"comments at the bound", head + comments(5) + channels({1}) + noAnnotations, "", 5, {1}},
+        {"a comment too many",
+         head + comments(6) + channels({1}) + noAnnotations,
+         "The file holds more than 5 comment lines",
+         0,
+         {}},
+        {"samples at the bound", head + comments(0) + channels({6, 4}) + noAnnotations, "", 0, {6, 4}},
+        {"a sample too many in the second channel",
+         head + comments(0) + channels({6, 5}) + noAnnotations,
+         "The file holds more than 10 samples",
+         0,
+         {6, 0}},
+        {"a sample too many in one channel",
+         head + comments(0) + channels({11}) + noAnnotations,
+         "The file holds more than 10 samples",
+         0,
+         {0}},
+        {"blank lines around every number",
+         head + comments(0) + blanks + "1\r\n" + Lines({"V", "Kurve"}) + blanks + "255" + blanks + "2" +
+             blanks + "0" + blanks + "1\r\n" + blanks + " 2 \r\n" + blanks + "3" + blanks + noAnnotations,
+         "",
+         0,
+         {2}},
+        {"nothing but blank lines", blanks, "Read error: end of file reached", -1, {}},
+        {"a comment as long as a line may be",
+         head + comments(1, 32) + channels({1}) + noAnnotations,
+         "",
+         1,
+         {1}},
+        {"a comment longer",
+         head + comments(2, 33) + channels({1}) + noAnnotations,
+         "Line 16 is longer than 32 characters",
+         0,
+         {}},
+        {"a sample line longer",
+         head + comments(0) + channels({2}).replace("1\r\n0\r\n", "1\r\n" + QByteArray(40, ' ') + "0\r\n") +
+             noAnnotations,
+         "Line 23 is longer than 32 characters",
+         0,
+         {1}},
+        {"annotations at the bound",
+         head + comments(0) + channels({1}) + "2\r\n" + Lines({"A", "0", "0", "0", "0"}).repeated(2),
+         "",
+         0,
+         {1}},
+        {"an annotation too many",
+         head + comments(0) + channels({1}) + "3\r\n" + Lines({"A", "0", "0", "0", "0"}).repeated(3),
+         "The file holds more than 2 annotations",
+         0,
+         {1}},
+    };
+    const int language = LanguageIndex;
+    LanguageIndex = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrfRecording g;
+        EXPECT_EQ(ReadGrfRecording(c.bytes, 4, g, limits), QString::fromLatin1(c.error));
+        EXPECT_EQ(g.CommentLines ? int(g.CommentLines->size()) : -1, c.comments);
+        std::vector<size_t> samples;
+        for (const GrfRecording::Channel& channel : g.Channels) samples.push_back(channel.Samples.size());
+        EXPECT_EQ(samples, c.samples);
+    }
+    LanguageIndex = language;
+}
+
+TEST(GrfRecordingFile, AFileReadsAsItsBytesWithinItsSizeUntilACancel) {
+    // The file read a piece at a time gives what its bytes give, a line across two pieces
+    // included; beyond its size it is refused; a cancel ends the counting of its lines and the
+    // reading of them.
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    // The comment line lies across the first piece's end.
+    QByteArray golden = kGolden;
+    golden.insert(golden.indexOf("1\r\nGr"), QByteArray((1 << 20) - 5 - golden.indexOf("1\r\nGr"), '\n'));
+    const QString path = write("golden.GRF", golden);
+    GrfRecording fromFile, fromBytes;
+    int error = -1;
+    EXPECT_EQ(ReadGrfFile(path, golden.size(), 4, fromFile, error), QString());
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadGrfRecording(golden, 4, fromBytes), QString());
+    EXPECT_EQ(GrfFileBytes(fromFile), GrfFileBytes(fromBytes));
+    EXPECT_EQ(fromFile.CommentLines, QStringList{QString::fromUtf8("Grüße 5 €")});
+
+    GrfRecording g;
+    EXPECT_EQ(ReadGrfFile(path, golden.size() - 1, 4, g, error), QString());
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(ReadGrfFile(dir.filePath(QStringLiteral("none.GRF")), golden.size(), 4, g, error), QString());
+    EXPECT_EQ(error, ENOENT);
+
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(ReadGrfFile(path, golden.size(), 4, g, error, GrfLimits(), &cancel), QString());
+    EXPECT_EQ(error, ECANCELED);
+    const int language = LanguageIndex;
+    LanguageIndex = 1;
+    EXPECT_EQ(ReadGrfRecording(golden, 4, g, GrfLimits(), &cancel), QStringLiteral("Reading was cancelled"));
+    LanguageIndex = language;
+}
+
+TEST_F(GrfFile, ACloseBySignalDuringALoadCutsItShortAndTellsNothing) {
+    // The close comes while the load waits for its reader: the load gives up, takes nothing and
+    // shows nothing; the element stays usable.
+    QByteArray bytes = kGolden;
+    bytes.insert(bytes.indexOf("1\r\nGr"), QByteArray(16 << 20, '\n'));
+    const QString path = Write(bytes);
+    QTimer::singleShot(0, [] { BeginClosingBySignal(); });
+    EXPECT_FALSE(e->LoadGrfFile(path));
+    EndClosingBySignal();
+    EXPECT_TRUE(errors.isEmpty());
+    for (const auto& list : e->SampleLists) EXPECT_TRUE(list.empty());
+    ASSERT_TRUE(e->LoadGrfFile(path));
+    EXPECT_EQ(e->SampleLists[0].size(), 3u);
 }

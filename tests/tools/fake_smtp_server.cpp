@@ -1,8 +1,9 @@
 // A mail server for whole-program runs that takes every mail and keeps it in a log: each
-// connection as a line "CONNECT", then every line the client sent. It answers as a server that
-// accepts any sender and recipient, one connection at a time, on 127.0.0.1 only.
+// connection as a line "CONNECT", then every line the client sent, and "CLOSED" when the client
+// has gone. It answers as a server that accepts any sender and recipient, one connection at a
+// time, on 127.0.0.1 only; with "silent" it accepts and never says a word.
 //
-//   fake_smtp_server <port> <log file>
+//   fake_smtp_server <port> <log file> [silent]
 //
 // It runs until it is killed; the log is flushed after every line.
 #include <arpa/inet.h>
@@ -23,16 +24,21 @@ void Say(int fd, const char* line) {
 }
 
 // Serves one client until it quits or goes away.
-void Serve(int fd, FILE* log) {
+void Serve(int fd, FILE* log, bool silent) {
     std::fputs("CONNECT\n", log);
     std::fflush(log);
-    Say(fd, "220 fake ESMTP\r\n");
+    if (!silent) Say(fd, "220 fake ESMTP\r\n");
     std::string pending;
     bool inData = false;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0) return;
+        if (got <= 0) {
+            std::fputs("CLOSED\n", log);
+            std::fflush(log);
+            return;
+        }
+        if (silent) continue;
         pending.append(buffer, size_t(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, end);
@@ -55,6 +61,8 @@ void Serve(int fd, FILE* log) {
                 Say(fd, "354 go ahead\r\n");
             } else if (verb == "QUIT" || verb == "quit") {
                 Say(fd, "221 bye\r\n");
+                std::fputs("CLOSED\n", log);
+                std::fflush(log);
                 return;
             } else {
                 Say(fd, "250 ok\r\n");
@@ -66,8 +74,9 @@ void Serve(int fd, FILE* log) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fake_smtp_server <port> <log file>\n");
+    const bool silent = argc == 4 && std::strcmp(argv[3], "silent") == 0;
+    if (argc != 3 && !silent) {
+        std::fprintf(stderr, "usage: fake_smtp_server <port> <log file> [silent]\n");
         return 2;
     }
     FILE* log = std::fopen(argv[2], "a");
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
     for (;;) {
         const int fd = ::accept(server, nullptr, nullptr);
         if (fd < 0) continue;
-        Serve(fd, log);
+        Serve(fd, log, silent);
         ::close(fd);
     }
 }

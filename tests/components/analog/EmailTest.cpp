@@ -1,7 +1,8 @@
 // The e-mail component against a small SMTP server of the test on the loopback interface: what
 // arrives for placeholders, recipients and subjects, texts from the circuit that try to add
-// headers or recipients, a login without TLS, a server that never answers; the record against
-// bytes written by hand and the page that refuses a wrong port.
+// headers or recipients, a login without TLS, a server that never answers (the send goes on
+// beside the step, and a stop or the component's end cuts it short); the outbox's order and
+// bound; the record against bytes written by hand and the page that refuses a wrong port.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -25,9 +26,8 @@ namespace {
 
 using B = ComponentBench;
 
-// Speaks just enough SMTP on 127.0.0.1 in a thread of its own (the component's send blocks the
-// test's thread). It offers no STARTTLS. Silent, it accepts and never says a word. Like a
-// lenient server, it takes a bare line feed for the end of a line.
+// Speaks just enough SMTP on 127.0.0.1 in a thread of its own. It offers no STARTTLS. Silent, it accepts and
+// never says a word. Like a lenient server, it takes a bare line feed for the end of a line.
 class FakeSmtpServer {
 public:
     explicit FakeSmtpServer(bool silent = false) : silent_(silent) {
@@ -55,6 +55,7 @@ public:
         std::lock_guard lock(mutex_);
         return commands_;
     }
+    int Connections() const { return connections_; }
     int Count(const QByteArray& linePrefix) const {
         int n = 0;
         for (const QByteArray& line : Received().split('\n'))
@@ -72,6 +73,7 @@ private:
         while (!stop_) {
             if (!server.waitForNewConnection(50)) continue;
             std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
+            ++connections_;
             Serve(*s);
         }
     }
@@ -138,6 +140,7 @@ private:
 
     bool silent_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
     std::thread thread_;
     mutable std::mutex mutex_;
     QByteArray received_;
@@ -173,11 +176,31 @@ TBTEmailSenden& Prepare(B& b, const FakeSmtpServer& server, int placeholders) {
     return m;
 }
 
-void Fall(B& b) {
+// Waits (at most 10 s) until `what` holds.
+template <typename What>
+bool WaitFor(What what) {
+    QElapsedTimer t;
+    t.start();
+    while (!what()) {
+        if (t.elapsed() > 10000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A falling edge of "|SND"; the message goes beside the step.
+void FallOnly(B& b) {
     b.Level(TBTEmailSenden::kSend, B::H);
     b.Step();
     b.Level(TBTEmailSenden::kSend, B::L);
     b.Step();
+}
+
+// A falling edge, then the wait until what it handed over has gone or failed.
+void Fall(B& b) {
+    FallOnly(b);
+    auto& m = b.As<TBTEmailSenden>();
+    EXPECT_TRUE(WaitFor([&] { return !m.Sending(); }));
 }
 
 }  // namespace
@@ -253,11 +276,13 @@ TEST(Email, NoTextEndsTheMessageOrAddsACommandOrAParameter) {
     const QByteArray received = server.Received();
     EXPECT_EQ(received.count('\n'), received.count("\r\n")) << "a bare line feed was sent";
     const QList<QByteArray> commands = server.Commands();
-    ASSERT_EQ(commands.size(), 4) << QByteArray(commands.join(" | ")).toStdString();
+    // After the message the connection ends.
+    ASSERT_EQ(commands.size(), 5) << QByteArray(commands.join(" | ")).toStdString();
     EXPECT_TRUE(commands[0].startsWith("EHLO "));
     EXPECT_EQ(commands[1], "MAIL FROM:<circuit@example.org>");
     EXPECT_EQ(commands[2], "RCPT TO:<to@example.org>");
     EXPECT_EQ(commands[3], "DATA");
+    EXPECT_EQ(commands[4], "QUIT");
     const QByteArray mail = server.Mails().front();
     EXPECT_TRUE(mail.contains("To: to@example.org\r\n")) << mail.toStdString();
     EXPECT_TRUE(mail.contains("\r\nWert: 1\r\n..\r\nMAIL FROM:<x@evil.org>\r\nRCPT TO:<victim@evil.org>\r\nDATA\r\n"
@@ -340,24 +365,138 @@ TEST(Email, ALoginIsNeverSentWithoutTls) {
     EXPECT_EQ(server.Count("MAIL FROM"), 0);
 }
 
-TEST(Email, ASilentServerFreesTheStepWithinTheTimeout) {
+TEST(Email, EdgesDuringASendAreSentInTurnWithTheTextsOfTheirStep) {
     ShortTimeouts timeouts;
-    FakeSmtpServer server(true);
+    FakeSmtpServer server;
     B b(QStringLiteral("TBTEmailSenden"));
     Prepare(b, server, 1);
     b.Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
+    for (const char* subject : {"erste", "zweite", "dritte"}) {
+        b.Text(TBTEmailSenden::kSubject, QString::fromLatin1(subject));
+        FallOnly(b);
+    }
+    b.Text(TBTEmailSenden::kSubject, QStringLiteral("später"));
+    ASSERT_TRUE(WaitFor([&] { return !b.As<TBTEmailSenden>().Sending(); }));
+    const QList<QByteArray> mails = server.Mails();
+    ASSERT_EQ(mails.size(), 3);
+    EXPECT_TRUE(mails[0].contains("Subject: erste\r\n"));
+    EXPECT_TRUE(mails[1].contains("Subject: zweite\r\n"));
+    EXPECT_TRUE(mails[2].contains("Subject: dritte\r\n"));
+}
+
+TEST(Email, ASilentServerNeverHoldsUpTheStepAndAStopOrTheEndCutsTheSendShort) {
+    // The program's own time-outs (10 s to connect, 30 s in all): only the cut ends the send.
+    FakeSmtpServer server(true);
+    auto b = std::make_unique<B>(QStringLiteral("TBTEmailSenden"));
+    TBTEmailSenden& m = Prepare(*b, server, 1);
+    b->Text(TBTEmailSenden::kTo, QStringLiteral("a@example.org"));
     QElapsedTimer t;
     t.start();
-    Fall(b);
-    EXPECT_LT(t.elapsed(), 5000);
-    // No server at all: the step returns as well.
-    const quint16 closed = server.Port;
+    FallOnly(*b);
+    b->Step(100);
+    EXPECT_LT(t.elapsed(), 500) << "the steps waited for the server";
+    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m.Sending());
+
+    t.restart();
+    b->Stop();
+    EXPECT_TRUE(WaitFor([&] { return !m.Sending(); }));
+    EXPECT_LT(t.elapsed(), 1000) << "the stop did not cut the send short";
+
+    // The next run sends again; the component's end cuts that send short too.
+    b->Start();
+    FallOnly(*b);
+    ASSERT_TRUE(WaitFor([&] { return server.Connections() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m.Sending());
+    t.restart();
+    b.reset();
+    EXPECT_LT(t.elapsed(), 1000) << "the end of the component waited for the send";
+
+    // No server at all: the send fails beside the step.
     B other(QStringLiteral("TBTEmailSenden"));
     FakeSmtpServer unused;
-    Prepare(other, unused, 1).Port = closed == 1 ? 2 : 1;
-    t.restart();
+    Prepare(other, unused, 1).Port = server.Port == 1 ? 2 : 1;
     Fall(other);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(other.As<TBTEmailSenden>().Sending());
+}
+
+namespace {
+
+// What the held sender saw; it outlives the outbox that owns the sender.
+struct Held {
+    QStringList Sent() {
+        std::lock_guard lock(mutex);
+        return sent;
+    }
+    QStringList Cancelled() {
+        std::lock_guard lock(mutex);
+        return cancelled;
+    }
+
+    std::atomic<int> entered{0};
+    std::atomic<bool> release{false};
+    std::mutex mutex;
+    QStringList sent, cancelled;
+};
+
+// Holds every send until released or cancelled, and keeps the subjects in the order sent.
+class HeldSender : public MailSender {
+public:
+    explicit HeldSender(Held& held) : held_(held) {}
+    bool Send(const MailMessage& message, const std::atomic<bool>& cancel) override {
+        ++held_.entered;
+        while (!held_.release && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(held_.mutex);
+        (cancel ? held_.cancelled : held_.sent) << message.Subject;
+        return !cancel;
+    }
+
+private:
+    Held& held_;
+};
+
+MailMessage WithSubject(int n) {
+    MailMessage m;
+    m.Subject = QString::number(n);
+    return m;
+}
+
+}  // namespace
+
+TEST(Email, TheOutboxSendsInOrderHoldsAtMostItsBoundAndACancelDropsWhatWaits) {
+    Held held;
+    {
+        MailOutbox outbox{std::make_unique<HeldSender>(held)};
+        ASSERT_TRUE(outbox.Post(WithSubject(0)));
+        ASSERT_TRUE(WaitFor([&] { return held.entered == 1; }));
+        // Behind the one under way wait at most kMaxWaiting; the rest are dropped.
+        int taken = 0;
+        for (int i = 1; i <= MailOutbox::kMaxWaiting + 4; ++i) taken += outbox.Post(WithSubject(i));
+        EXPECT_EQ(taken, MailOutbox::kMaxWaiting);
+        held.release = true;
+        ASSERT_TRUE(WaitFor([&] { return !outbox.Busy(); }));
+        QStringList expected;
+        for (int i = 0; i <= MailOutbox::kMaxWaiting; ++i) expected << QString::number(i);
+        EXPECT_EQ(held.Sent(), expected);
+
+        // A cancel cuts the send under way short and drops the waiting ones.
+        held.release = false;
+        outbox.Post(WithSubject(100));
+        ASSERT_TRUE(WaitFor([&] { return held.entered == MailOutbox::kMaxWaiting + 2; }));
+        outbox.Post(WithSubject(101));
+        outbox.Post(WithSubject(102));
+        outbox.CancelAll();
+        ASSERT_TRUE(WaitFor([&] { return !outbox.Busy(); }));
+        EXPECT_EQ(held.Cancelled(), QStringList{QStringLiteral("100")});
+        EXPECT_EQ(held.Sent().size(), MailOutbox::kMaxWaiting + 1);
+
+        // The outbox sends again after a cancel; its end cuts the send under way short.
+        outbox.Post(WithSubject(200));
+        ASSERT_TRUE(WaitFor([&] { return held.entered == MailOutbox::kMaxWaiting + 3; }));
+    }
+    EXPECT_EQ(held.Cancelled(), QStringList({QStringLiteral("100"), QStringLiteral("200")}));
 }
 
 TEST(Email, RecordAgainstHandWrittenBytes) {

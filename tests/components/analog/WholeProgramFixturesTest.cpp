@@ -103,34 +103,56 @@ void BuildRomOnDevZero(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
-// A byte reader of "/etc/hostname" whose lowest bit is the placeholder "$P1" of an e-mail
-// component, and a 2 Hz clock on both: at every falling edge the next byte is read and a mail
-// goes to "collector@localhost" through the server 127.0.0.1:2525 (a fake one, in a network
-// of the case's own). Nothing of it may happen before the user lets it run.
-void BuildMailBytes(TPlatine& sheet) {
-    Label(sheet, 160, 0, "Bytes einer Datei per E-Mail");
+// An e-mail component that sends `body` to "collector@localhost" through the server
+// 127.0.0.1:2525 (a fake one, in a network of the case's own).
+TBTEmailSenden& MailToTheCaseServer(TPlatine& sheet, const char* body) {
     TBTEmailSenden& mail = CircuitBuilder::Add<TBTEmailSenden>(sheet, QPoint(2000, 300));
     mail.Host = QStringLiteral("127.0.0.1");
     mail.Port = 2525;
     mail.FromAddress = QStringLiteral("circuit@localhost");
     mail.Recipients = {QStringLiteral("collector@localhost")};
-    mail.Body = {QStringLiteral("Byte: $P1")};
-    FanIn(sheet, mail, {{TBTEmailSenden::kSend, std::nullopt}, {TBTEmailSenden::kFirstPlaceholder, std::nullopt}});
-    const QPoint send = SourcePoint(mail, TBTEmailSenden::kSend, 2, 0);
-    const QPoint placeholder = SourcePoint(mail, TBTEmailSenden::kSend, 2, 1);
-    TBTPulse& pulse = WithOutputAt<TBTPulse>(sheet, 0, send - QPoint(300, 0));
-    Route(sheet, {send - QPoint(300, 0), send});
+    mail.Body = {QString::fromUtf8(body)};
+    return mail;
+}
+
+// A 2 Hz clock whose output is wired to the point `to`, 300 units left of it.
+void TwoHertzClockAt(TPlatine& sheet, QPoint to) {
+    TBTPulse& pulse = WithOutputAt<TBTPulse>(sheet, 0, to - QPoint(300, 0));
+    Route(sheet, {to - QPoint(300, 0), to});
     FanIn(sheet, pulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
+}
+
+// A byte reader of "/etc/hostname" whose lowest bit is the placeholder "$P1" of an e-mail
+// component, and a 2 Hz clock on both: at every falling edge the next byte is read and a mail
+// goes to the case's server. Nothing of it may happen before the user lets it run.
+void BuildMailBytes(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Bytes einer Datei per E-Mail");
+    TBTEmailSenden& mail = MailToTheCaseServer(sheet, "Byte: $P1");
+    FanIn(sheet, mail,
+          {{TBTEmailSenden::kSend, std::nullopt}, {TBTEmailSenden::kFirstPlaceholder, std::nullopt}});
+    const QPoint placeholder = SourcePoint(mail, TBTEmailSenden::kSend, 2, 1);
+    TwoHertzClockAt(sheet, SourcePoint(mail, TBTEmailSenden::kSend, 2, 0));
 
     TBTFileRead& reader = WithOutputAt<TBTFileRead>(sheet, TBTFileRead::DataOutput(0), placeholder + QPoint(-300, 1200));
     reader.FileName = QStringLiteral("/etc/hostname");
     Route(sheet, {placeholder + QPoint(-300, 1200), placeholder + QPoint(-100, 1200), placeholder + QPoint(-100, 0),
                   placeholder});
     FanIn(sheet, reader, {{TBTFileRead::kClock, std::nullopt}});
-    const QPoint clock = SourcePoint(reader, TBTFileRead::kClock, 1, 0);
-    TBTPulse& readPulse = WithOutputAt<TBTPulse>(sheet, 0, clock - QPoint(300, 0));
-    Route(sheet, {clock - QPoint(300, 0), clock});
-    FanIn(sheet, readPulse, {{TBTPulse::kHighTime, 0.25L}, {TBTPulse::kLowTime, 0.25L}});
+    TwoHertzClockAt(sheet, SourcePoint(reader, TBTFileRead::kClock, 1, 0));
+}
+
+// An e-mail component that sends to the case's server (a silent one) at every falling edge of a
+// 2 Hz clock, beside a counter on a 2 Hz clock of its own whose count the side file keeps: it
+// counts on only while the steps run during the send.
+void BuildMailToASilentServer(TPlatine& sheet) {
+    Label(sheet, 160, 0, "E-Mail an einen stummen Server");
+    TBTEmailSenden& mail = MailToTheCaseServer(sheet, "Hallo");
+    FanIn(sheet, mail, {{TBTEmailSenden::kSend, std::nullopt}});
+    TwoHertzClockAt(sheet, SourcePoint(mail, TBTEmailSenden::kSend, 1, 0));
+
+    TBTCNT8& counter = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(2000, 1500));
+    FanIn(sheet, counter, {{TCounter::kClock, std::nullopt}});
+    TwoHertzClockAt(sheet, SourcePoint(counter, TCounter::kClock, 1, 0));
 }
 
 // A user-library component alone, so that it fills the sheet, naming "Data/Summe.so" as the
@@ -147,11 +169,13 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
     const struct {
         const char* file;
         void (*build)(TPlatine&);
-    } fixtures[] = {
-        {"Run program.prj", BuildRunProgram},    {"Filling data.prj", BuildFillingData},
-        {"ROM dev zero.prj", BuildRomOnDevZero}, {"Mail bytes.prj", BuildMailBytes},
-        {"User library.prj", BuildUserLibrary},  {"Link up.prj", BuildLinkUp},
-    };
+    } fixtures[] = {{"Run program.prj", BuildRunProgram},
+                    {"Filling data.prj", BuildFillingData},
+                    {"ROM dev zero.prj", BuildRomOnDevZero},
+                    {"Mail bytes.prj", BuildMailBytes},
+                    {"Mail to a silent server.prj", BuildMailToASilentServer},
+                    {"User library.prj", BuildUserLibrary},
+                    {"Link up.prj", BuildLinkUp}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);
