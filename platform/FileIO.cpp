@@ -36,6 +36,19 @@ int WriteAll(int fd, const char* data, qint64 size) {
     return 0;
 }
 
+// Appends `bytes` at the end of the open file `fd`. Where the record begins: a record that does
+// not fit is cut off again, so that the file ends with its last whole record and a reader never
+// meets half a line.
+int AppendWhole(int fd, const QByteArray& bytes) {
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const int error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
+    if (error && end >= 0) {
+        while (::ftruncate(fd, end) != 0 && errno == EINTR) {
+        }
+    }
+    return error;
+}
+
 // The new file beside `target`, created exclusively, so that nothing else is overwritten. A
 // name ending in something else keeps folder scans for "*.mak" or "*.prj" from seeing it.
 int CreateBeside(const QByteArray& target, QByteArray& name) {
@@ -139,15 +152,40 @@ int AppendFileBytes(const QString& path, const QByteArray& bytes) {
         ::close(fd);
         return error;
     }
-    // Where the record begins: a record that does not fit is cut off again, so that the file
-    // ends with its last whole record and a reader never meets half a line.
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
-    if (error && end >= 0) {
-        while (::ftruncate(fd, end) != 0 && errno == EINTR) {
-        }
-    }
+    error = AppendWhole(fd, bytes);
     if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+RecordFileWriter::~RecordFileWriter() {
+    Close();
+}
+
+int RecordFileWriter::Create(const QString& path) {
+    Close();
+    IgnoreFileSizeSignal();
+    if (const int error = WriteTargetError(path)) return error;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENXIO ? kNotARegularFile : errno;
+    struct stat st {};
+    const int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
+    if (error) {
+        ::close(fd);
+        return error;
+    }
+    fd_ = fd;
+    return 0;
+}
+
+int RecordFileWriter::Append(const QByteArray& record) {
+    return fd_ < 0 ? EBADF : AppendWhole(fd_, record);
+}
+
+int RecordFileWriter::Close() {
+    if (fd_ < 0) return 0;
+    const int error = ::close(fd_) != 0 ? errno : 0;
+    fd_ = -1;
     return error;
 }
 

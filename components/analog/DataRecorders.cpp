@@ -282,6 +282,9 @@ void TBTSampler::SimStop() {
 
 void TBTSampler::CloseStream() {
     stream_.reset();
+    // The recording is the user's measurement, kept in the temporary file until the run input
+    // falls or played back later: a close that failed is told.
+    failure_.Check(temp_.fileName(), recordFile_.Close());
 }
 
 void TBTSampler::DriveStatus(bool playRecord) {
@@ -291,11 +294,13 @@ void TBTSampler::DriveStatus(bool playRecord) {
 
 void TBTSampler::SaveSampleFile() {
     QByteArray bytes;
-    if (ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize) != 0) return;
     // The recording is the user's measurement: a copy that did not reach the disk is told, also
-    // one refused because the name leads elsewhere than the start judged.
+    // one refused because the name leads elsewhere than the start judged, or because the
+    // recording could not be read.
     const QString file = DataFileToWrite(SampleFile);
-    if (judged_.Allows(file))
+    if (const int error = ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize))
+        ReportWriteFailure(file, error);
+    else if (judged_.Allows(file))
         SaveFileBytes(file, bytes);
     else
         ReportWriteFailure(file, EACCES);
@@ -308,7 +313,7 @@ void TBTSampler::LoadSampleFile() {
     // file, or any huge file, must not fill the memory of the program.
     const qint64 record = qint64(Kanaele) * 4;
     ReadFileStart(SampleFile, bytes, kMaxSampleFileBytes / record * record);
-    WriteFileReplacing(temp_.fileName(), bytes);
+    SaveFileBytes(temp_.fileName(), bytes);
 }
 
 void TBTSampler::Calculate() {
@@ -323,8 +328,9 @@ void TBTSampler::Calculate() {
             recording_ = false;
         } else {
             if (playRecord) {
-                stream_ = std::make_unique<QFile>(temp_.fileName());
-                stream_->open(QIODevice::WriteOnly | QIODevice::Truncate);
+                // A new recording: its first failed write is told.
+                failure_.Reset();
+                failure_.Check(temp_.fileName(), recordFile_.Create(temp_.fileName()));
                 recording_ = true;
             } else {
                 if (RecordToFile) LoadSampleFile();
@@ -352,7 +358,7 @@ void TBTSampler::Calculate() {
             std::memcpy(&bits, &value, 4);
             qToLittleEndian(bits, record.data() + 4 * k);
         }
-        if (stream_) stream_->write(record);
+        if (recordFile_.IsOpen()) failure_.Check(temp_.fileName(), recordFile_.Append(record));
         return;
     }
     for (int k = 1; k <= Kanaele; ++k) {

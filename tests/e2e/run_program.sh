@@ -255,28 +255,43 @@ run_library_project() {
     end_program "$pid"
 }
 
+# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
+# $2 times (Ctrl+A, Ctrl+D), so that two labels become 4, 8, ...; fails with "$3the editor did
+# not show the project" otherwise. main is the window.
+duplicate_labels() {
+    local i
+    if main=$(window_shown "$1" 60); then
+        sleep 1
+        for ((i = 0; i < $2; i++)); do
+            focus_window "$main" || true
+            xdotool key ctrl+a
+            sleep 0.5
+            xdotool key ctrl+d
+            sleep 1
+        done
+    else
+        fail "$3the editor did not show the project"
+        return 1
+    fi
+}
+
 # Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
 # so that the sheet holds four; fails with "$1: the editor did not show the project" otherwise.
 # main is the window.
 duplicate_both_labels() {
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        sleep 1
-        focus_window "$main" || true
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key ctrl+d
-        sleep 1
-    else
-        fail "$1the editor did not show the project"
-        return 1
-    fi
+    duplicate_labels '^Zenvarit 4.0 - ' 1 "$1"
+}
+
+# The number of text labels in the project file $1.
+labels_in() {
+    grep -ao TText "$1" 2>/dev/null | wc -l
 }
 
 # Fails with "$1Backup.prj holds N labels, not $2" unless the program folder's Backup.prj holds
 # $2 labels.
 backup_holds_labels() {
     local labels
-    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+    labels=$(labels_in "$work/prog/Backup.prj")
     [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
 }
 
@@ -2302,6 +2317,84 @@ kept_edits_survive_an_unedited_session)
     sleep 3
     [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
     end_program "$pid" "last start: exit code"
+    ;;
+
+two_windows_keep_their_own_edits)
+    # Two editors started from one program folder: A on its project with its two labels
+    # duplicated (4), B on another with them duplicated twice (8). One SIGTERM to both, as a
+    # logout sends it: both exit with code 0, and each says where its edits are, one in
+    # "Backup.prj", the other in "Backup-2.prj", each copy with its window's labels. The next
+    # start tells both, each once, in its box (left unanswered by a SIGTERM, so the error output
+    # has it); the start after tells them again and is answered, and the one after that tells
+    # nothing.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/A.prj"
+    cp "$here/fixtures/Two labels.prj" "$work/B.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" 2>"$work/errors.A") &
+    pid_a=$!
+    duplicate_labels 'A\.prj\]$' 1 "A: "
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/B.prj" 2>"$work/errors.B") &
+    pid_b=$!
+    duplicate_labels 'B\.prj\]$' 2 "B: "
+    kill -TERM "$pid_a" "$pid_b"
+    expect_exit "$pid_a" "A did not end within 10 s"
+    expect_exit "$pid_b" "B did not end within 10 s"
+    copy_a=$(grep -o '"[^"]*/Backup[-0-9]*\.prj"' "$work/errors.A" | tr -d '"' | head -1)
+    copy_b=$(grep -o '"[^"]*/Backup[-0-9]*\.prj"' "$work/errors.B" | tr -d '"' | head -1)
+    echo "A kept its edits in ${copy_a:-nothing}, B in ${copy_b:-nothing}"
+    copies=$(printf '%s\n' "$copy_a" "$copy_b" | sort | tr '\n' ' ')
+    [ "$copies" = "$work/prog/Backup-2.prj $work/prog/Backup.prj " ] ||
+        fail "the edits are not in Backup.prj and Backup-2.prj: A $(cat "$work/errors.A") B $(cat "$work/errors.B")"
+    [ "$(labels_in "$copy_a")" -eq 4 ] || fail "A's copy holds $(labels_in "$copy_a") labels, not 4"
+    [ "$(labels_in "$copy_b")" -eq 8 ] || fail "B's copy holds $(labels_in "$copy_b") labels, not 8"
+    for project in A B; do
+        cmp -s "$here/fixtures/Two labels.prj" "$work/$project.prj" || fail "$project.prj was changed"
+    done
+
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
+    sleep 1
+    end_program "$pid" "unanswered: exit code"
+    for project in A B; do
+        told=$(grep -c "/$project\.prj\".*/Backup[-0-9]*\.prj\"" "$work/errors")
+        [ "$told" -eq 1 ] || fail "the edits of $project.prj are told $told times: $(cat "$work/errors")"
+    done
+
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key Return
+    else
+        fail "the start after an unanswered box does not tell again"
+    fi
+    sleep 2
+    end_program "$pid" "answered: exit code"
+
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
+    sleep 3
+    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
+    end_program "$pid" "last start: exit code"
+    ;;
+
+signal_keeps_edits_made_in_backup)
+    # "Backup.prj" opened, as the start after a close by signal suggests, its two labels
+    # duplicated, then SIGTERM: exit code 0, the four labels in "Backup.prj" and no other copy,
+    # and the error output says where they are.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj" 2>"$work/errors") &
+    pid=$!
+    duplicate_both_labels ""
+    end_program "$pid"
+    backup_holds_labels "" 4
+    [ ! -e "$work/prog/Backup-2.prj" ] || fail "the edits went into Backup-2.prj"
+    grep -q '/Backup\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the error output does not say where the edits are: $(cat "$work/errors")"
     ;;
 
 copied_example_asks)
