@@ -256,21 +256,18 @@ run_library_project() {
 }
 
 # Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
-# $2 times (Ctrl+A, Ctrl+D), so that two labels become 4, 8, ...; fails with "$3the editor did
-# not show the project" otherwise. main is the window.
+# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
+# project" otherwise. main is the window.
 duplicate_labels() {
-    local i
     if main=$(window_shown "$1" 60); then
         sleep 1
-        for ((i = 0; i < $2; i++)); do
-            focus_window "$main" || true
-            xdotool key ctrl+a
-            sleep 0.5
-            xdotool key ctrl+d
-            sleep 1
-        done
+        focus_window "$main" || true
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key ctrl+d
+        sleep 1
     else
-        fail "$3the editor did not show the project"
+        fail "$2the editor did not show the project"
         return 1
     fi
 }
@@ -279,12 +276,12 @@ duplicate_labels() {
 # so that the sheet holds four; fails with "$1: the editor did not show the project" otherwise.
 # main is the window.
 duplicate_both_labels() {
-    duplicate_labels '^Zenvarit 4.0 - ' 1 "$1"
+    duplicate_labels '^Zenvarit 4.0 - ' "$1"
 }
 
-# The number of text labels in the project file $1.
+# The number of text labels in the project file $1, or of those with the text $2.
 labels_in() {
-    grep -ao TText "$1" 2>/dev/null | wc -l
+    grep -ao "${2:-TText}" "$1" 2>/dev/null | wc -l
 }
 
 # Fails with "$1Backup.prj holds N labels, not $2" unless the program folder's Backup.prj holds
@@ -2320,22 +2317,24 @@ kept_edits_survive_an_unedited_session)
     ;;
 
 two_windows_keep_their_own_edits)
-    # Two editors started from one program folder: A on its project with its two labels
-    # duplicated (4), B on another with them duplicated twice (8). One SIGTERM to both, as a
-    # logout sends it: both exit with code 0, and each says where its edits are, one in
-    # "Backup.prj", the other in "Backup-2.prj", each copy with its window's labels. The next
-    # start tells both, each once, in its box (left unanswered by a SIGTERM, so the error output
-    # has it); the start after tells them again and is answered, and the one after that tells
-    # nothing.
+    # Two editors started from one program folder, A on "Two labels.prj", B on the same project
+    # with the labels' text "Bbbb", each with its two labels duplicated. One SIGTERM to both, as
+    # a logout sends it: both exit with code 0, and each says where its edits are, one in
+    # "Backup.prj", the other in "Backup-2.prj", each copy with its own window's four labels.
+    # The next start tells both, each once, in its box (left unanswered by a SIGTERM, so the
+    # error output has it); the start after tells them again and is answered, and the one after
+    # that tells nothing.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/A.prj"
-    cp "$here/fixtures/Two labels.prj" "$work/B.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.orig"
+    [ "$(labels_in "$work/B.orig" Bbbb)" -eq 2 ] || fail "B.prj was not made"
+    cp "$work/B.orig" "$work/B.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" 2>"$work/errors.A") &
     pid_a=$!
-    duplicate_labels 'A\.prj\]$' 1 "A: "
+    duplicate_labels 'A\.prj\]$' "A: "
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/B.prj" 2>"$work/errors.B") &
     pid_b=$!
-    duplicate_labels 'B\.prj\]$' 2 "B: "
+    duplicate_labels 'B\.prj\]$' "B: "
     kill -TERM "$pid_a" "$pid_b"
     expect_exit "$pid_a" "A did not end within 10 s"
     expect_exit "$pid_b" "B did not end within 10 s"
@@ -2345,11 +2344,13 @@ two_windows_keep_their_own_edits)
     copies=$(printf '%s\n' "$copy_a" "$copy_b" | sort | tr '\n' ' ')
     [ "$copies" = "$work/prog/Backup-2.prj $work/prog/Backup.prj " ] ||
         fail "the edits are not in Backup.prj and Backup-2.prj: A $(cat "$work/errors.A") B $(cat "$work/errors.B")"
-    [ "$(labels_in "$copy_a")" -eq 4 ] || fail "A's copy holds $(labels_in "$copy_a") labels, not 4"
-    [ "$(labels_in "$copy_b")" -eq 8 ] || fail "B's copy holds $(labels_in "$copy_b") labels, not 8"
-    for project in A B; do
-        cmp -s "$here/fixtures/Two labels.prj" "$work/$project.prj" || fail "$project.prj was changed"
+    for copy in "$copy_a" "$copy_b"; do
+        [ "$(labels_in "$copy")" -eq 4 ] || fail "$copy holds $(labels_in "$copy") labels, not 4"
     done
+    [ "$(labels_in "$copy_a" Bbbb)" -eq 0 ] || fail "A's copy holds B's labels"
+    [ "$(labels_in "$copy_b" Bbbb)" -eq 4 ] || fail "B's copy does not hold B's labels"
+    cmp -s "$here/fixtures/Two labels.prj" "$work/A.prj" || fail "A.prj was changed"
+    cmp -s "$work/B.orig" "$work/B.prj" || fail "B.prj was changed"
 
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
