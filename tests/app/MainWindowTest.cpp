@@ -323,7 +323,8 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
     EXPECT_EQ(ReadFile(Path("Settings/VELQAR.INI")), settings);
     EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
     // No half-written file is left; the lock file of the kept copies stays.
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"Backup.lock", "Kept.prj", "Other.prj"}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList({"Backup.lock", "Kept.prj", "Other.prj"}));
     EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"VELQAR.INI"}));
     EXPECT_EQ(errors,
               QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
@@ -525,7 +526,8 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(project, file);
-        for (const QString& name : {backup, Path("Backup-2.prj"), Path("link.prj"), Path("Settings/VELQAR.INI")})
+        for (const QString& name :
+             {backup, Path("Backup-2.prj"), Path("link.prj"), Path("Settings/VELQAR.INI")})
             QFile::remove(name);
         QDir(backup).removeRecursively();
         const QString kept = Path(QString::fromLatin1(c.keptIn));

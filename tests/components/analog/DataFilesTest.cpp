@@ -358,8 +358,8 @@ TEST(Sampler, ARecordingIsNotCopiedWhereTheFileNameLeadsSinceTheStart) {
 TEST(Sampler, AFailedWriteOfTheRecordingIsTold) {
     // Three channels, a record every millisecond: against a file-size limit the recording keeps
     // its whole records and the first failure of each recording is told; where the recording
-    // cannot be created at all (a folder in its place), that is told, and so is the copy into
-    // the sample file that has nothing to copy.
+    // cannot be created at all (a folder in its place), that is told, and so are the copy into
+    // the sample file that has nothing to copy and the copy back for a playback.
     const struct {
         const char* what;
         bool folderInPlace;
@@ -411,6 +411,15 @@ TEST(Sampler, AFailedWriteOfTheRecordingIsTold) {
                 EXPECT_EQ(Bytes(s.SampleFile), Bytes(temp)) << "the whole records copied";
             }
             EXPECT_EQ(failed, expected) << "recording " << recording;
+        }
+        if (c.folderInPlace) {
+            // A playback through the sample file writes the recording anew first.
+            b.Level(TBTSampler::kPlayRecord, B::L);
+            b.Level(TBTSampler::kRun, B::H);
+            b.Start();
+            b.Step();
+            b.Stop();
+            EXPECT_EQ(failed.mid(expected.size()), QStringList{tempName + QStringLiteral(" %1").arg(EISDIR)});
         }
         SetWriteFailureHandler({});
         QDir(temp).removeRecursively();
