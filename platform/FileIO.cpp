@@ -137,21 +137,34 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
     return WriteReplacing(path, bytes, false);
 }
 
-int AppendFileBytes(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// Opens `path` for writing, with `flags` (O_CREAT and O_APPEND or O_TRUNC), when it is a regular
+// file. Without O_NONBLOCK the open of a FIFO (one made after the check) would wait for a reader
+// that may never come; such a FIFO gives ENXIO instead. Returns 0 and the file in `fd`, or the
+// errno of the step that failed.
+int OpenRegularForWriting(const QString& path, int flags, int& fd) {
     IgnoreFileSizeSignal();
     if (const int error = WriteTargetError(path)) return error;
-    // Without O_NONBLOCK the open of a FIFO (one made after the check above) would wait for a
-    // reader that may never come; such a FIFO gives ENXIO instead.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
     if (fd < 0) return errno == ENXIO ? kNotARegularFile : errno;
     struct stat st {};
     int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
-    if (!error && ::fcntl(fd, F_SETFL, O_APPEND) != 0) error = errno;
+    if (!error && ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
     if (error) {
         ::close(fd);
-        return error;
+        fd = -1;
     }
+    return error;
+}
+
+}  // namespace
+
+int AppendFileBytes(const QString& path, const QByteArray& bytes) {
+    int fd = -1;
+    int error = OpenRegularForWriting(path, O_APPEND | O_CREAT, fd);
+    if (error) return error;
     error = AppendWhole(fd, bytes);
     if (::close(fd) != 0 && !error) error = errno;
     return error;
@@ -163,19 +176,7 @@ RecordFileWriter::~RecordFileWriter() {
 
 int RecordFileWriter::Create(const QString& path) {
     Close();
-    IgnoreFileSizeSignal();
-    if (const int error = WriteTargetError(path)) return error;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == ENXIO ? kNotARegularFile : errno;
-    struct stat st {};
-    const int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
-    if (error) {
-        ::close(fd);
-        return error;
-    }
-    fd_ = fd;
-    return 0;
+    return OpenRegularForWriting(path, O_CREAT | O_TRUNC, fd_);
 }
 
 int RecordFileWriter::Append(const QByteArray& record) {

@@ -279,6 +279,31 @@ duplicate_both_labels() {
     duplicate_labels '^Zenvarit 4.0 - ' "$1"
 }
 
+# Waits up to 60 s for a box of the program ("Zenvarit" alone in its title) and answers it with
+# Return; fails with $1 when none shows.
+answer_box() {
+    local box
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key Return
+    else
+        fail "$1"
+    fi
+}
+
+# Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
+# of its window.
+start_without_box() {
+    local pid
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
+    sleep 3
+    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "$1"
+    end_program "$pid" "last start: exit code"
+}
+
 # The number of text labels in the project file $1, or of those with the text $2.
 labels_in() {
     grep -ao "${2:-TText}" "$1" 2>/dev/null | wc -l
@@ -2288,13 +2313,7 @@ kept_edits_survive_an_unedited_session)
 
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
     pid=$!
-    if box=$(window_shown '^Zenvarit$' 60); then
-        sleep 1
-        focus_window "$box" || true
-        xdotool key Return
-    else
-        fail "the start after an unanswered box does not tell again"
-    fi
+    answer_box "the start after an unanswered box does not tell again"
     window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
     if panel=$(window_shown '^Frontplatte$' 30); then
         left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
@@ -2308,12 +2327,7 @@ kept_edits_survive_an_unedited_session)
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
 
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
-    sleep 3
-    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
-    end_program "$pid" "last start: exit code"
+    start_without_box "the kept edits were told twice"
     ;;
 
 two_windows_keep_their_own_edits)
@@ -2364,22 +2378,11 @@ two_windows_keep_their_own_edits)
 
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    if box=$(window_shown '^Zenvarit$' 60); then
-        sleep 1
-        focus_window "$box" || true
-        xdotool key Return
-    else
-        fail "the start after an unanswered box does not tell again"
-    fi
+    answer_box "the start after an unanswered box does not tell again"
     sleep 2
     end_program "$pid" "answered: exit code"
 
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
-    sleep 3
-    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
-    end_program "$pid" "last start: exit code"
+    start_without_box "the kept edits were told twice"
     ;;
 
 signal_keeps_edits_made_in_backup)
