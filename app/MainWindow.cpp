@@ -31,6 +31,7 @@
 #include "app/ClassRegistration.h"
 #include "app/EditorTools.h"
 #include "app/ErrorTexts.h"
+#include "app/KeptCopies.h"
 #include "app/LibraryFiles.h"
 #include "app/LibraryPanel.h"
 #include "app/MacroFiles.h"
@@ -251,6 +252,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")));
     links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
     settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
+    keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
     trust_ = std::make_unique<TrustSession>(*trustStore_);
 
@@ -783,9 +785,6 @@ bool MainWindow::HoldsWork() const {
 
 namespace {
 
-constexpr char kKeptEditsSection[] = "Backup";
-constexpr char kKeptEditsKey[] = "KeptEdits";
-
 // Where the edits of `project` (empty: an unnamed circuit) were kept.
 QString KeptEditsText(const QString& project, const QString& backup) {
     const QString shown = QDir::toNativeSeparators(backup);
@@ -811,17 +810,17 @@ void MainWindow::KeepEditsInBackup() {
     // names in this program folder, and a run changes its components' states, but none of that
     // is worth a copy, least of all over edits an earlier session kept there.
     if (!edited_ || !HoldsWork()) return;
-    const QString backup = AppFolder + QStringLiteral("Backup.prj");
     const QString project = currentFile_;
-    // The run's start wrote the edits into its safety copy, and nothing was edited since: the
-    // copy stays the project as it was then, without the states the run left.
+    // The run's start wrote the edits into this window's copy, and nothing was edited since:
+    // the copy stays the project as it was then, without the states the run left.
     bool kept = copyHoldsEdits_;
+    int copy = kept ? keptCopies_->OwnCopy() : 0;
     if (!kept) {
-        // Never over the project's own file, whatever name it was opened by.
-        const QFileInfo own(currentFile_);
-        const bool isOwnFile = !currentFile_.isEmpty() && own.exists() &&
-                               own.canonicalFilePath() == QFileInfo(backup).canonicalFilePath();
-        kept = !isOwnFile && SaveBackupCopy();
+        // Edits made inside a kept copy stay in it, unless another window writes there; the
+        // project's own file is written only when it is such a copy.
+        copy = keptCopies_->CopyOf(project);
+        if (!copy || !keptCopies_->Hold(copy)) copy = keptCopies_->OwnCopy();
+        kept = copy && SaveKeptCopy(copy);
     }
     if (!kept) {
         MessageToErrorOutput(
@@ -829,24 +828,35 @@ void MainWindow::KeepEditsInBackup() {
             tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
                 "The unsaved edits could not be kept in \"%1\".",
                 "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
-                .arg(QDir::toNativeSeparators(backup)));
+                .arg(QDir::toNativeSeparators(copy ? keptCopies_->CopyFile(copy) : AppFolder)));
         return;
     }
-    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, backup));
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, keptCopies_->CopyFile(copy)));
     // The error output of a session's end is read by nobody: the next start says it again.
-    settingsIni_->WriteString(QString::fromLatin1(kKeptEditsSection), QString::fromLatin1(kKeptEditsKey),
-                              project);
+    SaveSettingsIni([&](IniFile& ini) { KeptCopies::WriteEntry(ini, {copy, project}); });
 }
 
 void MainWindow::TellKeptEdits() {
-    const QString section = QString::fromLatin1(kKeptEditsSection), key = QString::fromLatin1(kKeptEditsKey);
-    if (!settingsIni_->ValueExists(section, key)) return;
-    ShowInfo(QStringLiteral("Zenvarit"), KeptEditsText(settingsIni_->ReadString(section, key, QString()),
-                                                       AppFolder + QStringLiteral("Backup.prj")));
+    std::vector<KeptCopies::Entry> kept;
+    {
+        const KeptCopies::NoteGuard guard(*keptCopies_);
+        kept = keptCopies_->NoteOnDisk();
+        if (kept.empty()) return;
+        // Taken out of the note at once, so that a window started beside this one does not tell
+        // them again, and held while they are told, so that none writes its copy over them.
+        SaveSettingsIni([](IniFile& ini) { KeptCopies::EraseNote(ini); });
+        for (const KeptCopies::Entry& entry : kept) keptCopies_->Hold(entry.Copy);
+    }
+    QStringList texts;
+    for (const KeptCopies::Entry& entry : kept)
+        texts << KeptEditsText(entry.Project, keptCopies_->CopyFile(entry.Copy));
+    ShowInfo(QStringLiteral("Zenvarit"), texts.join(u'\n'));
     // A box that a close by signal closed was not read: it is shown at the next start again.
-    if (ClosingBySignal()) return;
-    settingsIni_->DeleteKey(section, key);
-    SaveSettingsIni();
+    if (ClosingBySignal())
+        SaveSettingsIni([&kept](IniFile& ini) {
+            for (const KeptCopies::Entry& entry : kept) KeptCopies::WriteEntry(ini, entry);
+        });
+    for (const KeptCopies::Entry& entry : kept) keptCopies_->Release(entry.Copy);
 }
 
 bool MainWindow::QuerySaveChanges() {
@@ -889,13 +899,22 @@ void MainWindow::ResetProject() {
     UpdateTools();
 }
 
-void MainWindow::SaveSettingsIni() {
+void MainWindow::SaveSettingsIni(const std::function<void(IniFile&)>& changeNote) {
     // The settings are written again and again without the user asking (the recent list at
     // start and whenever a project enters it, the options at closing): a file that cannot be
     // written is told once, and again only after a write of it succeeded.
     const bool toldBefore = settingsWriteFailed_;
     settingsFailureTold_ = toldBefore;
-    settingsWriteFailed_ = !SaveIni(*settingsIni_);
+    if (changeNote || settingsIni_->Modified()) {
+        // Every window of the program folder writes the whole file, and each may have kept
+        // edits in the note since this one read it: the note goes out as the file holds it.
+        const KeptCopies::NoteGuard guard(*keptCopies_);
+        KeptCopies::TakeNote(IniFile(settingsIni_->FileName()), *settingsIni_);
+        if (changeNote) changeNote(*settingsIni_);
+        settingsWriteFailed_ = !SaveIni(*settingsIni_);
+    } else {
+        settingsWriteFailed_ = false;
+    }
     settingsFailureTold_ = false;
 }
 
@@ -947,8 +966,13 @@ QByteArray MainWindow::ProjectBytes() {
 }
 
 bool MainWindow::SaveBackupCopy() {
+    const int copy = keptCopies_->OwnCopy();
+    return copy && SaveKeptCopy(copy);
+}
+
+bool MainWindow::SaveKeptCopy(int copy) {
     const QString name = currentFile_;
-    const bool written = SaveProject(AppFolder + QStringLiteral("Backup.prj"), true);
+    const bool written = SaveProject(keptCopies_->CopyFile(copy), true);
     SetProjectCaption(name);
     return written;
 }

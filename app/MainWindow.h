@@ -21,6 +21,7 @@
 #include "platform/PendingEvents.h"
 
 class IniFile;
+class KeptCopies;
 class QComboBox;
 class QCursor;
 class QKeyEvent;
@@ -287,18 +288,22 @@ private:
     bool CloseMustWait() const;
     // Tries the close again shortly, until nothing waits for it any more.
     void CloseWhenUnwound();
-    // A close by signal: edits not in the project's file go to "Backup.prj" (never over the
-    // project's own file), the error output says where they are, and the next start of the
-    // editor tells it once.
+    // A close by signal: edits not in the project's file go to this window's kept copy
+    // ("Backup.prj" for the first window of the program folder), or stay in the kept copy the
+    // project is; never over the project's own file otherwise. The error output says where
+    // they are, and the next start of the editor tells it once.
     void KeepEditsInBackup();
-    // The editor's start tells where a close by signal kept edits, once.
+    // The editor's start tells where closes by signal kept edits, every kept copy once.
     void TellKeptEdits();
     // A command changed the project: it now holds edits its file does not.
     void MarkEdited();
     // The project as its file holds it.
     QByteArray ProjectBytes();
-    // Writes "Backup.prj" in the program folder; the project keeps its name.
+    // Writes this window's kept copy ("Backup.prj" for the first window of the program folder);
+    // the project keeps its name.
     bool SaveBackupCopy();
+    // Writes the project into kept copy `copy`; the project keeps its name.
+    bool SaveKeptCopy(int copy);
     // Whether the question before losing the project would be asked: something was drawn.
     bool HoldsWork() const;
     // Tool buttons follow the current sheet's edit mode.
@@ -316,8 +321,10 @@ private:
     // Removes every tab showing the inner sheet of `macro` or of a macro inside it.
     void CloseMacroTabs(TMakro& macro);
     void RemoveTab(int index);
-    // Writes "Settings\VELQAR.INI"; a failure is told only when the last write succeeded.
-    void SaveSettingsIni();
+    // Writes "Settings\VELQAR.INI", with the note of kept edits as the file holds it now
+    // (other windows write into it too) and `changeNote` applied to it; a failure is told only
+    // when the last write succeeded.
+    void SaveSettingsIni(const std::function<void(IniFile&)>& changeNote = {});
     // Writes `bytes` beside `name` and puts them in its place; says why when that fails.
     bool WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet);
 
@@ -346,6 +353,8 @@ private:
     ClassRegistry registry_;
     EditorSettings settings_;
     std::unique_ptr<IniFile> settingsIni_;
+    // The kept copies of the program folder and this window's own.
+    std::unique_ptr<KeptCopies> keptCopies_;
     std::unique_ptr<IniFile> hardwareLinksIni_;
     std::unique_ptr<ProjectTrust> trustStore_;
     std::unique_ptr<TrustSession> trust_;

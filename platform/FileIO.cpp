@@ -38,6 +38,26 @@ int AppendFileBytes(const QString& path, const QByteArray& bytes) {
     return OpenedName(path).Append(bytes);
 }
 
+RecordFileWriter::~RecordFileWriter() {
+    Close();
+}
+
+int RecordFileWriter::Create(const QString& path) {
+    Close();
+    return OpenedName(path).OpenForWriting(O_CREAT | O_TRUNC, fd_);
+}
+
+int RecordFileWriter::Append(const QByteArray& record) {
+    return fd_ < 0 ? EBADF : AppendWhole(fd_, record);
+}
+
+int RecordFileWriter::Close() {
+    if (fd_ < 0) return 0;
+    const int error = ::close(fd_) != 0 ? errno : 0;
+    fd_ = -1;
+    return error;
+}
+
 namespace {
 
 // Reads at most `limit` bytes; `whole`: a file with more is refused with EFBIG.

@@ -33,6 +33,28 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
 // file is appended to (see FileTypeError), and nothing waits for a FIFO's reader.
 int AppendFileBytes(const QString& path, const QByteArray& bytes);
 
+// A file written a record at a time while it stays open (a recording): each record is written
+// whole and checked, and one that does not fit is cut off again, as AppendFileBytes does.
+class RecordFileWriter {
+public:
+    RecordFileWriter() = default;
+    ~RecordFileWriter();
+    RecordFileWriter(const RecordFileWriter&) = delete;
+    RecordFileWriter& operator=(const RecordFileWriter&) = delete;
+
+    // Creates `path` empty (an existing file is emptied) and keeps it open. Returns 0 or the
+    // errno of the step that failed; only a regular file is written (see WriteTargetError).
+    int Create(const QString& path);
+    // Appends one record. Returns 0 or the errno of the write (EBADF when no file is open).
+    int Append(const QByteArray& record);
+    // Closes the file, when one is open. Returns 0 or the errno of the close.
+    int Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Only regular files are read and written. A device or a FIFO (endless, or waiting for the
 // other end) is refused with kNotARegularFile, a folder with EISDIR; nothing waits for a FIFO's
 // other end.

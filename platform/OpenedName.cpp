@@ -210,30 +210,42 @@ int OpenedName::WriteTargetError() const {
     return FileTypeError(mode_);
 }
 
-int OpenedName::Append(const QByteArray& bytes) const {
+int OpenedName::OpenForWriting(int flags, int& fd) const {
     IgnoreFileSizeSignal();
+    fd = -1;
     if (const int error = WriteTargetError()) return error;
     // Without O_NONBLOCK the open of a FIFO (one made since the name was opened) would wait for
     // a reader that may never come; such a FIFO gives ENXIO instead.
-    const int fd =
-        ::openat(folder_, last_.constData(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(folder_, last_.constData(),
+                  O_WRONLY | flags | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno == ENXIO ? kNotARegularFile : OpenError(errno);
     struct stat st {};
     int error = ::fstat(fd, &st) != 0 ? errno : FileTypeError(st.st_mode);
-    if (!error && ::fcntl(fd, F_SETFL, O_APPEND) != 0) error = errno;
+    if (!error && ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
     if (error) {
         ::close(fd);
-        return error;
+        fd = -1;
     }
+    return error;
+}
+
+int AppendWhole(int fd, const QByteArray& bytes) {
     // Where the record begins: a record that does not fit is cut off again, so that the file
     // ends with its last whole record and a reader never meets half a line.
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
+    const int error = end < 0 ? errno : WriteAll(fd, bytes.constData(), bytes.size());
     if (error && end >= 0) {
         while (::ftruncate(fd, end) != 0 && errno == EINTR) {
         }
     }
+    return error;
+}
+
+int OpenedName::Append(const QByteArray& bytes) const {
+    int fd = -1;
+    int error = OpenForWriting(O_APPEND | O_CREAT, fd);
+    if (error) return error;
+    error = AppendWhole(fd, bytes);
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }

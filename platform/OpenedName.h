@@ -45,6 +45,10 @@ public:
     // Appends `bytes` at the end of the file, creating it when it is missing. Returns 0 or the
     // errno of the step that failed.
     int Append(const QByteArray& bytes) const;
+    // Opens the file for writing with `flags` (O_CREAT with O_APPEND or O_TRUNC) when it is a
+    // regular file or missing. Returns 0 and the open file in `fd`, or the errno of the step
+    // that failed (and -1 in `fd`).
+    int OpenForWriting(int flags, int& fd) const;
     // Writes `bytes` as the file's new content: into a new file beside it, put in its place
     // only once all of it is on the disk. Returns 0 or the errno of the step that failed.
     int Replace(const QByteArray& bytes) const;
@@ -71,3 +75,7 @@ private:
     // The last part is a link that leads out of its folder and is replaced itself.
     bool replacesLink_ = false;
 };
+
+// Appends `bytes` at the end of the open file `fd` as one record: one that does not fit is cut
+// off again, so the file keeps ending with its last whole record. Returns 0 or the errno.
+int AppendWhole(int fd, const QByteArray& bytes);

@@ -75,8 +75,8 @@ void TBTMesswertRecorder::NameInputs() {
 void TBTMesswertRecorder::Paint(QPainter& canvas) {
     TGrundBT::Paint(canvas);
     const QPoint m = BodyCentre(*this);
-    DrawMarkText(canvas, *this, m.x() - 38, m.y() - 32, 36, LanguageIndex == 0 ? QStringLiteral("MWR")
-                                                                                 : QStringLiteral("REC"));
+    DrawMarkText(canvas, *this, m.x() - 38, m.y() - 32, 36,
+                 LanguageIndex == 0 ? QStringLiteral("MWR") : QStringLiteral("REC"));
 }
 
 void TBTMesswertRecorder::SaveToStream(ValueWriter& writer) const {
@@ -111,7 +111,8 @@ int TBTMesswertRecorder::ShowProperties() {
     page.AddCheck(Translate(QStringLiteral("Datum aufzeichnen")), RecordDate);
     page.AddCaption(Translate(QStringLiteral("Format")));
     for (int k = 0; k < Kanaele; ++k)
-        page.AddFormat(Translate(QStringLiteral("Kanal")) + QLatin1Char(' ') + QString::number(k + 1), Formats[k]);
+        page.AddFormat(Translate(QStringLiteral("Kanal")) + QLatin1Char(' ') + QString::number(k + 1),
+                       Formats[k]);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
     SetKanaele(n);
@@ -283,6 +284,9 @@ void TBTSampler::SimStop() {
 
 void TBTSampler::CloseStream() {
     stream_.reset();
+    // The recording is the user's measurement, kept in the temporary file until the run input
+    // falls or played back later: a close that failed is told.
+    failure_.Check(temp_.fileName(), recordFile_.Close());
 }
 
 void TBTSampler::DriveStatus(bool playRecord) {
@@ -292,11 +296,13 @@ void TBTSampler::DriveStatus(bool playRecord) {
 
 void TBTSampler::SaveSampleFile() {
     QByteArray bytes;
-    if (ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize) != 0) return;
     // The recording is the user's measurement: a copy that did not reach the disk is told, also
-    // one refused because the name leads elsewhere than the start judged.
+    // one refused because the name leads elsewhere than the start judged, or because the
+    // recording could not be read.
     const QString file = DataFileToWrite(SampleFile);
-    if (const int error = judged_.Replace(file, bytes)) ReportWriteFailure(file, error);
+    if (int error = ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize);
+        error || (error = judged_.Replace(file, bytes)))
+        ReportWriteFailure(file, error);
 }
 
 void TBTSampler::LoadSampleFile() {
@@ -306,7 +312,7 @@ void TBTSampler::LoadSampleFile() {
     // file, or any huge file, must not fill the memory of the program.
     const qint64 record = qint64(Kanaele) * 4;
     ReadFileStart(SampleFile, bytes, kMaxSampleFileBytes / record * record);
-    WriteFileReplacing(temp_.fileName(), bytes);
+    SaveFileBytes(temp_.fileName(), bytes);
 }
 
 void TBTSampler::Calculate() {
@@ -321,8 +327,9 @@ void TBTSampler::Calculate() {
             recording_ = false;
         } else {
             if (playRecord) {
-                stream_ = std::make_unique<QFile>(temp_.fileName());
-                stream_->open(QIODevice::WriteOnly | QIODevice::Truncate);
+                // A new recording: its first failed write is told.
+                failure_.Reset();
+                failure_.Check(temp_.fileName(), recordFile_.Create(temp_.fileName()));
                 recording_ = true;
             } else {
                 if (RecordToFile) LoadSampleFile();
@@ -333,7 +340,8 @@ void TBTSampler::Calculate() {
         DriveStatus(playRecord);
     }
     if (!active_ || recording_)
-        for (int k = 1; k <= Kanaele; ++k) SetOutputValue(ChannelOutput(k), GetInputValue(kFirstChannel + k - 1));
+        for (int k = 1; k <= Kanaele; ++k)
+            SetOutputValue(ChannelOutput(k), GetInputValue(kFirstChannel + k - 1));
     if (!active_) return;
 
     const Clock& clock = CurrentClock();
@@ -350,7 +358,7 @@ void TBTSampler::Calculate() {
             std::memcpy(&bits, &value, 4);
             qToLittleEndian(bits, record.data() + 4 * k);
         }
-        if (stream_) stream_->write(record);
+        if (recordFile_.IsOpen()) failure_.Check(temp_.fileName(), recordFile_.Append(record));
         return;
     }
     for (int k = 1; k <= Kanaele; ++k) {

@@ -115,7 +115,11 @@ private:
     void CloseStream();
 
     QTemporaryFile temp_;
+    // The temporary file played back, or the recording written into it.
     std::unique_ptr<QFile> stream_;
+    RecordFileWriter recordFile_;
+    // The first failed write of a recording is told.
+    FirstWriteFailure failure_;
     EdgeMemory run_;
     JudgedWrite judged_;
     bool active_ = false, recording_ = false;

@@ -13,6 +13,7 @@
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
+#include "app/KeptCopies.h"
 #include "app/ProjectFiles.h"
 #include "app/SignalClose.h"
 #include "core/model/GrundBT.h"
@@ -321,7 +322,9 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
     EXPECT_EQ(ReadFile(name), project);
     EXPECT_EQ(ReadFile(Path("Settings/VELQAR.INI")), settings);
     EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"Kept.prj", "Other.prj"}));
+    // No half-written file is left; the lock file of the kept copies stays.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList({"Backup.lock", "Kept.prj", "Other.prj"}));
     EXPECT_EQ(QDir(Path("Settings")).entryList(QDir::Files), QStringList({"VELQAR.INI"}));
     EXPECT_EQ(errors,
               QStringList({"Die Datei \"" + name + cannot, "Die Datei \"" + Path("Backup.prj") + cannot,
@@ -446,6 +449,8 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
         bool told;
         // The error output says they could not be kept.
         bool cannotKeep;
+        // The kept copy that holds the edits, or would.
+        const char* keptIn = "Backup.prj";
     };
     const Case cases[] = {
         {"opened only",
@@ -484,14 +489,14 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
              return project;
          },
          false, true, false},
-        {"the project is Backup.prj itself",
+        {"the project is Backup.prj itself: the edits stay in it",
          [&](MainWindow& w) {
              EXPECT_TRUE(QFile::copy(project, backup));
              EXPECT_TRUE(w.OpenProject(backup));
              DuplicateAll(w);
              return backup;
          },
-         false, false, true},
+         true, true, false},
         {"the project is a link to Backup.prj",
          [&](MainWindow& w) {
              EXPECT_TRUE(QFile::copy(project, backup));
@@ -500,18 +505,37 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
              DuplicateAll(w);
              return Path("link.prj");
          },
+         true, true, false},
+        {"the project is another kept copy: the edits stay in it",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(QFile::copy(project, Path("Backup-2.prj")));
+             EXPECT_TRUE(w.OpenProject(Path("Backup-2.prj")));
+             DuplicateAll(w);
+             return Path("Backup-2.prj");
+         },
+         true, true, false, "Backup-2.prj"},
+        {"Backup.prj cannot be written",
+         [&](MainWindow& w) {
+             EXPECT_TRUE(QDir().mkpath(backup));
+             EXPECT_TRUE(w.OpenProject(project));
+             DuplicateAll(w);
+             return project;
+         },
          false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(project, file);
-        for (const QString& name : {backup, Path("link.prj"), Path("Settings/VELQAR.INI")})
+        for (const QString& name :
+             {backup, Path("Backup-2.prj"), Path("link.prj"), Path("Settings/VELQAR.INI")})
             QFile::remove(name);
+        QDir(backup).removeRecursively();
+        const QString kept = Path(QString::fromLatin1(c.keptIn));
         MainWindow& w = Start();
         w.FirstShow();
         const QString opened = c.session(w);
         const QByteArray projectBefore = ReadFile(opened);
-        const QByteArray backupBefore = ReadFile(backup);
+        const QByteArray keptBefore = ReadFile(kept);
         const int objects = NonWireCount(w.MainSheet());
         testing::internal::CaptureStderr();
         w.CloseFromSignal();
@@ -521,16 +545,19 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
         EXPECT_EQ(questions, 0);
         window.reset();
         closed = false;
-        EXPECT_EQ(ReadFile(opened), projectBefore);
+        // The project's own file as it was, unless it is the kept copy itself.
+        if (QFileInfo(opened).canonicalFilePath() != QFileInfo(kept).canonicalFilePath()) {
+            EXPECT_EQ(ReadFile(opened), projectBefore);
+        }
         if (c.backupHoldsEdits) {
             MainWindow& again = Start();
-            EXPECT_TRUE(again.OpenProject(backup));
+            EXPECT_TRUE(again.OpenProject(kept));
             EXPECT_EQ(NonWireCount(again.MainSheet()), objects);
             window.reset();
         } else {
-            EXPECT_EQ(ReadFile(backup), backupBefore);
+            EXPECT_EQ(ReadFile(kept), keptBefore);
         }
-        const bool saysKept = errorOutput.find("stehen in \"" + backup.toStdString()) != std::string::npos;
+        const bool saysKept = errorOutput.find("stehen in \"" + kept.toStdString()) != std::string::npos;
         EXPECT_EQ(saysKept, c.told) << errorOutput;
         EXPECT_EQ(errorOutput.find("konnten nicht") != std::string::npos, c.cannotKeep) << errorOutput;
         // The next two starts of the editor: the first tells where the edits are, once.
@@ -542,11 +569,69 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
             const QStringList expected =
                 c.told && start == 1
                     ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
-                                  QStringLiteral("\" stehen in \"") + backup + QStringLiteral("\".")}
+                                  QStringLiteral("\" stehen in \"") + kept + QStringLiteral("\".")}
                     : QStringList{};
             EXPECT_EQ(told, expected) << "start " << start;
             window.reset();
         }
+    }
+}
+
+TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTellsEachOnce) {
+    // While this window works, another window of the program folder ends by signal: its edits
+    // are in "Backup.prj" and in the note, which this window read before. This window's run
+    // and its close by signal keep its own edits in "Backup-2.prj"; the note holds both, and
+    // the next start tells both in one box, taken out of the note while the box is shown.
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    const QString other = Path("other.prj");
+    MainWindow& w = Start();
+    w.FirstShow();
+    const QByteArray othersEdits = ProjectBytes(5, false);
+    WriteFile(Path("Backup.prj"), othersEdits);
+    {
+        IniFile note(Path("Settings/VELQAR.INI"));
+        KeptCopies::WriteEntry(note, {1, other});
+        ASSERT_TRUE(SaveIni(note));
+    }
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    w.StartSimulation();
+    EXPECT_TRUE(SimRunning);
+    w.SB_StopClick();
+    EXPECT_EQ(ReadFile(Path("Backup.prj")), othersEdits) << "the run's start wrote over the other's edits";
+    EXPECT_TRUE(QFile::exists(Path("Backup-2.prj")));
+    DuplicateAll(w);
+    const int edited = NonWireCount(w.MainSheet());
+    testing::internal::CaptureStderr();
+    w.CloseFromSignal();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    const std::string errorOutput = testing::internal::GetCapturedStderr();
+    window.reset();
+    EXPECT_NE(errorOutput.find("stehen in \"" + Path("Backup-2.prj").toStdString()), std::string::npos)
+        << errorOutput;
+    EXPECT_EQ(ReadFile(Path("Backup.prj")), othersEdits);
+    {
+        MainWindow& again = Start();
+        ASSERT_TRUE(again.OpenProject(Path("Backup-2.prj")));
+        EXPECT_EQ(NonWireCount(again.MainSheet()), edited);
+        window.reset();
+    }
+    const QString told = QStringLiteral("Die nicht gespeicherten Änderungen an \"") + other +
+                         QStringLiteral("\" stehen in \"") + Path("Backup.prj") +
+                         QStringLiteral("\".\nDie nicht gespeicherten Änderungen an \"") + Path("p.prj") +
+                         QStringLiteral("\" stehen in \"") + Path("Backup-2.prj") + QStringLiteral("\".");
+    for (const int start : {1, 2}) {
+        QStringList shown;
+        MainWindow& next = Start();
+        next.ShowInfo = [&](const QString&, const QString& text) {
+            shown << text;
+            // A window started beside this one while the box is shown.
+            KeptCopies beside(AppFolder, Path("Settings/VELQAR.INI"));
+            EXPECT_TRUE(beside.NoteOnDisk().empty()) << "it would tell them again";
+            EXPECT_EQ(beside.OwnCopy(), 3) << "it would write over them";
+        };
+        next.FirstShow();
+        EXPECT_EQ(shown, start == 1 ? QStringList{told} : QStringList{}) << "start " << start;
+        window.reset();
     }
 }
 

@@ -257,11 +257,11 @@ run_library_project() {
     end_program "$pid"
 }
 
-# Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
-# so that the sheet holds four; fails with "$1: the editor did not show the project" otherwise.
-# main is the window.
-duplicate_both_labels() {
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
+# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
+# project" otherwise. main is the window.
+duplicate_labels() {
+    if main=$(window_shown "$1" 60); then
         sleep 1
         focus_window "$main" || true
         xdotool key ctrl+a
@@ -269,16 +269,53 @@ duplicate_both_labels() {
         xdotool key ctrl+d
         sleep 1
     else
-        fail "$1the editor did not show the project"
+        fail "$2the editor did not show the project"
         return 1
     fi
+}
+
+# Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
+# so that the sheet holds four; fails with "$1: the editor did not show the project" otherwise.
+# main is the window.
+duplicate_both_labels() {
+    duplicate_labels '^Zenvarit 4.0 - ' "$1"
+}
+
+# Waits up to 60 s for a box of the program ("Zenvarit" alone in its title) and answers it with
+# Return; fails with $1 when none shows.
+answer_box() {
+    local box
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key Return
+    else
+        fail "$1"
+    fi
+}
+
+# Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
+# of its window.
+start_without_box() {
+    local pid
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
+    sleep 3
+    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "$1"
+    end_program "$pid" "last start: exit code"
+}
+
+# The number of text labels in the project file $1, or of those with the text $2.
+labels_in() {
+    grep -ao "${2:-TText}" "$1" 2>/dev/null | wc -l
 }
 
 # Fails with "$1Backup.prj holds N labels, not $2" unless the program folder's Backup.prj holds
 # $2 labels.
 backup_holds_labels() {
     local labels
-    labels=$(grep -ao TText "$work/prog/Backup.prj" 2>/dev/null | wc -l)
+    labels=$(labels_in "$work/prog/Backup.prj")
     [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
 }
 
@@ -2331,13 +2368,7 @@ kept_edits_survive_an_unedited_session)
 
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
     pid=$!
-    if box=$(window_shown '^Zenvarit$' 60); then
-        sleep 1
-        focus_window "$box" || true
-        xdotool key Return
-    else
-        fail "the start after an unanswered box does not tell again"
-    fi
+    answer_box "the start after an unanswered box does not tell again"
     window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
     if panel=$(window_shown '^Frontplatte$' 30); then
         left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
@@ -2351,12 +2382,78 @@ kept_edits_survive_an_unedited_session)
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
 
+    start_without_box "the kept edits were told twice"
+    ;;
+
+two_windows_keep_their_own_edits)
+    # Two editors started from one program folder, A on "Two labels.prj", B on the same project
+    # with the labels' text "Bbbb", each with its two labels duplicated. One SIGTERM to both, as
+    # a logout sends it: both exit with code 0, and each says where its edits are, one in
+    # "Backup.prj", the other in "Backup-2.prj", each copy with its own window's four labels.
+    # The next start tells both, each once, in its box (left unanswered by a SIGTERM, so the
+    # error output has it); the start after tells them again and is answered, and the one after
+    # that tells nothing.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/A.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.orig"
+    [ "$(labels_in "$work/B.orig" Bbbb)" -eq 2 ] || fail "B.prj was not made"
+    cp "$work/B.orig" "$work/B.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" 2>"$work/errors.A") &
+    pid_a=$!
+    duplicate_labels 'A\.prj\]$' "A: "
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/B.prj" 2>"$work/errors.B") &
+    pid_b=$!
+    duplicate_labels 'B\.prj\]$' "B: "
+    kill -TERM "$pid_a" "$pid_b"
+    expect_exit "$pid_a" "A did not end within 10 s"
+    expect_exit "$pid_b" "B did not end within 10 s"
+    copy_a=$(grep -o '"[^"]*/Backup[-0-9]*\.prj"' "$work/errors.A" | tr -d '"' | head -1)
+    copy_b=$(grep -o '"[^"]*/Backup[-0-9]*\.prj"' "$work/errors.B" | tr -d '"' | head -1)
+    echo "A kept its edits in ${copy_a:-nothing}, B in ${copy_b:-nothing}"
+    copies=$(printf '%s\n' "$copy_a" "$copy_b" | sort | tr '\n' ' ')
+    [ "$copies" = "$work/prog/Backup-2.prj $work/prog/Backup.prj " ] ||
+        fail "the edits are not in Backup.prj and Backup-2.prj: A $(cat "$work/errors.A") B $(cat "$work/errors.B")"
+    for copy in "$copy_a" "$copy_b"; do
+        [ "$(labels_in "$copy")" -eq 4 ] || fail "$copy holds $(labels_in "$copy") labels, not 4"
+    done
+    [ "$(labels_in "$copy_a" Bbbb)" -eq 0 ] || fail "A's copy holds B's labels"
+    [ "$(labels_in "$copy_b" Bbbb)" -eq 4 ] || fail "B's copy does not hold B's labels"
+    cmp -s "$here/fixtures/Two labels.prj" "$work/A.prj" || fail "A.prj was changed"
+    cmp -s "$work/B.orig" "$work/B.prj" || fail "B.prj was changed"
+
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
+    sleep 1
+    end_program "$pid" "unanswered: exit code"
+    for project in A B; do
+        told=$(grep -c "/$project\.prj\".*/Backup[-0-9]*\.prj\"" "$work/errors")
+        [ "$told" -eq 1 ] || fail "the edits of $project.prj are told $told times: $(cat "$work/errors")"
+    done
+
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
-    sleep 3
-    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "the kept edits were told twice"
-    end_program "$pid" "last start: exit code"
+    answer_box "the start after an unanswered box does not tell again"
+    sleep 2
+    end_program "$pid" "answered: exit code"
+
+    start_without_box "the kept edits were told twice"
+    ;;
+
+signal_keeps_edits_made_in_backup)
+    # "Backup.prj" opened, as the start after a close by signal suggests, its two labels
+    # duplicated, then SIGTERM: exit code 0, the four labels in "Backup.prj" and no other copy,
+    # and the error output says where they are.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj" 2>"$work/errors") &
+    pid=$!
+    duplicate_both_labels ""
+    end_program "$pid"
+    backup_holds_labels "" 4
+    [ ! -e "$work/prog/Backup-2.prj" ] || fail "the edits went into Backup-2.prj"
+    grep -q '/Backup\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the error output does not say where the edits are: $(cat "$work/errors")"
     ;;
 
 copied_example_asks)

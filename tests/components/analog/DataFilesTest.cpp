@@ -355,6 +355,77 @@ TEST(Sampler, ARecordingIsNotCopiedWhereTheFileNameLeadsSinceTheStart) {
     EXPECT_EQ(failed, QStringList{folder.Data(QStringLiteral("rec.smp")) + QString::number(EACCES)});
 }
 
+TEST(Sampler, AFailedWriteOfTheRecordingIsTold) {
+    // Three channels, a record every millisecond: against a file-size limit the recording keeps
+    // its whole records and the first failure of each recording is told; where the recording
+    // cannot be created at all (a folder in its place), that is told, and so are the copy into
+    // the sample file that has nothing to copy and the copy back for a playback.
+    const struct {
+        const char* what;
+        bool folderInPlace;
+        rlim_t limit;
+        // The bytes the recording holds after 2000 samples.
+        qint64 kept;
+    } cases[] = {
+        {"a file-size limit", false, 4096, 4092},
+        {"a folder in the recording's place", true, RLIM_INFINITY, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        QStringList failed;
+        SetWriteFailureHandler([&failed](const QString& path, int error) {
+            failed << QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(error);
+        });
+        B b(QStringLiteral("TBTSampler"));
+        auto& s = RecordingInto(b, folder.Data(QStringLiteral("rec.smp")));
+        s.SetKanaele(3);
+        b.Rewire();
+        b.Level(TBTSampler::kPlayRecord, B::H);
+        const QString temp = s.TemporaryFileName(), tempName = QFileInfo(temp).fileName();
+        if (c.folderInPlace) {
+            ASSERT_TRUE(QFile::remove(temp));
+            ASSERT_TRUE(QDir().mkdir(temp));
+        }
+        QStringList expected;
+        for (int recording = 1; recording <= 2; ++recording) {
+            {
+                const FileSizeLimit limit(c.limit);
+                b.Level(TBTSampler::kRun, B::H);
+                b.Start();
+                for (int ms = 0; ms < 2000; ++ms) {
+                    b.Step();
+                    b.Time().AdvanceMs(1);
+                }
+                b.Level(TBTSampler::kRun, B::L);
+                b.Step();
+                b.Stop();
+            }
+            if (c.folderInPlace) {
+                expected << tempName + QStringLiteral(" %1").arg(EISDIR)
+                         << QStringLiteral("rec.smp %1").arg(EISDIR);
+                EXPECT_FALSE(QFile::exists(s.SampleFile));
+            } else {
+                expected << tempName + QStringLiteral(" %1").arg(EFBIG);
+                EXPECT_EQ(QFileInfo(temp).size(), c.kept);
+                EXPECT_EQ(Bytes(s.SampleFile), Bytes(temp)) << "the whole records copied";
+            }
+            EXPECT_EQ(failed, expected) << "recording " << recording;
+        }
+        if (c.folderInPlace) {
+            // A playback through the sample file writes the recording anew first.
+            b.Level(TBTSampler::kPlayRecord, B::L);
+            b.Level(TBTSampler::kRun, B::H);
+            b.Start();
+            b.Step();
+            b.Stop();
+            EXPECT_EQ(failed.mid(expected.size()), QStringList{tempName + QStringLiteral(" %1").arg(EISDIR)});
+        }
+        SetWriteFailureHandler({});
+        QDir(temp).removeRecursively();
+    }
+}
+
 TEST(Sampler, RecordHintAndBundledFile) {
     ProgramFolder folder(false);
     B b(QStringLiteral("TBTSampler"));

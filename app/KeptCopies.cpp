@@ -1,0 +1,138 @@
+#include "app/KeptCopies.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/IniFile.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Backup");
+const QString kKey = QStringLiteral("KeptEdits");
+constexpr qint64 kNoteByte = 0;
+// A window that writes the settings holds the note for a moment; one that is stopped must not
+// stop this one's close.
+constexpr int kNoteWaitMs = 1000;
+
+QString CopyName(int copy) {
+    return copy == 1 ? QStringLiteral("Backup.prj") : QStringLiteral("Backup-%1.prj").arg(copy);
+}
+
+// The copy a note key stands for, else 0.
+int CopyOfKey(const QString& key) {
+    if (key.compare(kKey, Qt::CaseInsensitive) == 0) return 1;
+    if (!key.startsWith(kKey, Qt::CaseInsensitive)) return 0;
+    const QString number = key.mid(kKey.size());
+    bool ok = false;
+    const int copy = number.toInt(&ok);
+    // Only the spelling the program writes: "KeptEdits02" is no copy's key.
+    return ok && copy >= 2 && copy <= KeptCopies::kMaxCopies && number == QString::number(copy) ? copy : 0;
+}
+
+QString KeyOf(int copy) {
+    return copy == 1 ? kKey : kKey + QString::number(copy);
+}
+
+}  // namespace
+
+KeptCopies::KeptCopies(QString folder, QString settingsFile)
+    : folder_(std::move(folder)),
+      settingsFile_(std::move(settingsFile)),
+      locks_(folder_ + QStringLiteral("Backup.lock")) {}
+
+QString KeptCopies::CopyFile(int copy) const {
+    return folder_ + CopyName(copy);
+}
+
+int KeptCopies::CopyOf(const QString& file) const {
+    if (file.isEmpty()) return 0;
+    const QString real = QFileInfo(file).canonicalFilePath();
+    if (real.isEmpty()) return 0;
+    const QFileInfo info(real);
+    if (info.absolutePath() != QDir(folder_).canonicalPath()) return 0;
+    for (int copy = 1; copy <= kMaxCopies; ++copy)
+        if (info.fileName() == CopyName(copy)) return copy;
+    return 0;
+}
+
+std::vector<KeptCopies::Entry> KeptCopies::NoteOnDisk() const {
+    return ReadNote(IniFile(settingsFile_));
+}
+
+namespace {
+
+bool Lists(const std::vector<KeptCopies::Entry>& note, int copy) {
+    return std::any_of(note.begin(), note.end(),
+                       [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
+}
+
+}  // namespace
+
+int KeptCopies::OwnCopy() {
+    if (own_) return own_;
+    const NoteGuard guard(*this);
+    const std::vector<Entry> note = NoteOnDisk();
+    for (int copy = 1; copy <= kMaxCopies && !own_; ++copy) {
+        // A copy held to be told is this window's already, but only for a while.
+        if (Lists(note, copy) || held_.count(copy)) continue;
+        if (locks_.TryLock(copy) != ByteLocks::Result::HeldElsewhere) own_ = copy;
+    }
+    return own_;
+}
+
+bool KeptCopies::Hold(int copy) {
+    if (copy == own_ || held_.count(copy)) return true;
+    const NoteGuard guard(*this);
+    if (Lists(NoteOnDisk(), copy) || locks_.TryLock(copy) == ByteLocks::Result::HeldElsewhere) return false;
+    held_.insert(copy);
+    return true;
+}
+
+void KeptCopies::Release(int copy) {
+    if (copy == own_ || !held_.erase(copy)) return;
+    locks_.Unlock(copy);
+}
+
+KeptCopies::NoteGuard::NoteGuard(KeptCopies& copies) : copies_(copies) {
+    // Without the lock (another window holds it too long, or none can be had) the note is
+    // written all the same: a kept copy left out of it is worse than a rare race.
+    if (copies_.noteDepth_++ == 0) copies_.locks_.Lock(kNoteByte, kNoteWaitMs);
+}
+
+KeptCopies::NoteGuard::~NoteGuard() {
+    if (--copies_.noteDepth_ == 0) copies_.locks_.Unlock(kNoteByte);
+}
+
+std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
+    std::vector<Entry> entries;
+    for (const QString& key : ini.ReadSection(kSection)) {
+        const int copy = CopyOfKey(key);
+        const bool known =
+            std::any_of(entries.begin(), entries.end(), [copy](const Entry& e) { return e.Copy == copy; });
+        if (copy && !known) entries.push_back({copy, ini.ReadString(kSection, key, QString())});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Copy < b.Copy; });
+    return entries;
+}
+
+void KeptCopies::WriteEntry(IniFile& ini, const Entry& entry) {
+    ini.WriteString(kSection, KeyOf(entry.Copy), entry.Project);
+}
+
+void KeptCopies::EraseNote(IniFile& ini) {
+    if (ini.SectionExists(kSection)) ini.EraseSection(kSection);
+}
+
+void KeptCopies::TakeNote(const IniFile& disk, IniFile& settings) {
+    const auto section = [](const IniFile& ini) {
+        QStringList lines;
+        for (const QString& key : ini.ReadSection(kSection))
+            lines << key << ini.ReadString(kSection, key, QString());
+        return lines;
+    };
+    const QStringList note = section(disk);
+    if (section(settings) == note) return;
+    EraseNote(settings);
+    for (qsizetype i = 0; i + 1 < note.size(); i += 2) settings.WriteString(kSection, note[i], note[i + 1]);
+}

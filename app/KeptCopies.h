@@ -1,0 +1,78 @@
+#pragma once
+// Where the editor windows of one program folder keep the edits that a close by signal saves,
+// and the note of them in the editor's settings that the next start of the editor tells.
+//
+// Each window keeps its edits in a copy of its own: copy 1 is "Backup.prj" in the program
+// folder, copy n "Backup-n.prj" beside it. A window takes its copy when it first writes one (a
+// run's start, a close by signal): the lowest copy that no living window holds and whose kept
+// edits are not waiting in the note to be told, and it holds that copy until it ends. So a
+// single window keeps using "Backup.prj", and no window writes over the edits another one kept.
+// The locks are bytes of "Backup.lock" beside the copies: byte n for copy n, byte 0 for the
+// note, which one window at a time reads, changes and writes.
+#include <QString>
+#include <set>
+#include <vector>
+
+#include "platform/ByteLocks.h"
+
+class IniFile;
+
+class KeptCopies {
+public:
+    static constexpr int kMaxCopies = 99;
+    // One kept copy waiting in the note to be told, and the project whose edits it holds
+    // (empty: an unnamed circuit).
+    struct Entry {
+        int Copy = 0;
+        QString Project;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // `folder` is the program folder (with a trailing separator); `settingsFile` holds the note.
+    KeptCopies(QString folder, QString settingsFile);
+
+    QString CopyFile(int copy) const;
+    // The copy that `file` is (a link counts as the file it names), else 0.
+    int CopyOf(const QString& file) const;
+    // This window's copy, taken at the first call; 0 when every copy is taken. Where no lock
+    // can be had (the folder cannot be written, its file system takes no locks), the copy as if
+    // this were the only window.
+    int OwnCopy();
+    // Holds `copy` for this window, unless another window holds it or its edits wait in the
+    // note to be told; the window's own copy it holds already.
+    bool Hold(int copy);
+    // Gives back a copy that Hold took, unless it is the window's own.
+    void Release(int copy);
+
+    // Keeps every other window of the program folder from the note while it lives (waiting a
+    // little for one that has it); guards nest.
+    class NoteGuard {
+    public:
+        explicit NoteGuard(KeptCopies& copies);
+        ~NoteGuard();
+        NoteGuard(const NoteGuard&) = delete;
+        NoteGuard& operator=(const NoteGuard&) = delete;
+
+    private:
+        KeptCopies& copies_;
+    };
+
+    // The note in `ini`, by copy: [Backup] "KeptEdits" for copy 1, "KeptEdits<n>" for copy n,
+    // each with the project's name.
+    static std::vector<Entry> ReadNote(const IniFile& ini);
+    static void WriteEntry(IniFile& ini, const Entry& entry);
+    static void EraseNote(IniFile& ini);
+    // `settings` takes the note as `disk` holds it: what other windows wrote into it since
+    // `settings` was read stays.
+    static void TakeNote(const IniFile& disk, IniFile& settings);
+    // The note as the settings file holds it now.
+    std::vector<Entry> NoteOnDisk() const;
+
+private:
+    QString folder_;
+    QString settingsFile_;
+    ByteLocks locks_;
+    int own_ = 0;
+    std::set<int> held_;
+    int noteDepth_ = 0;
+};
