@@ -43,7 +43,7 @@ public:
     RecordFileWriter& operator=(const RecordFileWriter&) = delete;
 
     // Creates `path` empty (an existing file is emptied) and keeps it open. Returns 0 or the
-    // errno of the step that failed; only a regular file is written (see WriteTargetError).
+    // errno of the step that failed; only a regular file is written (see FileTypeError).
     int Create(const QString& path);
     // Appends one record. Returns 0 or the errno of the write (EBADF when no file is open).
     int Append(const QByteArray& record);
