@@ -124,6 +124,36 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
     return WriteReplacing(path, bytes, false);
 }
 
+FileIdentity RegularFileIdentity(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+int WriteFileAsNew(const QString& path, const QByteArray& bytes, bool executable, FileIdentity* written) {
+    IgnoreFileSizeSignal();
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && !S_ISLNK(old.st_mode))
+        if (const int error = FileTypeError(old.st_mode)) return error;
+    QByteArray temp;
+    const int fd = CreateBeside(target, temp);
+    if (fd < 0) return errno ? errno : EIO;
+    int error = executable && ::fchmod(fd, 0755) != 0 ? errno : 0;
+    if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
+    if (!error && ::fsync(fd) != 0) error = errno;
+    struct stat st {};
+    if (!error && ::fstat(fd, &st) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.constData(), target.constData()) != 0) error = errno;
+    if (error) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    if (written) *written = {quint64(st.st_dev), quint64(st.st_ino)};
+    return 0;
+}
+
 int AppendFileBytes(const QString& path, const QByteArray& bytes) {
     IgnoreFileSizeSignal();
     if (const int error = WriteTargetError(path)) return error;

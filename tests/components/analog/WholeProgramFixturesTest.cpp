@@ -91,6 +91,27 @@ void BuildRomOnDevZero(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
+// A ROM loading its memory file "speicher" at every start: saved as "Speicher.prj", its
+// stand-alone application is named "speicher" too.
+void BuildRomNamedLikeItsProgram(TPlatine& sheet) {
+    Label(sheet, 160, 0, "ROM liest speicher");
+    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1600, 300));
+    rom.LoadAtStart = true;
+    rom.FileName = QStringLiteral("speicher");
+}
+
+// A byte writer of "sub\<img src=q>" clocked in every second step: where that is a folder,
+// its refused write is told with the name.
+void BuildByteWriterOfAMarkupName(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Bytes schreiben in einen Ordner");
+    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 300));
+    writer.FileName = QStringLiteral("sub\\<img src=q>");
+    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
 // A byte reader of "/etc/hostname" whose lowest bit is the placeholder "$P1" of an e-mail
 // component, and a 2 Hz clock on both: at every falling edge the next byte is read and a mail
 // goes to "collector@localhost" through the server 127.0.0.1:2525 (a fake one, in a network
@@ -139,7 +160,9 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
                     {"Filling data.prj", BuildFillingData},
                     {"ROM dev zero.prj", BuildRomOnDevZero},
                     {"Mail bytes.prj", BuildMailBytes},
-                    {"User library.prj", BuildUserLibrary}};
+                    {"User library.prj", BuildUserLibrary},
+                    {"Speicher.prj", BuildRomNamedLikeItsProgram},
+                    {"Markup folder.prj", BuildByteWriterOfAMarkupName}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);
