@@ -6,8 +6,8 @@
 #
 # The fixtures in fixtures/ are project files written by the program's own writer: "Two
 # labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
-# stores it; "Run program.prj" and "Filling data.prj" are built by a unit test (the circuits are
-# described there).
+# stores it; "Run program.prj", "Filling data.prj" and the other circuits are built by a unit
+# test (tests/components/analog/WholeProgramFixturesTest.cpp, where they are described).
 set -uo pipefail
 
 case_name=$1
