@@ -26,9 +26,11 @@
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
+#include "core/widgets/PlainText.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
+#include "platform/OpenedName.h"
 
 namespace {
 
@@ -59,7 +61,72 @@ QString PlaceInBuild(const QString& stored, const QString& appFolder) {
     return file;
 }
 
+// The settings files the build copies from the program folder, under the spelling the program
+// finds them by.
+constexpr char kLanguageFile[] = "SPRACHE.INI";
+constexpr const char* kSettingsFiles[] = {kLanguageFile, "Settings\\Colors.dat", "Settings\\SPEED.INI"};
+
+// One data file of the project and where it goes, relative to the built folder.
+struct DataCopy {
+    QString Stored;
+    QString From;
+    QString To;
+};
+
+// The component and element files, each where the built program finds it; then the front
+// panel's help and icon files that exist, under their file parts.
+std::vector<DataCopy> DataCopies(const RuntimeBuildSource& source) {
+    std::vector<DataCopy> copies;
+    // A name stored on another machine is looked for where the program finds data files.
+    for (const QString& stored : source.DataFiles) {
+        const QString from = QFileInfo(stored).isFile() || stored.isEmpty() ? stored : FindDataFile(stored);
+        copies.push_back({stored, from, PlaceInBuild(stored, source.AppFolder)});
+    }
+    for (const QString& stored : source.WindowFiles) {
+        const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);
+        if (!stored.isEmpty() && QFileInfo(from).isFile()) copies.push_back({stored, from, FilePart(stored)});
+    }
+    return copies;
+}
+
+// A file or folder the build writes itself replaces a symbolic link that stands at its name
+// in the target folder (a folder someone sent may hold one that leads anywhere): the link
+// goes, and nothing is written where it led.
+void DropLinkAt(const QString& path) {
+    const OpenedName name(path, OpenedName::LastLink::Replaced);
+    if (S_ISLNK(name.Mode())) name.Remove();
+}
+
 }  // namespace
+
+std::optional<BuildNameClash> FindBuildNameClash(const RuntimeBuildSource& source,
+                                                 const QString& executableName) {
+    QStringList own = {executableName, QStringLiteral("comp.mod"), QStringLiteral("COMP_Default.set"),
+                       QString::fromLatin1(kLanguageFile)};
+    for (const QString& file : source.LibraryFiles) own << FilePart(file);
+    // The built program reads its settings from its own "Settings" folder, whatever they are:
+    // the build's copies and its hardware settings, and those the program writes there itself.
+    const QString settings = QStringLiteral("Settings/");
+    for (const DataCopy& copy : DataCopies(source)) {
+        if (copy.To.startsWith(settings, Qt::CaseInsensitive)) return BuildNameClash{copy.Stored, copy.To};
+        for (const QString& name : own)
+            if (copy.To.compare(name, Qt::CaseInsensitive) == 0) return BuildNameClash{copy.Stored, name};
+    }
+    return std::nullopt;
+}
+
+QString BuildNameClashText(const BuildNameClash& clash, const QString& folder) {
+    return tr3("Die Datei \"%1\" des Projekts würde im Zielordner die Datei \"%2\" ersetzen, "
+               "die der Compiler selbst schreibt (das Programm, sein Projekt oder seine Einstellungen).\n"
+               "Benennen Sie die Datei des Projekts um. Es wurde nichts erstellt.",
+               "The project's file \"%1\" would replace the file \"%2\" in the destination directory "
+               "that the compiler writes itself (the program, its project or its settings).\n"
+               "Rename the project's file. Nothing was built.",
+               "Le fichier \"%1\" du projet remplacerait dans le dossier de destination le fichier "
+               "\"%2\" que le compilateur écrit lui-même (le programme, son projet ou ses réglages).\n"
+               "Renommez le fichier du projet. Rien n´a été créé.")
+        .arg(clash.DataFile, folder + clash.OwnFile);
+}
 
 QString CompileFolderName(const QString& projectFile) {
     const QString base = projectFile.isEmpty() ? QString() : ProjectBaseName(projectFile);
@@ -90,25 +157,29 @@ void RuntimeBuild::AppendToLast(const QString& text) {
     if (changed_) changed_();
 }
 
-bool RuntimeBuild::CopyFileWithStatus(const QString& source, const QString& target, bool executable) {
+bool RuntimeBuild::CopyFileWithStatus(const QString& source, const QString& target, bool executable,
+                                      FileIdentity* written) {
     Add(QFileInfo(target).fileName().toLower() + QStringLiteral(" ... "));
     QByteArray bytes;
     bool ok = !source.isEmpty() && ReadFileBytes(source, bytes, kAnyFileSize) == 0;
     // A fresh file through the checked writer: its date is now, and a failed copy leaves the
-    // old one in place.
-    ok = ok && WriteFileReplacing(target, bytes) == 0;
-    if (ok && executable)
-        ok = QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+    // old one in place. A data file never becomes a program, whatever mode it had.
+    ok = ok && WriteFileAsNew(target, bytes, executable, written) == 0;
     AppendToLast(ok ? QStringLiteral("OK") : ErrorMark());
     return ok;
 }
 
-void RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder, const QString& executableName) {
-    CopyFileWithStatus(source.ExecutablePath, folder + executableName, true);
+bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder,
+                         const QString& executableName) {
+    program_ = {};
+    if (FindBuildNameClash(source, executableName)) return false;
+    for (const QString& own : {QStringLiteral("Settings"), QStringLiteral("Data")}) {
+        DropLinkAt(folder + own);
+        QDir(folder).mkpath(own);
+    }
+    bool ok = CopyFileWithStatus(source.ExecutablePath, folder + executableName, true, &program_);
     // The settings files under the spelling the program finds them by.
-    for (const char* name : {"SPRACHE.INI", "Settings\\Colors.dat", "Settings\\SPEED.INI"}) {
+    for (const char* name : kSettingsFiles) {
         const QString from = ResolvePath(source.AppFolder, QString::fromLatin1(name));
         if (!QFileInfo(from).isFile()) continue;
         QString relative = QString::fromLatin1(name);
@@ -117,36 +188,36 @@ void RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder
     }
 
     const QString compMod = folder + QStringLiteral("comp.mod");
-    if (source.WriteCompMod) source.WriteCompMod(compMod);
+    DropLinkAt(compMod);
+    ok = source.WriteCompMod && source.WriteCompMod(compMod) && ok;
 
-    // A name stored on another machine is looked for where the program finds data files.
-    for (const QString& stored : source.DataFiles) {
-        const QString from = QFileInfo(stored).isFile() || stored.isEmpty() ? stored : FindDataFile(stored);
-        const QString to = folder + PlaceInBuild(stored, source.AppFolder);
+    for (const DataCopy& copy : DataCopies(source)) {
+        const QString to = folder + copy.To;
         QDir().mkpath(QFileInfo(to).path());
-        CopyFileWithStatus(from, to);
-    }
-    for (const QString& stored : source.WindowFiles) {
-        const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);
-        if (!stored.isEmpty() && QFileInfo(from).isFile()) CopyFileWithStatus(from, folder + FilePart(stored));
+        CopyFileWithStatus(copy.From, to);
     }
     for (const QString& file : source.LibraryFiles)
         CopyFileWithStatus(source.AppFolder + FilePart(file), folder + FilePart(file));
 
     // The new hardware settings replace the old file only once they are written whole.
     {
-        IniFile ini(ResolvePath(folder, QStringLiteral("Settings\\HARDWARE.INI")));
+        const QString hardware = ResolvePath(folder, QStringLiteral("Settings\\HARDWARE.INI"));
+        DropLinkAt(hardware);
+        IniFile ini(hardware);
         for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
         if (source.WriteHardwareSettings) source.WriteHardwareSettings(ini);
-        SaveFileBytes(ini.FileName(), ini.Contents());
+        ok = SaveFileBytes(ini.FileName(), ini.Contents()) && ok;
     }
     if (source.AutoSave && source.WriteDefaultSettings) {
-        IniFile side(ComponentStateFileName(compMod, source.AppFolder));
+        const QString sideFile = ComponentStateFileName(compMod, source.AppFolder);
+        DropLinkAt(sideFile);
+        IniFile side(sideFile);
         source.WriteDefaultSettings(side);
         SaveIni(side);
     }
     Add(QString());
     Add(tr3("Fertig.", "Completed.", "Terminé."));
+    return ok;
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -220,10 +291,12 @@ TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
     connect(CompilePath, &QLineEdit::textEdited, this, [this] { raise(); });
 
     AskOverwrite = [this](const QString& text) {
-        return QMessageBox::question(this, QStringLiteral("Compiler"), text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Compiler"), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    ShowError = [this](const QString& text, const QString& caption) { QMessageBox::critical(this, caption, text); };
+    ShowError = [this](const QString& text, const QString& caption) {
+        ShowMessageBox(this, QMessageBox::Critical, caption, text);
+    };
     ChooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::DontUseNativeDialog);
     };
@@ -267,7 +340,7 @@ QStringList TCompiler::StatusTexts() const {
     return lines_;
 }
 
-QString TCompiler::Compile() {
+std::optional<TCompiler::Built> TCompiler::Compile() {
     StatusLines->clear();
     lines_.clear();
     const auto show = [this] {
@@ -277,24 +350,39 @@ QString TCompiler::Compile() {
         StatusLines->repaint();
     };
     const QString path = CompilePath->text();
-    if (!CheckTargetDirectory(path)) {
-        lines_ << path + tr3(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***");
+    const QString notCreated =
+        tr3(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***");
+    // The name is one file inside the folder, whatever was typed.
+    const QString name = MakeValidFileName(FileEdit->text());
+    const RuntimeBuildSource source = Source ? Source() : RuntimeBuildSource{};
+    // Before anything is made or asked: a data file must not take the place of one of the
+    // build's own files.
+    if (const std::optional<BuildNameClash> clash = FindBuildNameClash(source, name)) {
+        ShowError(BuildNameClashText(*clash, WithTrailingSeparator(path)),
+                  tr3("Compiler", "Compiler", "Compilateur"));
+        lines_ << path + notCreated;
         show();
-        return {};
+        return std::nullopt;
+    }
+    if (!CheckTargetDirectory(path)) {
+        lines_ << path + notCreated;
+        show();
+        return std::nullopt;
     }
     lines_ << path + QStringLiteral(" ... OK");
     show();
-    const QString folder = WithTrailingSeparator(path);
+    // The folder as the build wrote into it, made absolute without cleaning it as a text, so
+    // that the program started is the one written.
+    QString folder = WithTrailingSeparator(path);
+    if (!folder.startsWith(u'/')) folder = WithTrailingSeparator(QDir::currentPath()) + folder;
     QDir(folder).mkpath(QStringLiteral("Settings"));
     QDir(folder).mkpath(QStringLiteral("Data"));
-    // The name is one file inside the folder, whatever was typed.
-    const QString name = MakeValidFileName(FileEdit->text());
     if (OnBusy) OnBusy(true);
-    const RuntimeBuildSource source = Source ? Source() : RuntimeBuildSource{};
     RuntimeBuild build(lines_, show);
-    build.Build(source, folder, name);
+    const bool built = build.Build(source, folder, name);
     if (OnBusy) OnBusy(false);
-    return folder + name;
+    if (!built) return std::nullopt;
+    return Built{folder + name, folder, build.Program()};
 }
 
 void TCompiler::CompileProject() {
@@ -303,8 +391,15 @@ void TCompiler::CompileProject() {
 
 void TCompiler::CompileAndStart() {
     if (ConfirmStart && !ConfirmStart()) return;
-    const QString program = Compile();
-    if (!program.isEmpty()) StartProgram(program, QFileInfo(program).absolutePath());
+    const std::optional<Built> built = Compile();
+    if (!built) return;
+    // Only the program this build wrote: a file put in its place since is not started.
+    if (RegularFileIdentity(built->Program) != built->Identity) {
+        lines_ << QFileInfo(built->Program).fileName().toLower() + QStringLiteral(" ... ") + ErrorMark();
+        StatusLines->addItem(lines_.last());
+        return;
+    }
+    StartProgram(built->Program, built->Folder);
 }
 
 bool TCompiler::event(QEvent* e) {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "platform/FileIO.h"
 
 class IniFile;
 class QLabel;
@@ -49,23 +52,44 @@ struct RuntimeBuildSource {
     std::function<void(IniFile& sideFile)> WriteDefaultSettings;
 };
 
+// A data file of the project that would take the place of a file the build writes itself
+// (the program, "comp.mod", the language file, the settings, the side file, a vendor library):
+// the name the project gives, and the build's file (relative to the built folder).
+struct BuildNameClash {
+    QString DataFile;
+    QString OwnFile;
+};
+// The first such clash of a build of `source` with the executable `executableName`. Names are
+// compared without regard to case, as the built program finds its files.
+std::optional<BuildNameClash> FindBuildNameClash(const RuntimeBuildSource& source,
+                                                 const QString& executableName);
+// The message for a clash, naming both files (the build's in `folder`), in the language in use.
+QString BuildNameClashText(const BuildNameClash& clash, const QString& folder);
+
 // Runs one build into `folder` (ending in "/", existing): the status lines go to `lines`, and
 // `changed` (when set) is called after each, so that a dialog can show them.
 class RuntimeBuild {
 public:
     RuntimeBuild(QStringList& lines, std::function<void()> changed = {});
-    // The executable is `executableName` (no extension) in `folder`.
-    void Build(const RuntimeBuildSource& source, const QString& folder, const QString& executableName);
-    // Copies `source` to `target` through the checked file writer, replacing what is there:
-    // a line with the target's file name in lower case and " ... ", then "OK" or the error
-    // mark. The copy of the program itself keeps the mode 0755.
-    bool CopyFileWithStatus(const QString& source, const QString& target, bool executable = false);
+    // The executable is `executableName` (no extension) in `folder`. True when the build's own
+    // files (the program, "comp.mod", the hardware settings) were written; a data file that
+    // could not be copied has its error line and does not count. Nothing is written when a
+    // data file clashes with one of the build's files (see FindBuildNameClash).
+    bool Build(const RuntimeBuildSource& source, const QString& folder, const QString& executableName);
+    // The program the last Build wrote, as it lay on the disk then.
+    FileIdentity Program() const { return program_; }
+    // Copies `source` to `target` as a new file: a line with the target's file name in lower
+    // case and " ... ", then "OK" or the error mark. Only the copy of the program itself is
+    // executable (mode 0755); `written` gets the new file's identity.
+    bool CopyFileWithStatus(const QString& source, const QString& target, bool executable = false,
+                            FileIdentity* written = nullptr);
 
 private:
     void Add(const QString& line);
     void AppendToLast(const QString& text);
     QStringList& lines_;
     std::function<void()> changed_;
+    FileIdentity program_;
 };
 
 class TCompiler : public QDialog {
@@ -115,8 +139,14 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // Builds; the executable's path, or empty when the folder was refused.
-    QString Compile();
+    // Builds; the executable's path and identity when the build wrote its own files, nothing
+    // when it was refused, stopped by a clash or failed.
+    struct Built {
+        QString Program;
+        QString Folder;
+        FileIdentity Identity;
+    };
+    std::optional<Built> Compile();
     QString folderName_;
     QStringList lines_;
 };

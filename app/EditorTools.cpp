@@ -18,6 +18,7 @@
 #include "core/services/Language.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
+#include "core/widgets/PlainText.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/VendorLibraries.h"
@@ -46,7 +47,7 @@ void CollectComponentFiles(const TPlatine& sheet, QStringList& files, QStringLis
 EditorTools::EditorTools(MainWindow& window, std::unique_ptr<EditorToolsLink> given)
     : window_(window), given_(std::move(given)) {
     ShowMessage = [this](const QString& text) {
-        QMessageBox::information(&window_, QStringLiteral("Zenvarit"), text);
+        ShowMessageBox(&window_, QMessageBox::Information, QStringLiteral("Zenvarit"), text);
     };
 }
 

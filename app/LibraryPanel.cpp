@@ -30,6 +30,7 @@
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/Design.h"
 #include "platform/AppPaths.h"
 #include "platform/CloseBySignal.h"
@@ -148,7 +149,8 @@ LibraryPanel::LibraryPanel(MainWindow& window, QWidget* parent)
     : QWidget(parent), window_(window), bibo_(std::make_unique<TBibo>(window.Registry())) {
     setObjectName(QStringLiteral("P_Bibo"));
     AskOkCancel = [this](const QString& text, const QString& title) {
-        return QMessageBox::question(this, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        return ShowMessageBox(this, QMessageBox::Question, title, text,
+                              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     ShowError = [this](const QString& text) {
         if (window_.ShowError) window_.ShowError(text);
@@ -391,7 +393,7 @@ void LibraryPanel::MakroClick() {
         macro->SetPinCount(int32_t(entry.PinNames.size()));
         for (int32_t k = 1; k <= int32_t(entry.PinNames.size()); ++k) macro->SetPinName(k, entry.PinNames[k - 1]);
     }
-    macroPathEdit_->setToolTip(folder);
+    macroPathEdit_->setToolTip(PlainToolTip(folder));
     macroPathEdit_->show();
     progress_->hide();
     palette_->show();
@@ -402,7 +404,7 @@ void LibraryPanel::MakroPathEditChange() {
     const QString folder = macroPathEdit_->text();
     if (!macroPathEdit_->isVisible() || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     window_.SetMacroFolder(WithTrailingSeparator(folder));
-    macroPathEdit_->setToolTip(folder);
+    macroPathEdit_->setToolTip(PlainToolTip(folder));
     MakroClick();
 }
 

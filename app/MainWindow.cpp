@@ -48,6 +48,7 @@
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
@@ -199,17 +200,16 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     links_.Tools = std::make_unique<EditorTools>(*this, std::move(links_.Tools));
     if (options_.ExecutablePath.isEmpty()) options_.ExecutablePath = QCoreApplication::applicationFilePath();
     AskSaveChanges = [this] {
-        return QMessageBox::question(this, QStringLiteral("Zenvarit"),
-                                     tr3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
-                                         "Sauvegarder modifications ?"),
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                     QMessageBox::Yes);
+        return ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Zenvarit"),
+                              tr3("Möchten Sie die aktuelle Schaltung speichern?", "Save changes?",
+                                  "Sauvegarder modifications ?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     };
     ShowError = [this](const QString& text) {
         if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return;
         // A stand-alone application keeps this window off the screen: the box goes to the
         // middle of the screen instead of beside it.
-        QMessageBox::critical(RuntimeMode ? nullptr : this, QStringLiteral("Zenvarit"), text);
+        ShowMessageBox(RuntimeMode ? nullptr : this, QMessageBox::Critical, QStringLiteral("Zenvarit"), text);
     };
     // Every file the program fails to write is told here, and kept in the error output; a
     // close from a signal has nobody to answer a box.
@@ -221,7 +221,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     ShowInfo = [this](const QString& caption, const QString& text) {
         if (MessageToErrorOutput(caption, text)) return;
         QString shown = text;
-        QMessageBox::information(this, caption, shown.replace(u'\r', u'\n'));
+        ShowMessageBox(this, QMessageBox::Information, caption, shown.replace(u'\r', u'\n'));
     };
     AskRunActiveContent = [this](const std::vector<ActiveItem>& items) { return AskToRunProject(this, items); };
 
@@ -230,8 +230,9 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     // about unreadable pictures go.
     InstallPropertyDialogs(this);
     InitFrontPanelBase();
-    SetPictureMessageHandler(
-        [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Zenvarit"), text); });
+    SetPictureMessageHandler([this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Zenvarit"), text);
+    });
 
     BuildTranslationTable();
     links_.Hardware->CreateSharedObjects();

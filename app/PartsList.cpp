@@ -22,13 +22,14 @@
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/print/PrinterSelection.h"
-#include "core/services/Globals.h"
 #include "core/services/Files.h"
+#include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
+#include "core/widgets/PlainText.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -194,7 +195,9 @@ TSList::TSList(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().first();
     };
-    ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+    ShowError = [this](const QString& text) {
+        ShowMessageBox(this, QMessageBox::Critical, windowTitle(), text);
+    };
 }
 
 PartsListOptions TSList::Options() const {

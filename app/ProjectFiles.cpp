@@ -57,13 +57,17 @@ QString ComponentStateFileName(const QString& projectFileName, const QString& ap
 
 CommandLine ParseCommandLine(const QStringList& parameters) {
     CommandLine line;
-    line.FileName = parameters.join(u' ');
-    // ASCII folding keeps every position, so the cut lands where the text was found.
-    const qsizetype at = line.FileName.indexOf(QLatin1String(" /RUN"), 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        line.Run = true;
-        line.FileName.remove(at, 5);
+    QStringList name = parameters;
+    // "/RUN" is a parameter of its own after the file name's first part: inside a parameter it
+    // is part of the name ("Demo /RUN.prj" is a file).
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        if (name[i].compare(QLatin1String("/RUN"), Qt::CaseInsensitive) == 0) {
+            line.Run = true;
+            name.removeAt(i);
+            break;
+        }
     }
+    line.FileName = name.join(u' ');
     return line;
 }
 

@@ -35,8 +35,8 @@ QString ProjectBaseName(const QString& fileName);
 // an unnamed project counts as `appFolder` + "UNSAVED.PRJ".
 QString ComponentStateFileName(const QString& projectFileName, const QString& appFolder);
 
-// The command line: all parameters joined by single blanks form one file name; " /RUN" in it
-// (any letter case) is cut out and asks for a start after loading.
+// The command line: all parameters joined by single blanks form one file name; a parameter
+// "/RUN" (any letter case) after the first is taken out and asks for a start after loading.
 struct CommandLine {
     QString FileName;
     bool Run = false;

@@ -13,6 +13,7 @@
 
 #include "core/model/Segment.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 
 namespace {
 
@@ -193,8 +194,8 @@ void SheetView::ShowHint(TPlatine& sheet, const QString* text) {
 }
 
 bool SheetView::AskYesNo(TPlatine&, const QString& text, const QString& caption) {
-    return QMessageBox::question(window(), caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ShowMessageBox(window(), QMessageBox::Question, caption, text,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 // ---------------------------------------------------------------- mouse

@@ -1,11 +1,19 @@
 #include "app/TrustDialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/services/Language.h"
 
@@ -46,13 +54,25 @@ bool Unprintable(char32_t c) {
     }
 }
 
+// Whether the space at `i` is one of a run of two or more: such a run shows as a gap whose
+// width nobody counts, and at the end of a row it shows as nothing.
+bool InRunOfSpaces(const QString& text, qsizetype i) {
+    return text[i] == u' ' &&
+           ((i > 0 && text[i - 1] == u' ') || (i + 1 < text.size() && text[i + 1] == u' '));
+}
+
 // A name, host or path as one line: line breaks and tabs as "\n", "\r" and "\t", any other
-// character that would not show as itself as "\u{...}" with its hexadecimal code (the braces
-// end it, so it cannot run into a digit after it), and the backslash doubled, so that nothing
-// shown can stand for something else. A surrogate without its pair is shown by its code too.
+// character that would not show as itself, and every space of a run of two or more, as
+// "\u{...}" with its hexadecimal code (the braces end it, so it cannot run into a digit after
+// it), and the backslash doubled, so that nothing shown can stand for something else. A
+// surrogate without its pair is shown by its code too.
 QString Shown(const QString& text) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (InRunOfSpaces(text, i)) {
+            out += QLatin1String("\\u{0020}");
+            continue;
+        }
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
@@ -77,7 +97,7 @@ QString Shown(const QString& text) {
 // empty, so that the user sees where each one ends.
 QString ShownArgument(const QString& argument) {
     const QString shown = Shown(argument);
-    if (!shown.isEmpty() && !shown.contains(QLatin1Char(' ')) && !shown.contains(QLatin1Char('"')))
+    if (!shown.isEmpty() && !argument.contains(QLatin1Char(' ')) && !shown.contains(QLatin1Char('"')))
         return shown;
     return QLatin1Char('"') + QString(shown).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
@@ -164,6 +184,64 @@ QString ItemLine(const ActiveItem& item) {
     return Shown(item.Component) + QStringLiteral(": ") + what;
 }
 
+// Space around the text of a row.
+constexpr int kRowMargin = 3;
+
+// Lays `layout` out in lines of `width` pixels, broken between words where it can and anywhere
+// where it must; the height of its lines.
+int LayOutRow(QTextLayout& layout, qreal width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+// The height of the row showing `text` in a list whose rows have `width` pixels.
+int RowHeight(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    return LayOutRow(layout, width - 2 * kRowMargin) + 2 * kRowMargin;
+}
+
+// The rows of the question: each entry wrapped to the width of the list, so that no part of it
+// lies beyond the edge, however long it is and wherever it has blanks.
+class WrappedRows : public QStyledItemDelegate {
+public:
+    explicit WrappedRows(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = view_->viewport()->width();
+        return {width, RowHeight(index.data().toString(), option.font, width)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        // The style draws the row's background alone; the text follows wrapped.
+        item.text.clear();
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        QTextLayout layout(text, item.font);
+        LayOutRow(layout, item.rect.width() - 2 * kRowMargin);
+        painter->save();
+        painter->setPen(item.palette.color(QPalette::Text));
+        layout.draw(painter, QPointF(item.rect.left() + kRowMargin, item.rect.top() + kRowMargin));
+        painter->restore();
+    }
+
+private:
+    QListView* view_;
+};
+
 }  // namespace
 
 QString TrustDialogTitle() {
@@ -201,17 +279,26 @@ bool AskToRunProject(QWidget* parent, const std::vector<ActiveItem>& items) {
     auto* intro = new QLabel(TrustDialogIntro(lines.size()), &dialog);
     intro->setWordWrap(true);
     layout->addWidget(intro);
-    // One row for each entry, never wrapped or shortened: a long entry scrolls sideways and
-    // cannot push the next one out of view.
+    // One row for each entry, wrapped to the list's width and never shortened, so that every
+    // entry shows whole. The list is as high as its rows, up to half the screen; beyond that it
+    // scrolls, and the heading tells how many entries there are.
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("TrustList"));
-    list->setWordWrap(false);
-    list->setTextElideMode(Qt::ElideNone);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setItemDelegate(new WrappedRows(list));
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setAlternatingRowColors(true);
     list->addItems(lines);
-    list->setMinimumSize(560, 160);
+    constexpr int kListWidth = 560;
+    const int frame = 2 * list->frameWidth();
+    const int rowWidth = kListWidth - frame - list->verticalScrollBar()->sizeHint().width();
+    int rows = 0;
+    for (const QString& line : lines) rows += RowHeight(line, list->font(), rowWidth);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().height() / 2 : 400;
+    list->setMinimumSize(kListWidth, std::clamp(rows + frame, 160, std::max(160, most)));
     layout->addWidget(list);
     auto* advice = new QLabel(TrustDialogAdvice(), &dialog);
     advice->setWordWrap(true);

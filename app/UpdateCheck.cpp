@@ -19,6 +19,7 @@
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/widgets/PlainText.h"
 #include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 #include "platform/Rounding.h"
@@ -148,7 +149,7 @@ std::unique_ptr<UpdateTransport> CreateHttpsUpdateTransport() {
 UpdateHooks CompleteHooks(UpdateHooks hooks, QWidget* parent) {
     if (!hooks.ShowError)
         hooks.ShowError = [parent](const QString& caption, const QString& text) {
-            QMessageBox::critical(parent, caption, text);
+            ShowMessageBox(parent, QMessageBox::Critical, caption, text);
         };
     if (!hooks.OpenUrl) hooks.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (!hooks.RunModal) hooks.RunModal = [](QDialog& dialog) { dialog.exec(); };

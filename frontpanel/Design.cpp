@@ -11,6 +11,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
@@ -59,8 +60,8 @@ TDesign::TDesign(QWidget* owner) : TFP_Element(owner) {
     setFocusPolicy(Qt::NoFocus);
     BackgroundFollowsPanel = true;
     AskYesNo = [this](const QString& text, const QString& caption) {
-        return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     BuildPopupMenu();
 }

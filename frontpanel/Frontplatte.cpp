@@ -35,6 +35,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "core/widgets/HintBox.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
@@ -147,11 +148,11 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     PanelColor = clBtnFace;
 
     AskYesNo = [this](const QString& text, const QString& caption) {
-        return QMessageBox::warning(this, caption, QString(text).replace(u'\r', u'\n'),
-                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Warning, caption, QString(text).replace(u'\r', u'\n'),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     ShowMessage = [this](const QString& text, const QString& caption) {
-        QMessageBox::information(this, caption, QString(text).replace(u'\r', u'\n'));
+        ShowMessageBox(this, QMessageBox::Information, caption, QString(text).replace(u'\r', u'\n'));
     };
     AskSaveFileName = [this](const QString& proposed) {
         QFileDialog dialog(this, QString(), QDir(ProjectFolder).filePath(proposed), SettingsFileFilter());

@@ -13,6 +13,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/KnobScale.h"
@@ -48,7 +49,7 @@ bool WholeNumber(const QString& text, int& out) {
 }  // namespace
 
 std::function<void(const QString&)> TSlider::ShowConversionError = [](const QString& message) {
-    QMessageBox::critical(nullptr, QString(), message);
+    ShowMessageBox(nullptr, QMessageBox::Critical, QString(), message);
 };
 
 // The cap: a child showing its picture; its mouse events go to the slider.

@@ -30,6 +30,7 @@
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/BitmapRotation.h"
 #include "frontpanel/GradientButton.h"
 #include "frontpanel/Hotkey.h"
@@ -122,7 +123,9 @@ TSchalterDlg::TSchalterDlg(QWidget* parent) : QDialog(parent) {
     ChooseFile = [this](const QString& caption) {
         return QFileDialog::getOpenFileName(this, caption, QString(), QStringLiteral("Bitmaps (*.bmp)"));
     };
-    ShowError = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
+    ShowError = [this](const QString& message) {
+        ShowMessageBox(this, QMessageBox::Warning, windowTitle(), message);
+    };
 
     // ---- the look list and the groups over one area ----
     auto* lookGroup = new QGroupBox(tr3("Darstellung", "Representation", "Représentation"), this);

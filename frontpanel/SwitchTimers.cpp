@@ -24,6 +24,7 @@
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/PageHost.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/ClockFace.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
@@ -303,8 +304,8 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* parent) : QDialog(parent) {
     // The context help exists in the editor only.
     setWindowFlag(Qt::WindowContextHelpButtonHint, !RuntimeMode);
     AskYesNo = [this](const QString& text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, windowTitle(), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
 
     auto* times = new QGroupBox(tr3("Schaltzeiten", "Alarm time", "Heure d´alarme"), this);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/services/props/PageHost.h"
+#include "core/widgets/PlainText.h"
 #include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/HardwareSettings.h"
@@ -21,19 +22,20 @@
 namespace {
 
 void ShowDriverMissingBox(const QString& caption, const QString& text) {
-    QMessageBox::warning(QApplication::activeWindow(), caption, text);
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, caption, text);
 }
 
 void ShowHardwareInformationBox(const QString& caption, const QString& text) {
     QString shown = text;
-    QMessageBox::information(QApplication::activeWindow(), caption, shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Information, caption,
+                   shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 // The text is made when the refusals come, after the start's preparation, with every range
 // it refused; the box is shown once the start has run through.
 void ShowPortAccessRefusedBox(const std::vector<RefusedGrant>& refusals) {
     QTimer::singleShot(0, qApp, [text = PortAccessRefusedText(refusals)] {
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Zenvarit"), text);
+        ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Zenvarit"), text);
     });
 }
 

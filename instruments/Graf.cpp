@@ -180,6 +180,8 @@ TGraf::TGraf(QWidget* parent) : QWidget(parent), frame_(kFrame) {
 
     const auto makeLabel = [this](const QString& text) {
         auto* label = new QLabel(text, PlotPanel);
+        // Units and names come from the project.
+        label->setTextFormat(Qt::PlainText);
         label->setAutoFillBackground(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;

@@ -14,6 +14,7 @@
 #include "core/services/FloatText.h"
 #include "core/services/Language.h"
 #include "core/services/TimeTexts.h"
+#include "core/widgets/PlainText.h"
 
 namespace {
 // The number in the system's format, as typed into a text field; false when it is none.
@@ -73,7 +74,7 @@ TKommentarDlg::TKommentarDlg(QWidget* parent) : QDialog(parent) {
         if (ok) font = chosen;
         return ok;
     };
-    ShowError = [this](const QString& text) { QMessageBox::critical(this, QString(), text); };
+    ShowError = [this](const QString& text) { ShowMessageBox(this, QMessageBox::Critical, QString(), text); };
     SetLanguageTexts();
 }
 

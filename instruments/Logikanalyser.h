@@ -43,7 +43,8 @@ protected:
 class TLabel_D : public QLabel {
     Q_OBJECT
 public:
-    explicit TLabel_D(QWidget* parent) : QLabel(parent) {}
+    // A name from the project or its settings file is shown as it stands.
+    explicit TLabel_D(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     bool FontChange = true;
     TColor FontColour() const;
     void SetFontColour(TColor colour);

@@ -42,6 +42,8 @@ QFont LabelFont() {
 // ---------------------------------------------------------------- TKommentar
 
 TKommentar::TKommentar(TRaster& raster, QWidget* parent) : QLabel(parent), raster_(raster) {
+    // A comment typed or read from a recording is shown as it stands.
+    setTextFormat(Qt::PlainText);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -20,6 +20,7 @@
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "core/sheet/ActiveContent.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "instruments/Analyser.h"
@@ -177,6 +178,8 @@ TYT_Control::TYT_Control(QWidget* parent) : QFrame(parent) {
     xPosLabel = new QLabel(Panel1);
     yPosLabel = new QLabel(Panel1);
     for (QLabel* l : {StatusLabel, xPosLabel, yPosLabel}) {
+        // The unit after the cursor's value comes from the project.
+        l->setTextFormat(Qt::PlainText);
         QFont f = l->font();
         f.setPixelSize(11);
         l->setFont(f);
@@ -728,7 +731,7 @@ bool TFPGraf::LoadGrfFile(const QString& name) {
     if (ShowFileError)
         ShowFileError(text);
     else
-        QMessageBox::warning(this, Hint, text);
+        ShowMessageBox(this, QMessageBox::Warning, Hint, text);
     return false;
 }
 

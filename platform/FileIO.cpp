@@ -34,6 +34,19 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
     return OpenedName(path, OpenedName::LastLink::KeptInFolder).Replace(bytes);
 }
 
+FileIdentity RegularFileIdentity(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+int WriteFileAsNew(const QString& path, const QByteArray& bytes, bool executable, FileIdentity* written) {
+    struct stat st {};
+    const int error = OpenedName(path, OpenedName::LastLink::Replaced).ReplaceAsNew(bytes, executable, &st);
+    if (!error && written) *written = {quint64(st.st_dev), quint64(st.st_ino)};
+    return error;
+}
+
 int AppendFileBytes(const QString& path, const QByteArray& bytes) {
     return OpenedName(path).Append(bytes);
 }

@@ -26,6 +26,24 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // is replaced by the file instead of the file it names being written over.
 int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
 
+// Where a file lies: its device and inode number; both 0 for none.
+struct FileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the regular file `path` names itself (a link is not followed); none for
+// anything else.
+FileIdentity RegularFileIdentity(const QString& path);
+
+// Writes `bytes` as a new file in the place of `path`, checked as WriteFileReplacing checks,
+// for files a folder of the program's own receives (a stand-alone build): the new file takes
+// the mode of a new file (no execute bits) or, with `executable`, 0755, whatever the old one
+// had; a link at `path` is replaced itself, never what it names. `written` (when given) gets
+// the new file's identity. Returns 0 or the errno of the first step that failed.
+int WriteFileAsNew(const QString& path, const QByteArray& bytes, bool executable = false,
+                   FileIdentity* written = nullptr);
+
 // Appends `bytes` to the end of `path`, creating the file when it is missing, checking every
 // write and the close. Returns 0 or the errno of the first step that failed; a record that did
 // not fit whole is cut off again, so the file keeps ending with its last whole record. For

@@ -163,6 +163,11 @@ OpenedName::OpenedName(const QString& path, LastLink lastLink) {
             mode_ = st.st_mode;
             break;
         }
+        if (lastLink == LastLink::Replaced) {
+            mode_ = S_IFLNK;
+            replacesLink_ = true;
+            break;
+        }
         if (lastLink == LastLink::KeptInFolder && links == 0) {
             linkFolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
             linkName = last;
@@ -251,6 +256,14 @@ int OpenedName::Append(const QByteArray& bytes) const {
 }
 
 int OpenedName::Replace(const QByteArray& bytes) const {
+    return ReplaceFile(bytes, NewMode::Keep, nullptr);
+}
+
+int OpenedName::ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written) const {
+    return ReplaceFile(bytes, executable ? NewMode::Executable : NewMode::Plain, written);
+}
+
+int OpenedName::ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const {
     IgnoreFileSizeSignal();
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
     // A link that is itself replaced leaves what it names as it is, whatever that is.
@@ -260,13 +273,16 @@ int OpenedName::Replace(const QByteArray& bytes) const {
     if (fd < 0) return errno ? errno : EIO;
     int error = 0;
     struct stat old {};
-    if (!replacesLink_ && ::fstatat(folder_, last_.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (mode == NewMode::Executable && ::fchmod(fd, 0755) != 0) error = errno;
+    if (mode == NewMode::Keep && !replacesLink_ &&
+        ::fstatat(folder_, last_.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
     // The data must be on the disk before the old file goes: a crash right after the rename
     // must not leave an empty file behind.
     if (!error && ::fsync(fd) != 0) error = errno;
+    if (!error && written && ::fstat(fd, written) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     // A rename replaces the name itself: should a link stand there now, it is the link that
     // goes, and nothing is written where it pointed.
@@ -281,8 +297,8 @@ int OpenedName::Remove() const {
     struct stat st {};
     if (::fstatat(folder_, last_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
-    if (S_ISLNK(st.st_mode)) return EACCES;
-    if (const int error = FileTypeError(st.st_mode)) return error;
+    if (S_ISLNK(st.st_mode) && !replacesLink_) return EACCES;
+    if (const int error = S_ISLNK(st.st_mode) ? 0 : FileTypeError(st.st_mode)) return error;
     if (::unlinkat(folder_, last_.constData(), 0) != 0 && errno != ENOENT) return errno;
     return 0;
 }

@@ -13,6 +13,7 @@
 // The writes keep the guarantees of the program's one writer (platform/FileIO.h): every write,
 // the flush and the close are checked, only regular files are written, nothing waits for a
 // FIFO, a replaced file keeps its permissions and a record that does not fit is cut off again.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ public:
         // The file it names only while that lies in the link's own folder; otherwise the link
         // itself is what a write replaces (a file the program names beside a project).
         KeptInFolder,
+        // The link itself is what a write replaces, never the file it names (a folder the
+        // program fills with files of its own).
+        Replaced,
     };
 
     explicit OpenedName(const QString& path, LastLink lastLink = LastLink::Followed);
@@ -52,8 +56,12 @@ public:
     // Writes `bytes` as the file's new content: into a new file beside it, put in its place
     // only once all of it is on the disk. Returns 0 or the errno of the step that failed.
     int Replace(const QByteArray& bytes) const;
-    // Removes the file when it is a regular one (anything else stays). Returns 0 when nothing
-    // is there any more.
+    // As Replace, but the new file takes the mode of a new file (no execute bits) or, with
+    // `executable`, 0755, whatever the old one had. `written` (when given) gets the new file's
+    // status, its device and inode among it.
+    int ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written = nullptr) const;
+    // Removes the file when it is a regular one (anything else stays; a link only where the
+    // link itself is what a write replaces). Returns 0 when nothing is there any more.
     int Remove() const;
     // Opens the file for reading, without waiting; -1 with errno set when it cannot be or is
     // no regular file (kNotARegularFile, EISDIR).
@@ -66,6 +74,9 @@ public:
 private:
     // 0 when a file may be written here, else why not.
     int WriteTargetError() const;
+    // Replace and ReplaceAsNew: `mode` "keep" takes the old file's permissions.
+    enum class NewMode { Keep, Plain, Executable };
+    int ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const;
 
     int error_ = 0;
     int folder_ = -1;  // descriptor of the folder the last part lies in

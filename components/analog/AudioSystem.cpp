@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "core/services/Language.h"
+#include "core/widgets/PlainText.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -121,7 +122,7 @@ public:
         effect_->play();
     }
     void ShowDeviceError(const QString& text) override {
-        QMessageBox::warning(nullptr, QStringLiteral("Audio Device"), text);
+        ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Audio Device"), text);
     }
 
 private:

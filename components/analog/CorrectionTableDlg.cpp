@@ -17,6 +17,7 @@
 #include "core/services/FloatText.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
+#include "core/widgets/PlainText.h"
 
 TKorrekturtabelleDlg::TKorrekturtabelleDlg(QWidget* parent) : QDialog(parent) {
     setModal(true);
@@ -79,8 +80,8 @@ TKorrekturtabelleDlg::TKorrekturtabelleDlg(QWidget* parent) : QDialog(parent) {
     connect(A_Edit, &QLineEdit::textEdited, this, [this] { UpdateButtons(); });
     connect(Grid, &QTableWidget::itemSelectionChanged, this, [this] { GridClick(); });
     Confirm = [this](const QString& text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, windowTitle(), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     SetLanguageCaptions();
 }

@@ -21,6 +21,7 @@
 #include "core/services/props/PropertyRows.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ std::function<std::unique_ptr<MailSender>()> TBTEmailSenden::SenderFactory = [] 
 };
 
 std::function<void(const QString&)> TBTEmailSenden::ShowInputError = [](const QString& message) {
-    QMessageBox::critical(nullptr, QString(), message);
+    ShowMessageBox(nullptr, QMessageBox::Critical, QString(), message);
 };
 
 TBTEmailSenden::TBTEmailSenden() {

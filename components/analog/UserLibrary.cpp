@@ -247,6 +247,7 @@ TDLLDlg::TDLLDlg(QWidget* parent) : QDialog(parent) {
     FileGroup = new QGroupBox(QStringLiteral("DLL-Datei"), this);
     FileGroup->setGeometry(16, 8, 329, 41);
     FileLabel = new QLabel(FileGroup);
+    FileLabel->setTextFormat(Qt::PlainText);
     FileLabel->setGeometry(8, 16, 313, 17);
     Button1 = new QPushButton(QStringLiteral("&DLL importieren..."), this);
     Button1->setGeometry(16, 64, 121, 25);

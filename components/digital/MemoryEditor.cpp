@@ -24,6 +24,7 @@
 #include "components/digital/Memories.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
+#include "core/widgets/PlainText.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -176,17 +177,19 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent), model_(new MemoryTabl
     outer->insertLayout(0, left, 1);
     outer->addLayout(side);
 
-    Warn = [this](const QString& text, const QString& caption) { QMessageBox::warning(this, caption, text); };
+    Warn = [this](const QString& text, const QString& caption) {
+        ShowMessageBox(this, QMessageBox::Warning, caption, text);
+    };
     Confirm = [this](const QString& text, const QString& caption) {
-        return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        return ShowMessageBox(this, QMessageBox::Question, caption, text,
+                              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     AskFileName = [this](bool save) {
         return save ? QFileDialog::getSaveFileName(this, QString(), QString(), FileFilter())
                     : QFileDialog::getOpenFileName(this, QString(), QString(), FileFilter());
     };
     Inform = [](const QString& text) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Zenvarit"), text);
-        box.exec();
+        ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Zenvarit"), text);
     };
     SetLanguageTexts();
     ShowData();

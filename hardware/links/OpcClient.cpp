@@ -24,6 +24,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -77,7 +78,7 @@ void SetOpcDaBackend(IOpcDaBackend* backend) {
 }
 
 std::function<void(const QString& message)> ReportOpcError = [](const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Zenvarit"), message);
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Zenvarit"), message);
 };
 
 std::function<int(TOPCclientDlg&)> ExecOpcClientDialog = [](TOPCclientDlg& dialog) { return dialog.exec(); };

@@ -9,12 +9,13 @@
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/Rounding.h"
 
 std::function<void(const QString& message)> ShowLinkInputError = [](const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), QString(), message);
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QString(), message);
 };
 
 bool TakeTcpPortText(const QString& text, uint16_t& port) {

@@ -114,9 +114,14 @@ TEST(ProjectFiles, CommandLineJoinsParametersAndCutsRun) {
         {{"/tmp/My", "Project.prj", "/run"}, "/tmp/My Project.prj", true},
         {{"/tmp/My", "Project.prj"}, "/tmp/My Project.prj", false},
         {{"a.prj", "/RuN"}, "a.prj", true},
-        {{"a.prj /Run", "b"}, "a.prj b", true},
-        // Without the blank in front there is nothing to cut.
+        {{"a.prj", "/RUN", "b"}, "a.prj b", true},
+        // "/RUN" inside a parameter is part of the file name.
+        {{"Demo /RUN.prj"}, "Demo /RUN.prj", false},
+        {{"a.prj /Run", "b"}, "a.prj /Run b", false},
+        {{"Demo", "/RUN.prj"}, "Demo /RUN.prj", false},
+        // The first parameter is the file name's start, and only one "/RUN" is taken out.
         {{"/run"}, "/run", false},
+        {{"a.prj", "/run", "/RUN"}, "a.prj /RUN", true},
         {{}, "", false},
     };
     for (const auto& c : cases) {

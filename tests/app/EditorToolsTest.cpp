@@ -33,10 +33,12 @@
 #include "core/model/GrundBT.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
-#include "core/sheet/NeighbourServices.h"
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
 #include "core/services/Files.h"
+#include "core/services/Globals.h"
+#include "core/services/Language.h"
+#include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
 #include "tests/support/PdfInfo.h"
 
@@ -427,6 +429,21 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     auto& ram = dynamic_cast<TMemory&>(Add(Sheet(), "TBTRAM", {7000, 1000}));
     ram.FileName = QStringLiteral("ram.hex");
     WriteFile(Path("Data/rom.hex"), "00 01");
+    // A data file becomes no program, whatever mode it or the file before it had, and a link
+    // in its place is replaced, not written through.
+    QFile::setPermissions(Path("Data/rom.hex"), QFile::permissions(Path("Data/rom.hex")) | QFile::ExeOwner);
+    WriteFile(Path("out/compilation_/rom.hex"), "old");
+    QFile::setPermissions(Path("out/compilation_/rom.hex"), QFile::permissions(Path("Data/rom.hex")));
+    WriteFile(Path("elsewhere.so"), "elsewhere");
+    QFile::link(Path("elsewhere.so"), Path("out/compilation_/sample.so"));
+    // So are links at the names of the build's own files and folders: nothing lands where
+    // they led.
+    WriteFile(Path("elsewhere.mod"), "elsewhere");
+    QFile::link(Path("elsewhere.mod"), Path("out/compilation_/comp.mod"));
+    WriteFile(Path("elsewhere.set"), "elsewhere");
+    QFile::link(Path("elsewhere.set"), Path("out/compilation_/COMP_Default.set"));
+    QDir().mkpath(Path("elsewhere"));
+    QFile::link(Path("elsewhere"), Path("out/compilation_/Data"));
     // Interfaces loading their vendor's library from the program folder: it is copied once; a
     // library not in the program folder (here the relay card's) is left to the system's search
     // on the machine the application runs on.
@@ -482,6 +499,14 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_TRUE(ReadAll(target + "comp.mod").startsWith(CompModPrefix()));
     EXPECT_EQ(ReadAll(target + "sample.so"), QByteArray("library"));
     EXPECT_EQ(ReadAll(target + "rom.hex"), QByteArray("00 01"));
+    EXPECT_FALSE(QFileInfo(target + "rom.hex").isExecutable());
+    EXPECT_FALSE(QFileInfo(target + "sample.so").isSymLink());
+    EXPECT_EQ(ReadAll(Path("elsewhere.so")), QByteArray("elsewhere"));
+    EXPECT_EQ(ReadAll(Path("elsewhere.mod")), QByteArray("elsewhere"));
+    EXPECT_EQ(ReadAll(Path("elsewhere.set")), QByteArray("elsewhere"));
+    EXPECT_TRUE(QDir(Path("elsewhere")).isEmpty());
+    for (const char* own : {"comp.mod", "COMP_Default.set", "Data"})
+        EXPECT_FALSE(QFileInfo(target + own).isSymLink()) << own;
     const QByteArray hardware = ReadAll(target + "Settings/HARDWARE.INI");
     EXPECT_FALSE(hardware.contains("[old]"));
     EXPECT_TRUE(hardware.contains("Basisadresse=0378"));
@@ -492,7 +517,7 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_FALSE(QFileInfo::exists(target + "Summe.so"));
     EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
     EXPECT_TRUE(log.calls.contains("panel run mode 1"));
-    EXPECT_EQ(started, QStringList({target + ".._Motor", Path("out/compilation_")}));
+    EXPECT_EQ(started, QStringList({target + ".._Motor", target}));
     // The project keeps its name.
     EXPECT_EQ(window->CurrentFileName(), QString());
 }
@@ -504,8 +529,9 @@ TEST_F(ToolsTest, BuildStopsWhenTheFolderIsRefusedOrCannotBeMade) {
     dialog.AskOverwrite = [](const QString&) { return false; };
     bool built = false;
     dialog.Source = [&] {
-        built = true;
-        return RuntimeBuildSource{};
+        RuntimeBuildSource source;
+        source.WriteCompMod = [&](const QString&) { return built = true; };
+        return source;
     };
     dialog.CompilePath->setText(folder.path());
     dialog.CompileProject();
@@ -518,6 +544,151 @@ TEST_F(ToolsTest, BuildStopsWhenTheFolderIsRefusedOrCannotBeMade) {
     EXPECT_EQ(dialog.StatusTexts(), QStringList({Path("file/sub/") + " ... *** NICHT ERSTELLT ***"}));
     EXPECT_EQ(errors, QStringList({"Zielverzeichnis konnte nicht angelegt werden."}));
     EXPECT_FALSE(built);
+}
+
+TEST(BuildNameClash, ADataFileNeverTakesTheNameOfAFileTheBuildWritesItself) {
+    RuntimeBuildSource source;
+    source.AppFolder = QStringLiteral("/prog/");
+    source.LibraryFiles = {QStringLiteral("libftd2xx.so")};
+    const struct {
+        const char* stored;
+        bool window;  // the front panel's help or icon file
+        const char* own;
+    } cases[] = {
+        {"/home/u/P/speicher", false, "speicher"},
+        {"C:\\P\\SPEICHER", false, "speicher"},
+        {"comp.mod", false, "comp.mod"},
+        {"Sprache.ini", false, "SPRACHE.INI"},
+        {"comp_default.SET", false, "COMP_Default.set"},
+        {"LIBFTD2XX.SO", false, "libftd2xx.so"},
+        {"Settings\\HARDWARE.INI", false, "Settings/HARDWARE.INI"},
+        {"settings/SerialPorts.ini", false, "settings/SerialPorts.ini"},
+        {"/home/u/P/Comp.Mod", true, "comp.mod"},
+        // Elsewhere in the folder, or another name: no clash.
+        {"/prog/Data/speicher", false, nullptr},
+        {"sub/comp.mod", false, nullptr},
+        {"speicher.hex", false, nullptr},
+        {"/home/u/P/speicher2", true, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        RuntimeBuildSource s = source;
+        QString stored = QString::fromLatin1(c.stored);
+        if (c.window) {
+            // A window file is copied only when it exists.
+            stored = dir.filePath(FilePart(stored));
+            WriteFile(stored, "x");
+            s.WindowFiles = {stored};
+        } else {
+            s.DataFiles = {QStringLiteral("/prog/Data/other.bin"), stored};
+        }
+        const std::optional<BuildNameClash> clash = FindBuildNameClash(s, QStringLiteral("speicher"));
+        ASSERT_EQ(clash.has_value(), c.own != nullptr) << c.stored;
+        if (!clash) continue;
+        EXPECT_EQ(clash->DataFile, stored);
+        EXPECT_EQ(clash->OwnFile, QString::fromLatin1(c.own));
+    }
+}
+
+TEST_F(ToolsTest, ABuildWhoseDataFileIsNamedLikeTheProgramStopsAndStartsNothing) {
+    window.reset();
+    AppLinks links = FakeLinks(log);
+    links.Tools.reset();
+    Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    tools = std::make_unique<EditorTools>(*window);
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
+    // The ROM's file, renamed like the program built from "Speicher.prj", is a script.
+    WriteFile(Path("P/speicher"), "#!/bin/sh\ntouch ran.marker\n");
+    QFile::setPermissions(Path("P/speicher"), QFile::permissions(Path("P/speicher")) | QFile::ExeOwner);
+    auto& rom = dynamic_cast<TMemory&>(Add(Sheet(), "TBTROM", {5000, 1000}));
+    rom.LoadAtStart = true;
+    rom.FileName = Path("P/speicher");
+    ASSERT_TRUE(window->SaveProject(Path("P/Speicher.prj")));
+    ProjectFolder = Path("P/");
+    const QString target = Path("P/compilation_speicher/");
+
+    for (int language : {0, 1, 2}) {
+        LanguageIndex = uint8_t(language);
+        QStringList errors, captions, status, started;
+        runAnswer = true;
+        tools->ExecCompiler = [&](TCompiler& d) {
+            EXPECT_EQ(d.CompilePath->text(), target);
+            EXPECT_EQ(d.FileEdit->text(), QStringLiteral("speicher"));
+            d.ShowError = [&](const QString& text, const QString& caption) {
+                errors << text;
+                captions << caption;
+            };
+            d.StartProgram = [&](const QString& program, const QString&) {
+                started << program;
+                return true;
+            };
+            d.StartBtn->click();
+            status = d.StatusTexts();
+            return 1;
+        };
+        tools->BuildApplication(Sheet());
+        ASSERT_EQ(errors.size(), 1) << language;
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("\"") + Path("P/speicher") + u'"'))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("\"") + target + QStringLiteral("speicher\"")))
+            << errors[0].toStdString();
+        EXPECT_EQ(captions,
+                  QStringList{language == 2 ? QStringLiteral("Compilateur") : QStringLiteral("Compiler")});
+        EXPECT_EQ(status, QStringList{target + tr3(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***",
+                                                   " ... *** NON CREE ***")});
+        EXPECT_TRUE(started.isEmpty());
+    }
+    LanguageIndex = 0;
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(ReadAll(Path("P/speicher")), QByteArray("#!/bin/sh\ntouch ran.marker\n"));
+}
+
+TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
+    TCompiler dialog;
+    dialog.AskOverwrite = [](const QString&) { return true; };
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
+    QStringList started;
+    dialog.StartProgram = [&](const QString& program, const QString&) {
+        started << program;
+        return true;
+    };
+    const QString target = Path("out/");
+    dialog.CompilePath->setText(target);
+    dialog.FileEdit->setText(QStringLiteral("motor"));
+    const struct {
+        const char* what;
+        bool projectWritten;
+        bool programReplaced;
+        bool starts;
+    } cases[] = {
+        {"a whole build", true, false, true},
+        {"comp.mod not written", false, false, false},
+        // Something put another file in the program's place while the build went on.
+        {"the program replaced", true, true, false},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        dialog.Source = [&] {
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.AppFolder = folder.path() + u'/';
+            source.WriteCompMod = [&](const QString& path) {
+                WriteFile(path, "project");
+                return c.projectWritten;
+            };
+            source.WriteHardwareSettings = [&](IniFile&) {
+                if (!c.programReplaced) return;
+                WriteFile(target + "other", "#!/bin/sh\n");
+                QFile::remove(target + "motor");
+                QFile::rename(target + "other", target + "motor");
+            };
+            return source;
+        };
+        dialog.CompileAndStart();
+        EXPECT_EQ(started, c.starts ? QStringList{target + "motor"} : QStringList()) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- supported hardware

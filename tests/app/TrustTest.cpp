@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <optional>
 
@@ -25,6 +26,12 @@
 #include "support/ComponentBench.h"
 
 namespace {
+
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 QByteArray ReadBytes(const QString& path) {
     QFile f(path);
@@ -547,7 +554,7 @@ TEST(TrustDialog, ControlInvisibleAndBlankCharactersInEntriesAreShownByTheirCode
     // its code. Visible letters of any script stay as they are.
     const struct {
         QString argument;
-        const char* shown;
+        std::string shown;
     } arguments[] = {
         {QString::fromUtf8("ok\uFE0F"), "ok\\u{fe0f}"},
         {QString::fromUtf8("a\u034Fb"), "a\\u{034f}b"},
@@ -569,13 +576,19 @@ TEST(TrustDialog, ControlInvisibleAndBlankCharactersInEntriesAreShownByTheirCode
         {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "a\\u{d800}b"},
         {QString::fromUtf8("\\u{41}"), "\\\\u{41}"},
         {QString::fromUtf8("Проект 😀 é"), "\"Проект 😀 é\""},
+        // A run of blanks would hide what follows it beyond the row's end: each of its
+        // blanks shows by its code, a single blank stays.
+        {QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) +
+             QStringLiteral("; touch pwned.marker"),
+         "\"touch ran.marker" + Repeated("\\u{0020}", 200) + "; touch pwned.marker\""},
+        {QStringLiteral("a  b c"), "\"a\\u{0020}\\u{0020}b c\""},
+        {QStringLiteral("  "), "\"\\u{0020}\\u{0020}\""},
     };
     for (const auto& a : arguments) {
         const QStringList lines =
             ActiveContentLines({{ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {a.argument}, {}, {}}});
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_EQ(lines[0].toStdString(),
-                  "MAIN.EXE1: runs /bin/sh with the arguments " + std::string(a.shown));
+        EXPECT_EQ(lines[0].toStdString(), "MAIN.EXE1: runs /bin/sh with the arguments " + a.shown);
     }
 }
 
@@ -604,7 +617,7 @@ TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
             allShown = true;
             for (int i = 0; i < list->count(); ++i) {
                 rows << list->item(i)->text();
-                // Each row lies within the height of the first view (a long row scrolls sideways).
+                // Each row lies within the height of the first view.
                 const QRect row = list->visualItemRect(list->item(i));
                 allShown = allShown && row.top() >= 0 && row.bottom() < list->viewport()->height();
             }
@@ -619,6 +632,52 @@ TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
     LanguageScope german(0);
     EXPECT_TRUE(TrustDialogIntro(3).contains(QStringLiteral("(3 Einträge)")));
     EXPECT_TRUE(TrustDialogIntro(1).contains(QStringLiteral("(1 Eintrag)")));
+}
+
+TEST(TrustDialog, ALongEntryWrapsWithinTheListAndShowsItsEnd) {
+    // What follows a run of blanks used to lie beyond the row's right edge.
+    const std::vector<ActiveItem> items = {
+        {ActiveKind::RunsProgram,
+         "MAIN.EXE1",
+         "/bin/sh",
+         {"-c", QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) +
+                    QStringLiteral("; touch pwned.marker")},
+         {},
+         {}},
+        {ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/Summe.so", {}, {}, {}},
+    };
+    QStringList rows;
+    QList<QRect> rects;
+    int viewportWidth = 0;
+    bool scrollsSideways = true;
+    QFont font;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("TrustList"));
+        ASSERT_NE(list, nullptr);
+        viewportWidth = list->viewport()->width();
+        scrollsSideways = list->horizontalScrollBar()->maximum() > 0;
+        font = list->font();
+        for (int i = 0; i < list->count(); ++i) {
+            rows << list->item(i)->text();
+            rects << list->visualItemRect(list->item(i));
+        }
+        dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_FALSE(AskToRunProject(nullptr, items));
+    ASSERT_EQ(rows, ActiveContentLines(items));
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("\\u{0020}; touch pwned.marker\"")));
+    EXPECT_FALSE(scrollsSideways);
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_LE(rects[i].right(), viewportWidth) << i;
+        // Its lines are wide enough together for the whole entry.
+        EXPECT_GE(qint64(rects[i].height() / metrics.height()) * rects[i].width(),
+                  metrics.horizontalAdvance(rows[i]))
+            << i;
+    }
+    EXPECT_GT(rects[0].height(), 3 * metrics.height());
 }
 
 TEST(TrustDialog, RunAndCancelInTheLanguageInUseAndCancelIsTheDefault) {

@@ -6,8 +6,8 @@
 #
 # The fixtures in fixtures/ are project files written by the program's own writer: "Two
 # labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
-# stores it; "Run program.prj", "Filling data.prj", "Link up.prj" and the others are built by a
-# unit test (the circuits are described there).
+# stores it; "Run program.prj", "Filling data.prj" and the other circuits are built by a unit
+# test (tests/components/analog/WholeProgramFixturesTest.cpp, where they are described).
 set -uo pipefail
 
 case_name=$1
@@ -1905,6 +1905,78 @@ example_strings)
     [ "$value" = "Hallo Welt" ] || fail "the hold keeps \"$value\", not \"Hallo Welt\""
     value=$(ini_value "$side" 'MAIN.$BUF1' Buffer)
     [ "$value" = "Hallo Welt" ] || fail "the buffer keeps \"$value\", not \"Hallo Welt\""
+    ;;
+
+markup_name_beside_a_fifo)
+    # An unreadable project whose name holds an image tag, beside a FIFO of the tag's source in
+    # the working folder: the error box shows the name as it stands (nothing opens the FIFO),
+    # and SIGTERM with the box shown ends the program within 5 s.
+    make_program_folder zenvarit40
+    project="$work/Demo <img src=q>.prj"
+    printf 'x' >"$project"
+    mkfifo "$work/q"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$project" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells the unreadable project"
+    end_within_5_s "$pid" TERM "markup name"
+    # The box the signal closed is written out with its text.
+    grep -qF "Zenvarit: Die Datei \"$project\" kann nicht gelesen werden:" "$work/errors" ||
+        fail "the box did not name the project: $(head -5 "$work/errors")"
+    [ -p "$work/q" ] || fail "the FIFO was replaced or removed"
+    ;;
+
+byte_writer_names_a_markup_folder)
+    # A run whose byte writer names the folder "sub\<img src=q>", a FIFO "q" in the project's
+    # folder: the refused write is told with the name as it stands, without a question before
+    # (the folder lies inside the project's), and SIGTERM ends the program within 5 s.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Markup folder.prj" "$work/Markup.prj"
+    mkdir -p "$work/sub/<img src=q>"
+    mkfifo "$work/q"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Markup.prj" /RUN 2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    window_shown '^Zenvarit$' 20 >/dev/null || fail "no box tells the refused write"
+    [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] || fail "the run asked first"
+    end_within_5_s "$pid" TERM "markup folder"
+    grep -qF "Zenvarit: Die Datei \"$work/sub/<img src=q>\" kann nicht geschrieben werden:" "$work/errors" ||
+        fail "the box did not name the folder: $(head -5 "$work/errors")"
+    [ -d "$work/sub/<img src=q>" ] && [ -p "$work/q" ] || fail "the folder or the FIFO was changed"
+    ;;
+
+build_refuses_a_data_file_named_like_the_program)
+    # "Speicher.prj", whose ROM loads "speicher", an executable script beside it, built with
+    # "Compilieren + Starten" as proposed (program "speicher"): the build tells that the data
+    # file would take the program's place, naming both, builds and starts nothing.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Speicher.prj" "$work/Speicher.prj"
+    printf '#!/bin/sh\ntouch "%s"\n' "$work/ran.marker" >"$work/speicher"
+    chmod +x "$work/speicher"
+    target="$work/compilation_speicher"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" 2>"$work/errors") &
+    pid=$!
+    dialog=""
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+    else
+        fail "the editor did not show the project"
+    fi
+    if [ -n "$dialog" ]; then
+        # "Compilieren + Starten", the rightmost button (its letter is also the close button's).
+        eval "$(xdotool getwindowgeometry --shell "$dialog")"
+        xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 25)) click 1
+        # The message: a second window titled "Compiler" over the dialog.
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+            fail "no message tells the clash"
+        sleep 2
+    fi
+    end_program "$pid" "editor exit code"
+    grep -qF "Compiler: Die Datei \"speicher\" des Projekts würde im Zielordner die Datei \"$target/speicher\" ersetzen" \
+        "$work/errors" || fail "the message did not name both files: $(head -5 "$work/errors")"
+    [ ! -e "$target" ] || fail "the build wrote: $(ls -A "$target")"
+    [ ! -f "$work/ran.marker" ] || fail "the project's script was started"
     ;;
 
 untrusted_project_asks_before_running)

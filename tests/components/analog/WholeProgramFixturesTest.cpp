@@ -103,6 +103,27 @@ void BuildRomOnDevZero(TPlatine& sheet) {
     Route(sheet, {clock - QPoint(400, 0), clock});
 }
 
+// A ROM loading its memory file "speicher" at every start: saved as "Speicher.prj", its
+// stand-alone application is named "speicher" too.
+void BuildRomNamedLikeItsProgram(TPlatine& sheet) {
+    Label(sheet, 160, 0, "ROM liest speicher");
+    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1600, 300));
+    rom.LoadAtStart = true;
+    rom.FileName = QStringLiteral("speicher");
+}
+
+// A byte writer of "sub\<img src=q>" clocked in every second step: where that is a folder,
+// its refused write is told with the name.
+void BuildByteWriterOfAMarkupName(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Bytes schreiben in einen Ordner");
+    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 300));
+    writer.FileName = QStringLiteral("sub\\<img src=q>");
+    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
 // An e-mail component that sends `body` to "collector@localhost" through the server
 // 127.0.0.1:2525 (a fake one, in a network of the case's own).
 TBTEmailSenden& MailToTheCaseServer(TPlatine& sheet, const char* body) {
@@ -175,7 +196,9 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
                     {"Mail bytes.prj", BuildMailBytes},
                     {"Mail to a silent server.prj", BuildMailToASilentServer},
                     {"User library.prj", BuildUserLibrary},
-                    {"Link up.prj", BuildLinkUp}};
+                    {"Link up.prj", BuildLinkUp},
+                    {"Speicher.prj", BuildRomNamedLikeItsProgram},
+                    {"Markup folder.prj", BuildByteWriterOfAMarkupName}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);
