@@ -59,6 +59,16 @@ void ToggleAt(TPlatine& sheet, QPoint out) {
                   QPoint(in.x() - 40, in.y()), in});
 }
 
+// A byte writer at `at`, of `fileName` (its default when empty), clocked in every second step.
+void ClockedByteWriter(TPlatine& sheet, QPoint at, const QString& fileName = QString()) {
+    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, at);
+    if (!fileName.isEmpty()) writer.FileName = fileName;
+    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
+    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
+    ToggleAt(sheet, clock - QPoint(400, 0));
+    Route(sheet, {clock - QPoint(400, 0), clock});
+}
+
 // A recorder ("Data/Voll.TXT") and a byte writer ("DATA\BYTES.TXT") of the program's "Data"
 // folder, each clocked in every second step: on a small disk both fill it within a moment.
 void BuildFillingData(TPlatine& sheet) {
@@ -70,23 +80,14 @@ void BuildFillingData(TPlatine& sheet) {
     ToggleAt(sheet, add - QPoint(400, 0));
     Route(sheet, {add - QPoint(400, 0), add});
 
-    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 1500));
-    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
-    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
-    ToggleAt(sheet, clock - QPoint(400, 0));
-    Route(sheet, {clock - QPoint(400, 0), clock});
+    ClockedByteWriter(sheet, QPoint(1600, 1500));
 }
 
 // A byte writer of "lnk\..\notes.txt", clocked in every second step: where `lnk` is a link to
 // a folder elsewhere, the name leads beside that folder, out of the project's.
 void BuildLinkUp(TPlatine& sheet) {
     Label(sheet, 160, 0, "Bytes in lnk\\..\\notes.txt");
-    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 300));
-    writer.FileName = QStringLiteral("lnk\\..\\notes.txt");
-    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
-    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
-    ToggleAt(sheet, clock - QPoint(400, 0));
-    Route(sheet, {clock - QPoint(400, 0), clock});
+    ClockedByteWriter(sheet, QPoint(1600, 300), QStringLiteral("lnk\\..\\notes.txt"));
 }
 
 // A ROM that loads "/dev/zero" as its memory file at every start, beside a counter on a
@@ -116,12 +117,7 @@ void BuildRomNamedLikeItsProgram(TPlatine& sheet) {
 // its refused write is told with the name.
 void BuildByteWriterOfAMarkupName(TPlatine& sheet) {
     Label(sheet, 160, 0, "Bytes schreiben in einen Ordner");
-    TBTFileWrite& writer = CircuitBuilder::Add<TBTFileWrite>(sheet, QPoint(1600, 300));
-    writer.FileName = QStringLiteral("sub\\<img src=q>");
-    FanIn(sheet, writer, {{TBTFileWrite::kClock, std::nullopt}});
-    const QPoint clock = SourcePoint(writer, TBTFileWrite::kClock, 1, 0);
-    ToggleAt(sheet, clock - QPoint(400, 0));
-    Route(sheet, {clock - QPoint(400, 0), clock});
+    ClockedByteWriter(sheet, QPoint(1600, 300), QStringLiteral("sub\\<img src=q>"));
 }
 
 // An e-mail component that sends `body` to "collector@localhost" through the server
