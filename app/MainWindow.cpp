@@ -1027,7 +1027,10 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     // A bare name (and any relative one) is taken from the working folder. Relative names of
     // the project resolve where its file really lies, links followed: that is the folder its
     // trust is judged by, and the files beside a link to it are not the project's.
-    const QString name = QFileInfo(nameGiven).absoluteFilePath();
+    QString name = QDir::isAbsolutePath(nameGiven) ? nameGiven : workingFolder + u'/' + nameGiven;
+    // "lnk/../P.prj" lies beside the folder `lnk` leads to, not beside `lnk`: the name is
+    // cleaned as a text only where that leads to the same file.
+    if (const QString clean = QDir::cleanPath(name); RealPath(clean) == RealPath(name)) name = clean;
     const QString folder = QFileInfo(RealPath(name)).absolutePath();
     QDir::setCurrent(folder);
     ResetProject();

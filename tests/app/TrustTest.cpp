@@ -279,6 +279,25 @@ TEST_F(TrustTest, AShippedExampleElsewhereAsksLikeAnyProject) {
     EXPECT_EQ(asked.size(), before);
 }
 
+TEST_F(TrustTest, ANameWithALinkAndThenUpOpensTheFileTheSystemReachesAndSavesThere) {
+    ASSERT_TRUE(QDir().mkpath(Path("Far/Inner")));
+    for (const auto& [project, file] : {std::pair{"Far/P.prj", "far.bin"}, std::pair{"P.prj", "near.bin"}}) {
+        MainWindow& w = Restart();
+        CircuitBuilder::Add<TBTFileWrite>(w.MainSheet()).FileName = QString::fromLatin1(file);
+        ASSERT_TRUE(w.SaveProject(Path(QString::fromLatin1(project))));
+    }
+    ASSERT_TRUE(QFile::link(Path("Far/Inner"), Path("lnk")));
+    const QByteArray near = ReadBytes(Path("P.prj"));
+    MainWindow& w = Restart();
+    ASSERT_TRUE(w.OpenProject(Path("lnk/../P.prj")));
+    const auto* writer = dynamic_cast<const TBTFileWrite*>(w.MainSheet().Objects().front().get());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->FileName, QStringLiteral("far.bin"));
+    EXPECT_EQ(ProjectFolder, QFileInfo(Path("Far")).canonicalFilePath() + u'/');
+    ASSERT_TRUE(w.SaveProject(w.CurrentFileName()));
+    EXPECT_EQ(ReadBytes(Path("P.prj")), near) << "the project beside the link was written";
+}
+
 TEST_F(TrustTest, EveryNameIsJudgedWhereItReallyLeadsAndALinkedProjectResolvesInItsRealFolder) {
     const QString examples = ExamplesSource() + QStringLiteral("/");
     for (const char* folder : {"Beispiele", "Copy/DATA", "Outside", "Elsewhere/DATA"})
