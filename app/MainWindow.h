@@ -80,6 +80,8 @@ public:
     // True at once for an empty sheet or in run-time mode; otherwise asks; false for Cancel,
     // and for Yes when the save failed or its file dialog was cancelled.
     bool QuerySaveChanges();
+    // The project holds edits its file does not: a command changed it since it was read or saved.
+    bool HoldsEdits() const { return edited_; }
     void ResetProject();
     void SetProjectCaption(const QString& name);
     // Writes the project (a ".mak" name: the current sheet as a macro). False when the file

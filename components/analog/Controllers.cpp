@@ -67,22 +67,22 @@ void TLimitedController::LoadFromStream(ValueReader& reader) {
 
 void TLimitedController::AddOwnRows(PropertyPage& page) {
     page.AddCaption(Translate(QStringLiteral("Ausgang")));
-    lowText_ = FloatToText(LowerLimit);
-    highText_ = FloatToText(UpperLimit);
-    page.AddRange(Translate(QStringLiteral("Grenze")) + QStringLiteral(" [min/max]"), lowText_, highText_);
+    low_ = NumberText(LowerLimit);
+    high_ = NumberText(UpperLimit);
+    page.AddRange(Translate(QStringLiteral("Grenze")) + QStringLiteral(" [min/max]"), low_.text, high_.text);
     if (integrates_) {
-        initText_ = FloatToText(InitValue);
+        init_ = NumberText(InitValue);
         page.AddCaption(QStringLiteral("Integration"));
-        page.AddEdit(QStringLiteral("Init"), initText_, 0, 64);
+        page.AddEdit(QStringLiteral("Init"), init_.text, 0, 64);
     }
     if (filtered_) Filter.AddRows(page);
 }
 
 void TLimitedController::ApplyOwnRows() {
     if (filtered_) Filter.Apply();
-    LowerLimit = TextToValue(lowText_);
-    UpperLimit = TextToValue(highText_);
-    if (integrates_) InitValue = TextToValue(initText_);
+    LowerLimit = low_.Value();
+    UpperLimit = high_.Value();
+    if (integrates_) InitValue = init_.Value();
 }
 
 Extended TLimitedController::DerivativePart(Extended kd, Extended ef, Extended h) {

@@ -4,6 +4,7 @@
 // integral of PI and PID) within their limits, and PD and PID differentiate the filtered
 // deviation.
 #include "components/analog/ControlBlock.h"
+#include "core/services/Conversions.h"
 
 class TBT_P_Regler : public TGrundBT {
 public:
@@ -67,7 +68,7 @@ protected:
     const bool filtered_;
 
 private:
-    QString lowText_, highText_, initText_;
+    NumberText low_, high_, init_;
 };
 
 class TBT_PI_Regler : public TLimitedController {

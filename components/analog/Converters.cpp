@@ -48,18 +48,18 @@ void TBTConverter::LoadFromStream(ValueReader& reader) {
 
 int TBTConverter::ShowProperties() {
     int bits = Bits();
-    QString low = FloatToText(Minimum), high = FloatToText(Maximum);
+    NumberText low(Minimum), high(Maximum);
     PropertyPage page;
     PreparePage(page, *this, GetUserName());
     if (PinCountsEditable())
         page.AddSpin(Translate(QStringLiteral("Auflösung")) + QStringLiteral(" [bit]"), bits, kMinBits,
                      kMaxBits, 64);
-    page.AddRange(Translate(QStringLiteral("Bereich")) + QStringLiteral(" [min/max]"), low, high);
+    page.AddRange(Translate(QStringLiteral("Bereich")) + QStringLiteral(" [min/max]"), low.text, high.text);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
     // After Cancel the copies still hold the values the converter has.
-    Minimum = TextToValue(low);
-    Maximum = TextToValue(high);
+    Minimum = low.Value();
+    Maximum = high.Value();
     SetBits(bits);
     return result;
 }

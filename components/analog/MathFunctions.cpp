@@ -384,13 +384,13 @@ void TBTFest::LoadFromStream(ValueReader& reader) {
 }
 
 int TBTFest::ShowProperties() {
-    QString text = FloatToText(Value);
+    NumberText value(Value);
     PropertyPage page;
     PreparePage(page, *this, GetUserName());
-    page.AddEdit(Translate(QStringLiteral("Wert")), text, 0, 64);
+    page.AddEdit(Translate(QStringLiteral("Wert")), value.text, 0, 64);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
-    Value = TextToValue(text);
+    Value = value.Value();
     return result;
 }
 

@@ -122,13 +122,13 @@ void TBTFixedFactor::LoadFromStream(ValueReader& reader) {
 }
 
 int TBTFixedFactor::ShowProperties() {
-    QString text = FloatToText(Factor);
+    NumberText factor(Factor);
     PropertyPage page;
     PreparePage(page, *this, GetUserName());
-    page.AddEdit(RowLabel(), text, 0, 64);
+    page.AddEdit(RowLabel(), factor.text, 0, 64);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
-    Factor = TextToValue(text);
+    Factor = factor.Value();
     return result;
 }
 

@@ -239,13 +239,13 @@ void TBTTrigger::LoadFromStream(ValueReader& reader) {
 }
 
 int TBTTrigger::ShowProperties() {
-    QString text = FloatToText(Threshold);
+    NumberText threshold(Threshold);
     PropertyPage page;
     PreparePage(page, *this, GetUserName());
-    page.AddEdit(Translate(QStringLiteral("Schwelle")), text, 0, 64);
+    page.AddEdit(Translate(QStringLiteral("Schwelle")), threshold.text, 0, 64);
     AddOptionsTail(page, *this);
     const int result = SharedPropertyDialog().ShowModal(page);
-    Threshold = TextToValue(text);
+    Threshold = threshold.Value();
     return result;
 }
 

@@ -138,14 +138,14 @@ int TBTMonoFlop::PulseBaseline() const {
 }
 
 int TBTMonoFlop::ShowProperties() {
-    QString duration = FloatToText(Duration);
+    NumberText duration(Duration);
     bool retrigger = Retrigger;
     const int result = ShowRows(*this, [&](PropertyPage& rows) {
-        rows.AddEdit(tr3("Dauer", "Duration", "Durée") + QStringLiteral(" [s]"), duration, 0, 64);
+        rows.AddEdit(tr3("Dauer", "Duration", "Durée") + QStringLiteral(" [s]"), duration.text, 0, 64);
         rows.AddCheck(QStringLiteral("Retrigger"), retrigger);
     });
     if (result == mrOk) {
-        Duration = TextToValue(duration);
+        Duration = duration.Value();
         Retrigger = retrigger;
     }
     return result;

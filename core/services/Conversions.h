@@ -18,3 +18,19 @@ Extended TextToValue(const QString& text);
 // upper or lower case; a character that is no hexadecimal digit counts as 0 and anything
 // before the last four is ignored: "03bc" is 956, "12G4" is $1204, "1FFFF" is $FFFF.
 uint16_t hexToWord(const QString& text);
+
+// A number as a dialog's edit row holds it. While the text is still the one shown, it reads back
+// as the number it was made from, so opening a dialog and closing it never rounds a value to the
+// 8 digits shown; an edited text reads through TextToValue.
+class NumberText {
+public:
+    explicit NumberText(Extended value = 0.0L) : value_(value), shown_(FloatToText(value)), text(shown_) {}
+    Extended Value() const { return text == shown_ ? value_ : TextToValue(text); }
+
+private:
+    Extended value_;
+    QString shown_;
+
+public:
+    QString text;  // what the row shows and edits
+};

@@ -38,6 +38,7 @@
 #include "core/services/Files.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
 #include "tests/support/PdfInfo.h"
@@ -375,6 +376,54 @@ TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) 
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0);
+}
+
+TEST_F(ToolsTest, ThePrintPreviewAndTheConfigurationTreeSetTheEditMarkOnlyForAChange) {
+    // The mark decides whether a close by signal keeps the project: an edit it misses is lost,
+    // a look it counts writes a copy over edits an earlier session kept.
+    ScriptedHost dialog;
+    SetSharedPropertyDialog(&dialog);
+    const auto preview = [this](int result, bool moveZoom) {
+        tools->ExecPreview = [=](TPreviewDlg& d) {
+            if (moveZoom) d.ZoomScroller->setValue(d.ZoomScroller->value() == 150 ? 120 : 150);
+            return result;
+        };
+        tools->PrintSheet(Sheet());
+    };
+    const auto tree = [this, &dialog](int result) {
+        dialog.Script = [result](PropertyPage&, ScriptedHost&) { return result; };
+        tools->ExecTree = [](TObjektliste& t) {
+            t.VTree->setCurrentItem(t.VTree->topLevelItem(0));
+            t.VTreeDblClick();
+            return 1;
+        };
+        tools->ShowConfigurationTree(Sheet());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"the sheet's preview cancelled after its zoom moved", [&] { preview(TPreviewDlg::kCancel, true); },
+         false},
+        {"the sheet's preview accepted unchanged", [&] { preview(TPreviewDlg::kOk, false); }, false},
+        {"the sheet's preview accepted with its zoom moved", [&] { preview(TPreviewDlg::kOk, true); }, true},
+        {"properties confirmed from the configuration tree", [&] { tree(mrOk); }, true},
+        {"properties cancelled from the configuration tree", [&] { tree(mrCancel); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->ResetProject();
+        // As an earlier accepted preview left them: a new sheet's size factor is not yet the
+        // one its slider gives, which any accepted preview stores.
+        Sheet().Print.ZoomFactor = ZoomFactorOf(Sheet().Print.SizePosition);
+        Add(Sheet(), "TBTFest");
+        ASSERT_FALSE(window->HoldsEdits());
+        c.act();
+        EXPECT_EQ(window->HoldsEdits(), c.edits);
+    }
+    SetSharedPropertyDialog(nullptr);
 }
 
 // ---------------------------------------------------------------- stand-alone build
