@@ -2,11 +2,12 @@
 // its own, and the peak resident size of that process is reported (peak_MiB) with the time it
 // took (seconds), beside the peak of the same process on an empty file (empty_file_peak_MiB:
 // the program's own share) and the file's size. The recorder file (the y(t) recorder's import)
-// reads a file of line ends (blank lines), one channel of the shortest samples ("0" lines) and
-// a comment block of empty lines; the parts list (its window) a file of line ends and a file of
-// one long line; the INI layer a file of the shortest keys ("k=" lines), since it skips empty
-// lines. The child runs under a limit of 4 GiB of address space, so that a reader that takes
-// without bound fails (reported as an error) instead of taking the machine.
+// reads a file of line ends (blank lines), one channel of the shortest samples ("0" lines), a
+// comment block of empty lines and a file of one long line (refused for its length); the parts
+// list (its window) a file of line ends and a file of one long line; the INI layer a file of the
+// shortest keys ("k=" lines), since it skips empty lines. The child runs under a limit of 4 GiB
+// of address space, so that a reader that takes without bound fails (reported as an error)
+// instead of taking the machine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,7 +34,8 @@ enum Reader : int64_t {
     kPartsList,
     kRecorderSamples,
     kRecorderComments,
-    kPartsListOneLine
+    kPartsListOneLine,
+    kRecorderOneLine
 };
 
 const char* ReaderName(int64_t reader) {
@@ -48,6 +50,8 @@ const char* ReaderName(int64_t reader) {
             return "recorder samples";
         case kRecorderComments:
             return "recorder comments";
+        case kRecorderOneLine:
+            return "recorder one line";
         default:
             return "partslist one line";
     }
@@ -92,7 +96,7 @@ QString MakeFile(const QTemporaryDir& dir, int64_t reader, int64_t mib) {
         file.write(head + "0\n1\nV\nA\n255\n" + QByteArray::number((mib << 20) / line.size()) + '\n');
     }
     if (reader == kRecorderComments) file.write(head + QByteArray::number(mib << 20) + '\n');
-    if (reader == kPartsListOneLine) line = "x";
+    if (reader == kPartsListOneLine || reader == kRecorderOneLine) line = "x";
     const QByteArray chunk = line.repeated((1 << 20) / line.size());
     for (int64_t written = 0; written + chunk.size() <= (mib << 20); written += chunk.size()) file.write(chunk);
     if (reader == kRecorderSamples) file.write("0\n");
@@ -150,6 +154,7 @@ BENCHMARK(BM_ReaderPeakMemory)
     ->Args({kRecorderSamples, 20})
     ->Args({kRecorderSamples, 200})
     ->Args({kRecorderComments, 200})
+    ->Args({kRecorderOneLine, 64})
     ->Args({kIniFile, 60})
     ->Args({kPartsList, 15})
     ->Args({kPartsListOneLine, 15})

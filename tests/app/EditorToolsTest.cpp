@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <typeinfo>
 
@@ -236,6 +238,24 @@ TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
     EXPECT_FALSE(list.SaveTo(Path("no/such/folder/list.txt")));
     EXPECT_EQ(shown.size(), 2);
+
+    // The list's own box shows a file name as it stands, markup and all.
+    TSList own;
+    const QString marked = Path("<b>no</b> <img src=list.txt>.txt");
+    QString boxText;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        boxText = label->text();
+        format = label->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(own.LoadFrom(marked));
+    EXPECT_EQ(boxText, marked + u'\n' + FileErrorText(ENOENT));
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(ToolsTest, PartsListRefusesAFileOfMoreLinesOrLongerLinesThanItsBounds) {

@@ -654,49 +654,57 @@ TEST(TrustDialog, EveryEntryIsOneRowAndTheEntryAfterALongOneIsInTheFirstView) {
 }
 
 TEST(TrustDialog, ALongEntryWrapsWithinTheListAndShowsItsEnd) {
-    // What follows a run of blanks used to lie beyond the row's right edge.
-    const std::vector<ActiveItem> items = {
-        {ActiveKind::RunsProgram,
-         "MAIN.EXE1",
-         "/bin/sh",
-         {"-c", QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) +
-                    QStringLiteral("; touch pwned.marker")},
-         {},
-         {}},
-        {ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/Summe.so", {}, {}, {}},
+    // What follows a run of blanks used to lie beyond the row's right edge; a word longer than
+    // the row has no place to break between words and is broken within.
+    const struct {
+        const char* name;
+        QString argument;
+        const char* end;  // how its row ends
+    } arguments[] = {
+        {"a run of blanks",
+         QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) + QStringLiteral("; touch pwned.marker"),
+         "\\u{0020}; touch pwned.marker\""},
+        {"600 letters without a break", QString(599, QLatin1Char('a')) + QLatin1Char('z'), "aaaz"},
     };
-    QStringList rows;
-    QList<QRect> rects;
-    int viewportWidth = 0;
-    bool scrollsSideways = true;
-    QFont font;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("TrustList"));
-        ASSERT_NE(list, nullptr);
-        viewportWidth = list->viewport()->width();
-        scrollsSideways = list->horizontalScrollBar()->maximum() > 0;
-        font = list->font();
-        for (int i = 0; i < list->count(); ++i) {
-            rows << list->item(i)->text();
-            rects << list->visualItemRect(list->item(i));
+    for (const auto& a : arguments) {
+        SCOPED_TRACE(a.name);
+        const std::vector<ActiveItem> items = {
+            {ActiveKind::RunsProgram, "MAIN.EXE1", "/bin/sh", {"-c", a.argument}, {}, {}},
+            {ActiveKind::LoadsLibrary, "MAIN.DLL1", "/p/Summe.so", {}, {}, {}},
+        };
+        QStringList rows;
+        QList<QRect> rects;
+        int viewportWidth = 0;
+        bool scrollsSideways = true;
+        QFont font;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("TrustList"));
+            ASSERT_NE(list, nullptr);
+            viewportWidth = list->viewport()->width();
+            scrollsSideways = list->horizontalScrollBar()->maximum() > 0;
+            font = list->font();
+            for (int i = 0; i < list->count(); ++i) {
+                rows << list->item(i)->text();
+                rects << list->visualItemRect(list->item(i));
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        EXPECT_FALSE(AskToRunProject(nullptr, items));
+        ASSERT_EQ(rows, ActiveContentLines(items));
+        EXPECT_TRUE(rows[0].endsWith(QString::fromUtf8(a.end))) << rows[0].toStdString();
+        EXPECT_FALSE(scrollsSideways);
+        const QFontMetrics metrics(font);
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_LE(rects[i].right(), viewportWidth) << i;
+            // Its lines are wide enough together for the whole entry.
+            EXPECT_GE(qint64(rects[i].height() / metrics.height()) * rects[i].width(),
+                      metrics.horizontalAdvance(rows[i]))
+                << i;
         }
-        dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
-    });
-    EXPECT_FALSE(AskToRunProject(nullptr, items));
-    ASSERT_EQ(rows, ActiveContentLines(items));
-    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("\\u{0020}; touch pwned.marker\"")));
-    EXPECT_FALSE(scrollsSideways);
-    const QFontMetrics metrics(font);
-    for (int i = 0; i < rows.size(); ++i) {
-        EXPECT_LE(rects[i].right(), viewportWidth) << i;
-        // Its lines are wide enough together for the whole entry.
-        EXPECT_GE(qint64(rects[i].height() / metrics.height()) * rects[i].width(),
-                  metrics.horizontalAdvance(rows[i]))
-            << i;
+        EXPECT_GT(rects[0].height(), 3 * metrics.height());
     }
-    EXPECT_GT(rects[0].height(), 3 * metrics.height());
 }
 
 TEST(TrustDialog, RunAndCancelInTheLanguageInUseAndCancelIsTheDefault) {

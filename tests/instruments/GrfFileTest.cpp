@@ -30,6 +30,16 @@ QByteArray Lines(std::initializer_list<const char*> lines) {
     return bytes;
 }
 
+// The bytes the reads of this process have taken so far, as the kernel counts them (the
+// reader threads that ended included); -1 where it does not tell.
+qint64 BytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // Two channels of three samples, a comment line with Windows-1252 letters, one annotation.
 const QByteArray kGolden = Lines({
     "6",
@@ -502,6 +512,24 @@ TEST(GrfRecordingFile, AFileReadsAsItsBytesWithinItsSizeUntilACancel) {
     EXPECT_EQ(ReadGrfFile(dir.filePath(QStringLiteral("none.GRF")), golden.size(), 4, g, error), QString());
     EXPECT_EQ(error, ENOENT);
 
+    // A line past the bound is refused without being read whole: beside the count of the
+    // lines, which reads the file once, no more than a piece of it is read.
+    const QByteArray oneLine(8 << 20, 'x');
+    const QString longLine = write("one-line.GRF", oneLine);
+    const qint64 before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    {
+        const int language = LanguageIndex;
+        LanguageIndex = 1;
+        GrfRecording h;
+        EXPECT_EQ(ReadGrfFile(longLine, oneLine.size(), 4, h, error),
+                  QStringLiteral("Line 1 is longer than 4096 characters"));
+        EXPECT_EQ(error, 0);
+        EXPECT_FALSE(h.XLabel.has_value());
+        LanguageIndex = language;
+    }
+    EXPECT_LE(BytesReadSoFar() - before, oneLine.size() + (qint64(1) << 20) + 4096);
+
     const std::atomic<bool> cancel{true};
     EXPECT_EQ(ReadGrfFile(path, golden.size(), 4, g, error, GrfLimits(), &cancel), QString());
     EXPECT_EQ(error, ECANCELED);
@@ -518,8 +546,13 @@ TEST_F(GrfFile, ACloseBySignalDuringALoadCutsItShortAndTellsNothing) {
     bytes.insert(bytes.indexOf("1\r\nGr"), QByteArray(16 << 20, '\n'));
     const QString path = Write(bytes);
     QTimer::singleShot(0, [] { BeginClosingBySignal(); });
+    const qint64 before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
     EXPECT_FALSE(e->LoadGrfFile(path));
     EndClosingBySignal();
+    // The read was cut, not finished: a finished one reads the file twice, once to count its
+    // lines and once for them.
+    EXPECT_LT(BytesReadSoFar() - before, 2 * qint64(bytes.size()));
     EXPECT_TRUE(errors.isEmpty());
     for (const auto& list : e->SampleLists) EXPECT_TRUE(list.empty());
     ASSERT_TRUE(e->LoadGrfFile(path));

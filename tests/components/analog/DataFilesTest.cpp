@@ -160,21 +160,50 @@ TEST(MeasurementRecorder, PrefixStaysInDataWhichIsCreated) {
 }
 
 TEST(MeasurementRecorder, FirstFailedWriteOfARunIsReported) {
-    ProgramFolder folder;
-    QStringList failed;
-    SetWriteFailureHandler([&failed](const QString& path, int) { failed << path; });
-    B b(QStringLiteral("TBTMesswertRecorder"));
-    auto& rec = b.As<TBTMesswertRecorder>();
-    // A folder where the file should be: it can be neither created nor appended to.
-    QDir(folder.dir.path()).mkpath(QStringLiteral("Data/Datei.TXT"));
-    b.Start();
-    Pulse(b, 1);
-    Pulse(b, 1);
-    EXPECT_EQ(failed, QStringList{rec.CurrentFile});
-    b.Stop();
-    b.Start();
-    EXPECT_EQ(failed.size(), 2) << "told again in the next run";
-    SetWriteFailureHandler({});
+    // Lines of 10 bytes, two a run. A folder where the file should be: it can be neither created
+    // nor appended to. A file-size limit of 16 bytes: the start creates the file and the first
+    // line fits, the second does not; the next start empties the file again.
+    const struct {
+        const char* name;
+        bool folderInTheWay;
+        rlim_t fileSizeLimit;  // 0: none
+        int error;
+    } cases[] = {
+        {"a folder where the file should be", true, 0, EISDIR},
+        {"the disk full after a good start", false, 16, EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        LanguageScope german(0);
+        QStringList failed;
+        SetWriteFailureHandler([&failed](const QString& path, int error) {
+            failed << QStringLiteral("%1 %2").arg(path).arg(error);
+        });
+        B b(QStringLiteral("TBTMesswertRecorder"));
+        auto& rec = b.As<TBTMesswertRecorder>();
+        rec.RecordTime = false;
+        b.Set(0, 1);
+        if (c.folderInTheWay) QDir(folder.dir.path()).mkpath(QStringLiteral("Data/Datei.TXT"));
+        const QString file = folder.Data(QStringLiteral("Datei.TXT"));
+        const QString told = QStringLiteral("%1 %2").arg(file).arg(c.error);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit) limit.emplace(c.fileSizeLimit);
+            b.Start();
+            Pulse(b, 1);
+            if (!c.folderInTheWay) EXPECT_EQ(failed, QStringList()) << "the start and the first line went well";
+            Pulse(b, 1);
+            EXPECT_EQ(failed, QStringList{told});
+            b.Stop();
+            b.Start();
+            Pulse(b, 1);
+            Pulse(b, 1);
+            EXPECT_EQ(failed, QStringList({told, told})) << "told again in the next run";
+        }
+        SetWriteFailureHandler({});
+        if (!c.folderInTheWay) EXPECT_EQ(Bytes(file), " 0001,00\r\n 0001,0");
+    }
 }
 
 TEST(MeasurementRecorder, RecordAndCreationFormatsBeforeVersion40) {

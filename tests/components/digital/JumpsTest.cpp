@@ -216,12 +216,24 @@ TEST(FrontPanelActivate, AFallingInputShowsThePage) {
 
 TEST(FrontPanelActivate, WithoutAPanelNothingHappens) {
     ComponentBench b(QStringLiteral("TBTFPActivate"));
+    b.As<TBTFPActivate>().Page = 3;
+    ASSERT_EQ(FrontplatteWindow(), nullptr);
     b.Start();
     b.Level(0, ComponentBench::H);
     b.Step();
     b.Level(0, ComponentBench::L);
     b.Step();
-    SUCCEED();
+    // The fall without a panel is gone: a panel opened afterwards stays on its page while the
+    // input stays low, and the next fall shows the page.
+    TFrontplatte panel;
+    for (int i = panel.Tabs()->count(); i < 4; ++i) panel.Tabs()->addTab(QStringLiteral("P%1").arg(i + 1));
+    b.Step(2);
+    EXPECT_EQ(panel.Tabs()->currentIndex(), 0);
+    b.Level(0, ComponentBench::H);
+    b.Step();
+    b.Level(0, ComponentBench::L);
+    b.Step();
+    EXPECT_EQ(panel.Tabs()->currentIndex(), 2);
 }
 
 TEST(FrontPanelActivate, RecordHintAndPage) {
