@@ -192,7 +192,9 @@ TEST(MeasurementRecorder, FirstFailedWriteOfARunIsReported) {
             if (c.fileSizeLimit) limit.emplace(c.fileSizeLimit);
             b.Start();
             Pulse(b, 1);
-            if (!c.folderInTheWay) EXPECT_EQ(failed, QStringList()) << "the start and the first line went well";
+            if (!c.folderInTheWay) {
+                EXPECT_EQ(failed, QStringList()) << "the start and the first line went well";
+            }
             Pulse(b, 1);
             EXPECT_EQ(failed, QStringList{told});
             b.Stop();
@@ -202,7 +204,9 @@ TEST(MeasurementRecorder, FirstFailedWriteOfARunIsReported) {
             EXPECT_EQ(failed, QStringList({told, told})) << "told again in the next run";
         }
         SetWriteFailureHandler({});
-        if (!c.folderInTheWay) EXPECT_EQ(Bytes(file), " 0001,00\r\n 0001,0");
+        if (!c.folderInTheWay) {
+            EXPECT_EQ(Bytes(file), " 0001,00\r\n") << "the line that did not fit is cut off";
+        }
     }
 }
 

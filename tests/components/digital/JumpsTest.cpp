@@ -219,12 +219,16 @@ TEST(FrontPanelActivate, WithoutAPanelNothingHappens) {
     b.As<TBTFPActivate>().Page = 3;
     ASSERT_EQ(FrontplatteWindow(), nullptr);
     b.Start();
-    b.Level(0, ComponentBench::H);
-    b.Step();
+    {
+        TFrontplatte closed;
+        b.Level(0, ComponentBench::H);
+        b.Step();
+    }
+    // The input falls while no panel is open: nothing happens, and the fall is gone. A panel
+    // opened afterwards stays on its page while the input stays low; the next fall shows the page.
+    ASSERT_EQ(FrontplatteWindow(), nullptr);
     b.Level(0, ComponentBench::L);
     b.Step();
-    // The fall without a panel is gone: a panel opened afterwards stays on its page while the
-    // input stays low, and the next fall shows the page.
     TFrontplatte panel;
     for (int i = panel.Tabs()->count(); i < 4; ++i) panel.Tabs()->addTab(QStringLiteral("P%1").arg(i + 1));
     b.Step(2);
