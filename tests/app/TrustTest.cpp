@@ -662,7 +662,8 @@ TEST(TrustDialog, ALongEntryWrapsWithinTheListAndShowsItsEnd) {
         const char* end;  // how its row ends
     } arguments[] = {
         {"a run of blanks",
-         QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) + QStringLiteral("; touch pwned.marker"),
+         QStringLiteral("touch ran.marker") + QString(200, QLatin1Char(' ')) +
+             QStringLiteral("; touch pwned.marker"),
          "\\u{0020}; touch pwned.marker\""},
         {"600 letters without a break", QString(599, QLatin1Char('a')) + QLatin1Char('z'), "aaaz"},
     };
