@@ -51,7 +51,8 @@ protected:
                 if (!moving_) {
                     if ((at - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
                     moving_ = true;
-                    if (!HostedWindowFloats(*host_, *window_)) FloatHostedWindow(*host_, *window_, at - offset_);
+                    if (!HostedWindowFloats(*host_, *window_))
+                        FloatHostedWindow(*host_, *window_, at - offset_);
                     // The window may have left the native window that holds the press.
                     handle_->grabMouse();
                 }
@@ -90,7 +91,8 @@ void DockHostedWindow(TFP_Element& host, QWidget& window, QWidget* handle, bool 
     FitHostedWindow(host, window);
     window.show();
     // One watcher per element: a window docked anew replaces the last one's.
-    for (QObject* old : host.findChildren<QObject*>(QStringLiteral("HostedWindowDrag"), Qt::FindDirectChildrenOnly))
+    for (QObject* old :
+         host.findChildren<QObject*>(QStringLiteral("HostedWindowDrag"), Qt::FindDirectChildrenOnly))
         delete old;
     if (handle) new HostedWindowDrag(host, window, *handle, closeDocks);
 }

@@ -569,7 +569,8 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
     int timestamp = 200000;
-    const auto send = [&](QWidget* on, QPoint at, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons state) {
+    const auto send = [&](QWidget* on, QPoint at, QEvent::Type type, Qt::MouseButton button,
+                          Qt::MouseButtons state) {
         timestamp += 500;
         const QPointF local = on->mapTo(window.get(), at);
         qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, button, type, Qt::NoModifier,

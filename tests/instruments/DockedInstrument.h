@@ -102,7 +102,8 @@ inline void DragOn(QWidget& handle, QPoint from, QPoint to) {
 // The instrument window of `host` leaves it by a drag on its tool column `handle`, keeps its
 // size and the place the drag gave it, and docks back when dragged onto its element. A close
 // request of the floating window docks it back (`closeDocks`) or is refused.
-inline void ExpectUndocksByDragAndDocksBack(TFP_Element& host, QWidget& window, QWidget& handle, bool closeDocks) {
+inline void ExpectUndocksByDragAndDocksBack(TFP_Element& host, QWidget& window, QWidget& handle,
+                                            bool closeDocks) {
     const QRect docked = HostedWindowRect(host);
     ASSERT_EQ(window.parentWidget(), &host);
     ASSERT_EQ(window.geometry(), docked);

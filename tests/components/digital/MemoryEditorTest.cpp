@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
-#include "components/digital/MemoryEditor.h"
 #include "components/digital/Memories.h"
+#include "components/digital/MemoryEditor.h"
 #include "core/services/Globals.h"
 #include "support/ComponentBench.h"
 
@@ -227,8 +227,8 @@ TEST(MemoryEditor, ADoubleClickInTheBitViewInvertsTheBitAndStoresItsByte) {
     const auto send = [&](QPoint at, QEvent::Type type, Qt::MouseButtons state) {
         timestamp += 40;
         const QPointF local = grid.viewport()->mapTo(&ed.e, at);
-        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, Qt::LeftButton, type, Qt::NoModifier,
-                            timestamp);
+        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, Qt::LeftButton, type,
+                            Qt::NoModifier, timestamp);
         QCoreApplication::processEvents();
     };
     const auto doubleClick = [&](int row, int column) {
@@ -252,5 +252,4 @@ TEST(MemoryEditor, ADoubleClickInTheBitViewInvertsTheBitAndStoresItsByte) {
     doubleClick(4, 6);
     EXPECT_EQ(ed.e.Buffer[4], 0x41);
     EXPECT_TRUE(ed.warnings.isEmpty());
-
 }
