@@ -72,16 +72,21 @@ const char* TText::ClassName() const {
     return "TText";
 }
 
-void TText::Measure() {
-    const QFontMetrics metrics(LabelFont.ToQFont());
-    LabelWidth = static_cast<int16_t>(metrics.horizontalAdvance(LabelText.str()) + 30);
-    LabelHeight = static_cast<int16_t>(metrics.height());
+namespace {
+
+// The label's extent for its text and font as they are now.
+void MeasureLabel(TText& label) {
+    const QFontMetrics metrics(label.LabelFont.ToQFont());
+    label.LabelWidth = static_cast<int16_t>(metrics.horizontalAdvance(label.LabelText.str()) + 30);
+    label.LabelHeight = static_cast<int16_t>(metrics.height());
 }
+
+}  // namespace
 
 void TText::Paint(QPainter& canvas) {
     const QFont font = LabelFont.ToQFont();
     const QFontMetrics metrics(font);
-    Measure();
+    MeasureLabel(*this);
 
     canvas.save();
     canvas.setFont(font);
@@ -178,7 +183,7 @@ int TText::ShowProperties() {
                                            (font.strikeOut() ? TLabelFont::StrikeOut : 0));
     LabelFont.Color = colour;
     LabelText = text;  // cut to 50 characters
-    Measure();
+    MeasureLabel(*this);
     if (OnNeuZeichnen) OnNeuZeichnen(this);
     return result;
 }

@@ -40,8 +40,6 @@ public:
     // TBauteil
     // Measures the label (LabelWidth, LabelHeight) and draws it.
     void Paint(QPainter& canvas) override;
-    // LabelWidth and LabelHeight for the text and font as they are now.
-    void Measure();
     bool HitTest(QPoint point, const QTransform& canvas) const override;
     void MoveBy(QPoint delta) override;
     QRect GetBounds() const override;

@@ -815,6 +815,7 @@ TEST_F(EditorTest, AComponentsHintGoesWhenTheComponentOrTheProjectGoes) {
         TBTAnd& gate = AddGate(Sheet(), {4000, 4000});
         Sheet().CentreOn({4000, 4000});
         w.View()->SheetChanged();
+        QTest::mouseMove(Viewport(), QPoint(5, 5));
         QTest::mouseMove(Viewport(), Pixel(gate.GetBounds().center()));
         ASSERT_FALSE(w.View()->CurrentHint().isEmpty());
         const int hidden = log.hintsHidden;

@@ -622,8 +622,8 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
         } else {
             ASSERT_EQ(placed.size(), before + 1);
             EXPECT_LE((placed.back()->GetBounds().center() - wanted).manhattanLength(), 2 * sheet.SheetGrid);
-            EXPECT_FALSE(placed.back()->GetSelected() && sheet.Dragging);
         }
+        EXPECT_FALSE(sheet.Dragging);
         if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
     }
 }

@@ -113,6 +113,7 @@ inline void ExpectUndocksByDragAndDocksBack(TFP_Element& host, QWidget& window, 
     EXPECT_EQ(window.parentWidget(), &host);
 
     const auto floatAway = [&] {
+        const QSize size = window.size();
         const QPoint onWindow = grip - window.mapToGlobal(QPoint());
         const QPoint away = host.mapToGlobal(QPoint(host.width() + 150, host.height() + 100));
         DragOn(handle, grip, away);
@@ -120,7 +121,7 @@ inline void ExpectUndocksByDragAndDocksBack(TFP_Element& host, QWidget& window, 
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.parentWidget(), host.window()) << "a tool window of the panel";
         EXPECT_EQ(window.pos(), away - onWindow) << "the grip stays under the mouse";
-        EXPECT_EQ(window.size(), docked.size());
+        EXPECT_EQ(window.size(), size);
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         EXPECT_TRUE(HostedWindowFloats(host, window));
         EXPECT_EQ(WindowBounds(window, &host), window.geometry());

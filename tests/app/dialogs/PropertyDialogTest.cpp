@@ -511,10 +511,15 @@ TEST(ScrollBoxEx, ZoomModeTurnsStepsIntoZoomRequests) {
 TEST_F(PropertyDialog, AHeadingShowsWholeInItsRowEvenWithALargeDesktopFont) {
     // "Überschrift" in a 16-pixel row: the dots over the capital lie at the very top of the
     // font's height, and are cut off when the font is taller than the row.
-    const QFont desktop = QApplication::font();
-    QFont large = desktop;
-    large.setPixelSize(16);
-    QApplication::setFont(large);
+    struct LargeFont {
+        const QFont desktop = QApplication::font();
+        LargeFont() {
+            QFont large = desktop;
+            large.setPixelSize(16);
+            QApplication::setFont(large);
+        }
+        ~LargeFont() { QApplication::setFont(desktop); }
+    } largeFont;
     PropertyPage page;
     page.AddCaption(QStringLiteral("Überschrift"));
     TDefault_Dlg dlg;
@@ -527,5 +532,4 @@ TEST_F(PropertyDialog, AHeadingShowsWholeInItsRowEvenWithALargeDesktopFont) {
     EXPECT_LE(QFontMetrics(heading->font()).height(), heading->height());
     EXPECT_TRUE(heading->font().bold());
     dlg.Close(mrCancel);
-    QApplication::setFont(desktop);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "core/model/Text.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
@@ -22,7 +25,12 @@ TEST(TextProperties, OkStoresTextFontAndColourAndRedraws) {
     TText label;
     label.LabelFont.Height = -27;  // as created: a character height
     label.LabelText = QStringLiteral("x");
-    label.Measure();
+    // Painted once, as the sheet shows it: measured.
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        label.Paint(p);
+    }
     const QRect before = label.GetBounds();
     // The areas the sheet is asked to redraw.
     QList<QRect> redraws;
