@@ -158,11 +158,6 @@ void TPropEditor::Build() {
             CaptionLabel->setAlignment(Qt::AlignCenter);
             QFont bold = CaptionLabel->font();
             bold.setBold(true);
-            // The heading row is only 16 pixels high: its font is made small enough to show
-            // the text whole, the dots and accents over capitals included ("Überschrift").
-            for (int px = QFontInfo(bold).pixelSize(); px > 6 && QFontMetrics(bold).height() > prop_.Height;
-                 --px)
-                bold.setPixelSize(px - 1);
             CaptionLabel->setFont(bold);
             CaptionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;

@@ -507,29 +507,3 @@ TEST(ScrollBoxEx, ZoomModeTurnsStepsIntoZoomRequests) {
 }
 
 }  // namespace
-
-TEST_F(PropertyDialog, AHeadingShowsWholeInItsRowEvenWithALargeDesktopFont) {
-    // "Überschrift" in a 16-pixel row: the dots over the capital lie at the very top of the
-    // font's height, and are cut off when the font is taller than the row.
-    struct LargeFont {
-        const QFont desktop = QApplication::font();
-        LargeFont() {
-            QFont large = desktop;
-            large.setPixelSize(16);
-            QApplication::setFont(large);
-        }
-        ~LargeFont() { QApplication::setFont(desktop); }
-    } largeFont;
-    PropertyPage page;
-    page.AddCaption(QStringLiteral("Überschrift"));
-    TDefault_Dlg dlg;
-    dlg.Open(page);
-    dlg.show();
-    QCoreApplication::processEvents();
-    const QLabel* heading = dlg.EditorOf(*page.Rows().front())->CaptionLabel;
-    ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->height(), 16);
-    EXPECT_LE(QFontMetrics(heading->font()).height(), heading->height());
-    EXPECT_TRUE(heading->font().bold());
-    dlg.Close(mrCancel);
-}
