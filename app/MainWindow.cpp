@@ -750,6 +750,8 @@ void MainWindow::FollowSheetMode() {
 
 void MainWindow::UpdateTools() {
     if (saveAction_) saveAction_->setEnabled(tabSet_->currentIndex() == 0);
+    // A command may have taken away, or replaced, the object whose hint shows.
+    view_->RefreshHint();
     DisableUnbuiltCommands();
     if (!currentSheet_) return;
     const bool selected = currentSheet_->AnySelected();

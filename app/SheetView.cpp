@@ -176,6 +176,9 @@ void SheetView::SetEditorCursor(TPlatine& sheet, EditorCursor cursor) {
 void SheetView::ConfineCursor(TPlatine&, bool on) {
     if (on == confined_) return;
     confined_ = on;
+    // The grab below hands the view the release of a click that began elsewhere: a placement
+    // started by a press on the palette would otherwise end as soon as the button comes up.
+    foreignButtons_ = on && !inPress_ ? QGuiApplication::mouseButtons() : Qt::NoButton;
     // The grab keeps the moves coming while no button is held (placing); the positions are
     // clamped to the view as they arrive. The offscreen platform has no pointer to grab.
     static const bool canGrab = QGuiApplication::platformName() != QLatin1String("offscreen");
@@ -191,6 +194,15 @@ void SheetView::ShowHint(TPlatine& sheet, const QString* text) {
     // Every hint is passed on, an unchanged one too: the box follows the mouse.
     hint_ = text ? *text : QString();
     emit HintRequested(hint_);
+}
+
+void SheetView::RefreshHint() {
+    if (hint_.isEmpty()) return;
+    hint_.clear();
+    if (sheet_ && Editing() && sheet_->EditMode == 1 && viewport()->rect().contains(lastMouse_) &&
+        OnSheet(lastMouse_))
+        sheet_->Editor().ShowHintAt(sheet_->DeviceToSheet(lastMouse_));
+    if (hint_.isEmpty()) emit HintRequested(hint_);
 }
 
 bool SheetView::AskYesNo(TPlatine&, const QString& text, const QString& caption) {
@@ -234,8 +246,11 @@ bool SheetView::PressAround(const QMouseEvent& event) {
 }
 
 void SheetView::mousePressEvent(QMouseEvent* event) {
+    foreignButtons_ &= ~event->button();
     if (!sheet_ || PressAround(*event)) return;
+    inPress_ = true;
     sheet_->Editor().MouseDown(event->button(), event->modifiers(), SheetPoint(event));
+    inPress_ = false;
     FollowAutoScroll();
 }
 
@@ -254,6 +269,10 @@ void SheetView::mouseMoveEvent(QMouseEvent* event) {
 
 void SheetView::mouseReleaseEvent(QMouseEvent* event) {
     lastMouse_ = event->position().toPoint();
+    if (foreignButtons_.testFlag(event->button())) {
+        foreignButtons_ &= ~event->button();
+        return;
+    }
     if (!sheet_) return;
     if (surround_) {
         SurroundRelease(event->button());
@@ -312,12 +331,15 @@ void SheetView::wheelEvent(QWheelEvent* event) {
 }
 
 void SheetView::mouseDoubleClickEvent(QMouseEvent* event) {
+    foreignButtons_ &= ~event->button();
     if (!sheet_ || PressAround(*event)) return;
     // A double click is a click too: the press that comes with it is ignored only when the
     // double click opened a dialog.
     const QPoint p = SheetPoint(event);
+    inPress_ = true;
     if (event->button() == Qt::LeftButton) sheet_->Editor().DblClick(p);
     if (sheet_) sheet_->Editor().MouseDown(event->button(), event->modifiers(), p);
+    inPress_ = false;
     FollowAutoScroll();
 }
 

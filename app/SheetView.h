@@ -45,6 +45,9 @@ public:
 
     // The hint of the object under the mouse; empty when none is shown.
     const QString& CurrentHint() const { return hint_; }
+    // A hint on show is asked for again at the mouse, after the sheet or its objects changed
+    // without the mouse moving: it goes when nothing is under the mouse any more.
+    void RefreshHint();
     bool CursorConfined() const { return confined_; }
     // Where the mouse was last seen, in the viewport's pixels.
     QPoint LastMousePos() const { return lastMouse_; }
@@ -98,4 +101,9 @@ private:
     std::optional<TSelector> band_;
     // The buttons held now were pressed around the sheet.
     bool surround_ = false;
+    // A press of the view is being handled.
+    bool inPress_ = false;
+    // Buttons that were held, pressed elsewhere (a palette item), when a placement took the
+    // mouse: their release belongs to that click, not to the sheet.
+    Qt::MouseButtons foreignButtons_;
 };

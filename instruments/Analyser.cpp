@@ -93,7 +93,7 @@ TFP_Analyser::~TFP_Analyser() {
 
 void TFP_Analyser::Dock(TMyAnalyser* window) {
     Window = window;
-    DockHostedWindow(*this, *window);
+    DockHostedWindow(*this, *window, window->Panel2);
 }
 
 void TFP_Analyser::resizeEvent(QResizeEvent* event) {

@@ -1,18 +1,123 @@
 #include "instruments/InstrumentHost.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
 
 #include "frontpanel/FP_Element.h"
 
-void DockHostedWindow(TFP_Element& host, QWidget& window) {
+namespace {
+
+// Watches the tool column of a hosted window for the drags that float and dock it, and the
+// floating window for close requests. Lives as long as its element.
+class HostedWindowDrag : public QObject {
+public:
+    HostedWindowDrag(TFP_Element& host, QWidget& window, QWidget& handle, bool closeDocks)
+        : QObject(&host), host_(&host), window_(&window), handle_(&handle), closeDocks_(closeDocks) {
+        setObjectName(QStringLiteral("HostedWindowDrag"));
+        handle.installEventFilter(this);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!host_ || !window_ || !handle_) return false;
+        if (watched == window_ && event->type() == QEvent::Close) {
+            if (!closeDocks_ || !HostedWindowFloats(*host_, *window_)) return false;
+            event->ignore();
+            DockHostedWindowBack(*host_, *window_);
+            return true;
+        }
+        if (watched != handle_) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() != Qt::LeftButton) return false;
+                const QPoint at = e->globalPosition().toPoint();
+                pressed_ = true;
+                pressAt_ = at;
+                // The cursor keeps its place on the window while the window follows it.
+                const bool floats = HostedWindowFloats(*host_, *window_);
+                offset_ = at - (floats ? window_->pos() : window_->mapToGlobal(QPoint()));
+                return false;
+            }
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return false;
+                const QPoint at = e->globalPosition().toPoint();
+                if (!moving_) {
+                    if ((at - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+                    moving_ = true;
+                    if (!HostedWindowFloats(*host_, *window_))
+                        FloatHostedWindow(*host_, *window_, at - offset_);
+                    // The window may have left the native window that holds the press.
+                    handle_->grabMouse();
+                }
+                window_->move(at - offset_);
+                return true;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() != Qt::LeftButton) return false;
+                pressed_ = false;
+                if (!moving_) return false;
+                moving_ = false;
+                if (QWidget::mouseGrabber() == handle_) handle_->releaseMouse();
+                const QPoint at = e->globalPosition().toPoint();
+                if (host_->isVisible() && host_->rect().contains(host_->mapFromGlobal(at)))
+                    DockHostedWindowBack(*host_, *window_);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    QPointer<TFP_Element> host_;
+    QPointer<QWidget> window_, handle_;
+    bool closeDocks_;
+    bool pressed_ = false, moving_ = false;
+    QPoint pressAt_, offset_;
+};
+
+}  // namespace
+
+void DockHostedWindow(TFP_Element& host, QWidget& window, QWidget* handle, bool closeDocks) {
     window.setParent(&host);
     FitHostedWindow(host, window);
     window.show();
+    // One watcher per element: a window docked anew replaces the last one's.
+    for (QObject* old :
+         host.findChildren<QObject*>(QStringLiteral("HostedWindowDrag"), Qt::FindDirectChildrenOnly))
+        delete old;
+    if (handle) new HostedWindowDrag(host, window, *handle, closeDocks);
 }
 
 void FitHostedWindow(TFP_Element& host, QWidget& window) {
-    window.setGeometry(HostedWindowRect(host));
+    if (!HostedWindowFloats(host, window)) window.setGeometry(HostedWindowRect(host));
+}
+
+bool HostedWindowFloats(const TFP_Element& host, const QWidget& window) {
+    return window.isWindow() || window.parentWidget() != &host;
+}
+
+void FloatHostedWindow(TFP_Element& host, QWidget& window, QPoint topLeft) {
+    const QSize size = window.size();
+    // A tool window of the element's window: it stays above the panel and goes with it.
+    window.setParent(host.window(), Qt::Tool);
+    window.resize(size);
+    window.move(topLeft);
+    window.show();
+}
+
+void DockHostedWindowBack(TFP_Element& host, QWidget& window) {
+    window.setParent(&host, Qt::Widget);
+    FitHostedWindow(host, window);
+    window.show();
 }
 
 QRect HostedWindowRect(const TFP_Element& host) {
@@ -27,7 +132,7 @@ QRect StoredWindowRect(int left, int top, int width, int height) {
 }
 
 QRect WindowBounds(const QWidget& window, const TFP_Element* host) {
-    return host && window.parentWidget() == host ? HostedWindowRect(*host) : window.geometry();
+    return host && !HostedWindowFloats(*host, window) ? HostedWindowRect(*host) : window.geometry();
 }
 
 void StepWithin(QComboBox& combo, int delta) {

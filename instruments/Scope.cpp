@@ -51,7 +51,8 @@ TFP_Scope::~TFP_Scope() {
 void TFP_Scope::Dock(TOscillograph* window) {
     Window = window;
     window->PB_Display->OnDblClick = [this] { ElementDblClick(); };
-    DockHostedWindow(*this, *window);
+    // The window has no close request of its own: closed while it floats, it goes home.
+    DockHostedWindow(*this, *window, window->Panel2, true);
 }
 
 void TFP_Scope::resizeEvent(QResizeEvent* event) {

@@ -225,6 +225,11 @@ void THexEditor::SetLanguageTexts() {
 void THexEditor::ShowData() {
     model_->Reset();
     L_Bin->setVisible(view_ == kBitView);
+    // A bit is typed or double-clicked: a cell editor opened by the first click of a double
+    // click would take the second one, and the bit would never turn over.
+    HexGrid->setEditTriggers(view_ == kBitView
+                                 ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                                 : QAbstractItemView::AllEditTriggers);
     const int row = view_ == kBitView ? TopAddress : TopAddress / 8;
     if (row < model_->rowCount({})) HexGrid->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
 }

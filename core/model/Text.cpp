@@ -72,11 +72,21 @@ const char* TText::ClassName() const {
     return "TText";
 }
 
+namespace {
+
+// The label's extent for its text and font as they are now.
+void MeasureLabel(TText& label) {
+    const QFontMetrics metrics(label.LabelFont.ToQFont());
+    label.LabelWidth = static_cast<int16_t>(metrics.horizontalAdvance(label.LabelText.str()) + 30);
+    label.LabelHeight = static_cast<int16_t>(metrics.height());
+}
+
+}  // namespace
+
 void TText::Paint(QPainter& canvas) {
     const QFont font = LabelFont.ToQFont();
     const QFontMetrics metrics(font);
-    LabelWidth = static_cast<int16_t>(metrics.horizontalAdvance(LabelText.str()) + 30);
-    LabelHeight = static_cast<int16_t>(metrics.height());
+    MeasureLabel(*this);
 
     canvas.save();
     canvas.setFont(font);
@@ -162,6 +172,9 @@ int TText::ShowProperties() {
     page.AddColor(Translate(QStringLiteral("Farbe")), colour);
     const int result = SharedPropertyDialog().ShowModal(page);
 
+    // The redraw covers the extent the label had and the one it has now: a longer text would
+    // otherwise be drawn cut to the old width, a shorter one leave the old text's end behind.
+    if (OnNeuZeichnen) OnNeuZeichnen(this);
     LabelFont.Name = font.family().left(kMaxFontNameLength);
     LabelFont.Height = static_cast<int16_t>(std::clamp(font.pointSize(), 1, 32767));
     LabelFont.Style = static_cast<uint8_t>((font.bold() ? TLabelFont::Bold : 0) |
@@ -170,6 +183,7 @@ int TText::ShowProperties() {
                                            (font.strikeOut() ? TLabelFont::StrikeOut : 0));
     LabelFont.Color = colour;
     LabelText = text;  // cut to 50 characters
+    MeasureLabel(*this);
     if (OnNeuZeichnen) OnNeuZeichnen(this);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <functional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
@@ -788,4 +789,38 @@ TEST_F(EditorTest, SheetHintsSitAboveTheMouseInsideTheWindow) {
     const int hidden = log.hintsHidden;
     w.WMShowHint(QString());
     EXPECT_EQ(log.hintsHidden, hidden + 1);
+}
+
+TEST_F(EditorTest, AComponentsHintGoesWhenTheComponentOrTheProjectGoes) {
+    const struct {
+        const char* What;
+        std::function<void(MainWindow&, TBTAnd&)> Do;
+    } cases[] = {
+        {"delete",
+         [](MainWindow& w, TBTAnd& gate) {
+             w.MainSheet().SelectObject(&gate, true);
+             w.Lschen1Click();
+         }},
+        {"cut",
+         [](MainWindow& w, TBTAnd& gate) {
+             w.MainSheet().SelectObject(&gate, true);
+             w.Ausschneiden1Click();
+         }},
+        {"new project", [](MainWindow& w, TBTAnd&) { w.ResetProject(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        MainWindow& w = Open();
+        ComponentHintsOn = true;
+        TBTAnd& gate = AddGate(Sheet(), {4000, 4000});
+        Sheet().CentreOn({4000, 4000});
+        w.View()->SheetChanged();
+        QTest::mouseMove(Viewport(), QPoint(5, 5));
+        QTest::mouseMove(Viewport(), Pixel(gate.GetBounds().center()));
+        ASSERT_FALSE(w.View()->CurrentHint().isEmpty());
+        const int hidden = log.hintsHidden;
+        c.Do(w, gate);
+        EXPECT_TRUE(w.View()->CurrentHint().isEmpty());
+        EXPECT_GT(log.hintsHidden, hidden);
+    }
 }

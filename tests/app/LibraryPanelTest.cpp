@@ -22,6 +22,7 @@
 #include "app/ClassRegistration.h"
 #include "app/LibraryPanel.h"
 #include "app/Palette.h"
+#include "app/SheetView.h"
 #include "app/SignalClose.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
@@ -551,4 +552,78 @@ TEST_F(LibraryPanelTest, ADoubleClickedSearchResultIsAddedAtTheReleaseAndNotAfte
     EXPECT_LT(t.elapsed(), 2000);
     if (QApplication::mouseButtons() != Qt::NoButton) release();
     ProcessEventsFor(50);
+}
+
+TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDeletesIt) {
+    // On a display the sheet grabs the mouse as the placement starts, while the button of the
+    // palette click is still down: its release then reaches the sheet, and must not drop the
+    // part there. The offscreen platform grabs nothing; the grab is taken here as the display
+    // would.
+    WriteMacro(QStringLiteral("Block.mak"), 2);
+    window->FirstShow();
+    window->SetMacroFolder(Path("macros/"));
+    TPlatine& sheet = window->MainSheet();
+    QWidget* viewport = window->View()->viewport();
+    PaletteWidget& palette = panel->Palette();
+    TBibo& bibo = panel->Bibo();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    int timestamp = 200000;
+    const auto send = [&](QWidget* on, QPoint at, QEvent::Type type, Qt::MouseButton button,
+                          Qt::MouseButtons state) {
+        timestamp += 500;
+        const QPointF local = on->mapTo(window.get(), at);
+        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, button, type, Qt::NoModifier,
+                            timestamp);
+        QApplication::processEvents();
+    };
+    const struct {
+        bool Macro;
+        Qt::MouseButton Drop;
+        QPoint At;  // in the view
+    } cases[] = {
+        {false, Qt::LeftButton, {300, 200}},
+        {false, Qt::RightButton, {250, 150}},
+        {true, Qt::LeftButton, {200, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Macro ? "macro, " : "component, ") << c.Drop);
+        if (c.Macro)
+            panel->MakroClick();
+        else
+            panel->SelectCategory(kDefaultPaletteCategory);
+        ASSERT_FALSE(bibo.ItemBottoms.empty());
+        const QPoint item(palette.width() / 2, bibo.ToPixels(bibo.ItemBottoms[0] - 100));
+        const size_t before = Components(sheet).size();
+
+        send(&palette, item, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(sheet.EditMode, 3);
+        viewport->grabMouse();
+        send(&palette, item, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(sheet.EditMode, 3) << "the release of the palette click dropped the part";
+        auto placed = Components(sheet);
+        ASSERT_EQ(placed.size(), before + 1);
+        TIOBauteil* part = placed.back();
+        EXPECT_EQ(c.Macro, dynamic_cast<TMakro*>(part) != nullptr);
+
+        // It follows the mouse: its middle comes to the cursor, on the grid.
+        send(viewport, c.At, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        const QPoint wanted = sheet.DeviceToSheet(c.At);
+        EXPECT_LE((part->GetBounds().center() - wanted).manhattanLength(), 2 * sheet.SheetGrid)
+            << part->GetBounds().center().x() << "," << part->GetBounds().center().y();
+
+        send(viewport, c.At, QEvent::MouseButtonPress, c.Drop, c.Drop);
+        send(viewport, c.At, QEvent::MouseButtonRelease, c.Drop, Qt::NoButton);
+        EXPECT_EQ(sheet.EditMode, 1);
+        EXPECT_NE(QWidget::mouseGrabber(), viewport);
+        placed = Components(sheet);
+        if (c.Drop == Qt::RightButton) {
+            EXPECT_EQ(placed.size(), before) << "a right click deletes the part";
+        } else {
+            ASSERT_EQ(placed.size(), before + 1);
+            EXPECT_LE((placed.back()->GetBounds().center() - wanted).manhattanLength(), 2 * sheet.SheetGrid);
+        }
+        EXPECT_FALSE(sheet.Dragging);
+        if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
+    }
 }

@@ -130,6 +130,10 @@ TEST(AnalyserWindow, CloseRequestsAreRefused) {
     EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(Analyser, TheWindowUndocksByADragOnItsToolsAndDocksBack) {
+    ExpectUndocksByDragAndDocksBack(*e, w(), *w().Panel2, false);
+}
+
 // ---------------------------------------------------------------- capture
 
 TEST_F(Analyser, LoopWithMaxCapturesEveryStepAndStartsAgainAtOnce) {

@@ -482,6 +482,10 @@ TEST_F(Scope, TheWindowIsNamedAfterTheComponentAndTakesTheElementsDoubleClick) {
     EXPECT_TRUE(c().Window.isNull());
 }
 
+TEST_F(Scope, TheWindowUndocksByADragOnItsToolsAndDocksBack) {
+    ExpectUndocksByDragAndDocksBack(*e, w(), *w().Panel2, true);
+}
+
 // ---------------------------------------------------------------- records
 
 namespace {

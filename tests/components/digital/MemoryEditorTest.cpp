@@ -8,10 +8,11 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest/QTest>
 
-#include "components/digital/MemoryEditor.h"
 #include "components/digital/Memories.h"
+#include "components/digital/MemoryEditor.h"
 #include "core/services/Globals.h"
 #include "support/ComponentBench.h"
 
@@ -204,4 +205,51 @@ TEST(MemoryEditor, AnInvalidEntryInTheGridKeepsTheCell) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(grid.indexAt(again->geometry().center()), cell) << "edited again in place";
     EXPECT_EQ(ed.e.Buffer[11], 0);
+}
+
+// Feeds a mouse event to a window as the platform would, so that a quick second press becomes
+// a double click.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+TEST(MemoryEditor, ADoubleClickInTheBitViewInvertsTheBitAndStoresItsByte) {
+    Editor ed;
+    ed.e.resize(398, 377);
+    ed.e.show();
+    ed.e.SetView(THexEditor::kBitView);
+    ed.e.Buffer.fill(0);
+    ed.e.ShowData();
+    QTableView& grid = *ed.e.HexGrid;
+    QWindow* handle = ed.e.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    int timestamp = 100000;
+    const auto send = [&](QPoint at, QEvent::Type type, Qt::MouseButtons state) {
+        timestamp += 40;
+        const QPointF local = grid.viewport()->mapTo(&ed.e, at);
+        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, Qt::LeftButton, type,
+                            Qt::NoModifier, timestamp);
+        QCoreApplication::processEvents();
+    };
+    const auto doubleClick = [&](int row, int column) {
+        const QPoint at = grid.visualRect(grid.model()->index(row, column)).center();
+        timestamp += 5000;
+        send(at, QEvent::MouseButtonPress, Qt::LeftButton);
+        send(at, QEvent::MouseButtonRelease, Qt::NoButton);
+        send(at, QEvent::MouseButtonPress, Qt::LeftButton);
+        send(at, QEvent::MouseButtonRelease, Qt::NoButton);
+    };
+    doubleClick(2, 3);
+    EXPECT_EQ(ed.e.Buffer[2], 0x08);
+    EXPECT_EQ(grid.model()->index(2, 3).data().toString(), QStringLiteral("1"));
+    doubleClick(2, 3);
+    EXPECT_EQ(ed.e.Buffer[2], 0x00) << "a second double click turns the bit back";
+
+    // A bit typed into the row and not yet left is kept beside the inverted one.
+    grid.setCurrentIndex(grid.model()->index(4, 0));
+    QTest::keyClick(&grid, Qt::Key_1);
+    ASSERT_NE(grid.viewport()->findChild<QLineEdit*>(), nullptr);
+    doubleClick(4, 6);
+    EXPECT_EQ(ed.e.Buffer[4], 0x41);
+    EXPECT_TRUE(ed.warnings.isEmpty());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "core/model/Text.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
@@ -21,8 +24,17 @@ TEST(TextProperties, OkStoresTextFontAndColourAndRedraws) {
     SharedDialog d;
     TText label;
     label.LabelFont.Height = -27;  // as created: a character height
-    int redraws = 0;
-    label.OnNeuZeichnen = [&](TBauteil*) { ++redraws; };
+    label.LabelText = QStringLiteral("x");
+    // Painted once, as the sheet shows it: measured.
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        label.Paint(p);
+    }
+    const QRect before = label.GetBounds();
+    // The areas the sheet is asked to redraw.
+    QList<QRect> redraws;
+    label.OnNeuZeichnen = [&](TBauteil* sender) { redraws << sender->GetBounds(); };
     d.host.Script = [](PropertyPage& page, ScriptedHost&) {
         EXPECT_EQ(page.Caption, "Text");
         EXPECT_EQ(page.HelpContext, 0);
@@ -40,7 +52,24 @@ TEST(TextProperties, OkStoresTextFontAndColourAndRedraws) {
     EXPECT_EQ(label.LabelFont.Height, 14);  // a positive cell height from now on
     EXPECT_EQ(label.LabelFont.Style, TLabelFont::Italic);
     EXPECT_EQ(label.LabelFont.Color, TColor(0x0000FF));
-    EXPECT_EQ(redraws, 1);
+    // The label is measured at once, and the redraw covers its old and its new extent.
+    const auto redrawn = [&] {
+        QRect all;
+        for (const QRect& r : redraws) all |= r;
+        redraws.clear();
+        return all;
+    };
+    const QRect longer = label.GetBounds();
+    EXPECT_GT(longer.width(), 2 * before.width());
+    EXPECT_TRUE(redrawn().contains(longer));
+    // Shorter again: the old text's end is redrawn away.
+    d.host.Script = [](PropertyPage& page, ScriptedHost&) {
+        page.Get<TEditProp>("Text").Text = QStringLiteral("x");
+        return mrOk;
+    };
+    label.ShowProperties();
+    EXPECT_LT(label.GetBounds().width(), longer.width() / 2);
+    EXPECT_TRUE(redrawn().contains(longer));
 }
 
 TEST(TextProperties, CancelKeepsTheValuesButTheHeightTurnsPositive) {
@@ -57,5 +86,5 @@ TEST(TextProperties, CancelKeepsTheValuesButTheHeightTurnsPositive) {
     EXPECT_EQ(label.ShowProperties(), mrCancel);
     EXPECT_EQ(QString(label.LabelText), "Motor");
     EXPECT_EQ(label.LabelFont.Height, 27);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_GE(redraws, 1);
 }

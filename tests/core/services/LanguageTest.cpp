@@ -104,6 +104,15 @@ TEST_F(LanguageTest, RowsKeptExactlyAsStored) {
          "Assign all properties to selected objects?", "Assignez toutes les propriétés aux objets choisis?"},
         {"Letzte Einstellung merken", 0, "Remember last setting", "Reprendre dernier réglages"},
         {"Hinweistexte ein-/ausschaltbar", 0, "Hints o&n/off", "Commentaires on/off"},
+        // As the dialogs of the program starter, the recorder and the sampler show them.
+        {"Datei", 0, "File", "Ficher"},
+        {"Maximiert", 0, "Maximized", "Maximisé"},
+        {"Minimiert", 0, "Minimized", "Minimisé"},
+        {"Dateipräfix", 0, "File prefix", "Fichier préfixe"},
+        {"Zeit aufzeichnen", 0, "Record time", "Enregistre heure"},
+        {"Datum aufzeichnen", 0, "Record date", "Enregistre date"},
+        {"Abtastrate", 0, "Sample rate", "Taux d´echantillonage"},
+        {"Wiedergabeschleife", 0, "Loop playback", "Lecture en boucle"},
     };
     for (const Row& r : rows) {
         int seen = 0;
