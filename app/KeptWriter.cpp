@@ -13,7 +13,8 @@ void KeptWriter::Start(const QString& path, QByteArray bytes, Done done) {
     worker_ = std::thread([this, number, path, bytes = std::move(bytes)] {
         error_ = WriteFileReplacing(path, bytes);
         // Dropped when the object is gone by then.
-        QMetaObject::invokeMethod(this, [this, number] { Ended(number); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, number] { Ended(number); }, Qt::QueuedConnection);
     });
 }
 

@@ -872,7 +872,8 @@ bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
 }
 
 void MainWindow::KeptWriteDue() {
-    if (closed_ || closeFromSignal_ || ClosingBySignal() || RuntimeMode || !edited_ || copyHoldsEdits_) return;
+    if (closed_ || closeFromSignal_ || ClosingBySignal() || RuntimeMode || !edited_ || copyHoldsEdits_)
+        return;
     // Not in the middle of a gesture (a drag, a wire being drawn), a start, a run or a step:
     // the copy holds what the user made, not half of a move or the states of a run. Objects
     // pasted or duplicated that hang at the cursor (placing, mode 3) are kept where they hang:
@@ -890,16 +891,16 @@ void MainWindow::KeptWriteDue() {
     if (!HoldsWork()) return;
     const int copy = KeptTarget();
     if (!copy) {
-        if (!keptWriteFailed_)
-            qWarning().noquote() << CannotKeepText(AppFolder);
+        if (!keptWriteFailed_) qWarning().noquote() << CannotKeepText(AppFolder);
         keptWriteFailed_ = true;
         return;
     }
     const KeptCopies::Entry entry{copy, currentFile_};
     const quint64 edits = editCount_;
     const quint64 epoch = keptEpoch_;
-    keptWriter_->Start(keptCopies_->CopyFile(copy), ProjectBytes(),
-                       [this, entry, edits, epoch](int error) { KeptWriteEnded(entry, edits, epoch, error); });
+    keptWriter_->Start(keptCopies_->CopyFile(copy), ProjectBytes(), [this, entry, edits, epoch](int error) {
+        KeptWriteEnded(entry, edits, epoch, error);
+    });
 }
 
 void MainWindow::FinishKeptWrite() {
@@ -948,9 +949,8 @@ void MainWindow::KeepEditsInBackup() {
                          WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
     if (kept) kept = NoteKept({copy, project});
     if (!kept) {
-        MessageToErrorOutput(
-            QStringLiteral("Zenvarit"),
-            CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
+        MessageToErrorOutput(QStringLiteral("Zenvarit"),
+                             CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
         return;
     }
     // The error output of a session's end is read by nobody: the next start says it again.

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -86,7 +86,8 @@ TEST(KeptCopies, WithoutLocksAWindowKeepsEditsOnlyInACopyItCreated) {
     // Nothing can be held; edits are told by whichever window starts.
     const std::pair<const char*, std::function<bool(const QString&)>> lockFiles[] = {
         {"a folder", [](const QString& path) { return QDir().mkdir(path); }},
-        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a FIFO",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
         {"a link", [](const QString& path) { return QFile::link(path + QStringLiteral(".real"), path); }},
     };
     for (const auto& [what, make] : lockFiles) {
@@ -94,7 +95,8 @@ TEST(KeptCopies, WithoutLocksAWindowKeepsEditsOnlyInACopyItCreated) {
         Folder f;
         ASSERT_TRUE(make(f.Path(QStringLiteral("Backup.lock"))));
         QFile(f.Path(QStringLiteral("Backup-3.prj"))).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(QFile::link(f.Path(QStringLiteral("elsewhere.prj")), f.Path(QStringLiteral("Backup-4.prj"))));
+        ASSERT_TRUE(
+            QFile::link(f.Path(QStringLiteral("elsewhere.prj")), f.Path(QStringLiteral("Backup-4.prj"))));
         auto a = f.Window(), b = f.Window();
         EXPECT_EQ(a->RunCopy(), 1);
         EXPECT_EQ(a->OwnCopy(), 2);

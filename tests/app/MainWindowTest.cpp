@@ -678,6 +678,9 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
          [&](MainWindow& w) {
              DuplicateAll(w);
              EXPECT_TRUE(ProcessEventsUntil(noted));
+             // The copies dropped where they hang, then duplicated again.
+             w.MainSheet().EditMode = 1;
+             w.MainSheet().Dragging = false;
              DuplicateAll(w);
              EXPECT_TRUE(ProcessEventsUntil([&] { return LabelsIn(Path("Backup.prj")) == 4; }));
          },
@@ -741,11 +744,14 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
         next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
         next.FirstShow();
         const QStringList expected =
-            c.told ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + project +
-                                 QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\".")}
-                   : QStringList{};
+            c.told
+                ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + project +
+                              QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\".")}
+                : QStringList{};
         EXPECT_EQ(told, expected);
-        if (c.told) EXPECT_EQ(LabelsIn(Path("Backup.prj")), c.told);
+        if (c.told) {
+            EXPECT_EQ(LabelsIn(Path("Backup.prj")), c.told);
+        }
         window.reset();
     }
 }
