@@ -1,10 +1,15 @@
 #include "app/KeptCopies.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/IniFile.h"
+#include "platform/OpenedName.h"
 
 namespace {
 
@@ -73,19 +78,61 @@ int KeptCopies::OwnCopy() {
     if (own_) return own_;
     const NoteGuard guard(*this);
     const std::vector<Entry> note = NoteOnDisk();
-    for (int copy = 1; copy <= kMaxCopies && !own_; ++copy) {
-        // A copy held to be told is this window's already, but only for a while.
+    for (int copy = 1; copy <= kMaxCopies && !own_ && !unlocked_; ++copy) {
+        // A copy held to be told or shown is this window's already, but only for a while.
         if (Lists(note, copy) || held_.count(copy)) continue;
-        if (locks_.TryLock(copy) != ByteLocks::Result::HeldElsewhere) own_ = copy;
+        const ByteLocks::Result result = locks_.TryLock(copy);
+        if (result == ByteLocks::Result::Taken) own_ = copy;
+        if (result == ByteLocks::Result::Unavailable) unlocked_ = true;
+    }
+    // Without locks the only file no other window writes is one this window created: every
+    // window's run writes "Backup.prj", and a copy that exists may be another window's.
+    for (int copy = 2; copy <= kMaxCopies && !own_ && unlocked_; ++copy) {
+        if (Lists(note, copy)) continue;
+        int fd = -1;
+        // A link at the name is a name taken, whatever it leads to.
+        const int error =
+            OpenedName(CopyFile(copy), OpenedName::LastLink::Replaced).OpenForWriting(O_CREAT | O_EXCL, fd);
+        if (fd >= 0) ::close(fd);
+        if (!error) {
+            own_ = copy;
+            created_ = true;
+        } else if (error != EEXIST) {
+            // A folder that cannot take a file takes none under the next name either.
+            break;
+        }
     }
     return own_;
 }
 
+int KeptCopies::RunCopy() {
+    if (own_ && !created_) return own_;
+    {
+        // Finds out whether locks can be had here.
+        const NoteGuard guard(*this);
+    }
+    if (!unlocked_) return OwnCopy();
+    return Lists(NoteOnDisk(), 1) ? 0 : 1;
+}
+
 bool KeptCopies::Hold(int copy) {
     if (copy == own_ || held_.count(copy)) return true;
-    const NoteGuard guard(*this);
-    if (Lists(NoteOnDisk(), copy) || locks_.TryLock(copy) == ByteLocks::Result::HeldElsewhere) return false;
+    if (locks_.TryLock(copy) != ByteLocks::Result::Taken) return false;
     held_.insert(copy);
+    return true;
+}
+
+bool KeptCopies::HoldToTell(int copy) {
+    if (copy == own_ || held_.count(copy)) return true;
+    switch (locks_.TryLock(copy)) {
+        case ByteLocks::Result::Taken:
+            held_.insert(copy);
+            return true;
+        case ByteLocks::Result::HeldElsewhere:
+            return false;
+        case ByteLocks::Result::Unavailable:
+            break;
+    }
     return true;
 }
 
@@ -94,10 +141,19 @@ void KeptCopies::Release(int copy) {
     locks_.Unlock(copy);
 }
 
+void KeptCopies::RemoveCreatedCopy() {
+    if (!created_) return;
+    OpenedName(CopyFile(own_)).Remove();
+    own_ = 0;
+    created_ = false;
+}
+
 KeptCopies::NoteGuard::NoteGuard(KeptCopies& copies) : copies_(copies) {
     // Without the lock (another window holds it too long, or none can be had) the note is
     // written all the same: a kept copy left out of it is worse than a rare race.
-    if (copies_.noteDepth_++ == 0) copies_.locks_.Lock(kNoteByte, kNoteWaitMs);
+    if (copies_.noteDepth_++ == 0 &&
+        copies_.locks_.Lock(kNoteByte, kNoteWaitMs) == ByteLocks::Result::Unavailable)
+        copies_.unlocked_ = true;
 }
 
 KeptCopies::NoteGuard::~NoteGuard() {
@@ -118,6 +174,17 @@ std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
 
 void KeptCopies::WriteEntry(IniFile& ini, const Entry& entry) {
     ini.WriteString(kSection, KeyOf(entry.Copy), entry.Project);
+}
+
+void KeptCopies::EraseEntry(IniFile& ini, const Entry& entry) {
+    for (const Entry& e : ReadNote(ini))
+        if (e == entry) EraseEntryOf(ini, entry.Copy);
+}
+
+void KeptCopies::EraseEntryOf(IniFile& ini, int copy) {
+    // Every spelling of the key: a file written by hand may differ in case.
+    for (const QString& key : ini.ReadSection(kSection))
+        if (CopyOfKey(key) == copy) ini.DeleteKey(kSection, key);
 }
 
 void KeptCopies::EraseNote(IniFile& ini) {

@@ -1,14 +1,19 @@
 #pragma once
-// Where the editor windows of one program folder keep the edits that a close by signal saves,
-// and the note of them in the editor's settings that the next start of the editor tells.
+// Where the editor windows of one program folder keep the edits made since the project was
+// opened or saved, and the note of them in the editor's settings that the next start of the
+// editor tells.
 //
 // Each window keeps its edits in a copy of its own: copy 1 is "Backup.prj" in the program
-// folder, copy n "Backup-n.prj" beside it. A window takes its copy when it first writes one (a
-// run's start, a close by signal): the lowest copy that no living window holds and whose kept
-// edits are not waiting in the note to be told, and it holds that copy until it ends. So a
+// folder, copy n "Backup-n.prj" beside it. A window takes its copy when it first writes one (an
+// edit, a run's start, a close by signal): the lowest copy that no living window holds and whose
+// kept edits are not waiting in the note to be told, and it holds that copy until it ends. So a
 // single window keeps using "Backup.prj", and no window writes over the edits another one kept.
-// The locks are bytes of "Backup.lock" beside the copies: byte n for copy n, byte 0 for the
-// note, which one window at a time reads, changes and writes.
+// A window also holds the copy it shows (one opened to take kept edits back) and the copies
+// whose edits it is telling, so that no other window writes there meanwhile. The locks are
+// bytes of "Backup.lock" beside the copies: byte n for copy n, byte 0 for the note, which one
+// window at a time reads, changes and writes. Where no lock can be had ("Backup.lock" is no
+// regular file, or its file system takes no locks), no window can tell which copies another
+// one writes: a window keeps its edits only in a copy it created itself.
 #include <QString>
 #include <set>
 #include <vector>
@@ -34,15 +39,25 @@ public:
     QString CopyFile(int copy) const;
     // The copy that `file` is (a link counts as the file it names), else 0.
     int CopyOf(const QString& file) const;
-    // This window's copy, taken at the first call; 0 when every copy is taken. Where no lock
-    // can be had (the folder cannot be written, its file system takes no locks), the copy as if
-    // this were the only window.
+    // This window's copy, taken at the first call; 0 when every copy is taken. Without locks, a
+    // copy this window creates ("Backup-2.prj" on: "Backup.prj" is every window's run copy
+    // there), 0 when none can be created.
     int OwnCopy();
-    // Holds `copy` for this window, unless another window holds it or its edits wait in the
-    // note to be told; the window's own copy it holds already.
+    // The copy a run's start writes: the window's own; without locks "Backup.prj", as a single
+    // window has it, unless its kept edits wait in the note to be told (0 then).
+    int RunCopy();
+    bool IsOwn(int copy) const { return copy && copy == own_; }
+    // Holds `copy` for this window (one it shows), unless another window holds it; the
+    // window's own copy it holds already. Without locks no copy can be held.
     bool Hold(int copy);
-    // Gives back a copy that Hold took, unless it is the window's own.
+    // Holds `copy` while its kept edits are told: false when another window holds it (it is
+    // that window's copy, or being told there). Without locks there is no knowing: true.
+    bool HoldToTell(int copy);
+    // Gives back a copy that Hold or HoldToTell took, unless it is the window's own.
     void Release(int copy);
+    // A copy this window created itself and whose edits were saved or dropped is removed, so
+    // that a folder without locks does not fill with copies.
+    void RemoveCreatedCopy();
 
     // Keeps every other window of the program folder from the note while it lives (waiting a
     // little for one that has it); guards nest.
@@ -61,6 +76,10 @@ public:
     // each with the project's name.
     static std::vector<Entry> ReadNote(const IniFile& ini);
     static void WriteEntry(IniFile& ini, const Entry& entry);
+    // Takes `entry` out of the note, when the note still holds it as it stands.
+    static void EraseEntry(IniFile& ini, const Entry& entry);
+    // Takes the entry of `copy` out of the note.
+    static void EraseEntryOf(IniFile& ini, int copy);
     static void EraseNote(IniFile& ini);
     // `settings` takes the note as `disk` holds it: what other windows wrote into it since
     // `settings` was read stays.
@@ -73,6 +92,10 @@ private:
     QString settingsFile_;
     ByteLocks locks_;
     int own_ = 0;
+    // The window created its own copy (no locks to be had).
+    bool created_ = false;
+    // Locks cannot be had in this program folder.
+    bool unlocked_ = false;
     std::set<int> held_;
     int noteDepth_ = 0;
 };

@@ -32,6 +32,7 @@
 #include "app/EditorTools.h"
 #include "app/ErrorTexts.h"
 #include "app/KeptCopies.h"
+#include "app/KeptWriter.h"
 #include "app/LibraryFiles.h"
 #include "app/LibraryPanel.h"
 #include "app/MacroFiles.h"
@@ -254,6 +255,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
     settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
     keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
+    keptWriter_ = std::make_unique<KeptWriter>();
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
     trust_ = std::make_unique<TrustSession>(*trustStore_);
 
@@ -436,6 +438,8 @@ void MainWindow::BuildWidgets() {
     connect(&fastPump_, &QTimer::timeout, this, &MainWindow::FastBatch);
     closeTimer_.setInterval(1000);
     connect(&closeTimer_, &QTimer::timeout, this, [this] { close(); });
+    keptTimer_.setSingleShot(true);
+    connect(&keptTimer_, &QTimer::timeout, this, &MainWindow::KeptWriteDue);
 
     BuildMenus();
 }
@@ -541,11 +545,14 @@ void MainWindow::FirstShow() {
         show();
 
     // Before anything else: a run of the project below would write its safety copy over them.
-    TellKeptEdits();
+    // The copies told stay held until the project is open, which may be one of them.
+    const std::vector<KeptCopies::Entry> told = TellKeptEdits();
 
     const CommandLine line = ParseCommandLine(options_.Parameters);
     bool opened = false;
     if (!options_.Parameters.isEmpty()) opened = OpenProject(line.FileName);
+    for (const KeptCopies::Entry& entry : told)
+        if (entry.Copy != shownCopy_) keptCopies_->Release(entry.Copy);
     // A start after a failed open would run an empty circuit and overwrite the backup copy
     // of the last project that ran.
     runAtStart_ = line.Run && opened;
@@ -638,6 +645,9 @@ bool MainWindow::FormCloseQuery() {
 
 void MainWindow::FormClose() {
     closeTimer_.stop();
+    // A kept write under way ends (and is noted, or not) while everything it needs stands.
+    FinishKeptWrite();
+    keptTimer_.stop();
     fillerPrefix_ = true;
     FrontPanelLink& panel = *links_.FrontPanel;
     // A stand-alone application whose project could not be read has nothing to write back:
@@ -660,6 +670,8 @@ void MainWindow::FormClose() {
 
     if (!RuntimeMode) {
         ResetProject();
+        // Saved or dropped: a copy the window created for its edits goes with them.
+        if (!closeFromSignal_ && !noted_.Copy) keptCopies_->RemoveCreatedCopy();
         settings_.FPGridColor = GridColor;
         settings_.FPGridVisible = ShowGrid;
         settings_.FPGrid = GridStep;
@@ -801,65 +813,172 @@ QString KeptEditsText(const QString& project, const QString& backup) {
         .arg(QDir::toNativeSeparators(project), shown);
 }
 
+// The edits could not be kept in `where` (a kept copy, or the program folder).
+QString CannotKeepText(const QString& where) {
+    return tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
+               "The unsaved edits could not be kept in \"%1\".",
+               "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
+        .arg(QDir::toNativeSeparators(where));
+}
+
 }  // namespace
 
 void MainWindow::MarkEdited() {
     edited_ = true;
     copyHoldsEdits_ = false;
+    ++editCount_;
+    if (RuntimeMode) return;
+    // A moment after the last edit; a stream of edits without such a moment is kept as well,
+    // a few seconds after the first of them.
+    constexpr qint64 kLongestUnkeptMs = 5000;
+    if (!keptTimer_.isActive()) unkeptSince_.start();
+    if (!keptTimer_.isActive() || unkeptSince_.elapsed() < kLongestUnkeptMs) keptTimer_.start(keptDelayMs_);
+}
+
+void MainWindow::EditsGone() {
+    edited_ = false;
+    copyHoldsEdits_ = false;
+    ++keptEpoch_;
+    keptTimer_.stop();
+    // A close by signal keeps the edits: its entry stays for the next start.
+    if (!noted_.Copy || closeFromSignal_ || ClosingBySignal()) return;
+    const KeptCopies::Entry entry = noted_;
+    SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
+    if (!settingsWriteFailed_) noted_ = {};
+}
+
+int MainWindow::KeptTarget() {
+    return shownCopy_ ? shownCopy_ : keptCopies_->OwnCopy();
+}
+
+void MainWindow::FollowShownCopy() {
+    const int copy = RuntimeMode ? 0 : keptCopies_->CopyOf(currentFile_);
+    if (copy == shownCopy_) return;
+    if (shownCopy_) keptCopies_->Release(shownCopy_);
+    // Held while shown, so that no other window's run or kept write replaces it; a copy that
+    // another window holds stays that window's, and the edits go to this window's own.
+    shownCopy_ = copy && keptCopies_->Hold(copy) ? copy : 0;
+    copyHoldsEdits_ = false;
+}
+
+bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
+    if (noted_ == entry) return true;
+    const KeptCopies::Entry before = noted_;
+    SaveSettingsIni([&](IniFile& ini) {
+        if (before.Copy && before.Copy != entry.Copy) KeptCopies::EraseEntry(ini, before);
+        KeptCopies::WriteEntry(ini, entry);
+    });
+    if (settingsWriteFailed_) return false;
+    noted_ = entry;
+    return true;
+}
+
+void MainWindow::KeptWriteDue() {
+    if (closed_ || closeFromSignal_ || ClosingBySignal() || RuntimeMode || !edited_ || copyHoldsEdits_)
+        return;
+    // Not in the middle of a gesture (a drag, a wire being drawn), a start, a run or a step:
+    // the copy holds what the user made, not half of a move or the states of a run. Objects
+    // pasted or duplicated that hang at the cursor (placing, mode 3) are kept where they hang:
+    // they may hang there for long.
+    constexpr uint8_t kPlacing = 3;
+    const bool gesture = QGuiApplication::mouseButtons() != Qt::NoButton ||
+                         (currentSheet_ && currentSheet_->Dragging && currentSheet_->EditMode != kPlacing);
+    const bool busy = gesture || SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy();
+    if (busy) {
+        constexpr int kRetryMs = 250;
+        keptTimer_.start(kRetryMs);
+        return;
+    }
+    // An emptied sheet asks nothing at closing: nothing of it is kept.
+    if (!HoldsWork()) return;
+    const int copy = KeptTarget();
+    if (!copy) {
+        if (!keptWriteFailed_) qWarning().noquote() << CannotKeepText(AppFolder);
+        keptWriteFailed_ = true;
+        return;
+    }
+    const KeptCopies::Entry entry{copy, currentFile_};
+    const quint64 edits = editCount_;
+    const quint64 epoch = keptEpoch_;
+    keptWriter_->Start(keptCopies_->CopyFile(copy), ProjectBytes(), [this, entry, edits, epoch](int error) {
+        KeptWriteEnded(entry, edits, epoch, error);
+    });
+}
+
+void MainWindow::FinishKeptWrite() {
+    keptWriter_->Finish();
+}
+
+void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error) {
+    const QString file = keptCopies_->CopyFile(entry.Copy);
+    if (error) {
+        // Told once, and again only after a kept write succeeded; a program folder the user
+        // may not write to is no news worth a box, a full disk is.
+        if (!keptWriteFailed_) {
+            const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+            if (folderClosed)
+                qWarning().noquote() << CannotWriteText(file, error);
+            else
+                ReportWriteFailure(file, error);
+        }
+        keptWriteFailed_ = true;
+        return;
+    }
+    keptWriteFailed_ = false;
+    // Saved or dropped meanwhile, or closed: nothing of it is to be told.
+    if (epoch != keptEpoch_ || closed_ || !settingsIni_) return;
+    if (edits == editCount_) copyHoldsEdits_ = true;
+    NoteKept(entry);
 }
 
 void MainWindow::KeepEditsInBackup() {
+    // A write under way ends first: the one below must not cross it.
+    FinishKeptWrite();
+    keptTimer_.stop();
     // Only what the user edited is kept: an open moves windows onto this screen and resolves
     // names in this program folder, and a run changes its components' states, but none of that
-    // is worth a copy, least of all over edits an earlier session kept there.
-    if (!edited_ || !HoldsWork()) return;
+    // is worth a copy, least of all over edits an earlier session kept there. A kept copy
+    // shown is still not saved anywhere else: it stays noted, as it is.
+    const bool edited = edited_ && HoldsWork();
+    if (!edited && !(shownCopy_ && HoldsWork())) return;
     const QString project = currentFile_;
-    // The run's start wrote the edits into this window's copy, and nothing was edited since:
-    // the copy stays the project as it was then, without the states the run left.
-    bool kept = copyHoldsEdits_;
-    int copy = kept ? keptCopies_->OwnCopy() : 0;
+    // Edits made inside a kept copy stay in it, unless another window holds it; the project's
+    // own file is written only when it is such a copy. The last kept write (or the run's
+    // start) may hold them already: the copy stays the project as it was then, without the
+    // states the run left.
+    const int copy = KeptTarget();
+    bool kept = copy && (!edited || copyHoldsEdits_ ||
+                         WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
+    if (kept) kept = NoteKept({copy, project});
     if (!kept) {
-        // Edits made inside a kept copy stay in it, unless another window writes there; the
-        // project's own file is written only when it is such a copy.
-        copy = keptCopies_->CopyOf(project);
-        if (!copy || !keptCopies_->Hold(copy)) copy = keptCopies_->OwnCopy();
-        kept = copy && SaveKeptCopy(copy);
-    }
-    if (!kept) {
-        MessageToErrorOutput(
-            QStringLiteral("Zenvarit"),
-            tr3("Die nicht gespeicherten Änderungen konnten nicht in \"%1\" gesichert werden.",
-                "The unsaved edits could not be kept in \"%1\".",
-                "Les modifications non enregistrées n'ont pas pu être gardées dans \"%1\".")
-                .arg(QDir::toNativeSeparators(copy ? keptCopies_->CopyFile(copy) : AppFolder)));
+        MessageToErrorOutput(QStringLiteral("Zenvarit"),
+                             CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
         return;
     }
-    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, keptCopies_->CopyFile(copy)));
     // The error output of a session's end is read by nobody: the next start says it again.
-    SaveSettingsIni([&](IniFile& ini) { KeptCopies::WriteEntry(ini, {copy, project}); });
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, keptCopies_->CopyFile(copy)));
 }
 
-void MainWindow::TellKeptEdits() {
-    std::vector<KeptCopies::Entry> kept;
+std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits() {
+    std::vector<KeptCopies::Entry> told;
     {
         const KeptCopies::NoteGuard guard(*keptCopies_);
-        kept = keptCopies_->NoteOnDisk();
-        if (kept.empty()) return;
-        // Taken out of the note at once, so that a window started beside this one does not tell
-        // them again, and held while they are told, so that none writes its copy over them.
-        SaveSettingsIni([](IniFile& ini) { KeptCopies::EraseNote(ini); });
-        for (const KeptCopies::Entry& entry : kept) keptCopies_->Hold(entry.Copy);
+        // A copy another window holds is that window's own, or being told there.
+        for (const KeptCopies::Entry& entry : keptCopies_->NoteOnDisk())
+            if (keptCopies_->HoldToTell(entry.Copy)) told.push_back(entry);
     }
+    if (told.empty()) return told;
     QStringList texts;
-    for (const KeptCopies::Entry& entry : kept)
+    for (const KeptCopies::Entry& entry : told)
         texts << KeptEditsText(entry.Project, keptCopies_->CopyFile(entry.Copy));
     ShowInfo(QStringLiteral("Zenvarit"), texts.join(u'\n'));
-    // A box that a close by signal closed was not read: it is shown at the next start again.
-    if (ClosingBySignal())
-        SaveSettingsIni([&kept](IniFile& ini) {
-            for (const KeptCopies::Entry& entry : kept) KeptCopies::WriteEntry(ini, entry);
+    // Read once the box is answered. A box that a close by signal closed was not; one cut off
+    // by a kill or a lost display leaves the note as it is: the next start shows it again.
+    if (!ClosingBySignal())
+        SaveSettingsIni([&told](IniFile& ini) {
+            for (const KeptCopies::Entry& entry : told) KeptCopies::EraseEntry(ini, entry);
         });
-    for (const KeptCopies::Entry& entry : kept) keptCopies_->Release(entry.Copy);
+    return told;
 }
 
 bool MainWindow::QuerySaveChanges() {
@@ -896,8 +1015,8 @@ void MainWindow::ResetProject() {
     links_.FrontPanel->ResetPanel();
     trust_->Reset();
     SetProjectCaption(QString());
-    edited_ = false;
-    copyHoldsEdits_ = false;
+    EditsGone();
+    FollowShownCopy();
     QApplication::restoreOverrideCursor();
     UpdateTools();
 }
@@ -951,7 +1070,10 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
     if (!macro || IsMacroFileName(currentFile_)) {
         SetProjectCaption(name);
         // The project's own file holds the edits now.
-        if (!quiet && !fillerPrefix_) edited_ = false;
+        if (!quiet && !fillerPrefix_) {
+            EditsGone();
+            FollowShownCopy();
+        }
     }
     AddRecentProject(name);
     if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
@@ -969,8 +1091,15 @@ QByteArray MainWindow::ProjectBytes() {
 }
 
 bool MainWindow::SaveBackupCopy() {
-    const int copy = keptCopies_->OwnCopy();
-    return copy && SaveKeptCopy(copy);
+    // A kept write under way ends first: both write the same copy.
+    FinishKeptWrite();
+    const int copy = shownCopy_ ? shownCopy_ : keptCopies_->RunCopy();
+    if (!copy || !SaveKeptCopy(copy)) return false;
+    // Without locks the run's copy may be every window's: it keeps nothing to be told.
+    if (copy != shownCopy_ && !keptCopies_->IsOwn(copy)) return false;
+    if (!edited_ || !HoldsWork()) return true;
+    keptTimer_.stop();
+    return NoteKept({copy, currentFile_});
 }
 
 bool MainWindow::SaveKeptCopy(int copy) {
@@ -1077,8 +1206,8 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     view_->show();
     UpdateTools();
     // What reading did to fit the project to this screen is no edit.
-    edited_ = false;
-    copyHoldsEdits_ = false;
+    EditsGone();
+    FollowShownCopy();
     if (!error.isEmpty()) {
         if (!RuntimeMode) ShowError(error);
         return false;

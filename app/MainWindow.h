@@ -5,6 +5,7 @@
 // process in both roles (editor, stand-alone application), opens and saves projects and runs
 // the simulation of the project it shows.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/EditorSettings.h"
+#include "app/KeptCopies.h"
 #include "core/sheet/ActiveContent.h"
 #include "core/sheet/AppLinks.h"
 #include "core/sheet/ClassRegistry.h"
@@ -21,7 +23,7 @@
 #include "platform/PendingEvents.h"
 
 class IniFile;
-class KeptCopies;
+class KeptWriter;
 class QComboBox;
 class QCursor;
 class QKeyEvent;
@@ -65,6 +67,18 @@ public:
     // A close asked for from outside by a signal: asks nothing, closes every dialog, lets no new
     // box open, keeps unsaved edits in "Backup.prj"; otherwise as any close.
     void CloseFromSignal();
+
+    // ---- kept edits ----
+    // A moment after the last edit the project goes into the window's kept copy (written beside
+    // the user-interface thread) and the note of kept edits names it; `ms` is that moment.
+    void SetKeptWriteDelayMs(int ms) { keptDelayMs_ = ms; }
+    // The kept write, due now: the project's bytes are made here, the write goes beside. A
+    // gesture under way, a run or a write still under way put it off a little.
+    void KeptWriteDue();
+    // Waits for a kept write under way and notes it.
+    void FinishKeptWrite();
+    // The kept copy this window shows and holds (0: none).
+    int ShownCopy() const { return shownCopy_; }
 
     // ---- sheets ----
     // A sheet wired to this window, in select mode, zoomed to its objects.
@@ -292,17 +306,31 @@ private:
     void CloseWhenUnwound();
     // A close by signal: edits not in the project's file go to this window's kept copy
     // ("Backup.prj" for the first window of the program folder), or stay in the kept copy the
-    // project is; never over the project's own file otherwise. The error output says where
-    // they are, and the next start of the editor tells it once.
+    // project is; never over the project's own file otherwise. A kept copy shown stays noted.
+    // The error output says where they are, and the next start of the editor tells it.
     void KeepEditsInBackup();
-    // The editor's start tells where closes by signal kept edits, every kept copy once.
-    void TellKeptEdits();
+    // The editor's start tells where edits were kept, every kept copy that no living window
+    // holds; the note keeps them until the box is answered. Gives the entries told, whose
+    // copies the window still holds.
+    std::vector<KeptCopies::Entry> TellKeptEdits();
     // A command changed the project: it now holds edits its file does not.
     void MarkEdited();
+    // The project's file holds the project, or its edits were dropped: nothing is kept of them
+    // any more, and this window's entry leaves the note (not at a close by signal).
+    void EditsGone();
+    // The kept copy the window keeps its edits in: the one it shows, else its own.
+    int KeptTarget();
+    // Names `entry` in the note as this window's; false when the settings could not be written.
+    bool NoteKept(const KeptCopies::Entry& entry);
+    // The end of a kept write.
+    void KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error);
+    // The window holds the kept copy it shows, and only that.
+    void FollowShownCopy();
     // The project as its file holds it.
     QByteArray ProjectBytes();
-    // Writes this window's kept copy ("Backup.prj" for the first window of the program folder);
-    // the project keeps its name.
+    // A run's start: writes the project into this window's run copy ("Backup.prj" for the
+    // first window of the program folder, or the kept copy it shows); the project keeps its
+    // name. True when that copy now holds the project as kept edits.
     bool SaveBackupCopy();
     // Writes the project into kept copy `copy`; the project keeps its name.
     bool SaveKeptCopy(int copy);
@@ -357,6 +385,21 @@ private:
     std::unique_ptr<IniFile> settingsIni_;
     // The kept copies of the program folder and this window's own.
     std::unique_ptr<KeptCopies> keptCopies_;
+    std::unique_ptr<KeptWriter> keptWriter_;
+    // The kept write, a moment after the last edit.
+    QTimer keptTimer_;
+    int keptDelayMs_ = 1500;
+    // Since the first edit the kept copy does not hold yet: a stream of edits is kept too.
+    QElapsedTimer unkeptSince_;
+    // Counts the edits, and the times the project's edits were saved or dropped: a kept write
+    // that ends after either holds older edits.
+    quint64 editCount_ = 0;
+    quint64 keptEpoch_ = 0;
+    // The kept copy shown and held (0: none), and this window's entry in the note (copy 0: none).
+    int shownCopy_ = 0;
+    KeptCopies::Entry noted_;
+    // The last kept write failed (and was told); told again once one succeeded.
+    bool keptWriteFailed_ = false;
     std::unique_ptr<IniFile> hardwareLinksIni_;
     std::unique_ptr<ProjectTrust> trustStore_;
     std::unique_ptr<TrustSession> trust_;
@@ -381,7 +424,8 @@ private:
     // What an open does to fit this screen and this program folder, and what a run changes in
     // its components' states, are no edits.
     bool edited_ = false;
-    // The safety copy the last start wrote holds the project as it is now: no edit came since.
+    // The kept copy holds the project as it is now: no edit came since the last kept write or
+    // the last run's start wrote it.
     bool copyHoldsEdits_ = false;
     // The last write of the settings failed (and was told); set while a failure of the settings
     // write is not told again.

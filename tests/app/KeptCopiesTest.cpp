@@ -1,10 +1,13 @@
 // The kept copies of the editor windows of one program folder: which copy each window takes,
 // and the note of kept edits that all of them write into.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/KeptCopies.h"
 #include "platform/IniFile.h"
@@ -43,35 +46,74 @@ TEST(KeptCopies, EachWindowTakesTheLowestFreeCopyAndHoldsItUntilItEnds) {
     EXPECT_EQ(c->OwnCopy(), 1) << "the copy of a window that ended";
 }
 
-TEST(KeptCopies, EditsWaitingToBeToldAreNoWindowsCopy) {
-    // Copy 1 holds the kept edits of a window that ended, not yet told: a window takes copy 2,
-    // and cannot hold copy 1 for a project open in it, nor copy 3 that another window holds.
+TEST(KeptCopies, ACopyShownOrBeingToldIsHeldAndEditsWaitingToBeToldAreNoWindowsOwn) {
+    // Copy 1 holds the kept edits of a window that ended, not yet told: no window takes it as
+    // its own, but one that shows it (opened to take them back) holds it, noted or not, and no
+    // other window can then tell it or hold it.
     Folder f;
     f.Note({{1, QStringLiteral("/p/a.prj")}});
     auto other = f.Window();
     ASSERT_EQ(other->OwnCopy(), 2);
+    ASSERT_EQ(other->RunCopy(), 2);
     auto w = f.Window();
-    EXPECT_FALSE(w->Hold(1));
-    EXPECT_FALSE(w->Hold(2));
+    EXPECT_TRUE(w->Hold(1)) << "a copy shown is held, noted or not";
+    EXPECT_FALSE(w->Hold(2)) << "another window's own";
+    EXPECT_FALSE(w->HoldToTell(2)) << "a living window's edits are not told";
     EXPECT_TRUE(w->Hold(4));
-    EXPECT_EQ(w->OwnCopy(), 3) << "not the copy it holds for a while";
+    EXPECT_EQ(w->OwnCopy(), 3) << "not a copy it holds for a while";
+    auto third = f.Window();
+    EXPECT_FALSE(third->HoldToTell(1)) << "held where it is shown";
+    EXPECT_FALSE(third->Hold(4));
     w->Release(4);
-    EXPECT_EQ(f.Window()->OwnCopy(), 4) << "given back";
+    EXPECT_EQ(third->OwnCopy(), 4) << "given back";
+    // The window that showed copy 1 ends (however it ends): the next start tells it.
+    w.reset();
+    EXPECT_TRUE(f.Window()->HoldToTell(1));
+    // Told by one window, it is held there while its box is shown.
+    auto teller = f.Window();
+    ASSERT_TRUE(teller->HoldToTell(1));
+    EXPECT_FALSE(f.Window()->HoldToTell(1));
+    EXPECT_NE(f.Window()->OwnCopy(), 1);
+    teller->Release(1);
     f.Note({});
-    EXPECT_TRUE(w->Hold(1)) << "once told";
+    EXPECT_EQ(f.Window()->OwnCopy(), 1) << "once told and given back";
 }
 
-TEST(KeptCopies, WithoutLocksAWindowIsTakenForTheOnlyOne) {
-    // A program folder whose lock file cannot be had: every window writes copy 1, as a single
-    // window does, unless its edits wait to be told.
-    Folder f;
-    QDir(f.dir.path()).mkdir(QStringLiteral("Backup.lock"));
-    EXPECT_EQ(f.Window()->OwnCopy(), 1);
-    auto a = f.Window();
-    EXPECT_EQ(a->OwnCopy(), 1);
-    EXPECT_EQ(f.Window()->OwnCopy(), 1);
-    f.Note({{1, QString()}});
-    EXPECT_EQ(f.Window()->OwnCopy(), 2);
+TEST(KeptCopies, WithoutLocksAWindowKeepsEditsOnlyInACopyItCreated) {
+    // "Backup.lock" that takes no locks: a folder, a FIFO, a link. No window can tell which copy
+    // another writes: each keeps its edits in a copy it created itself, never in "Backup.prj"
+    // that every window's run writes, nor in a copy that exists already (a link included).
+    // Nothing can be held; edits are told by whichever window starts.
+    const std::pair<const char*, std::function<bool(const QString&)>> lockFiles[] = {
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }},
+        {"a FIFO",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link", [](const QString& path) { return QFile::link(path + QStringLiteral(".real"), path); }},
+    };
+    for (const auto& [what, make] : lockFiles) {
+        SCOPED_TRACE(what);
+        Folder f;
+        ASSERT_TRUE(make(f.Path(QStringLiteral("Backup.lock"))));
+        QFile(f.Path(QStringLiteral("Backup-3.prj"))).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(
+            QFile::link(f.Path(QStringLiteral("elsewhere.prj")), f.Path(QStringLiteral("Backup-4.prj"))));
+        auto a = f.Window(), b = f.Window();
+        EXPECT_EQ(a->RunCopy(), 1);
+        EXPECT_EQ(a->OwnCopy(), 2);
+        EXPECT_TRUE(QFileInfo(f.Path(QStringLiteral("Backup-2.prj"))).isFile());
+        EXPECT_EQ(b->OwnCopy(), 5);
+        EXPECT_FALSE(QFile::exists(f.Path(QStringLiteral("elsewhere.prj")))) << "created through the link";
+        EXPECT_EQ(a->RunCopy(), 1) << "the run's copy stays Backup.prj";
+        EXPECT_FALSE(b->Hold(1));
+        EXPECT_TRUE(b->HoldToTell(1));
+        f.Note({{1, QString()}, {6, QString()}});
+        EXPECT_EQ(f.Window()->RunCopy(), 0) << "kept edits wait in Backup.prj";
+        EXPECT_EQ(f.Window()->OwnCopy(), 7);
+        // Saved or dropped: the copy a window created goes with its edits.
+        a->RemoveCreatedCopy();
+        EXPECT_FALSE(QFile::exists(f.Path(QStringLiteral("Backup-2.prj"))));
+        EXPECT_EQ(f.Window()->OwnCopy(), 2);
+    }
 }
 
 TEST(KeptCopies, ACopyIsKnownByTheFileItReallyIs) {

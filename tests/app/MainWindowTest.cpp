@@ -581,7 +581,9 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTells
     // While this window works, another window of the program folder ends by signal: its edits
     // are in "Backup.prj" and in the note, which this window read before. This window's run
     // and its close by signal keep its own edits in "Backup-2.prj"; the note holds both, and
-    // the next start tells both in one box, taken out of the note while the box is shown.
+    // the next start tells both in one box. The note keeps them until the box is answered (a
+    // kill or a lost display while it is shown leaves them to the next start), and while it
+    // is shown no other window tells them or writes over them.
     WriteFile(Path("p.prj"), ProjectBytes(1, false));
     const QString other = Path("other.prj");
     MainWindow& w = Start();
@@ -624,15 +626,218 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTells
         MainWindow& next = Start();
         next.ShowInfo = [&](const QString&, const QString& text) {
             shown << text;
-            // A window started beside this one while the box is shown.
+            // What a kill leaves, and a window started beside this one while the box is shown.
             KeptCopies beside(AppFolder, Path("Settings/VELQAR.INI"));
-            EXPECT_TRUE(beside.NoteOnDisk().empty()) << "it would tell them again";
+            EXPECT_EQ(beside.NoteOnDisk().size(), 2u) << "taken out of the note before it was read";
+            EXPECT_FALSE(beside.HoldToTell(1)) << "it would tell them again";
+            EXPECT_FALSE(beside.HoldToTell(2)) << "it would tell them again";
             EXPECT_EQ(beside.OwnCopy(), 3) << "it would write over them";
         };
         next.FirstShow();
         EXPECT_EQ(shown, start == 1 ? QStringList{told} : QStringList{}) << "start " << start;
         window.reset();
     }
+}
+
+namespace {
+
+std::vector<KeptCopies::Entry> NoteIn(const QString& settings) {
+    return KeptCopies::ReadNote(IniFile(settings));
+}
+
+// The text labels stored in the file `name` (the only class of that name in these projects).
+int LabelsIn(const QString& name) {
+    return int(ReadFile(name).count("TText"));
+}
+
+}  // namespace
+
+TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) {
+    // A session on p.prj (one label, one component) whose kept write follows a moment after
+    // the last edit, never during a drag, and is no save: the edit mark, the caption and the
+    // recent list stay. Then the session ends: killed (destroyed without a close, as a kill,
+    // a crash or a lost display end it) or closed. The next start tells where the edits are
+    // only when they were neither saved nor dropped, and the copy holds them.
+    const QString project = Path("p.prj");
+    const QString settings = Path("Settings/VELQAR.INI");
+    const auto noted = [&] { return !NoteIn(settings).empty(); };
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> session;
+        // Labels in "Backup.prj" told at the next start; 0: nothing told.
+        int told;
+    };
+    const Case cases[] = {
+        {"edited, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+         },
+         2},
+        {"edited again after the kept write, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             // The copies dropped where they hang, then duplicated again.
+             w.MainSheet().EditMode = 1;
+             w.MainSheet().Dragging = false;
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil([&] { return LabelsIn(Path("Backup.prj")) == 4; }));
+         },
+         4},
+        {"edited during a drag, kept once it ended, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             // The copies hang at the cursor; then a move of them by the mouse, under way.
+             w.MainSheet().EditMode = 1;
+             w.MainSheet().Dragging = true;
+             ProcessEventsFor(400);
+             EXPECT_FALSE(QFile::exists(Path("Backup.prj"))) << "written during the drag";
+             w.MainSheet().Dragging = false;
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+         },
+         2},
+        {"edited, kept, then saved, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             EXPECT_FALSE(noted());
+         },
+         0},
+        {"edited, kept, then closed answering No",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             answer = QMessageBox::No;
+             w.close();
+             EXPECT_TRUE(closed);
+         },
+         0},
+        {"opened only, then killed",
+         [&](MainWindow&) {
+             ProcessEventsFor(400);
+             EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(project, ProjectBytes(1, false));
+        for (const QString& name : {Path("Backup.prj"), settings}) QFile::remove(name);
+        MainWindow& w = Start();
+        w.SetKeptWriteDelayMs(50);
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(project));
+        const QString caption = w.windowTitle();
+        const QStringList recent = w.RecentProjects();
+        c.session(w);
+        if (!closed) {
+            EXPECT_EQ(w.windowTitle(), caption);
+            EXPECT_EQ(w.RecentProjects(), recent);
+            EXPECT_EQ(w.HoldsEdits(), c.told > 0);
+        }
+        window.reset();
+        closed = false;
+        QStringList told;
+        MainWindow& next = Start();
+        next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
+        next.FirstShow();
+        const QStringList expected =
+            c.told
+                ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + project +
+                              QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\".")}
+                : QStringList{};
+        EXPECT_EQ(told, expected);
+        if (c.told) {
+            EXPECT_EQ(LabelsIn(Path("Backup.prj")), c.told);
+        }
+        window.reset();
+    }
+}
+
+TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
+    // "Backup.prj" holds five labels kept by an earlier session, told already. The window that
+    // opens it holds it: another window's run and kept edits go to "Backup-2.prj", this
+    // window's kept edits and its run go into "Backup.prj" itself, and a close by signal keeps
+    // it noted, edited or not: its edits are saved nowhere else. Once the window shows another
+    // project, the copy is free again.
+    const QString settings = Path("Settings/VELQAR.INI");
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    for (const bool edit : {true, false}) {
+        SCOPED_TRACE(edit ? "edited" : "unedited");
+        WriteFile(Path("Backup.prj"), ProjectBytes(5, false));
+        QFile::remove(settings);
+        MainWindow& w = Start();
+        w.SetKeptWriteDelayMs(50);
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(Path("Backup.prj")));
+        EXPECT_EQ(w.ShownCopy(), 1);
+        {
+            KeptCopies other(AppFolder, settings);
+            EXPECT_EQ(other.RunCopy(), 2) << "another window's run would write over it";
+            EXPECT_FALSE(other.Hold(1));
+        }
+        if (edit) {
+            DuplicateAll(w);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+            EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
+            EXPECT_EQ(LabelsIn(Path("Backup.prj")), 10);
+        }
+        w.StartSimulation();
+        ASSERT_TRUE(SimRunning);
+        w.SB_StopClick();
+        EXPECT_EQ(LabelsIn(Path("Backup.prj")), edit ? 10 : 5) << "the run's copy is the copy shown";
+        EXPECT_FALSE(QFile::exists(Path("Backup-2.prj")));
+        w.CloseFromSignal();
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        window.reset();
+        closed = false;
+        EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
+    }
+    // Shown, then another project opened (its edits dropped): given back, and not told.
+    QFile::remove(settings);
+    MainWindow& w = Start();
+    w.SetKeptWriteDelayMs(50);
+    w.FirstShow();
+    ASSERT_TRUE(w.OpenProject(Path("Backup.prj")));
+    DuplicateAll(w);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    answer = QMessageBox::No;
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    EXPECT_EQ(w.ShownCopy(), 0);
+    EXPECT_TRUE(NoteIn(settings).empty());
+    EXPECT_EQ(KeptCopies(AppFolder, settings).OwnCopy(), 1);
+}
+
+TEST_F(AppTest, WithoutLocksAWindowKeepsItsEditsInACopyItCreated) {
+    // "Backup.lock" is a folder: no window can keep another from a copy. The kept edits go into
+    // a copy this window created ("Backup-2.prj"), never into "Backup.prj" that every window's
+    // run writes; the run's "Backup.prj" is written as for a single window and noted as
+    // nothing. A close answering No drops the edits and the copy created for them.
+    const QString settings = Path("Settings/VELQAR.INI");
+    QDir().mkpath(Path("Backup.lock"));
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    MainWindow& w = Start();
+    w.SetKeptWriteDelayMs(50);
+    w.FirstShow();
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    DuplicateAll(w);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    const std::vector<KeptCopies::Entry> kept{{2, Path("p.prj")}};
+    EXPECT_EQ(NoteIn(settings), kept);
+    EXPECT_EQ(LabelsIn(Path("Backup-2.prj")), 2);
+    EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+    w.StartSimulation();
+    ASSERT_TRUE(SimRunning);
+    w.SB_StopClick();
+    EXPECT_EQ(LabelsIn(Path("Backup.prj")), 2);
+    EXPECT_EQ(NoteIn(settings), kept);
+    answer = QMessageBox::No;
+    w.close();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(NoteIn(settings).empty());
+    EXPECT_FALSE(QFile::exists(Path("Backup-2.prj")));
 }
 
 TEST_F(AppTest, AQuestionClosedByASignalIsNotAnsweredAndTheCloseKeepsTheEdits) {

@@ -2528,6 +2528,112 @@ signal_keeps_edits_made_in_backup)
         fail "the error output does not say where the edits are: $(cat "$work/errors")"
     ;;
 
+kept_copy_shown_outlives_another_windows_run)
+    # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". Window B then
+    # starts on "Backup.prj" itself: it tells them (answered) and shows them, unedited. Window A
+    # starts beside it on a project of its own (labels "Aaaa") with /RUN: its run's copy is
+    # "Backup-2.prj", never the copy B shows. One SIGTERM to both: "Backup.prj" still holds the
+    # four labels, and the next start tells it again (B's copy is saved nowhere else).
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    end_program "$pid" "session 1: exit code"
+    backup_holds_labels "session 1: " 4
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj") &
+    pid_b=$!
+    answer_box "B does not tell the kept edits"
+    window_shown 'Backup\.prj\]$' 60 >/dev/null || fail "B does not show Backup.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
+    pid_a=$!
+    wait_for '[ -f "$work/prog/Backup-2.prj" ]' 60 || fail "A's run did not write Backup-2.prj"
+    sleep 2
+    kill -TERM "$pid_a" "$pid_b"
+    expect_exit "$pid_a" "A did not end within 10 s"
+    expect_exit "$pid_b" "B did not end within 10 s"
+    backup_holds_labels "" 4
+    [ "$(labels_in "$work/prog/Backup.prj" Aaaa)" -eq 0 ] || fail "A's run wrote over the copy B shows"
+    [ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 2 ] || fail "Backup-2.prj does not hold A's labels"
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the copy B showed"
+    sleep 1
+    end_program "$pid" "next start: exit code"
+    grep -q '/Backup\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not name Backup.prj: $(cat "$work/errors")"
+    ;;
+
+lost_display_keeps_edits)
+    # An editor on an X server of its own, its two labels duplicated; a moment later the X
+    # server ends, as at a logout, and takes the program with it. The next start tells where
+    # the edits are (its box left unanswered by a SIGTERM, so the error output has it), and
+    # "Backup.prj" holds the four labels.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    numfile="$work/display.number"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 3>"$numfile" 2>/dev/null &
+    xpid=$!
+    wait_for '[ -s "$numfile" ]' 10 || fail "the second X server did not start"
+    main_display=$DISPLAY
+    export DISPLAY=":$(head -1 "$numfile")"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj" 2>"$work/errors.lost") &
+    pid=$!
+    duplicate_both_labels ""
+    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    export DISPLAY=$main_display
+    kill -KILL "$xpid"
+    wait "$xpid" 2>/dev/null
+    wait_for '! kill -0 $pid 2>/dev/null' 20 || { fail "the program outlived its display"; terminate "$pid"; }
+    wait "$pid" 2>/dev/null
+    backup_holds_labels "" 4
+    cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
+    sleep 1
+    end_program "$pid" "next start: exit code"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not say where the edits are: $(cat "$work/errors")"
+    ;;
+
+kept_edits_box_killed)
+    # Session 1 keeps its edits in "Backup.prj". The next start shows the box that tells them;
+    # while it is shown, another window starts a project with /RUN beside it: no box there
+    # (they are being told), and its run's copy is "Backup-2.prj". The window showing the box
+    # is killed (SIGKILL): the start after tells them again, and "Backup.prj" still holds them.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    end_program "$pid" "session 1: exit code"
+    backup_holds_labels "session 1: " 4
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the kept edits"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
+    pid_a=$!
+    wait_for '[ -f "$work/prog/Backup-2.prj" ]' 60 || fail "the run beside did not write Backup-2.prj"
+    sleep 1
+    [ "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | wc -l)" -eq 1 ] ||
+        fail "the window beside tells the edits being told"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    end_program "$pid_a" "the window beside: exit code"
+    backup_holds_labels "after the kill: " 4
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after the kill does not tell them again"
+    sleep 1
+    end_program "$pid" "start after the kill: exit code"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not say where the edits are: $(cat "$work/errors")"
+    backup_holds_labels "at the end: " 4
+    ;;
+
 copied_example_asks)
     # The user-library example copied byte for byte into another folder, with a library of
     # someone else's beside it under the name it loads (the program folder has no "Data/Summe.so"):
