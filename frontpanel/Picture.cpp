@@ -55,7 +55,7 @@ QImage LoadPictureFile(const QString& path, QString* error) {
         QImageReader reader(&buffer, ext.toLatin1());
         reader.setDecideFormatFromContent(false);
         declared = reader.size();
-        if (PictureSizeAllowed(declared.width(), declared.height())) image = reader.read();
+        if (!declared.isValid() || PictureSizeAllowed(declared.width(), declared.height())) image = reader.read();
         if (image.isNull()) why = reader.errorString();
     }
     if (declared.isValid() && !PictureSizeAllowed(declared.width(), declared.height()))
