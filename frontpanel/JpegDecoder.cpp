@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "frontpanel/JpegErrors.h"
+#include "platform/PictureSize.h"
 
 namespace {
 
 // Decodes into `image`; false with `message` filled on a libjpeg error. Kept apart from the
 // caller so that the only objects alive across setjmp are plain data.
-bool Decode(const QByteArray& data, QImage& image, char* message) {
+bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declared) {
     jpeg_decompress_struct info;
     JpegErrorManager err;
     info.err = JpegErrors(err);
@@ -22,6 +23,14 @@ bool Decode(const QByteArray& data, QImage& image, char* message) {
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    // The header may declare any size in a few bytes: checked before the decoder allocates for
+    // it (a progressive file holds all its coefficients) and before the picture is.
+    declared = QSize(int(info.image_width), int(info.image_height));
+    if (!PictureSizeAllowed(info.image_width, info.image_height)) {
+        std::strncpy(message, "picture too large", JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -32,7 +41,7 @@ bool Decode(const QByteArray& data, QImage& image, char* message) {
     // QImage answers a picture it cannot allocate with a null image.
     image = QImage(width, height, QImage::Format_RGB32);
     if (image.isNull() || (channels != 3 && channels != 4)) {
-        std::strncpy(message, image.isNull() ? "picture too large" : "unsupported colour layout",
+        std::strncpy(message, image.isNull() ? "not enough memory for the picture" : "unsupported colour layout",
                      JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
         image = QImage();
@@ -62,14 +71,18 @@ bool Decode(const QByteArray& data, QImage& image, char* message) {
 
 }  // namespace
 
-QImage DecodeJpeg(const QByteArray& data, QString* error) {
+QImage DecodeJpeg(const QByteArray& data, QString* error, QSize* size) {
     QImage image;
     char message[JMSG_LENGTH_MAX] = {};
+    QSize declared;
+    if (size) *size = QSize();
     if (data.isEmpty()) {
         if (error) *error = QStringLiteral("empty file");
         return image;
     }
-    if (!Decode(data, image, message)) {
+    const bool decoded = Decode(data, image, message, declared);
+    if (size) *size = declared;
+    if (!decoded) {
         if (error) *error = QString::fromLocal8Bit(message);
         return QImage();
     }

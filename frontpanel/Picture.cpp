@@ -10,6 +10,7 @@
 #include "core/services/Language.h"
 #include "frontpanel/JpegDecoder.h"
 #include "platform/FileIO.h"
+#include "platform/PictureSize.h"
 
 namespace {
 std::function<void(const QString&)>& MessageHandler() {
@@ -41,8 +42,11 @@ QImage LoadPictureFile(const QString& path, QString* error) {
 
     QImage image;
     QString why;
+    // The size the file declares: a picture of more pixels than the bound is refused before a
+    // decoder allocates for it, and the user is told its size.
+    QSize declared;
     if (jpeg) {
-        image = DecodeJpeg(bytes, &why);
+        image = DecodeJpeg(bytes, &why, &declared);
     } else {
         // The format is fixed by the extension, as for JPEG; the content is not sniffed.
         QBuffer buffer;
@@ -50,9 +54,15 @@ QImage LoadPictureFile(const QString& path, QString* error) {
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, ext.toLatin1());
         reader.setDecideFormatFromContent(false);
-        image = reader.read();
+        declared = reader.size();
+        if (!declared.isValid() || PictureSizeAllowed(declared.width(), declared.height())) image = reader.read();
         if (image.isNull()) why = reader.errorString();
     }
+    if (declared.isValid() && !PictureSizeAllowed(declared.width(), declared.height()))
+        return fail(tr3("das Bild ist zu groß: %1 × %2 Bildpunkte", "the picture is too large: %1 × %2 pixels",
+                        "l'image est trop grande : %1 × %2 pixels")
+                        .arg(declared.width())
+                        .arg(declared.height()));
     if (image.isNull()) {
         // The decoder's own words stay in the error output; the user reads them in his language.
         qWarning().noquote() << path << why;

@@ -22,8 +22,10 @@
 // past a file-size limit). Only a regular file is replaced (see FileTypeError).
 int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // As WriteFileReplacing, for a file the program names itself beside a project (its side file):
-// a symbolic link there that leads out of its own folder, as one in a folder someone sent may,
-// is replaced by the file instead of the file it names being written over.
+// a symbolic link there, as one in a folder someone sent may hold, is followed only to a file
+// beside it that a project may write unasked (not hidden, not one code is loaded from); one
+// that leads out of its own folder or to such a file is replaced by the file instead of the
+// file it names being written over.
 int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
 
 // Where a file lies: its device and inode number; both 0 for none.

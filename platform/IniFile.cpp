@@ -11,6 +11,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileIO.h"
+#include "platform/OpenedName.h"
 
 namespace {
 
@@ -213,6 +214,10 @@ IniFile::IniFile(const QString& path, Links links)
     // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing,
     // and so does one beyond the bounds.
     QByteArray data;
+    // A file the program names beside a project that is a link a write replaces: what the
+    // link names is not this file, and none of it may reach the file written in its place.
+    if (links == Links::KeptInFolder && OpenedName(path, OpenedName::LastLink::KeptInFolder).ReplacesLink())
+        return;
     if (ReadFileBytes(path, data, kMaxIniFileBytes) == 0 &&
         data.count('\n') + data.count('\r') <= kMaxIniFileLineEnds)
         d_->ini.LoadData(data.constData(), static_cast<size_t>(data.size()));

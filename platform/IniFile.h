@@ -20,9 +20,10 @@
 
 class IniFile {
 public:
-    // How the file is written when its name is a symbolic link: through the link, or, for a
-    // file the program names beside a project, through it only while the link stays in its
-    // own folder (WriteFileKeptInFolder).
+    // How the file is read and written when its name is a symbolic link: through the link, or,
+    // for a file the program names beside a project, through it only while the link leads to
+    // a file beside it that a project may write unasked (WriteFileKeptInFolder); a link that is
+    // replaced instead reads as an empty file.
     enum class Links { Followed, KeptInFolder };
     // Loads `path` when it exists; a missing file is an empty INI.
     explicit IniFile(const QString& path, Links links = Links::Followed);

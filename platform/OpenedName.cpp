@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -187,11 +188,14 @@ OpenedName::OpenedName(const QString& path, LastLink lastLink) {
         if (error && !error_) error_ = error;
     }
     if (linkFolder < 0) return;
-    // A link that leads out of its own folder (or nowhere that can be reached) is replaced.
+    // A link that leads out of its own folder (or nowhere that can be reached) is replaced, and
+    // so is one to a file beside it that a project may not write unasked: a hidden one (the
+    // folder may be a home folder) or one code is loaded from.
     int error = 0;
     const QString own = RealFolder(linkFolder, error);
     int finalError = 0;
-    if (!error_ && !error && folder_ >= 0 && RealFolder(folder_, finalError) == own && !finalError) {
+    if (!error_ && !error && folder_ >= 0 && RealFolder(folder_, finalError) == own && !finalError &&
+        !last_.startsWith('.') && !HoldsCode(QFile::decodeName(last_), mode_)) {
         ::close(linkFolder);
         return;
     }
@@ -202,6 +206,13 @@ OpenedName::OpenedName(const QString& path, LastLink lastLink) {
     mode_ = S_IFLNK;
     replacesLink_ = true;
     path_ = Joined(own, QFile::decodeName(linkName));
+}
+
+bool HoldsCode(const QString& name, mode_t mode) {
+    static const QRegularExpression library(QStringLiteral("\\.so(\\..*)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (library.match(name.mid(name.lastIndexOf(u'/') + 1)).hasMatch()) return true;
+    return S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH));
 }
 
 OpenedName::~OpenedName() {
@@ -256,14 +267,33 @@ int OpenedName::Append(const QByteArray& bytes) const {
 }
 
 int OpenedName::Replace(const QByteArray& bytes) const {
-    return ReplaceFile(bytes, NewMode::Keep, nullptr);
+    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, NewMode::Keep,
+                       nullptr);
+}
+
+int OpenedName::ReplaceWithCopy(FilePieces& source) const {
+    return ReplaceFile(
+        [&source](int fd) {
+            if (const int error = source.Rewind()) return error;
+            constexpr qint64 kPiece = qint64(1) << 20;
+            QByteArray piece;
+            for (;;) {
+                piece.resize(0);
+                const qint64 n = source.Append(piece, kPiece);
+                if (n < 0) return int(-n);
+                if (n == 0) return 0;
+                if (const int error = WriteAll(fd, piece.constData(), piece.size())) return error;
+            }
+        },
+        NewMode::Keep, nullptr);
 }
 
 int OpenedName::ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written) const {
-    return ReplaceFile(bytes, executable ? NewMode::Executable : NewMode::Plain, written);
+    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); },
+                       executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
-int OpenedName::ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const {
+int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const {
     IgnoreFileSizeSignal();
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
     // A link that is itself replaced leaves what it names as it is, whatever that is.
@@ -278,7 +308,7 @@ int OpenedName::ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* 
         ::fstatat(folder_, last_.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
         ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
-    if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
+    if (!error) error = fill(fd);
     // The data must be on the disk before the old file goes: a crash right after the rename
     // must not leave an empty file behind.
     if (!error && ::fsync(fd) != 0) error = errno;

@@ -18,6 +18,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class FilePieces;
 
 class OpenedName {
 public:
@@ -25,8 +28,10 @@ public:
     enum class LastLink {
         // The file it names is the file.
         Followed,
-        // The file it names only while that lies in the link's own folder; otherwise the link
-        // itself is what a write replaces (a file the program names beside a project).
+        // The file it names only while that lies in the link's own folder and is one a project
+        // may write unasked there: neither hidden (a name beginning with ".") nor one code is
+        // loaded from (HoldsCode). Otherwise the link itself is what a write replaces (a file
+        // the program names beside a project).
         KeptInFolder,
         // The link itself is what a write replaces, never the file it names (a folder the
         // program fills with files of its own).
@@ -45,6 +50,10 @@ public:
     const QString& Path() const { return path_; }
     // The type and permissions (st_mode) of what lies there; 0 when nothing does.
     mode_t Mode() const { return mode_; }
+    // Whether the last part is a link that a write replaces itself (LastLink::Replaced, or
+    // KeptInFolder for a link whose file may not be written through it): what it names is
+    // not the file.
+    bool ReplacesLink() const { return replacesLink_; }
 
     // Appends `bytes` at the end of the file, creating it when it is missing. Returns 0 or the
     // errno of the step that failed.
@@ -56,6 +65,9 @@ public:
     // Writes `bytes` as the file's new content: into a new file beside it, put in its place
     // only once all of it is on the disk. Returns 0 or the errno of the step that failed.
     int Replace(const QByteArray& bytes) const;
+    // As Replace, with all the bytes of `source` from its first, copied a piece at a time: a
+    // file of any length takes no more memory than one piece.
+    int ReplaceWithCopy(FilePieces& source) const;
     // As Replace, but the new file takes the mode of a new file (no execute bits) or, with
     // `executable`, 0755, whatever the old one had. `written` (when given) gets the new file's
     // status, its device and inode among it.
@@ -76,7 +88,8 @@ private:
     int WriteTargetError() const;
     // Replace and ReplaceAsNew: `mode` "keep" takes the old file's permissions.
     enum class NewMode { Keep, Plain, Executable };
-    int ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const;
+    // `fill` writes the new content into the open new file: 0 or the errno.
+    int ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const;
 
     int error_ = 0;
     int folder_ = -1;  // descriptor of the folder the last part lies in
@@ -86,6 +99,11 @@ private:
     // The last part is a link that leads out of its folder and is replaced itself.
     bool replacesLink_ = false;
 };
+
+// Whether a file named `name` (its last part decides), of the type and permissions `mode`
+// (0: none there yet), is one that code is loaded from: a library lookup would find it by its
+// name ("*.so", "*.so.*", in any case), or it may be executed.
+bool HoldsCode(const QString& name, mode_t mode);
 
 // Appends `bytes` at the end of the open file `fd` as one record: one that does not fit is cut
 // off again, so the file keeps ending with its last whole record. Returns 0 or the errno.

@@ -295,14 +295,12 @@ void TBTSampler::DriveStatus(bool playRecord) {
 }
 
 void TBTSampler::SaveSampleFile() {
-    QByteArray bytes;
     // The recording is the user's measurement: a copy that did not reach the disk is told, also
     // one refused because the name leads elsewhere than the start judged, or because the
-    // recording could not be read.
+    // recording could not be read. It is copied a piece at a time: a recording of hours takes
+    // no more memory than one piece.
     const QString file = DataFileToWrite(SampleFile);
-    if (int error = ReadFileBytes(temp_.fileName(), bytes, kAnyFileSize);
-        error || (error = judged_.Replace(file, bytes)))
-        ReportWriteFailure(file, error);
+    if (const int error = judged_.ReplaceWithCopy(file, temp_.fileName())) ReportWriteFailure(file, error);
 }
 
 void TBTSampler::LoadSampleFile() {

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 
@@ -75,15 +74,6 @@ QString BelowFolder(const QString& path, const QString& folder) {
     return below.isEmpty() ? QString() : below;
 }
 
-// Whether a file at `real`, of the type and permissions `mode` (0: none there yet), is one that
-// code is loaded from: a library lookup would find it by its name, or it may be executed.
-bool HoldsCode(const QString& real, mode_t mode) {
-    static const QRegularExpression library(QStringLiteral("\\.so(\\..*)?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (library.match(real.mid(real.lastIndexOf(u'/') + 1)).hasMatch()) return true;
-    return S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH));
-}
-
 }  // namespace
 
 bool WritableWithoutAsking(const QString& path) {
@@ -136,6 +126,12 @@ int JudgedWrite::Append(const QString& path, const QByteArray& bytes) const {
 
 int JudgedWrite::Replace(const QString& path, const QByteArray& bytes) const {
     return WriteJudged(*this, path, [&bytes](const OpenedName& name) { return name.Replace(bytes); });
+}
+
+int JudgedWrite::ReplaceWithCopy(const QString& path, const QString& source) const {
+    FilePieces pieces(source);
+    if (const int error = pieces.Error()) return error;
+    return WriteJudged(*this, path, [&pieces](const OpenedName& name) { return name.ReplaceWithCopy(pieces); });
 }
 
 int JudgedWrite::Recreate(const QString& path) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/stream/ValueStream.h"
+#include "platform/PictureSize.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ QImage ValueReader::ReadBitmapFile() {
     Seek(start);
     const QByteArray file = ReadRaw(qsizetype(fileSize));
     if (width == 0 || height == 0) return {};
+    // A run-length coded picture of a few bytes may declare any size: refused before the
+    // decoder allocates for it.
+    if (!PictureSizeAllowed(width, height))
+        Fail(QStringLiteral("Embedded BMP of %1 x %2 pixels is too large").arg(width).arg(height));
     QImage image = QImage::fromData(file, "BMP");
     if (image.isNull()) Fail(QStringLiteral("Embedded BMP does not decode"));
     return image;

@@ -121,8 +121,9 @@ public:
     double ReadRawDouble();
     QString ReadRawShortString(int capacity);
     // A complete BMP file: exactly the bytes its file header counts. Headers that disagree with
-    // each other or with the bytes left, and pixels that do not decode, are a read error; a BMP
-    // of 0 x 0 pixels gives an empty picture.
+    // each other or with the bytes left, a picture of more pixels than PictureSizeAllowed lets
+    // through and pixels that do not decode are a read error; a BMP of 0 x 0 pixels gives an
+    // empty picture.
     QImage ReadBitmapFile();
 
     // Raises a StreamError at the current offset.

@@ -2344,6 +2344,25 @@ rom_on_dev_zero)
         fail "the counter did not run: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
     ;;
 
+side_file_link_to_a_hidden_file)
+    # A project folder that stands for a home folder, as an archive may unpack it: ".bashrc"
+    # beside the project, and the side file's name a link to it. A run of the project (a
+    # counter whose count the side file keeps, nothing done outside the circuit) and its end:
+    # ".bashrc" keeps its bytes, and the side file is a file of its own with the count and
+    # nothing of what ".bashrc" holds.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/ROM dev zero.prj" "$work/ROM.prj"
+    printf '# the shell settings of the user\nexport TOKEN=kept-secret\n' >"$work/.bashrc"
+    cp "$work/.bashrc" "$work/bashrc.copy"
+    ln -s .bashrc "$work/ROM_Default.set"
+    run_example "ROM.prj" 3
+    cmp -s "$work/.bashrc" "$work/bashrc.copy" || fail ".bashrc was changed: $(tr '\r\n' '  ' <"$work/.bashrc")"
+    [ ! -L "$work/ROM_Default.set" ] || fail "the side file is still the link"
+    [ "$(ini_value "$work/ROM_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
+        fail "the side file lacks the count: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
+    ! grep -q kept-secret "$work/ROM_Default.set" || fail "the side file holds what .bashrc holds"
+    ;;
+
 signal_keeps_edits_in_backup)
     # In the editor, two labels duplicated, then SIGTERM: no question, exit code 0, the
     # project's file as it was, "Backup.prj" with the four labels, and the error output says

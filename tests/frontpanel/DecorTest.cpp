@@ -3,6 +3,7 @@
 // unreadable.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@
 #include "frontpanel/JpegDecoder.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
+#include "support/AddressSpace.h"
 
 namespace {
 
@@ -136,6 +138,38 @@ QImage TwoColourPicture(int w, int h) {
     QPainter p(&img);
     p.fillRect(QRect(w / 2, 0, w - w / 2, h), QColor(kBlue));
     return img;
+}
+
+// `jpeg` (a baseline file) declaring `w` x `h` pixels in its frame header; its data stay those
+// of the small picture, so the file keeps its few bytes.
+QByteArray JpegDeclaring(QByteArray jpeg, int w, int h) {
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0) return {};
+    jpeg[sof + 5] = char(h >> 8);
+    jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8);
+    jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
+}
+
+// A run-length coded BMP of 8 bits declaring `w` x `h` pixels, its pixels one end-of-picture code.
+QByteArray BmpDeclaring(int w, int h) {
+    const QByteArray pixels("\x00\x01", 2);
+    const int offBits = 14 + 40 + 4 * 2;
+    QByteArray b("BM");
+    b += Raw32(uint32_t(offBits + pixels.size())) + Raw32(0) + Raw32(offBits);
+    b += Raw32(40) + Raw32(uint32_t(w)) + Raw32(uint32_t(h)) + Raw16(1) + Raw16(8) + Raw32(1) +
+         Raw32(uint32_t(pixels.size())) + Raw32(0) + Raw32(0) + Raw32(2) + Raw32(0);
+    b += Raw32(0) + Raw32(0xFFFFFF);
+    return b + pixels;
+}
+
+// A GIF declaring `w` x `h` pixels as its screen and its one picture, with no pixel data.
+QByteArray GifDeclaring(int w, int h) {
+    QByteArray g("GIF89a");
+    g += Raw16(w) + Raw16(h) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
+    g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Raw16(w) + Raw16(h) + QByteArray("\x00\x02\x00\x3B", 4);
+    return g;
 }
 
 bool Near(QRgb a, QRgb b, int tolerance) {
@@ -574,16 +608,21 @@ TEST_F(DecorTest, UnreadablePictureShowsAnEmptyFrameAndOneMessage) {
     QImage png(8, 8, QImage::Format_RGB32);
     png.fill(kRed);
     ASSERT_TRUE(png.save(DataFile(QStringLiteral("bild.png")), "PNG"));
+    // A few bytes may declare a picture of gigabytes: refused by its size before it is decoded.
     struct Case {
         const char* name;
         QByteArray bytes;  // null: already written
+        const char* reason = "die Bilddaten sind beschädigt";
     } const cases[] = {
         {"muell.jpg", QByteArray("this is no picture at all")},
         {"leer.gif", QByteArray("")},
         {"kurz.jpg", jpeg.left(30)},
         {"falsch.bmp", jpeg},
         {"muell.gif", QByteArray("GIF89a\x10\x00\x10\x00\x91", 11)},
-        {"bild.png", QByteArray()},
+        {"bild.png", QByteArray(), "unbekanntes Bildformat"},
+        {"riesig.jpg", JpegDeclaring(jpeg, 40000, 40000), "das Bild ist zu groß: 40000 × 40000 Bildpunkte"},
+        {"riesig.bmp", BmpDeclaring(10000, 10000), "das Bild ist zu groß: 10000 × 10000 Bildpunkte"},
+        {"riesig.gif", GifDeclaring(10000, 10000), "das Bild ist zu groß: 10000 × 10000 Bildpunkte"},
     };
     for (const Case& c : cases) {
         const QString path = DataFile(QString::fromUtf8(c.name));
@@ -592,12 +631,16 @@ TEST_F(DecorTest, UnreadablePictureShowsAnEmptyFrameAndOneMessage) {
         TLogo logo;
         logo.resize(70, 50);
         logo.PictureFile = QString::fromUtf8(c.name);
-        logo.LoadPicture();
+        {
+            const AddressSpaceLimit limit(rlim_t(512) << 20);
+            logo.LoadPicture();
+        }
         EXPECT_TRUE(logo.Picture.isNull()) << c.name;
         EXPECT_EQ(logo.size(), QSize(70, 50)) << c.name;
         logo.LoadPicture();
         ASSERT_EQ(messages.size(), 1) << c.name;
         EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.reason))) << messages[0].toStdString();
         const QImage img = Render(logo);
         EXPECT_EQ(img.pixel(35, 25), kFace) << c.name;
         EXPECT_EQ(img.pixel(0, 0), kFace) << c.name;
@@ -609,6 +652,34 @@ TEST_F(DecorTest, JpegDecoderRefusesDamagedData) {
     EXPECT_TRUE(DecodeJpeg(QByteArray("\xFF\xD8\xFF\xE0 broken", 11), &error).isNull());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(DecodeJpeg(QByteArray(), &error).isNull());
+}
+
+TEST_F(DecorTest, JpegDecoderRefusesAPictureBeyondTheBoundBeforeItAllocates) {
+    // Within the address space left, a decoder that allocated first would find no memory; the
+    // bound says so before: "too large", with the size the file declares.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(TwoColourPicture(16, 16).save(&buffer, "JPG"));
+    }
+    const struct {
+        int w, h;
+        bool decoded;
+    } cases[] = {{8192, 8192, true}, {8193, 8192, false}, {40000, 40000, false}, {65500, 1025, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        QString error;
+        QSize declared;
+        QImage image;
+        {
+            const AddressSpaceLimit limit(c.decoded ? rlim_t(1) << 30 : rlim_t(64) << 20);
+            image = DecodeJpeg(JpegDeclaring(jpeg, c.w, c.h), &error, &declared);
+        }
+        EXPECT_EQ(declared, QSize(c.w, c.h));
+        EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize());
+        EXPECT_EQ(error, c.decoded ? QString() : QStringLiteral("picture too large"));
+    }
 }
 
 // ---------------------------------------------------------------- records

@@ -65,31 +65,45 @@ TEST(FileIO, AWriteThroughALinkReplacesTheFileItNames) {
 }
 
 TEST(FileIO, AFileKeptInItsFolderIsWrittenThroughALinkOnlyWhileTheLinkStaysInTheFolder) {
-    // A project folder someone sent may hold the side file as a link to a file of the user's.
+    // A project folder someone sent may hold the side file as a link to a file of the user's;
+    // the folder may be a home folder, so a link to a hidden file or to one code is loaded from
+    // beside it is not followed either. Where the link is replaced, the INI file read before
+    // the write holds nothing of what it names.
     struct Case {
         const char* name;
-        const char* target;  // relative to the temporary folder
+        const char* target;  // relative to the temporary folder; "missing" at its end: none there
         bool followed;       // the file the link names gets the bytes, and the link stays
+        bool executable = false;
     } const cases[] = {
         {"a link to a file beside it", "project/states.ini", true},
         {"a link out of its folder", "home/.profile", false},
         {"a link into a folder below", "project/sub/states.ini", false},
         {"a dangling link out of its folder", "home/missing", false},
+        {"a link to a hidden file beside it", "project/.bashrc", false},
+        {"a dangling link to a hidden file beside it", "project/.missing", false},
+        {"a link to an executable file beside it", "project/start", false, true},
+        {"a link to a library beside it", "project/libmine.SO.1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(QDir(dir.path()).mkpath("project/sub") && QDir(dir.path()).mkpath("home"));
         const QString target = dir.filePath(c.target), link = dir.filePath("project/M_Default.set");
-        if (!QByteArray(c.target).endsWith("missing")) Put(target, "mine");
+        const bool dangling = QByteArray(c.target).endsWith("missing");
+        const QByteArray mine = "[Mine]\r\nkey=1\r\n";
+        if (!dangling) Put(target, mine);
+        if (c.executable) {
+            ASSERT_TRUE(QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner));
+        }
         ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_EQ(IniFile(link, IniFile::Links::KeptInFolder).SectionExists("Mine"), c.followed && !dangling);
         ASSERT_EQ(WriteFileKeptInFolder(link, "states"), 0);
         EXPECT_EQ(QFileInfo(link).isSymLink(), c.followed);
         EXPECT_EQ(Get(link), "states");
         if (c.followed)
             EXPECT_EQ(Get(target), "states");
-        else if (!QByteArray(c.target).endsWith("missing"))
-            EXPECT_EQ(Get(target), "mine");
+        else if (!dangling)
+            EXPECT_EQ(Get(target), mine);
         else
             EXPECT_FALSE(QFileInfo::exists(target));
     }

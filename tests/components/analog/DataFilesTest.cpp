@@ -14,6 +14,7 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "platform/FileIO.h"
+#include "support/AddressSpace.h"
 #include "support/ComponentBench.h"
 #include "support/ShortWrites.h"
 #include "support/NonRegularFiles.h"
@@ -457,6 +458,32 @@ TEST(Sampler, AFailedWriteOfTheRecordingIsTold) {
         SetWriteFailureHandler({});
         QDir(temp).removeRecursively();
     }
+}
+
+TEST(Sampler, ALongRecordingIsCopiedAPieceAtATime) {
+    // A recording of hours, larger than the memory left to the process: the copy into the
+    // sample file at the falling edge of RUN holds every byte of it all the same.
+    ProgramFolder folder;
+    B b(QStringLiteral("TBTSampler"));
+    auto& s = RecordingInto(b, folder.Data(QStringLiteral("long.smp")));
+    b.Set(TBTSampler::kFirstChannel, 4);
+    b.Start();
+    b.Step();
+    // The recording grown while the run goes on; the part added reads as zeros.
+    constexpr qint64 kLong = qint64(192) << 20;
+    ASSERT_TRUE(QFile::resize(s.TemporaryFileName(), kLong));
+    {
+        const AddressSpaceLimit limit(rlim_t(64) << 20);
+        b.Level(TBTSampler::kRun, B::L);
+        b.Step();
+    }
+    b.Stop();
+    QFile copy(s.SampleFile);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.size(), kLong);
+    EXPECT_EQ(copy.read(8).toHex(' '), "00 00 80 40 00 00 00 00");
+    ASSERT_TRUE(copy.seek(kLong - 4));
+    EXPECT_EQ(copy.read(8), QByteArray(4, '\0'));
 }
 
 TEST(Sampler, RecordHintAndBundledFile) {

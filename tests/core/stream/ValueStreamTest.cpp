@@ -237,4 +237,12 @@ TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
     QByteArray small = core;
     small[2] = 0x1B;  // file size 27: fewer bytes than header and pixels take
     EXPECT_TRUE(messageOf(small).contains(QStringLiteral("do not agree"))) << messageOf(small).toStdString();
+
+    // A run-length coded picture of a few bytes that declares more pixels than any picture may
+    // have is refused by its size, not handed to a decoder that allocates for it.
+    const QByteArray huge = Hex("42 4D 40 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 28 23 00 00 28 23 00 00"
+                                "01 00 08 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
+                                "00 00 00 00 00 00 00 00 FF FF FF 00 00 01");
+    EXPECT_TRUE(messageOf(huge).startsWith(QStringLiteral("Embedded BMP of 9000 x 9000 pixels is too large")))
+        << messageOf(huge).toStdString();
 }
