@@ -443,6 +443,9 @@ void TFrontplatte::ShowDesign(TDesign* design) {
         if (shownParent_) shownParent_->ShowPage(shownParent_->AktiveFrontplatte());
     }
     if (design != mainDesign_ && design != current_) {
+        // A macro block selected on its sheet has its design framed in the parent design: out
+        // of the frame first, so that it goes back into that design and not into the frame.
+        if (TDesign* owner = design->OwnerDesign) owner->DeselectElement(design);
         shownParent_ = qobject_cast<TDesign*>(design->parentWidget());
         shownBounds_ = design->geometry();
         design->setParent(canvas_);

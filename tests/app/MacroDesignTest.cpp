@@ -395,8 +395,10 @@ TEST_F(MacroDesignTest, ASelectionOnTheSheetSelectsOnThePanel) {
     } steps[] = {
         {"a click on empty space", [&] { click(sheet, empty); }, false, false},
         {"a click on the LED", [&] { click(sheet, led->BodyRect.center()); }, true, false},
-        {"Shift+click on the block", [&] { click(sheet, macro.BodyRect.center(), Qt::ShiftModifier); }, true, true},
-        {"Shift+click on the LED", [&] { click(sheet, led->BodyRect.center(), Qt::ShiftModifier); }, false, true},
+        {"Shift+click on the block", [&] { click(sheet, macro.BodyRect.center(), Qt::ShiftModifier); }, true,
+         true},
+        {"Shift+click on the LED", [&] { click(sheet, led->BodyRect.center(), Qt::ShiftModifier); }, false,
+         true},
         {"a click on empty space again", [&] { click(sheet, empty); }, false, false},
         {"a band over both",
          [&] {

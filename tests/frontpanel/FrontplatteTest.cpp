@@ -625,8 +625,9 @@ TEST_F(FrontplatteTest, ToolbarShowsItsOwnDrawnPictures) {
 // A macro's design shown in the main design's place takes the designer's mouse as the main
 // design does; a macro nested in it (placed, as an import places it, right over the outer
 // macro's recorder) is one element of it and is moved off the recorder as a group; in run mode
-// its elements take the input; shown again, the main design holds the macro's design as one
-// element and its inner elements stay out of reach.
+// its elements take the input; the nested macro's design, shown in its turn, takes the mouse as
+// well; shown again, the main design holds the macro's design as one element and its inner
+// elements stay out of reach.
 TEST_F(FrontplatteTest, TheShownMacroDesignIsEditedWithTheMouseAsTheMainOne) {
     TDesign* main = panel->MainDesign();
     auto* outer = static_cast<TDesign*>(main->AddElement(QStringLiteral("TDesign")));
@@ -637,8 +638,11 @@ TEST_F(FrontplatteTest, TheShownMacroDesignIsEditedWithTheMouseAsTheMainOne) {
     inner->setGeometry(40, 40, 80, 60);
     auto* innerBox = static_cast<TDesignTestBox*>(inner->AddElement(QStringLiteral("TDesignTestBox")));
     innerBox->setGeometry(10, 10, 40, 30);
+    // Selected in the main design, as while its macro block is selected on the sheet.
+    main->SelectElement(main->IndexOfElement(outer));
     panel->ShowDesign(outer);
     panel->SetRunMode(false);
+    ASSERT_EQ(outer->parentWidget(), main->parentWidget()) << "shown in the main design's place";
     ASSERT_GE(outer->width(), 300);
 
     TestMouse mouse(panel.get());
@@ -698,8 +702,15 @@ TEST_F(FrontplatteTest, TheShownMacroDesignIsEditedWithTheMouseAsTheMainOne) {
     EXPECT_EQ(recorder->PropertyShowings, 2);
     panel->SetRunMode(false);
 
+    // The macro inside the macro, edited in its turn, takes the mouse in the same way.
+    panel->ShowDesign(inner);
+    mouse.Click(inner->mapTo(panel.get(), QPoint(20, 20)));
+    ASSERT_EQ(inner->Selection.size(), 1u);
+    EXPECT_EQ(inner->Selection[0]->Element(), innerBox);
+
     // Back on the main design the macro's design is one element of it again.
     panel->ShowDesign(main);
+    EXPECT_EQ(inner->parentWidget(), outer);
     EXPECT_EQ(outer->parentWidget(), main);
     EXPECT_EQ(outer->geometry(), QRect(20, 20, 120, 100));
     const auto onMain = [&](QPoint p) { return main->mapTo(panel.get(), p); };

@@ -175,9 +175,16 @@ TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdit
     MainWindow& w = StartWithPanel();
     ASSERT_NO_FATAL_FAILURE(WriteMacroFiles());
     TPlatine& main = w.MainSheet();
-    const int savedGrid = GridStep;
-    GridStep = 16;
     ScriptedHost host;
+    // The grid and the property dialog go back as they were however the test ends.
+    struct Restore {
+        int grid = GridStep;
+        ~Restore() {
+            SetSharedPropertyDialog(nullptr);
+            GridStep = grid;
+        }
+    } restore;
+    GridStep = 16;
     SetSharedPropertyDialog(&host);
     host.Script = [](PropertyPage& page, ScriptedHost&) {
         for (const auto& row : page.Rows())
@@ -267,7 +274,5 @@ TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdit
     EXPECT_EQ(reopened.yRangeHigh, 5);
     EXPECT_EQ(outer->InnerDesign->ElementRect(nested->InnerDesign), groupAt);
 
-    SetSharedPropertyDialog(nullptr);
-    GridStep = savedGrid;
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
