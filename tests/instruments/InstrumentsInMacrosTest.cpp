@@ -209,6 +209,10 @@ TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdit
     ASSERT_TRUE(nested && nested->InnerDesign && yt);
     TDesign* group = nested->InnerDesign;
     auto& recorder = ElementOf<TFPGraf>(*yt);
+    // The import selected the new block, and so its design on the panel; deselected on the
+    // sheet, the design stands in the outer macro's design again.
+    EXPECT_TRUE(shown->IsSelected(group));
+    outer->InnerSheet()->SelectAll(false);
     ASSERT_EQ(group->parentWidget(), shown);
     panel.setGeometry(40, 40, 1200, 1600);
     panel.show();
