@@ -90,8 +90,10 @@ TEST_F(MacroDesignTest, NestedDesignHoldsTheInnerElementsAndTheProjectReopensToT
     EXPECT_EQ(led->ElementName, QStringLiteral("LED1"));
     EXPECT_EQ(macro.InnerDesign->width(), led->geometry().right() + 1 + 12);
     EXPECT_FALSE(macro.InnerDesign->isHidden());
-    // A decor element of the nested design and a place of its own.
+    // A decor element of the nested design and a place of its own, given once the imported
+    // block is no longer selected (while it is, its design sits in a selection frame).
     macro.InnerDesign->AddElement(QStringLiteral("TBeschriftung"))->setGeometry(3, 4, 50, 20);
+    window->MainSheet().SelectAll(false);
     macro.InnerDesign->setGeometry(40, 50, 200, 120);
 
     // Away from the screen's corner, where the platform may shift a window by its frame.

@@ -257,6 +257,8 @@ TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdit
     selectAndDrag(onRecorder, onRecorder + QPoint(32, 0));
     const QRect movedTo = recorderAt.translated(32, 0);
     EXPECT_EQ(shown->ElementRect(&recorder), movedTo);
+    // Moved under the scope placed after it: brought to the front, as the designer's menu does.
+    shown->BringSelectionToFront();
     mouse.DoubleClick(at(spotOf(&recorder)));
     EXPECT_EQ(host.Showings, 1);
     EXPECT_EQ(recorder.yRangeHigh, 5);
