@@ -56,6 +56,21 @@ QRect PaintBevelCut(QPainter& p, QRect r, TBevelCut cut, int width) {
 QString ReadElementHint(const TFP_Element* element) {
     return element->Hint;
 }
+
+// A component's element, or a macro block's nested design, is selected in the design it was
+// placed in while its object is selected on the sheet, so that its frame shows on the panel.
+void FollowSheetSelection(TFP_Element* element, bool selected) {
+    TDesign* design = element->OwnerDesign;
+    if (!design) return;
+    if (!selected) {
+        design->DeselectElement(element);
+        return;
+    }
+    // A nested design the panel window shows in the main design's place stands outside the
+    // design it belongs to: a frame there would pull it back in.
+    if (element->parentWidget() != design) return;
+    design->SelectElement(design->IndexOfElement(element));
+}
 }  // namespace
 
 QRect PaintPanelFrame(QPainter& p, QRect rect, TBevelCut outer, TBevelCut inner, int bevelWidth,
@@ -385,4 +400,7 @@ void InitFrontPanelBase() {
     FrontPanel.NameDesign = [](TDesign* design, const QString& name) {
         static_cast<TFP_Element*>(design)->ElementName = name;
     };
+    // A selection on the sheet shows as the elements' frames on the panel.
+    FrontPanel.SelectElement = &FollowSheetSelection;
+    FrontPanel.SelectDesign = [](TDesign* design, bool selected) { FollowSheetSelection(design, selected); };
 }

@@ -92,15 +92,20 @@ QString DefaultTitle() {
     return tr3("Frontplatte", "Front panel", "Panneau de contrôle");
 }
 
-void SetEditingDeep(TDesign* design, bool editing, bool nested) {
+// Edit or run mode for a design and every design nested in it. The design the window shows,
+// the main one or a macro's, takes the designer's mouse in edit mode; nested in it or in any
+// other design, a design is one element of its parent, which passes the mouse on to that parent
+// and takes the operator's input only in run mode.
+void SetEditingDeep(TDesign* design, bool editing, bool nested, const TDesign* shown) {
     design->SetisEditing(editing);
     for (TFP_Element* e : design->Elements) {
         if (auto* inner = qobject_cast<TDesign*>(e)) {
-            // Nested designs take the operator's input only in run mode.
-            inner->setEnabled(!editing || !nested);
-            SetEditingDeep(inner, editing, true);
+            inner->setEnabled(!editing || !nested || inner == shown);
+            SetEditingDeep(inner, editing, true, shown);
         }
     }
+    // Its parent design has just made it pass the mouse on, as every element of it.
+    if (design == shown) design->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 }  // namespace
 
@@ -438,6 +443,9 @@ void TFrontplatte::ShowDesign(TDesign* design) {
         if (shownParent_) shownParent_->ShowPage(shownParent_->AktiveFrontplatte());
     }
     if (design != mainDesign_ && design != current_) {
+        // A macro block selected on its sheet has its design framed in the parent design: out
+        // of the frame first, so that it goes back into that design and not into the frame.
+        if (TDesign* owner = design->OwnerDesign) owner->DeselectElement(design);
         shownParent_ = qobject_cast<TDesign*>(design->parentWidget());
         shownBounds_ = design->geometry();
         design->setParent(canvas_);
@@ -452,6 +460,9 @@ void TFrontplatte::ShowDesign(TDesign* design) {
     design->RestoreZOrder();
     current_ = design;
     hintBox_->raise();
+    // The shown design takes the designer's mouse; one put back is an element of its parent again.
+    SetEditingDeep(mainDesign_, !RunMode, false, current_);
+    design->OnHint = [this](const QString& text) { WMShowHint(text); };
 
     if (design == mainDesign_) {
         mainDesign_->OnProperties = [this] { SetupBtnClick(); };
@@ -533,7 +544,7 @@ void TFrontplatte::ApplyRunOptions() {
     }
 
     statusBar_->setVisible(editing);
-    SetEditingDeep(mainDesign_, !RunMode, false);
+    SetEditingDeep(mainDesign_, !RunMode, false, current_);
     mainDesign_->move(mainDesign_->x(), 0);
 
     UpdateSplitter();

@@ -1,6 +1,7 @@
 // Projects on the real front panel: each macro block's nested design takes the elements of its
 // inner sheet, is written and read with the project and goes with its block; the block's inner
-// sheet opens in a tab of its own; a panel designed on an empty sheet is not dropped unasked.
+// sheet opens in a tab of its own; a panel designed on an empty sheet is not dropped unasked; a
+// selection on the sheet shows as frames on the panel.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include "AppFixture.h"
 #include "app/Palette.h"
 #include "core/model/Makro.h"
+#include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
@@ -88,8 +90,10 @@ TEST_F(MacroDesignTest, NestedDesignHoldsTheInnerElementsAndTheProjectReopensToT
     EXPECT_EQ(led->ElementName, QStringLiteral("LED1"));
     EXPECT_EQ(macro.InnerDesign->width(), led->geometry().right() + 1 + 12);
     EXPECT_FALSE(macro.InnerDesign->isHidden());
-    // A decor element of the nested design and a place of its own.
+    // A decor element of the nested design and a place of its own, given once the imported
+    // block is no longer selected (while it is, its design sits in a selection frame).
     macro.InnerDesign->AddElement(QStringLiteral("TBeschriftung"))->setGeometry(3, 4, 50, 20);
+    window->MainSheet().SelectAll(false);
     macro.InnerDesign->setGeometry(40, 50, 200, 120);
 
     // Away from the screen's corner, where the platform may shift a window by its frame.
@@ -341,4 +345,90 @@ TEST_F(MacroDesignTest, SavingNumbersTheStackingOrderOfEveryDesign) {
     EXPECT_EQ(numbers(*Macros(window->MainSheet())[0]->InnerDesign), std::vector<int>({1, 2}));
     EXPECT_EQ(MainDesign().Elements.size(), order.size());
     EXPECT_TRUE(qobject_cast<TDesign*>(MainDesign().Elements[0]));
+}
+
+// A selection on the sheet shows on the panel: a component's element is framed in its design
+// and a macro block's nested design is selected with the block, whether the objects come in by
+// a paste or are selected by a click, a Shift+click or a band; deselected, the frames go. In a
+// macro's tab the inner sheet's components frame their elements in the macro's design.
+TEST_F(MacroDesignTest, ASelectionOnTheSheetSelectsOnThePanel) {
+    const QString file = WriteLedMacro(QStringLiteral("Blinker.mak"));
+    TPlatine& sheet = window->MainSheet();
+    SheetEditor& editor = sheet.Editor();
+    TDesign& design = MainDesign();
+    const auto click = [&](TPlatine& on, QPoint p, Qt::KeyboardModifiers keys = {}) {
+        on.Editor().MouseDown(Qt::LeftButton, keys, p);
+        on.Editor().MouseUp(Qt::LeftButton, keys, p);
+    };
+    // What hangs at the cursor after a paste is dropped with its top left corner at `to`.
+    const auto drop = [&](const TBauteil& placed, QPoint to) {
+        ASSERT_EQ(sheet.EditMode, 3);
+        const QPoint p = to + editor.DragAnchor - QPoint(placed.X, placed.Y);
+        editor.MouseMove({}, p);
+        editor.MouseUp(Qt::LeftButton, {}, p);
+        ASSERT_EQ(sheet.EditMode, 1);
+    };
+
+    sheet.Paste(TBibo::PlacingStream(*MakeObject<TBTLed>()), kFormatVersion);
+    TBTLed* led = nullptr;
+    for (const auto& o : sheet.Objects())
+        if (auto* l = dynamic_cast<TBTLed*>(o.get())) led = l;
+    ASSERT_TRUE(led && led->FrontElement);
+    TFP_Element* ledElement = led->FrontElement;
+    EXPECT_TRUE(design.IsSelected(ledElement)) << "framed while it hangs at the cursor";
+    ASSERT_NO_FATAL_FAILURE(drop(*led, {2000, 2000}));
+    EXPECT_TRUE(design.IsSelected(ledElement));
+
+    ASSERT_TRUE(window->ImportMacroFile(file, true, sheet));
+    TMakro& macro = *Macros(sheet).back();
+    ASSERT_NE(macro.InnerDesign, nullptr);
+    EXPECT_TRUE(design.IsSelected(macro.InnerDesign)) << "framed while it hangs at the cursor";
+    EXPECT_FALSE(design.IsSelected(ledElement));
+    ASSERT_NO_FATAL_FAILURE(drop(macro, {4000, 2000}));
+
+    const QPoint empty(500, 500);
+    const auto framed = [&] {
+        return std::pair{design.IsSelected(ledElement), design.IsSelected(macro.InnerDesign)};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool led, block;
+    } steps[] = {
+        {"a click on empty space", [&] { click(sheet, empty); }, false, false},
+        {"a click on the LED", [&] { click(sheet, led->BodyRect.center()); }, true, false},
+        {"Shift+click on the block", [&] { click(sheet, macro.BodyRect.center(), Qt::ShiftModifier); }, true,
+         true},
+        {"Shift+click on the LED", [&] { click(sheet, led->BodyRect.center(), Qt::ShiftModifier); }, false,
+         true},
+        {"a click on empty space again", [&] { click(sheet, empty); }, false, false},
+        {"a band over both",
+         [&] {
+             editor.MouseDown(Qt::LeftButton, {}, empty);
+             editor.MouseMove({}, {9000, 6000});
+             editor.MouseUp(Qt::LeftButton, {}, {9000, 6000});
+         },
+         true, true},
+        {"all deselected", [&] { sheet.SelectAll(false); }, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(led->Selected, step.led);
+        EXPECT_EQ(macro.Selected, step.block);
+        EXPECT_EQ(framed(), std::pair(step.led, step.block));
+    }
+
+    // In the macro's tab the panel shows its design, where the inner LED's element is framed.
+    window->OpenMacroSheet(macro);
+    TPlatine& inner = *macro.InnerSheet();
+    TBTLed* innerLed = nullptr;
+    for (const auto& o : inner.Objects())
+        if (auto* l = dynamic_cast<TBTLed*>(o.get())) innerLed = l;
+    ASSERT_TRUE(innerLed && innerLed->FrontElement);
+    click(inner, innerLed->BodyRect.center());
+    EXPECT_TRUE(macro.InnerDesign->IsSelected(innerLed->FrontElement));
+    click(inner, {100, 5000});
+    EXPECT_FALSE(macro.InnerDesign->IsSelected(innerLed->FrontElement));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

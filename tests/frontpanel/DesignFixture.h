@@ -1,8 +1,7 @@
 #pragma once
 // What the designer and selection-frame tests share: a test element class the designer can
-// create by name, a mouse that reaches the designer through its window (so Qt routes presses to
-// the widget under the point and keeps the press with it until release), and a fixture with a
-// shown design in edit mode.
+// create by name, the mouse of support/TestMouse.h, and a fixture with a shown design in edit
+// mode.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,11 +19,7 @@
 #include "frontpanel/Sizer.h"
 #include "frontpanel/TestElement.h"
 #include "platform/IniFile.h"
-
-// Feeds a mouse event to a window as the platform would.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
+#include "support/TestMouse.h"
 
 // An element that belongs to a component: scalability, aspect ratio and the property dialog's
 // answer are chosen by the test; its run-time state is one key that names the section.
@@ -77,55 +72,6 @@ public:
     TDesign& design;
     QStringList Captions;
     std::vector<int> Selected;
-};
-
-class TestMouse {
-public:
-    explicit TestMouse(QWidget* top) : top_(top) {}
-
-    void Press(QPoint p, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
-        buttons_ |= b;
-        Send(p, b, QEvent::MouseButtonPress, mods);
-    }
-    void Move(QPoint p, Qt::KeyboardModifiers mods = {}) { Send(p, Qt::NoButton, QEvent::MouseMove, mods); }
-    void Release(QPoint p, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
-        buttons_ &= ~b;
-        Send(p, b, QEvent::MouseButtonRelease, mods);
-    }
-    void Click(QPoint p, Qt::KeyboardModifiers mods = {}) {
-        Press(p, mods);
-        Release(p, mods);
-    }
-    // Pressed at `from`, moved to `to` in one step, released there.
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
-        Press(from, mods);
-        Move(to, mods);
-        Release(to, mods);
-    }
-    void DoubleClick(QPoint p) {
-        Press(p);
-        stepMs_ = 5;
-        Release(p);
-        Press(p);
-        Release(p);
-        stepMs_ = kApart;
-    }
-
-private:
-    // Far enough apart that two presses never make a double-click by accident.
-    static constexpr int kApart = 10000;
-
-    void Send(QPoint p, Qt::MouseButton b, QEvent::Type type, Qt::KeyboardModifiers mods) {
-        timestamp_ += stepMs_;
-        QWindow* window = top_->windowHandle();
-        qt_handleMouseEvent(window, p, top_->mapToGlobal(p), buttons_, b, type, mods, timestamp_);
-        QCoreApplication::processEvents();
-    }
-
-    QWidget* top_;
-    Qt::MouseButtons buttons_;
-    int timestamp_ = 1000;
-    int stepMs_ = kApart;
 };
 
 // A shown 400 x 300 design in edit mode on page 0, grid 1 (no snapping), and the element and

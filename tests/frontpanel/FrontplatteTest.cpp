@@ -1,15 +1,19 @@
 // The panel window: its record in the project stream, pages, keys, closing, printing, and a
-// picture of a panel with LEDs and decor elements.
+// picture of a panel with LEDs and decor elements; a macro's design shown in the main design's
+// place is edited with the mouse.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QMenu>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/print/PreviewDlg.h"
@@ -616,4 +620,102 @@ TEST_F(FrontplatteTest, ToolbarShowsItsOwnDrawnPictures) {
     }
     EXPECT_EQ(panel->Button(QStringLiteral("PrintBtn"))->icon().pixmap(16, 16).toImage(),
               MakeToolIcon(ToolIcon::Print, 16).pixmap(16, 16).toImage());
+}
+
+// A macro's design shown in the main design's place takes the designer's mouse as the main
+// design does; a macro nested in it (placed, as an import places it, right over the outer
+// macro's recorder) is one element of it and is moved off the recorder as a group; in run mode
+// its elements take the input; the nested macro's design, shown in its turn, takes the mouse as
+// well; shown again, the main design holds the macro's design as one element and its inner
+// elements stay out of reach.
+TEST_F(FrontplatteTest, TheShownMacroDesignIsEditedWithTheMouseAsTheMainOne) {
+    TDesign* main = panel->MainDesign();
+    auto* outer = static_cast<TDesign*>(main->AddElement(QStringLiteral("TDesign")));
+    outer->setGeometry(20, 20, 120, 100);
+    auto* recorder = static_cast<TDesignTestBox*>(outer->AddElement(QStringLiteral("TDesignTestBox")));
+    recorder->setGeometry(40, 40, 80, 60);
+    auto* inner = static_cast<TDesign*>(outer->AddElement(QStringLiteral("TDesign")));
+    inner->setGeometry(40, 40, 80, 60);
+    auto* innerBox = static_cast<TDesignTestBox*>(inner->AddElement(QStringLiteral("TDesignTestBox")));
+    innerBox->setGeometry(10, 10, 40, 30);
+    // Selected in the main design, as while its macro block is selected on the sheet.
+    main->SelectElement(main->IndexOfElement(outer));
+    panel->ShowDesign(outer);
+    panel->SetRunMode(false);
+    ASSERT_EQ(outer->parentWidget(), main->parentWidget()) << "shown in the main design's place";
+    ASSERT_GE(outer->width(), 300);
+
+    TestMouse mouse(panel.get());
+    const auto at = [&](QPoint p) { return outer->mapTo(panel.get(), p); };
+    // A press that selects hands the rest of the press to the new frame, whose drag starts at
+    // the first move: one pixel down first, then the whole way.
+    const auto selectAndDrag = [&](QPoint from, QPoint to) {
+        mouse.Press(from);
+        mouse.Move(from + QPoint(0, 1));
+        mouse.Move(to + QPoint(0, 1));
+        mouse.Release(to + QPoint(0, 1));
+    };
+    GridStep = 16;
+
+    // The nested macro lies over the recorder: a drag on that spot takes the whole group away.
+    selectAndDrag(at({80, 70}), at({80 + 128, 70}));
+    ASSERT_EQ(outer->Selection.size(), 1u);
+    EXPECT_EQ(outer->Selection[0]->Element(), inner);
+    EXPECT_EQ(outer->ElementRect(inner).topLeft(), QPoint(168, 40));
+    EXPECT_TRUE(inner->Selection.empty()) << "the nested macro's elements are not selected one by one";
+    EXPECT_EQ(innerBox->parentWidget(), inner);
+    EXPECT_EQ(outer->ElementRect(recorder).topLeft(), QPoint(40, 40));
+
+    // Now the recorder is reached: a click selects it alone, a drag moves it, a double-click
+    // opens its properties.
+    selectAndDrag(at({60, 50}), at({60, 50 + 32}));
+    ASSERT_EQ(outer->Selection.size(), 1u);
+    EXPECT_EQ(outer->Selection[0]->Element(), recorder);
+    EXPECT_EQ(outer->ElementRect(recorder).topLeft(), QPoint(40, 72));
+    mouse.DoubleClick(at({60, 90}));
+    EXPECT_EQ(recorder->PropertyShowings, 1);
+
+    // A rubber band over both selects both; a click on empty space drops them.
+    mouse.Drag(at({30, 30}), at({260, 150}));
+    EXPECT_EQ(outer->Selection.size(), 2u);
+    mouse.Click(at({290, 190}));
+    EXPECT_TRUE(outer->Selection.empty());
+
+    // The designer's menu opens on a right-click.
+    QWidget* shownMenu = nullptr;
+    QTimer::singleShot(0, [&shownMenu] {
+        shownMenu = QApplication::activePopupWidget();
+        if (shownMenu) shownMenu->close();
+    });
+    mouse.Press(at({290, 190}), {}, Qt::RightButton);
+    mouse.Release(at({290, 190}), {}, Qt::RightButton);
+    EXPECT_EQ(shownMenu, static_cast<QWidget*>(outer->PopupMenu()));
+
+    // In run mode the elements take the operator's input (a recorder adjustable at run time
+    // opens its properties itself) and nothing moves.
+    panel->SetRunMode(true);
+    recorder->RuntimeAdjustable = true;
+    EXPECT_EQ(panel->childAt(at({60, 90})), recorder);
+    mouse.Drag(at({60, 90}), at({160, 90}));
+    EXPECT_EQ(outer->ElementRect(recorder).topLeft(), QPoint(40, 72));
+    mouse.DoubleClick(at({60, 90}));
+    EXPECT_EQ(recorder->PropertyShowings, 2);
+    panel->SetRunMode(false);
+
+    // The macro inside the macro, edited in its turn, takes the mouse in the same way.
+    panel->ShowDesign(inner);
+    mouse.Click(inner->mapTo(panel.get(), QPoint(20, 20)));
+    ASSERT_EQ(inner->Selection.size(), 1u);
+    EXPECT_EQ(inner->Selection[0]->Element(), innerBox);
+
+    // Back on the main design the macro's design is one element of it again.
+    panel->ShowDesign(main);
+    EXPECT_EQ(inner->parentWidget(), outer);
+    EXPECT_EQ(outer->parentWidget(), main);
+    EXPECT_EQ(outer->geometry(), QRect(20, 20, 120, 100));
+    const auto onMain = [&](QPoint p) { return main->mapTo(panel.get(), p); };
+    mouse.Click(onMain({20 + 60, 20 + 90}));
+    ASSERT_EQ(main->Selection.size(), 1u);
+    EXPECT_EQ(main->Selection[0]->Element(), outer);
+    EXPECT_TRUE(outer->Selection.empty());
 }

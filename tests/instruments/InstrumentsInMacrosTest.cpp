@@ -1,7 +1,8 @@
 // The instruments that take an unwired input for an unused channel, the y(t) recorder and the
 // oscilloscope, inside a macro and inside a macro inside a macro: in the editor with the real
 // front panel, after the macro came in by opening a project, by importing the macro file and by
-// pasting the block, they record the value wired to them.
+// pasting the block, they record the value wired to them. A macro's recorder is moved and set
+// up with the mouse on the macro's design, as the panel shows it while the macro is edited.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -10,12 +11,17 @@
 #include "app/MacroFiles.h"
 #include "components/analog/MathFunctions.h"
 #include "core/model/Makro.h"
+#include "core/services/props/PropertyRows.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/sheet/SheetEditor.h"
+#include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Sizer.h"
 #include "instruments/Oszillograph.h"
 #include "instruments/Scope.h"
 #include "instruments/YtComponent.h"
 #include "instruments/YtRecorder.h"
 #include "support/PanelExamples.h"
+#include "support/TestMouse.h"
 
 namespace {
 
@@ -55,6 +61,15 @@ T* FindNested(const TPlatine& sheet, int& depth) {
             }
         }
     return nullptr;
+}
+
+// The last object of class T on the sheet itself (not inside its macros).
+template <class T>
+T* OnSheet(const TPlatine& sheet) {
+    T* found = nullptr;
+    for (const auto& o : sheet.Objects())
+        if (auto* t = dynamic_cast<T*>(o.get())) found = t;
+    return found;
 }
 
 class InstrumentsInMacros : public PanelExampleTest {
@@ -150,4 +165,120 @@ TEST_F(InstrumentsInMacros, RecordTheirWiredValueAfterALoadAnImportAndAPasteAtEv
             EXPECT_EQ(first, float(kWired));
         }
     }
+}
+
+// "Makro bearbeiten" shows the macro's design on the panel, and the mouse edits it there: a
+// macro imported into the macro, which lands right over the outer macro's recorder, is dragged
+// off it as one group; the recorder is then dragged and its properties opened by a double-click.
+// Saved from the main sheet and opened again, the project keeps the places and the new range.
+TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdited) {
+    MainWindow& w = StartWithPanel();
+    ASSERT_NO_FATAL_FAILURE(WriteMacroFiles());
+    TPlatine& main = w.MainSheet();
+    ScriptedHost host;
+    // The grid and the property dialog go back as they were however the test ends.
+    struct Restore {
+        int grid = GridStep;
+        ~Restore() {
+            SetSharedPropertyDialog(nullptr);
+            GridStep = grid;
+        }
+    } restore;
+    GridStep = 16;
+    SetSharedPropertyDialog(&host);
+    host.Script = [](PropertyPage& page, ScriptedHost&) {
+        for (const auto& row : page.Rows())
+            if (auto* range = dynamic_cast<TRangeProp*>(row.get())) {
+                range->SetTexts(QStringLiteral("0"), QStringLiteral("5"));
+                return mrOk;
+            }
+        return mrCancel;
+    };
+
+    ASSERT_TRUE(w.ImportMacroFile(MacroFile(1), false, main));
+    TMakro* outer = OnSheet<TMakro>(main);
+    ASSERT_TRUE(outer && outer->Selected);
+    w.Bearbeiten2Click();
+    ASSERT_EQ(w.CurrentSheet(), outer->InnerSheet());
+    TFrontplatte& panel = static_cast<PanelLink&>(w.FrontPanel()).Window();
+    TDesign* shown = outer->InnerDesign;
+    ASSERT_EQ(panel.CurrentDesign(), shown);
+    ASSERT_TRUE(w.ImportMacroFile(MacroFile(1), false, *outer->InnerSheet()));
+    TMakro* nested = OnSheet<TMakro>(*outer->InnerSheet());
+    TBTGraf* yt = OnSheet<TBTGraf>(*outer->InnerSheet());
+    ASSERT_TRUE(nested && nested->InnerDesign && yt);
+    TDesign* group = nested->InnerDesign;
+    auto& recorder = ElementOf<TFPGraf>(*yt);
+    // The import selected the new block, and so its design on the panel; deselected on the
+    // sheet, the design stands in the outer macro's design again.
+    EXPECT_TRUE(shown->IsSelected(group));
+    outer->InnerSheet()->SelectAll(false);
+    ASSERT_EQ(group->parentWidget(), shown);
+    panel.setGeometry(40, 40, 1200, 1600);
+    panel.show();
+    ProcessEventsFor(50);
+
+    const QRect recorderAt = shown->ElementRect(&recorder);
+    group->move(recorderAt.topLeft());
+    const auto at = [&](QPoint p) { return shown->mapTo(&panel, p); };
+    // A spot where a press reaches the element (the scope may cover part of the recorder).
+    const auto spotOf = [&](const TFP_Element* e) {
+        const QRect r = shown->ElementRect(e);
+        for (int y = r.top() + 8; y < r.bottom() - 8; y += 8)
+            for (int x = r.left() + 8; x < r.right() - 8; x += 8)
+                if (shown->ElementAt({x, y}) == shown->IndexOfElement(e)) return QPoint(x, y);
+        ADD_FAILURE() << "no spot reaches the element";
+        return r.center();
+    };
+    TestMouse mouse(&panel);
+    // A press that selects hands the rest of the press to the new frame, whose drag starts at
+    // the first move: one pixel down first, then the whole way.
+    const auto selectAndDrag = [&](QPoint from, QPoint to) {
+        mouse.Press(at(from));
+        mouse.Move(at(from + QPoint(0, 1)));
+        mouse.Move(at(to + QPoint(0, 1)));
+        mouse.Release(at(to + QPoint(0, 1)));
+    };
+    // Down by whole grid steps until it lies below the recorder.
+    const int down = (recorderAt.height() / 16 + 2) * 16;
+    ASSERT_LE(recorderAt.top() + down + group->height(), shown->height()) << "the panel is too small";
+    const QPoint onGroup = spotOf(group);
+    EXPECT_TRUE(recorderAt.contains(onGroup)) << "the imported macro covers the recorder";
+    selectAndDrag(onGroup, onGroup + QPoint(0, down));
+    ASSERT_EQ(shown->Selection.size(), 1u);
+    EXPECT_EQ(shown->Selection[0]->Element(), group) << "the imported macro is one element";
+    EXPECT_TRUE(group->Selection.empty());
+    const QRect groupAt = shown->ElementRect(group);
+    EXPECT_EQ(groupAt.topLeft(), recorderAt.topLeft() + QPoint(0, down));
+    EXPECT_FALSE(groupAt.intersects(recorderAt));
+    EXPECT_EQ(shown->ElementRect(&recorder), recorderAt);
+
+    const QPoint onRecorder = spotOf(&recorder);
+    selectAndDrag(onRecorder, onRecorder + QPoint(32, 0));
+    const QRect movedTo = recorderAt.translated(32, 0);
+    EXPECT_EQ(shown->ElementRect(&recorder), movedTo);
+    // Moved under the scope placed after it: brought to the front, as the designer's menu does.
+    shown->BringSelectionToFront();
+    mouse.DoubleClick(at(spotOf(&recorder)));
+    EXPECT_EQ(host.Showings, 1);
+    EXPECT_EQ(recorder.yRangeHigh, 5);
+
+    // Saved from the main sheet, opened again.
+    w.TabSetChange(0);
+    const QString project = Path(QStringLiteral("edited.prj"));
+    ASSERT_TRUE(w.SaveProject(project, true));
+    w.ResetProject();
+    ASSERT_TRUE(w.OpenProject(project));
+    outer = OnSheet<TMakro>(main);
+    ASSERT_TRUE(outer && outer->InnerSheet() && outer->InnerDesign);
+    nested = OnSheet<TMakro>(*outer->InnerSheet());
+    yt = OnSheet<TBTGraf>(*outer->InnerSheet());
+    ASSERT_TRUE(nested && nested->InnerDesign && yt);
+    auto& reopened = ElementOf<TFPGraf>(*yt);
+    EXPECT_EQ(outer->InnerDesign->ElementRect(&reopened), movedTo);
+    EXPECT_EQ(reopened.yRangeLow, 0);
+    EXPECT_EQ(reopened.yRangeHigh, 5);
+    EXPECT_EQ(outer->InnerDesign->ElementRect(nested->InnerDesign), groupAt);
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
