@@ -1090,8 +1090,10 @@ void TFrontplatte::SaveDefaultSettings(IniFile& sideFile) {
 }
 
 void TFrontplatte::LoadDefaultSettings(IniFile& sideFile) {
-    if (RuntimeMode) ReadPanelIni(sideFile);
-    mainDesign_->LoadState(sideFile, kMainModul, false);
+    // A side file that was never written (or lost its window section) leaves the window as the
+    // project set it up.
+    if (RuntimeMode && sideFile.SectionExists(kPanelSection)) ReadPanelIni(sideFile);
+    mainDesign_->LoadKeptState(sideFile, kMainModul);
 }
 
 void TFrontplatte::SaveBtnClick() {

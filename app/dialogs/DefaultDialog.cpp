@@ -355,7 +355,7 @@ void TPropEditor::Refresh() {
             w->setEnabled(prop_.Enabled);
     switch (prop_.Kind()) {
         case PropKind::Caption:
-            CaptionLabel->setText(static_cast<TCaptionProp&>(prop_).Heading());
+            CaptionLabel->setText(static_cast<TCaptionProp&>(prop_).ShownText());
             break;
         case PropKind::Colour:
             static_cast<ColourButton*>(ColorBtn)->SetColour(static_cast<TColorProp&>(prop_).Colour);
@@ -506,7 +506,11 @@ void TPropEditor::ApplyGeometry(int nameWidth, int rowWidth) {
     NamePanel->setGeometry(0, 0, nameW, h);
     PropPanel->setGeometry(nameW, 0, rowWidth - nameW, h);
     ChangeBtn->setGeometry(PropPanel->width() - kChangeButtonWidth, 0, kChangeButtonWidth, h);
-    if (CaptionLabel) CaptionLabel->setGeometry(0, 0, PropPanel->width(), h);
+    if (CaptionLabel) {
+        // The fit has just wrapped the heading to this width.
+        CaptionLabel->setText(static_cast<TCaptionProp&>(prop_).ShownText());
+        CaptionLabel->setGeometry(0, 0, PropPanel->width(), h);
+    }
 }
 
 QWidget* TPropEditor::FirstFocusable() const {

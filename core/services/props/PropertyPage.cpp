@@ -145,9 +145,13 @@ void PropertyPage::FitValueColumn(const TextMeasurer& measure) {
 }
 
 DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
-    Relayout();
     FitNameColumn(measure);
     FitValueColumn(measure);
+    // Headings span the whole row; the rows below move down by the lines they wrap into.
+    for (const auto& row : rows_)
+        if (row->Kind() == PropKind::Caption)
+            static_cast<TCaptionProp&>(*row).WrapHeading(measure, rowWidth_ - 2 * rowgeom::kCaptionMargin);
+    Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
     fit.ClientHeight = std::min(totalHeight_ + kButtonPanelHeight, kMaxDialogHeight);
@@ -194,4 +198,8 @@ FontMeasurer::FontMeasurer(const QFont& font) : font_(font), bold_(font) {
 
 int FontMeasurer::TextWidth(const QString& text, bool bold) const {
     return QFontMetrics(bold ? bold_ : font_).horizontalAdvance(text);
+}
+
+int FontMeasurer::LineSpacing(bool bold) const {
+    return QFontMetrics(bold ? bold_ : font_).lineSpacing();
 }

@@ -26,7 +26,23 @@ void TProp::Changed() {
     if (OnChange) OnChange(*this);
 }
 
+int TextMeasurer::LineSpacing(bool) const {
+    return kCaptionHeight;
+}
+
 // --- caption ---
+
+namespace {
+
+// The heading's own lines; a CR LF pair is one break.
+QStringList HardLines(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    return lines.split(u'\n');
+}
+
+}  // namespace
 
 TCaptionProp::TCaptionProp(const QString& label) : TProp(PropKind::Caption, QString()), heading_(label) {
     NameLabel = label;
@@ -34,7 +50,40 @@ TCaptionProp::TCaptionProp(const QString& label) : TProp(PropKind::Caption, QStr
 }
 
 int TCaptionProp::ControlsRight(const TextMeasurer& measure) const {
-    return measure.TextWidth(heading_, true);
+    int widest = 0;
+    for (const QString& line : HardLines(heading_)) widest = std::max(widest, measure.TextWidth(line, true));
+    return std::min(widest, kCaptionWrapWidth);
+}
+
+void TCaptionProp::WrapHeading(const TextMeasurer& measure, int width) {
+    lines_.clear();
+    auto fits = [&](const QString& text) { return measure.TextWidth(text, true) <= width; };
+    for (const QString& hard : HardLines(heading_)) {
+        QString line;
+        for (const QString& word : hard.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (fits(longer)) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty()) lines_.append(line);
+            // A word wider than the row on its own goes on in the next line.
+            line = word;
+            while (line.size() > 1 && !fits(line)) {
+                qsizetype cut = line.size() - 1;
+                while (cut > 1 && !fits(line.left(cut))) --cut;
+                lines_.append(line.left(cut));
+                line = line.mid(cut);
+            }
+        }
+        lines_.append(line);
+    }
+    const int n = int(lines_.size());
+    Height = n <= 1 ? kCaptionHeight : std::max(kCaptionHeight, n * measure.LineSpacing(true) + kCaptionMargin);
+}
+
+QString TCaptionProp::ShownText() const {
+    return lines_.isEmpty() ? heading_ : lines_.join(u'\n');
 }
 
 // --- colour ---
