@@ -924,17 +924,6 @@ bool TDesign::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     return all;
 }
 
-void TDesign::LoadKeptState(IniFile& ini, const QString& prefix) {
-    const QString p = SectionPrefix(prefix);
-    for (auto it = Elements.rbegin(); it != Elements.rend(); ++it) {
-        TFP_Element* e = *it;
-        if (auto* nested = dynamic_cast<TDesign*>(e))
-            nested->LoadKeptState(ini, p);
-        else if (ini.SectionExists(p + QLatin1Char('.') + e->ElementName))
-            e->LoadState(ini, p, false);
-    }
-}
-
 bool TDesign::OwnsSection(const QString& prefix, const QString& section) const {
     const QString p = SectionPrefix(prefix);
     bool owns = false;

@@ -153,10 +153,6 @@ public:
     void SimStop() override;
     void SaveState(IniFile& ini, const QString& prefix) override;
     bool LoadState(IniFile& ini, const QString& prefix, bool testOnly) override;
-    // The settings a side file kept from the last run: an element (also inside a macro's
-    // design) whose section the file does not hold keeps what it has, the values the project
-    // gave it, instead of reading every key as missing.
-    void LoadKeptState(IniFile& ini, const QString& prefix);
     bool OwnsSection(const QString& prefix, const QString& section) const override;
     void PanelKeyDown(uint16_t key, uint8_t shift) override;
     void PanelKeyUp(uint16_t key, uint8_t shift) override;

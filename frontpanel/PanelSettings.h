@@ -17,9 +17,8 @@ struct PanelOptions {
     // Toolbar buttons offered in run mode.
     bool OpenBtn = true, SaveBtn = true, PrintBtn = true, CopyBtn = true, DlgBtn = true;
     bool HintBtn = false, InternalBtn = false, HelpBtn = false, HWBtn = false;
-    // "Kleine Titelzeile", "Grösse einstellbar", "Letzte Einstellung merken". A new project
-    // keeps its last settings between runs; a settings file without the key reads it as off.
-    bool ToolTitel = false, Skalierbar = false, AutoSave = true;
+    // "Kleine Titelzeile", "Grösse einstellbar", "Letzte Einstellung merken".
+    bool ToolTitel = false, Skalierbar = false, AutoSave = false;
     // 0 open, 1 auto, 2 closed.
     int ToolbarMode = 0;
     QString HelpFile;

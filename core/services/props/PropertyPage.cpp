@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 
 using namespace pagegeom;
@@ -150,7 +151,9 @@ DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
     // Headings span the whole row; the rows below move down by the lines they wrap into.
     for (const auto& row : rows_)
         if (row->Kind() == PropKind::Caption)
-            static_cast<TCaptionProp&>(*row).WrapHeading(measure, rowWidth_ - 2 * rowgeom::kCaptionMargin);
+            row->Height = headings::RowHeight(
+                headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(), measure, rowWidth_ - 2 * headings::kMargin)
+                    .size());
     Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
@@ -200,6 +203,3 @@ int FontMeasurer::TextWidth(const QString& text, bool bold) const {
     return QFontMetrics(bold ? bold_ : font_).horizontalAdvance(text);
 }
 
-int FontMeasurer::LineSpacing(bool bold) const {
-    return QFontMetrics(bold ? bold_ : font_).lineSpacing();
-}

@@ -128,7 +128,6 @@ class FontMeasurer final : public TextMeasurer {
 public:
     explicit FontMeasurer(const QFont& font = QFont());
     int TextWidth(const QString& text, bool bold) const override;
-    int LineSpacing(bool bold) const override;
 
 private:
     QFont font_;

@@ -6,6 +6,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/Format.h"
 #include "core/services/props/FormatDialogModel.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 #include "platform/Rounding.h"
 
@@ -26,23 +27,7 @@ void TProp::Changed() {
     if (OnChange) OnChange(*this);
 }
 
-int TextMeasurer::LineSpacing(bool) const {
-    return kCaptionHeight;
-}
-
 // --- caption ---
-
-namespace {
-
-// The heading's own lines; a CR LF pair is one break.
-QStringList HardLines(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(u'\r', u'\n');
-    return lines.split(u'\n');
-}
-
-}  // namespace
 
 TCaptionProp::TCaptionProp(const QString& label) : TProp(PropKind::Caption, QString()), heading_(label) {
     NameLabel = label;
@@ -51,14 +36,21 @@ TCaptionProp::TCaptionProp(const QString& label) : TProp(PropKind::Caption, QStr
 
 int TCaptionProp::ControlsRight(const TextMeasurer& measure) const {
     int widest = 0;
-    for (const QString& line : HardLines(heading_)) widest = std::max(widest, measure.TextWidth(line, true));
-    return std::min(widest, kCaptionWrapWidth);
+    for (const QString& line : headings::HardLines(heading_)) widest = std::max(widest, measure.TextWidth(line, true));
+    return std::min(widest, headings::kWrapWidth);
 }
 
-void TCaptionProp::WrapHeading(const TextMeasurer& measure, int width) {
-    lines_.clear();
+QStringList headings::HardLines(const QString& heading) {
+    QString lines = heading;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    return lines.split(u'\n');
+}
+
+QStringList headings::Wrap(const QString& heading, const TextMeasurer& measure, int width) {
+    QStringList lines;
     auto fits = [&](const QString& text) { return measure.TextWidth(text, true) <= width; };
-    for (const QString& hard : HardLines(heading_)) {
+    for (const QString& hard : HardLines(heading)) {
         QString line;
         for (const QString& word : hard.split(u' ', Qt::SkipEmptyParts)) {
             const QString longer = line.isEmpty() ? word : line + u' ' + word;
@@ -66,24 +58,23 @@ void TCaptionProp::WrapHeading(const TextMeasurer& measure, int width) {
                 line = longer;
                 continue;
             }
-            if (!line.isEmpty()) lines_.append(line);
+            if (!line.isEmpty()) lines.append(line);
             // A word wider than the row on its own goes on in the next line.
             line = word;
             while (line.size() > 1 && !fits(line)) {
                 qsizetype cut = line.size() - 1;
                 while (cut > 1 && !fits(line.left(cut))) --cut;
-                lines_.append(line.left(cut));
+                lines.append(line.left(cut));
                 line = line.mid(cut);
             }
         }
-        lines_.append(line);
+        lines.append(line);
     }
-    const int n = int(lines_.size());
-    Height = n <= 1 ? kCaptionHeight : std::max(kCaptionHeight, n * measure.LineSpacing(true) + kCaptionMargin);
+    return lines;
 }
 
-QString TCaptionProp::ShownText() const {
-    return lines_.isEmpty() ? heading_ : lines_.join(u'\n');
+int headings::RowHeight(qsizetype lines) {
+    return lines <= 1 ? kCaptionHeight : int(lines) * kLineHeight;
 }
 
 // --- colour ---

@@ -43,8 +43,6 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual int TextWidth(const QString& text, bool bold) const = 0;
-    // The distance from one line of text to the next.
-    virtual int LineSpacing(bool bold) const;
 };
 
 // A form that a dialog row shows; it belongs to the owner of the page.
@@ -67,11 +65,6 @@ struct PropImageList {
 namespace rowgeom {
 constexpr int kRowHeight = 25;
 constexpr int kCaptionHeight = 16;
-// A section heading wider than this wraps, so that a long message never makes the dialog wider
-// than the screen.
-constexpr int kCaptionWrapWidth = 400;
-// Room left free at either end of a wrapped heading's lines.
-constexpr int kCaptionMargin = 4;
 constexpr int kControlLeft = 4;
 constexpr int kDefaultNameWidth = 150;
 constexpr int kMinRowWidth = 180;
@@ -140,18 +133,11 @@ public:
     bool Collapsed() const { return collapsed_; }
     // The heading as shown: the label, with "..." while collapsed.
     const QString& Heading() const { return heading_; }
-    // Breaks the heading into the lines the row shows, none wider than `width` where the words
-    // allow: at its own line breaks (CR, LF), at blanks, and inside a word that is wider on its
-    // own. The row becomes as high as its lines.
-    void WrapHeading(const TextMeasurer& measure, int width);
-    // The heading with the line breaks of the last wrap.
-    QString ShownText() const;
 
 private:
     friend class PropertyPage;
     bool collapsed_ = false;
     QString heading_;
-    QStringList lines_;
 };
 
 class TColorProp final : public TProp {

@@ -3,6 +3,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/Format.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/ScriptedHost.h"
 
 namespace {
@@ -346,8 +347,8 @@ TEST_F(PropertyPageTest, LongHeadingsWrapToTheRow) {
         page.AddEdit(QStringLiteral("Name"), edit, 0, 64);
         page.Fit(measure, 0);
         EXPECT_EQ(page.RowWidth(), c.rowWidth);
-        EXPECT_EQ(heading.ShownText(), c.lines.join(u'\n'));
-        const int height = c.lines.size() == 1 ? 16 : 16 * int(c.lines.size()) + 4;
+        EXPECT_EQ(headings::Wrap(c.heading, measure, page.RowWidth() - 8), c.lines);
+        const int height = c.lines.size() == 1 ? 16 : 18 * int(c.lines.size());
         EXPECT_EQ(heading.Height, height);
         EXPECT_EQ(page.TotalHeight(), height + 25);
     }
