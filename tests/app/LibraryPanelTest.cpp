@@ -462,7 +462,7 @@ TEST_F(LibraryPanelTest, AMacroSavedIntoTheShownFolderIsListedAtOnce) {
 
     WriteMacro(QStringLiteral("M3.mak"), 4);
     EXPECT_EQ(names(), QStringList({"M1", "M2", "M3"}));
-    EXPECT_EQ(panel->Bibo().Items().back()->Inputs.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TMakro&>(*panel->Bibo().Items().back()).PinTotal, 4);
     EXPECT_EQ(panel->CurrentCategory(), -1);
 }
 
