@@ -1076,7 +1076,11 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
         }
     }
     AddRecentProject(name);
-    if (macro) settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+    if (macro) {
+        // The macro library shows the folder the macro went into, the new macro with the others.
+        settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
+        links_.Palette->MacroFolderChanged();
+    }
     return true;
 }
 

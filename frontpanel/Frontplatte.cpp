@@ -64,6 +64,21 @@ constexpr uint16_t vkF1 = 112, vkF2 = 113, vkF3 = 114, vkF4 = 115, vkF5 = 116, v
                    vkF8 = 119, vkF9 = 120;
 constexpr uint8_t kCtrl = 4;
 
+// The settings a side file kept from the last run, for the elements of `design` and of the
+// macro designs inside it (their sections are named as TDesign::LoadState names them). An element
+// whose section the file does not hold keeps what it has, the values the project gave it, instead
+// of reading every key as missing: the first run must not empty a timer's program.
+void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix) {
+    const QString p = design.ElementName.isEmpty() ? prefix : prefix + QLatin1Char('.') + design.ElementName;
+    for (auto it = design.Elements.rbegin(); it != design.Elements.rend(); ++it) {
+        TFP_Element* e = *it;
+        if (auto* nested = dynamic_cast<TDesign*>(e))
+            LoadKeptState(*nested, ini, p);
+        else if (ini.SectionExists(p + QLatin1Char('.') + e->ElementName))
+            e->LoadState(ini, p, false);
+    }
+}
+
 // The copy of a stored file in the program folder, found by the stored name's file part (the
 // stand-alone build copies files there under that name); empty when there is none.
 QString CopyInProgramFolder(const QString& stored) {
@@ -151,6 +166,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     GridColor = 0x808080;
     Title = DefaultTitle();
     PanelColor = clBtnFace;
+    // The program starts with a new project: it keeps its last settings between runs.
+    Options.AutoSave = true;
 
     AskYesNo = [this](const QString& text, const QString& caption) {
         return ShowMessageBox(this, QMessageBox::Warning, caption, QString(text).replace(u'\r', u'\n'),
@@ -1049,6 +1066,8 @@ void TFrontplatte::ResetPanel() {
     ClearPanel();
     mainDesign_->ClearDecor();
     Options = PanelOptions{};
+    // A new project keeps its last settings between runs.
+    Options.AutoSave = true;
     Print = PanelPrintDefaults();
     Title = DefaultTitle();
     mainDesign_->ElementName = Title;
@@ -1101,8 +1120,10 @@ void TFrontplatte::SaveDefaultSettings(IniFile& sideFile) {
 }
 
 void TFrontplatte::LoadDefaultSettings(IniFile& sideFile) {
-    if (RuntimeMode) ReadPanelIni(sideFile);
-    mainDesign_->LoadState(sideFile, kMainModul, false);
+    // A side file that was never written (or lost its window section) leaves the window as the
+    // project set it up.
+    if (RuntimeMode && sideFile.SectionExists(kPanelSection)) ReadPanelIni(sideFile);
+    LoadKeptState(*mainDesign_, sideFile, kMainModul);
 }
 
 void TFrontplatte::SaveBtnClick() {

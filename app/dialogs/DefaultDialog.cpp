@@ -29,12 +29,25 @@
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "core/services/props/ColourDialog.h"
+#include "core/services/props/Headings.h"
 
 using namespace rowgeom;
 
 namespace {
 
 constexpr int kControlHeight = 20;
+
+// The heading in the lines the page's fit made room for: wrapped to the label's width in the
+// dialog's font, as the fit measured it.
+void ShowHeading(QLabel& label, const TCaptionProp& row, const QFont& font) {
+    // Before the first fit the label has no width yet.
+    if (label.width() <= 2 * headings::kMargin) {
+        label.setText(row.Heading());
+        return;
+    }
+    const FontMeasurer measure(font);
+    label.setText(headings::Wrap(row.Heading(), measure, label.width() - 2 * headings::kMargin).join(u'\n'));
+}
 
 // A raised square button filled with its colour.
 class ColourButton final : public QAbstractButton {
@@ -355,7 +368,7 @@ void TPropEditor::Refresh() {
             w->setEnabled(prop_.Enabled);
     switch (prop_.Kind()) {
         case PropKind::Caption:
-            CaptionLabel->setText(static_cast<TCaptionProp&>(prop_).Heading());
+            ShowHeading(*CaptionLabel, static_cast<TCaptionProp&>(prop_), dialog_.font());
             break;
         case PropKind::Colour:
             static_cast<ColourButton*>(ColorBtn)->SetColour(static_cast<TColorProp&>(prop_).Colour);
@@ -506,7 +519,10 @@ void TPropEditor::ApplyGeometry(int nameWidth, int rowWidth) {
     NamePanel->setGeometry(0, 0, nameW, h);
     PropPanel->setGeometry(nameW, 0, rowWidth - nameW, h);
     ChangeBtn->setGeometry(PropPanel->width() - kChangeButtonWidth, 0, kChangeButtonWidth, h);
-    if (CaptionLabel) CaptionLabel->setGeometry(0, 0, PropPanel->width(), h);
+    if (CaptionLabel) {
+        CaptionLabel->setGeometry(0, 0, PropPanel->width(), h);
+        ShowHeading(*CaptionLabel, static_cast<TCaptionProp&>(prop_), dialog_.font());
+    }
 }
 
 QWidget* TPropEditor::FirstFocusable() const {

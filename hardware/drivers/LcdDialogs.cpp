@@ -335,8 +335,16 @@ void TLCDDlg::Refresh() {
     const int selected = lbProgramm->currentRow();
     {
         const QSignalBlocker blocker(lbProgramm);
-        lbProgramm->clear();
-        for (const TInsert& ins : screen.inserts) lbProgramm->addItem(InsertCaption(ins));
+        // A list that shows these entries already keeps its items: the second click of a
+        // double-click whose first click chose another entry must land on the same item.
+        QStringList captions;
+        for (const TInsert& ins : screen.inserts) captions.append(InsertCaption(ins));
+        bool shown = lbProgramm->count() == captions.size();
+        for (int i = 0; shown && i < lbProgramm->count(); ++i) shown = lbProgramm->item(i)->text() == captions[i];
+        if (!shown) {
+            lbProgramm->clear();
+            lbProgramm->addItems(captions);
+        }
         if (selected >= 0 && selected < lbProgramm->count())
             lbProgramm->setCurrentRow(selected);
         else if (lbProgramm->count() > 0)

@@ -448,6 +448,25 @@ TEST_F(LibraryPanelTest, MacroLibraryShowsEachReadableFileWithItsPinsAndDeletesO
     EXPECT_EQ(panel->Bibo().Items().size(), 1u);
 }
 
+TEST_F(LibraryPanelTest, AMacroSavedIntoTheShownFolderIsListedAtOnce) {
+    WriteMacro(QStringLiteral("M1.mak"), 2);
+    WriteMacro(QStringLiteral("M2.mak"), 2);
+    window->FirstShow();
+    window->SetMacroFolder(Path("macros/"));
+    panel->MakroClick();
+    auto names = [this] {
+        QStringList list;
+        for (const auto& item : panel->Bibo().Items()) list.append(dynamic_cast<TMakro&>(*item).MacroName.str());
+        return list;
+    };
+    ASSERT_EQ(names(), QStringList({"M1", "M2"}));
+
+    WriteMacro(QStringLiteral("M3.mak"), 4);
+    EXPECT_EQ(names(), QStringList({"M1", "M2", "M3"}));
+    EXPECT_EQ(dynamic_cast<TMakro&>(*panel->Bibo().Items().back()).PinTotal, 4);
+    EXPECT_EQ(panel->CurrentCategory(), -1);
+}
+
 TEST_F(LibraryPanelTest, AddingASearchedComponentReplacesTheCopyBuffer) {
     window->FirstShow();
     window->CopyBuffer() = QByteArray("the user's copy");

@@ -933,8 +933,10 @@ example_projector)
 
 example_timers)
     # The timing example started from the command line: the hotkey "S" (= RUN) starts the stop
-    # watch; at SIGTERM the side file holds the running watch with a time above zero and the
-    # alarm clock's setting. With ZEN_E2E_SHOT set, the panel window is saved there (xwd).
+    # watch; at SIGTERM the side file holds the running watch with a time above zero, and the
+    # alarm time (07:00) and the day timer's program (on 08:00, off 18:00) as the project holds
+    # them: the first run, without a side file, keeps them. With ZEN_E2E_SHOT set, the panel
+    # window is saved there (xwd).
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Zeitgeber.prj" "$work/"
     side="$work/ZEITGEBER_Default.set"
@@ -951,13 +953,41 @@ example_timers)
         [ "$running" = 1 ] || fail "the stop watch is not saved as running ('$running')"
         low=$(ini_value "$side" MAIN.Stp1 TimeL)
         [ "${low:-0}" -gt 0 ] 2>/dev/null || fail "the stop watch's time in the side file is '$low'"
-        # The alarm setting lives in the side file only: a fresh folder starts it at 00:00:00.
-        for key in Hour Minute Second Day; do
-            value=$(ini_value "$side" MainModul.Zeitgeber.Ti1 "$key")
-            [ -n "$value" ] || fail "the alarm clock's $key is missing from the side file"
+        for pair in Hour=7 Minute=0 Second=0 Day=0; do
+            value=$(ini_value "$side" MainModul.Zeitgeber.Ti1 "${pair%=*}")
+            [ "$value" = "${pair#*=}" ] || fail "the alarm clock's ${pair%=*} in the side file is '$value', not ${pair#*=}"
+        done
+        for pair in ActionCount=2 Hour1=8 Minute1=0 Action1=1 Hour2=18 Minute2=0 Action2=0; do
+            value=$(ini_value "$side" MainModul.Zeitgeber.DTi1 "${pair%=*}")
+            [ "$value" = "${pair#*=}" ] || fail "the day timer's ${pair%=*} in the side file is '$value', not ${pair#*=}"
         done
     else
         fail "no side file"
+    fi
+    ;;
+
+unnamed_project_keeps_its_settings)
+    # The editor started without a project: the new project has "Letzte Einstellung merken" on,
+    # so a run started with F9 and ended by SIGTERM leaves its side file in the program folder.
+    make_program_folder zenvarit40
+    side="$work/prog/UNSAVED_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0$' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key F9
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 30 || fail "F9 did not start the simulation"
+        sleep 1
+    else
+        fail "the editor did not show its window"
+    fi
+    end_program "$pid"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" Zenvarit AutoSave)
+        [ "$value" = 1 ] || fail "the side file's AutoSave is '$value', not 1"
+    else
+        fail "no UNSAVED_Default.set in the program folder"
     fi
     ;;
 

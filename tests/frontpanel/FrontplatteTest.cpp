@@ -23,9 +23,11 @@
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/SwitchTimers.h"
 #include "platform/IniFile.h"
 #include "support/PdfInfo.h"
 
@@ -193,6 +195,63 @@ TEST_F(FrontplatteTest, AStandAloneApplicationsPanelTakesAndKeepsItsStoredSize) 
         EXPECT_EQ(runtime.maximumSize(), QSize(600, 250));
     }
     RuntimeMode = false;
+}
+
+TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsTheProjectHoldsIt) {
+    // The timers' programs and alarm times are the project's: the first run, whose side file
+    // does not exist yet, must not empty them. Elements inside a macro's design alike.
+    TDesign& main = *panel->MainDesign();
+    main.ElementName = QStringLiteral("Uhren");
+    auto& day = dynamic_cast<TTagesSchaltuhr&>(*main.AddElement(QStringLiteral("TTagesSchaltuhr")));
+    day.ElementName = QStringLiteral("DTi1");
+    for (int hour : {8, 18}) {
+        TSchaltZeit entry;
+        entry.Hours = uint16_t(hour);
+        entry.Action = hour == 8;
+        day.SwitchTimes.push_back(entry);
+    }
+    auto& alarm = dynamic_cast<TSchaltUhr&>(*main.AddElement(QStringLiteral("TSchaltUhr")));
+    alarm.ElementName = QStringLiteral("Ti1");
+    alarm.AlarmTime = TimeOfDaySerial(7, 0, 0);
+    auto& macro = dynamic_cast<TDesign&>(*main.AddElement(QStringLiteral("TDesign")));
+    macro.ElementName = QStringLiteral("M");
+    auto& inner = dynamic_cast<TSchaltUhr&>(*macro.AddElement(QStringLiteral("TSchaltUhr")));
+    inner.ElementName = QStringLiteral("Ti1");
+    inner.AlarmTime = TimeOfDaySerial(6, 30, 0);
+    panel->Options.HWBtn = true;
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("UHREN_Default.set"));
+    for (bool runtime : {false, true}) {
+        RuntimeMode = runtime;
+        IniFile missing(name);
+        panel->LoadDefaultSettings(missing);
+        RuntimeMode = false;
+        EXPECT_EQ(day.SwitchTimes.size(), 2u) << runtime;
+        EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0)) << runtime;
+        EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(6, 30, 0)) << runtime;
+        // A stand-alone application's window keeps the project's options too.
+        EXPECT_TRUE(panel->Options.HWBtn) << runtime;
+        EXPECT_TRUE(panel->Options.AutoSave) << runtime;
+    }
+
+    // The sections the file holds are read, an empty program too; the others stay.
+    IniFile side(name);
+    side.WriteInteger(QStringLiteral("MainModul.Uhren.DTi1"), QStringLiteral("ActionCount"), 0);
+    for (const char* key : {"Hour", "Minute", "Second", "Day"})
+        side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key), key[0] == 'H' ? 9 : 0);
+    panel->LoadDefaultSettings(side);
+    EXPECT_TRUE(day.SwitchTimes.empty());
+    EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0));
+    EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(9, 0, 0));
+}
+
+TEST_F(FrontplatteTest, ANewProjectKeepsItsLastSettings) {
+    // The program's first project, and every project after "Neu".
+    EXPECT_TRUE(panel->Options.AutoSave);
+    panel->Options.AutoSave = false;
+    panel->ResetPanel();
+    EXPECT_TRUE(panel->Options.AutoSave);
 }
 
 TEST_F(FrontplatteTest, TheIconIsTakenFromTheProgramFolderByItsFileName) {

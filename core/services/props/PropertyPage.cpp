@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 
 using namespace pagegeom;
@@ -145,9 +146,15 @@ void PropertyPage::FitValueColumn(const TextMeasurer& measure) {
 }
 
 DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
-    Relayout();
     FitNameColumn(measure);
     FitValueColumn(measure);
+    // Headings span the whole row; the rows below move down by the lines they wrap into.
+    for (const auto& row : rows_)
+        if (row->Kind() == PropKind::Caption)
+            row->Height = headings::RowHeight(
+                headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(), measure, rowWidth_ - 2 * headings::kMargin)
+                    .size());
+    Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
     fit.ClientHeight = std::min(totalHeight_ + kButtonPanelHeight, kMaxDialogHeight);
@@ -195,3 +202,4 @@ FontMeasurer::FontMeasurer(const QFont& font) : font_(font), bold_(font) {
 int FontMeasurer::TextWidth(const QString& text, bool bold) const {
     return QFontMetrics(bold ? bold_ : font_).horizontalAdvance(text);
 }
+

@@ -6,6 +6,7 @@
 #include "core/services/Language.h"
 #include "core/services/props/Format.h"
 #include "core/services/props/FormatDialogModel.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 #include "platform/Rounding.h"
 
@@ -34,7 +35,46 @@ TCaptionProp::TCaptionProp(const QString& label) : TProp(PropKind::Caption, QStr
 }
 
 int TCaptionProp::ControlsRight(const TextMeasurer& measure) const {
-    return measure.TextWidth(heading_, true);
+    int widest = 0;
+    for (const QString& line : headings::HardLines(heading_)) widest = std::max(widest, measure.TextWidth(line, true));
+    return std::min(widest, headings::kWrapWidth);
+}
+
+QStringList headings::HardLines(const QString& heading) {
+    QString lines = heading;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    return lines.split(u'\n');
+}
+
+QStringList headings::Wrap(const QString& heading, const TextMeasurer& measure, int width) {
+    QStringList lines;
+    auto fits = [&](const QString& text) { return measure.TextWidth(text, true) <= width; };
+    for (const QString& hard : HardLines(heading)) {
+        QString line;
+        for (const QString& word : hard.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (fits(longer)) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty()) lines.append(line);
+            // A word wider than the row on its own goes on in the next line.
+            line = word;
+            while (line.size() > 1 && !fits(line)) {
+                qsizetype cut = line.size() - 1;
+                while (cut > 1 && !fits(line.left(cut))) --cut;
+                lines.append(line.left(cut));
+                line = line.mid(cut);
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+int headings::RowHeight(qsizetype lines) {
+    return lines <= 1 ? kCaptionHeight : int(lines) * kLineHeight;
 }
 
 // --- colour ---

@@ -312,6 +312,34 @@ TEST_F(PropertyDialog, FormatRowWritesAtItsOwnOkEvenWhenThePageIsCancelled) {
     EXPECT_FALSE(dlg.PinBtn->isVisible());
 }
 
+TEST_F(PropertyDialog, ALongHeadingWrapsInsteadOfWideningTheDialog) {
+    // A driver's message as a heading: lines of its own, the last far longer than a screen row
+    // of a narrow dialog.
+    const QString message = QStringLiteral(
+        "Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+        "Installieren Sie die Software des Geräteherstellers\r"
+        "Die Bibliothek libk8055.so wurde weder im Programmordner /opt/zenvarit/programm/ noch über die "
+        "Bibliothekssuche des Systems gefunden.");
+    int address = 0;
+    PropertyPage page;
+    page.AddCaption(message);
+    page.AddSpin(QStringLiteral("Adresse [0..3]"), address, 0, 3, 64);
+    TDefault_Dlg dlg;
+    dlg.Open(page);
+    dlg.show();
+    EXPECT_LE(dlg.width(), 600);
+    const TPropEditor* heading = dlg.EditorOf(page.Get<TCaptionProp>(message));
+    const QLabel* label = heading->CaptionLabel;
+    // Every word is shown, and the label is as large as its lines.
+    EXPECT_EQ(label->text().simplified(), QString(message).replace(u'\r', u' ').simplified());
+    EXPECT_GE(label->text().count(u'\n'), 3);
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->sizeHint().height(), label->height());
+    EXPECT_EQ(heading->height(), label->height());
+    EXPECT_GE(dlg.EditorOf(*page.Find(QStringLiteral("Adresse [0..3]")))->y(), heading->height());
+    dlg.Close(mrCancel);
+}
+
 TEST_F(PropertyDialog, EmptyPageIsAsHighAsTheButtonPanel) {
     PropertyPage page;
     TDefault_Dlg dlg;

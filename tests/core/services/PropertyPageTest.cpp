@@ -3,6 +3,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/Format.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/ScriptedHost.h"
 
 namespace {
@@ -318,6 +319,39 @@ TEST_F(PropertyPageTest, ColumnAndDialogSizes) {
     EXPECT_TRUE(fit.Scrolls);
     EXPECT_EQ(fit.ClientWidth, tall.RowWidth() + 18);
     EXPECT_EQ(tall.TotalHeight(), 750);
+}
+
+TEST_F(PropertyPageTest, LongHeadingsWrapToTheRow) {
+    // Ten pixels a character: 400 pixels are 40 characters; a row of 100 + 404 pixels wraps at
+    // 496, 49 characters.
+    const FixedMeasurer measure;
+    struct Case {
+        QString heading;
+        int rowWidth;
+        QStringList lines;
+    } cases[] = {
+        {QStringLiteral("Kurz"), 200, {"Kurz"}},
+        // Its own breaks, CR, LF or both, set the width by the widest line.
+        {QStringLiteral("Eins\r\nzwei\rdrei"), 200, {"Eins", "zwei", "drei"}},
+        {QStringLiteral("Erste Zeile\n") + QString(60, u'a'), 504,
+         {"Erste Zeile", QString(49, u'a'), QString(11, u'a')}},
+        // Blanks break first; a blank run is one.
+        {QString(30, u'x') + QStringLiteral("  ") + QString(30, u'y'), 504, {QString(30, u'x'), QString(30, u'y')}},
+        {QString(40, u'z'), 100 + 404, {QString(40, u'z')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading.toStdString());
+        PropertyPage page;
+        TCaptionProp& heading = page.AddCaption(c.heading);
+        QString edit;
+        page.AddEdit(QStringLiteral("Name"), edit, 0, 64);
+        page.Fit(measure, 0);
+        EXPECT_EQ(page.RowWidth(), c.rowWidth);
+        EXPECT_EQ(headings::Wrap(c.heading, measure, page.RowWidth() - 8), c.lines);
+        const int height = c.lines.size() == 1 ? 16 : 18 * int(c.lines.size());
+        EXPECT_EQ(heading.Height, height);
+        EXPECT_EQ(page.TotalHeight(), height + 25);
+    }
 }
 
 TEST_F(PropertyPageTest, SectionsFoldUpToTheNextCaption) {

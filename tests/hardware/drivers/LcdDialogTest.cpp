@@ -2,12 +2,14 @@
 // and Cancel leave in the component's record, the preview, and the captions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -44,6 +46,22 @@ bool Drawn(const QImage& image, const QRect& area) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixelColor(x, y) != kBackground) return true;
     return false;
+}
+
+// A double-click on `row` of `list` as the window system delivers it: press, release, then the
+// second press as a double-click event, release.
+void DoubleClickRow(QListWidget& list, int row) {
+    QWidget* viewport = list.viewport();
+    const QPoint at = list.visualItemRect(list.item(row)).center();
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
 }  // namespace
@@ -219,6 +237,29 @@ TEST(LcdEditor, InsertsAreEditedPlacedFormattedAndDeleted) {
     EXPECT_EQ(inserts[1].kind, kInsertHex);
     EXPECT_EQ(inserts[1].input, 4);
     EXPECT_EQ(inserts[1].digits, 6);
+}
+
+TEST(LcdEditor, ADoubleClickOnAnyEntryOfTheProgramOpensItsFormatAtOnce) {
+    std::unique_ptr<TBTHardware> hw = NewHardware("TLCD");
+    QStringList formatCaptions;
+    const FormatScript format([&](TLCDFormatDLG& f) {
+        formatCaptions << f.windowTitle();
+        return mrCancel;
+    });
+    const EditorScript script([](TLCDDlg& d) {
+        d.show();
+        for (int kind : {kInsertHex, kInsertInt, kInsertBin}) {
+            d.lbInsertType->setCurrentRow(kind);
+            d.AddBtn->click();
+            d.cbKanal->setCurrentIndex(kind == kInsertInt ? 2 : 0);
+        }
+        // Each double-click but the last lands on an entry that is not the chosen one.
+        for (int row : {1, 3, 2, 2}) DoubleClickRow(*d.lbProgramm, row);
+        EXPECT_EQ(d.lbProgramm->currentRow(), 2);
+        return mrCancel;
+    });
+    hw->ShowProperties();
+    EXPECT_EQ(formatCaptions, QStringList({"HEX(IN0)", "BIN(IN0)", "INT(IN2)", "INT(IN2)"}));
 }
 
 TEST(LcdFormatDialog, ShowsNotZeroFillAndEnablesTheFieldsOfTheKind) {

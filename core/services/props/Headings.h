@@ -1,0 +1,24 @@
+#pragma once
+// Section headings of a property page: a heading longer than a row wraps into lines of its own
+// instead of making the dialog wider than the screen.
+#include <QString>
+#include <QStringList>
+
+class TextMeasurer;
+
+namespace headings {
+// A heading wider than this wraps.
+constexpr int kWrapWidth = 400;
+// Room left free at either end of a heading's lines.
+constexpr int kMargin = 4;
+// The height of each line of a heading that wraps; one line keeps the row's own height.
+constexpr int kLineHeight = 18;
+
+// The heading's own lines, broken at CR, LF or both.
+QStringList HardLines(const QString& heading);
+// The lines shown for `heading` (bold) in a row `width` pixels wide: broken at its own line
+// breaks, at blanks where a line would be wider, and inside a word that is wider on its own.
+QStringList Wrap(const QString& heading, const TextMeasurer& measure, int width);
+// The row's height for that many lines.
+int RowHeight(qsizetype lines);
+}  // namespace headings
