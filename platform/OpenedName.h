@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class OpenedName {
 public:
@@ -34,6 +35,12 @@ public:
     };
 
     explicit OpenedName(const QString& path, LastLink lastLink = LastLink::Followed);
+    // The name `relative` ("/" between its parts, none of them "." or "..") below the folder
+    // open as `folder`, for a folder the program fills with files of its own: reached a part at
+    // a time from that descriptor, never through a link. A link standing at one of its folders
+    // is refused with ELOOP (LinkOnTheWay names it); with `makeFolders` a missing folder on the
+    // way is made. A link at the last part is what a write replaces, as with LastLink::Replaced.
+    OpenedName(int folder, const QString& relative, bool makeFolders);
     ~OpenedName();
     OpenedName(const OpenedName&) = delete;
     OpenedName& operator=(const OpenedName&) = delete;
@@ -45,6 +52,17 @@ public:
     const QString& Path() const { return path_; }
     // The type and permissions (st_mode) of what lies there; 0 when nothing does.
     mode_t Mode() const { return mode_; }
+    // The link a name below a folder met on the way (where it stands, a real path); empty when
+    // it met none.
+    const QString& LinkOnTheWay() const { return linkOnTheWay_; }
+
+    // Makes the last part a folder: a link standing there is removed first, never followed,
+    // and a folder there stays. Returns 0 or the errno of the step that failed (ENOTDIR where a
+    // file stands).
+    int MakeFolder() const;
+    // Opens the last part as a folder (O_PATH), not following a link there: the descriptor, or
+    // -1 with errno set (ELOOP or ENOTDIR for a link, ENOTDIR for a file).
+    int OpenFolder() const;
 
     // Appends `bytes` at the end of the file, creating it when it is missing. Returns 0 or the
     // errno of the step that failed.
@@ -60,6 +78,10 @@ public:
     // `executable`, 0755, whatever the old one had. `written` (when given) gets the new file's
     // status, its device and inode among it.
     int ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written = nullptr) const;
+    // As ReplaceAsNew, the content read in pieces from the open file `source` (from where it
+    // stands) and never held whole: a file longer than `limit` bytes is refused with EFBIG, and
+    // nothing is put in place.
+    int CopyAsNew(int source, qint64 limit, bool executable, struct stat* written = nullptr) const;
     // Removes the file when it is a regular one (anything else stays; a link only where the
     // link itself is what a write replaces). Returns 0 when nothing is there any more.
     int Remove() const;
@@ -77,6 +99,8 @@ private:
     // Replace and ReplaceAsNew: `mode` "keep" takes the old file's permissions.
     enum class NewMode { Keep, Plain, Executable };
     int ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const;
+    // Writes the new file beside the old one with `fill` (0 or an errno), then puts it in place.
+    int ReplaceWith(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const;
 
     int error_ = 0;
     int folder_ = -1;  // descriptor of the folder the last part lies in
@@ -85,6 +109,7 @@ private:
     mode_t mode_ = 0;
     // The last part is a link that leads out of its folder and is replaced itself.
     bool replacesLink_ = false;
+    QString linkOnTheWay_;
 };
 
 // Appends `bytes` at the end of the open file `fd` as one record: one that does not fit is cut

@@ -1979,6 +1979,140 @@ build_refuses_a_data_file_named_like_the_program)
     [ ! -f "$work/ran.marker" ] || fail "the project's script was started"
     ;;
 
+build_asks_like_a_run)
+    # A project from elsewhere that runs a program, built with "Compilieren" (Return in the
+    # dialog): the built program would run it without a question, so the build asks the run's
+    # question first; Return answers "Abbrechen", and nothing is built or run.
+    make_program_folder zenvarit40
+    project="$work/Run.prj"
+    cp "$here/fixtures/Run program.prj" "$project"
+    target="$work/compilation_run"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$project" 2>"$work/errors") &
+    pid=$!
+    dialog=""
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+    else
+        fail "the editor did not show the project"
+    fi
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        sleep 0.5
+        xdotool key Return
+        if question=$(window_shown '^Projekt ausf' 20); then
+            sleep 1
+            focus_window "$question"
+            xdotool key Return
+            sleep 2
+            [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] ||
+                fail "Return did not answer the question"
+        else
+            fail "\"Compilieren\" did not ask"
+        fi
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the editor ended"
+    end_program "$pid" "editor exit code"
+    [ ! -e "$target" ] || fail "the declined build wrote: $(ls -A "$target")"
+    [ ! -f "$work/ran.marker" ] || fail "the project's program ran"
+    ;;
+
+build_writes_nothing_through_links)
+    # "Sub.prj", whose ROM loads "sub\rom.hex", built with "Compilieren" into the proposed
+    # folder: (a) that folder is a link to a folder outside the project's: a message names the
+    # link and nothing is written; (b) it is a folder holding a link "sub" to the folder
+    # outside: the question names the folder, then a message names the link, and nothing is
+    # written outside either.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p" "$work/outside"
+    cp "$here/fixtures/ROM in sub.prj" "$work/p/Sub.prj"
+    printf '00 01\n' >"$work/p/rom.hex"
+    target="$work/p/compilation_sub"
+    compile_in_editor() {
+        local main dialog=""
+        (cd "$work/p" && exec "$work/prog/zenvarit40" "$work/p/Sub.prj" 2>"$work/errors") &
+        pid=$!
+        if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+            file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+                fail "$1: the build dialog did not open"
+        else
+            fail "$1: the editor did not show the project"
+        fi
+        if [ -n "$dialog" ]; then
+            focus_window "$dialog"
+            sleep 0.5
+            xdotool key Return
+            # A second window titled "Compiler": the question or the message.
+            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+                fail "$1: no box over the dialog"
+            sleep 1
+            if [ "${2:-}" = answer ]; then
+                # Return answers the question with "Ja"; the message follows.
+                xdotool key Return
+                sleep 2
+                [ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ] ||
+                    fail "$1: no message after the question"
+            fi
+        fi
+        # A box the signal closes is written to the error output.
+        end_program "$pid" "$1: editor exit code"
+    }
+    real=$(cd "$work" && pwd -P)
+
+    ln -s ../outside "$target"
+    compile_in_editor "target is a link"
+    grep -qF "Compiler: Das Zielverzeichnis \"$real/p/compilation_sub\" ist ein Link auf \"$real/outside\"" "$work/errors" ||
+        fail "the message did not name the link: $(head -5 "$work/errors")"
+    [ -z "$(ls -A "$work/outside")" ] || fail "written through the target link: $(ls -A "$work/outside")"
+
+    rm "$target"
+    mkdir "$target"
+    ln -s ../../outside "$target/sub"
+    # The question, left open, names the folder.
+    compile_in_editor "question"
+    grep -qF "Compiler: $real/p/compilation_sub Das Zielerzeichnis existiert schon." "$work/errors" ||
+        fail "the question did not name the folder: $(head -5 "$work/errors")"
+    compile_in_editor "link inside" answer
+    grep -qF "Compiler: Im Zielverzeichnis steht der Link \"$real/p/compilation_sub/sub\" auf \"$real/outside\"" "$work/errors" ||
+        fail "the message did not name the link: $(head -5 "$work/errors")"
+    [ -z "$(ls -A "$work/outside")" ] || fail "written through the link inside: $(ls -A "$work/outside")"
+    [ "$(ls -A "$target")" = "sub" ] || fail "the stopped build wrote: $(ls -A "$target")"
+    ;;
+
+build_refuses_a_huge_data_file)
+    # "Sub.prj", whose ROM loads "sub\rom.hex", a sparse file of 100 GB: "Compilieren" tells
+    # the file and its size, copies the rest, and the editor goes on.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p"
+    cp "$here/fixtures/ROM in sub.prj" "$work/p/Sub.prj"
+    truncate -s 100G "$work/p/rom.hex"
+    target="$work/p/compilation_sub"
+    (cd "$work/p" && exec "$work/prog/zenvarit40" "$work/p/Sub.prj" 2>"$work/errors") &
+    pid=$!
+    dialog=""
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "the build dialog did not open"
+    else
+        fail "the editor did not show the project"
+    fi
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        sleep 0.5
+        xdotool key Return
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
+            fail "no message tells the file"
+        sleep 1
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the editor ended"
+    [ -f "$target/Settings/HARDWARE.INI" ] || fail "the build did not finish"
+    [ ! -e "$target/sub/rom.hex" ] || fail "the file was copied"
+    end_program "$pid" "editor exit code"
+    real=$(cd "$work" && pwd -P)
+    grep -qF "Compiler: Die Datei \"$real/p/rom.hex\" ist 102400 MiB groß und wird nicht kopiert" "$work/errors" ||
+        fail "the message did not name the file and its size: $(head -5 "$work/errors")"
+    ;;
+
 untrusted_project_asks_before_running)
     # A project from elsewhere that runs a program ("/bin/sh -c 'touch ran.marker'" at every
     # falling edge of a 2 Hz clock), started with /RUN: the editor asks first and runs nothing
