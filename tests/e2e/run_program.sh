@@ -319,6 +319,22 @@ backup_holds_labels() {
     [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
 }
 
+# Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
+# opens the build dialog through the file menu: pid is the editor's, dialog the dialog's window
+# (empty when it did not open).
+open_build_dialog() {
+    local main
+    (cd "$1" && exec "$work/prog/zenvarit40" "$2" 2>"$work/errors") &
+    pid=$!
+    dialog=""
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "${3:-}the build dialog did not open"
+    else
+        fail "${3:-}the editor did not show the project"
+    fi
+}
+
 build_in_editor() {
     local project=$1 target=$2 main dialog=""
     (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
@@ -1954,15 +1970,7 @@ build_refuses_a_data_file_named_like_the_program)
     printf '#!/bin/sh\ntouch "%s"\n' "$work/ran.marker" >"$work/speicher"
     chmod +x "$work/speicher"
     target="$work/compilation_speicher"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" 2>"$work/errors") &
-    pid=$!
-    dialog=""
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-    else
-        fail "the editor did not show the project"
-    fi
+    open_build_dialog "$work" "$work/Speicher.prj"
     if [ -n "$dialog" ]; then
         # "Compilieren + Starten", the rightmost button (its letter is also the close button's).
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -1987,15 +1995,7 @@ build_asks_like_a_run)
     project="$work/Run.prj"
     cp "$here/fixtures/Run program.prj" "$project"
     target="$work/compilation_run"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$project" 2>"$work/errors") &
-    pid=$!
-    dialog=""
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-    else
-        fail "the editor did not show the project"
-    fi
+    open_build_dialog "$work" "$project"
     if [ -n "$dialog" ]; then
         focus_window "$dialog"
         sleep 0.5
@@ -2029,15 +2029,8 @@ build_writes_nothing_through_links)
     printf '00 01\n' >"$work/p/rom.hex"
     target="$work/p/compilation_sub"
     compile_in_editor() {
-        local main dialog=""
-        (cd "$work/p" && exec "$work/prog/zenvarit40" "$work/p/Sub.prj" 2>"$work/errors") &
-        pid=$!
-        if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-            file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-                fail "$1: the build dialog did not open"
-        else
-            fail "$1: the editor did not show the project"
-        fi
+        local box
+        open_build_dialog "$work/p" "$work/p/Sub.prj" "$1: "
         if [ -n "$dialog" ]; then
             focus_window "$dialog"
             sleep 0.5
@@ -2048,6 +2041,8 @@ build_writes_nothing_through_links)
             sleep 1
             if [ "${2:-}" = answer ]; then
                 # Return answers the question with "Ja"; the message follows.
+                box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
+                [ -n "$box" ] && focus_window "$box"
                 xdotool key Return
                 sleep 2
                 [ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ] ||
@@ -2087,15 +2082,7 @@ build_refuses_a_huge_data_file)
     cp "$here/fixtures/ROM in sub.prj" "$work/p/Sub.prj"
     truncate -s 100G "$work/p/rom.hex"
     target="$work/p/compilation_sub"
-    (cd "$work/p" && exec "$work/prog/zenvarit40" "$work/p/Sub.prj" 2>"$work/errors") &
-    pid=$!
-    dialog=""
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-    else
-        fail "the editor did not show the project"
-    fi
+    open_build_dialog "$work/p" "$work/p/Sub.prj"
     if [ -n "$dialog" ]; then
         focus_window "$dialog"
         sleep 0.5
