@@ -259,7 +259,8 @@ bool RuntimeBuild::Write(const QString& relative, const QByteArray& bytes) {
     return error == 0;
 }
 
-bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& path, const QString& executableName) {
+bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& path,
+                         const QString& executableName) {
     QString name = path;
     while (name.size() > 1 && name.endsWith(u'/')) name.chop(1);
     const OpenedName target(name, OpenedName::LastLink::Replaced);

@@ -94,7 +94,8 @@ public:
     // hardware settings) were written; a data file that could not be copied has its error line
     // and does not count. Nothing is written when a data file clashes with one of the build's
     // files (see FindBuildNameClash) or a link stands on the way to one (FindLinkInBuild).
-    bool Build(const RuntimeBuildSource& source, int folder, const QString& path, const QString& executableName);
+    bool Build(const RuntimeBuildSource& source, int folder, const QString& path,
+               const QString& executableName);
     // The same into the folder `path`, found as the system resolves the folders above it; a
     // link at its own name is not followed (false, nothing written).
     bool Build(const RuntimeBuildSource& source, const QString& path, const QString& executableName);

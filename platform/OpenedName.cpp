@@ -318,7 +318,8 @@ int OpenedName::ReplaceAsNew(const QByteArray& bytes, bool executable, struct st
 }
 
 int OpenedName::ReplaceFile(const QByteArray& bytes, NewMode mode, struct stat* written) const {
-    return ReplaceWith([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, mode, written);
+    return ReplaceWith([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, mode,
+                       written);
 }
 
 int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat* written) const {
@@ -341,7 +342,8 @@ int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat
         executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
-int OpenedName::ReplaceWith(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const {
+int OpenedName::ReplaceWith(const std::function<int(int fd)>& fill, NewMode mode,
+                            struct stat* written) const {
     IgnoreFileSizeSignal();
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
     // A link that is itself replaced leaves what it names as it is, whatever that is.

@@ -666,7 +666,8 @@ TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
         EXPECT_TRUE(QDir(Path("outside")).isEmpty()) << Text(QDir(Path("outside")).entryList());
         if (c.named) {
             ASSERT_EQ(errors.size(), 1) << Text(errors);
-            EXPECT_TRUE(errors[0].contains(u'"' + Path(QString::fromLatin1(c.named)) + u'"')) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(u'"' + Path(QString::fromLatin1(c.named)) + u'"'))
+                << errors[0].toStdString();
             EXPECT_TRUE(errors[0].contains(u'"' + Path("outside") + u'"')) << errors[0].toStdString();
             EXPECT_EQ(dialog.StatusTexts(), QStringList{target + " ... *** NICHT ERSTELLT ***"});
             EXPECT_FALSE(QFileInfo::exists(Path("P/existing/p")));
@@ -697,14 +698,14 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
     ASSERT_TRUE(QFile::resize(Path("P/huge.bin"), qint64(100) << 30));
     const struct {
         const char* stored;
-        QByteArray copied;      // null: refused
-        const char* mentions;   // what the message says beside the name
+        QByteArray copied;     // null: refused
+        const char* mentions;  // what the message says beside the name
     } cases[] = {
-        {"pieces.bin", pieces, nullptr},
-        {"alias.txt", "inside", nullptr},
-        {"secret.txt", {}, "outside/id_rsa"},
-        {"lnk/out/id_rsa", {}, "outside/id_rsa"},
-        {"over.bin", {}, " 2049 MiB"},
+        {"pieces.bin", pieces, nullptr},           // more than one piece of a copy
+        {"alias.txt", "inside", nullptr},          // a link inside the project's folder
+        {"secret.txt", {}, "outside/id_rsa"},      // a link out of it
+        {"lnk/out/id_rsa", {}, "outside/id_rsa"},  // a folder linked out of it
+        {"over.bin", {}, " 2049 MiB"},             // one byte over the bound
         {"huge.bin", {}, " 102400 MiB"},
     };
     QDir::setCurrent(Path("P"));
@@ -722,7 +723,8 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
         EXPECT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
         const QString name = QFileInfo(QString::fromLatin1(c.stored)).fileName();
         const QString file = Path("out/") + QString::fromLatin1(c.stored);
-        EXPECT_TRUE(lines.contains(name + (c.copied.isNull() ? " ... *** FEHLER ***" : " ... OK"))) << Text(lines);
+        EXPECT_TRUE(lines.contains(name + (c.copied.isNull() ? " ... *** FEHLER ***" : " ... OK")))
+            << Text(lines);
         if (!c.copied.isNull()) {
             EXPECT_EQ(ReadAll(file), c.copied);
             EXPECT_TRUE(build.Refusals().isEmpty()) << Text(build.Refusals());
@@ -733,7 +735,8 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
         const QString text = build.Refusals()[0];
         EXPECT_TRUE(text.contains(u'"' + QString::fromLatin1(c.stored) + u'"')) << text.toStdString();
         const QString mentions = QString::fromLatin1(c.mentions);
-        EXPECT_TRUE(text.contains(mentions.startsWith(u' ') ? mentions : Path(mentions))) << text.toStdString();
+        EXPECT_TRUE(text.contains(mentions.startsWith(u' ') ? mentions : Path(mentions)))
+            << text.toStdString();
     }
     // The size is told in the language in use.
     const char* const sizes[] = {"102400 MiB groß", "102400 MiB large", "102400 Mio"};
@@ -746,7 +749,8 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
         RuntimeBuild build(lines);
         build.Build(source, Path("out/"), QStringLiteral("p"));
         ASSERT_EQ(build.Refusals().size(), 1) << language;
-        EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(sizes[language]))) << build.Refusals()[0].toStdString();
+        EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(sizes[language])))
+            << build.Refusals()[0].toStdString();
     }
     LanguageIndex = 0;
 }

@@ -1,7 +1,7 @@
 // A name opened the way the system resolves it: where it leads is where it is written, and a
 // name that changes under it is never written through.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,12 +214,15 @@ TEST_F(OpenedNameTest, ANameBelowAHeldFolderIsReachedWithoutALinkAndWrittenOnlyT
         QFile::remove(P("proj/sub/copy.bin"));
         const int source = OpenedName(P("else/pieces.bin")).OpenForReading();
         ASSERT_GE(source, 0);
-        EXPECT_EQ(OpenedName(folder, QStringLiteral("sub/copy.bin"), false).CopyAsNew(source, c.limit, false), c.error)
+        EXPECT_EQ(OpenedName(folder, QStringLiteral("sub/copy.bin"), false).CopyAsNew(source, c.limit, false),
+                  c.error)
             << c.limit;
         ::close(source);
         QFile copy(P("proj/sub/copy.bin"));
-        EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(), c.error ? QByteArray() : pieces);
-        EXPECT_EQ(QDir(P("proj/sub")).entryList(QDir::Files), c.error ? QStringList() : QStringList{"copy.bin"});
+        EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(),
+                  c.error ? QByteArray() : pieces);
+        EXPECT_EQ(QDir(P("proj/sub")).entryList(QDir::Files),
+                  c.error ? QStringList() : QStringList{"copy.bin"});
     }
     ::close(folder);
 }
