@@ -211,17 +211,17 @@ TEST_F(OpenedNameTest, ANameBelowAHeldFolderIsReachedWithoutALinkAndWrittenOnlyT
         int error;
     } copies[] = {{pieces.size(), 0}, {pieces.size() - 1, EFBIG}};
     for (const auto& c : copies) {
-        QFile::remove(P("proj/sub/copy.bin"));
+        QFile::remove(P("proj/copies/copy.bin"));
         const int source = OpenedName(P("else/pieces.bin")).OpenForReading();
         ASSERT_GE(source, 0);
-        EXPECT_EQ(OpenedName(folder, QStringLiteral("sub/copy.bin"), false).CopyAsNew(source, c.limit, false),
+        EXPECT_EQ(OpenedName(folder, QStringLiteral("copies/copy.bin"), true).CopyAsNew(source, c.limit, false),
                   c.error)
             << c.limit;
         ::close(source);
-        QFile copy(P("proj/sub/copy.bin"));
+        QFile copy(P("proj/copies/copy.bin"));
         EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(),
                   c.error ? QByteArray() : pieces);
-        EXPECT_EQ(QDir(P("proj/sub")).entryList(QDir::Files),
+        EXPECT_EQ(QDir(P("proj/copies")).entryList(QDir::Files),
                   c.error ? QStringList() : QStringList{"copy.bin"});
     }
     ::close(folder);
