@@ -214,8 +214,9 @@ TEST_F(OpenedNameTest, ANameBelowAHeldFolderIsReachedWithoutALinkAndWrittenOnlyT
         QFile::remove(P("proj/copies/copy.bin"));
         const int source = OpenedName(P("else/pieces.bin")).OpenForReading();
         ASSERT_GE(source, 0);
-        EXPECT_EQ(OpenedName(folder, QStringLiteral("copies/copy.bin"), true).CopyAsNew(source, c.limit, false),
-                  c.error)
+        EXPECT_EQ(
+            OpenedName(folder, QStringLiteral("copies/copy.bin"), true).CopyAsNew(source, c.limit, false),
+            c.error)
             << c.limit;
         ::close(source);
         QFile copy(P("proj/copies/copy.bin"));
