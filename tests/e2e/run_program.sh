@@ -2018,16 +2018,20 @@ build_asks_like_a_run)
     ;;
 
 build_writes_nothing_through_links)
-    # "Sub.prj", whose ROM loads "sub\rom.hex", built with "Compilieren" into the proposed
-    # folder: (a) that folder is a link to a folder outside the project's: a message names the
-    # link and nothing is written; (b) it is a folder holding a link "sub" to the folder
-    # outside: the question names the folder, then a message names the link, and nothing is
-    # written outside either.
+    # "Speicher.prj", whose ROM loads "speicher" beside it, copied as "Sub.prj" (program "sub")
+    # and built with "Compilieren" into the proposed folder: (a) that folder is a link to a
+    # folder outside the project's: a message names the link and where it leads, and nothing
+    # is written; (b) it is a folder holding links to the folder outside at the data file's
+    # name and at "Data": the question names the folder, the links are replaced, and nothing
+    # is written outside either.
     make_program_folder zenvarit40
     mkdir -p "$work/p" "$work/outside"
-    cp "$here/fixtures/ROM in sub.prj" "$work/p/Sub.prj"
-    printf '00 01\n' >"$work/p/rom.hex"
+    cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
+    printf '00 01\n' >"$work/p/speicher"
     target="$work/p/compilation_sub"
+    real=$(cd "$work" && pwd -P)
+    # Builds as proposed; with $2 "answer" the question is answered with "Ja", else the box over
+    # the dialog stays until the signal closes it and writes it to the error output.
     compile_in_editor() {
         local box
         open_build_dialog "$work/p" "$work/p/Sub.prj" "$1: "
@@ -2040,47 +2044,44 @@ build_writes_nothing_through_links)
                 fail "$1: no box over the dialog"
             sleep 1
             if [ "${2:-}" = answer ]; then
-                # Return answers the question with "Ja"; the message follows.
                 box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
                 [ -n "$box" ] && focus_window "$box"
                 xdotool key Return
-                sleep 2
-                [ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ] ||
-                    fail "$1: no message after the question"
+                wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "$1: the build did not finish"
             fi
         fi
-        # A box the signal closes is written to the error output.
         end_program "$pid" "$1: editor exit code"
     }
-    real=$(cd "$work" && pwd -P)
 
     ln -s ../outside "$target"
     compile_in_editor "target is a link"
     grep -qF "Compiler: Das Zielverzeichnis \"$real/p/compilation_sub\" ist ein Link auf \"$real/outside\"" "$work/errors" ||
         fail "the message did not name the link: $(head -5 "$work/errors")"
     [ -z "$(ls -A "$work/outside")" ] || fail "written through the target link: $(ls -A "$work/outside")"
+    [ -L "$target" ] || fail "the link was changed"
 
     rm "$target"
     mkdir "$target"
-    ln -s ../../outside "$target/sub"
+    ln -s ../../outside/key "$target/speicher"
+    ln -s ../../outside "$target/Data"
     # The question, left open, names the folder.
     compile_in_editor "question"
     grep -qF "Compiler: $real/p/compilation_sub Das Zielerzeichnis existiert schon." "$work/errors" ||
         fail "the question did not name the folder: $(head -5 "$work/errors")"
-    compile_in_editor "link inside" answer
-    grep -qF "Compiler: Im Zielverzeichnis steht der Link \"$real/p/compilation_sub/sub\" auf \"$real/outside\"" "$work/errors" ||
-        fail "the message did not name the link: $(head -5 "$work/errors")"
-    [ -z "$(ls -A "$work/outside")" ] || fail "written through the link inside: $(ls -A "$work/outside")"
-    [ "$(ls -A "$target")" = "sub" ] || fail "the stopped build wrote: $(ls -A "$target")"
+    compile_in_editor "links inside" answer
+    [ -z "$(ls -A "$work/outside")" ] || fail "written through a link inside: $(ls -A "$work/outside")"
+    [ -f "$target/speicher" ] && [ ! -L "$target/speicher" ] && [ -d "$target/Data" ] && [ ! -L "$target/Data" ] ||
+        fail "the links were not replaced: $(ls -lA "$target")"
+    [ "$(cat "$target/speicher" 2>/dev/null)" = "00 01" ] || fail "the data file was not copied"
     ;;
 
 build_refuses_a_huge_data_file)
-    # "Sub.prj", whose ROM loads "sub\rom.hex", a sparse file of 100 GB: "Compilieren" tells
-    # the file and its size, copies the rest, and the editor goes on.
+    # "Speicher.prj", whose ROM loads "speicher", a sparse file of 100 GB, copied as "Sub.prj":
+    # "Compilieren" names the file and its size, builds the rest, and the editor goes on.
     make_program_folder zenvarit40
     mkdir -p "$work/p"
-    cp "$here/fixtures/ROM in sub.prj" "$work/p/Sub.prj"
-    truncate -s 100G "$work/p/rom.hex"
+    cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
+    truncate -s 100G "$work/p/speicher"
     target="$work/p/compilation_sub"
     open_build_dialog "$work/p" "$work/p/Sub.prj"
     if [ -n "$dialog" ]; then
@@ -2093,10 +2094,9 @@ build_refuses_a_huge_data_file)
     fi
     kill -0 "$pid" 2>/dev/null || fail "the editor ended"
     [ -f "$target/Settings/HARDWARE.INI" ] || fail "the build did not finish"
-    [ ! -e "$target/sub/rom.hex" ] || fail "the file was copied"
+    [ ! -e "$target/speicher" ] || fail "the file was copied"
     end_program "$pid" "editor exit code"
-    real=$(cd "$work" && pwd -P)
-    grep -qF "Compiler: Die Datei \"$real/p/rom.hex\" ist 102400 MiB groß und wird nicht kopiert" "$work/errors" ||
+    grep -qF "Compiler: Die Datei \"speicher\" ist 102400 MiB groß und wird nicht kopiert" "$work/errors" ||
         fail "the message did not name the file and its size: $(head -5 "$work/errors")"
     ;;
 

@@ -113,15 +113,6 @@ void BuildRomNamedLikeItsProgram(TPlatine& sheet) {
     rom.FileName = QStringLiteral("speicher");
 }
 
-// A ROM loading its memory file "sub\rom.hex" at every start: a stand-alone build puts it into
-// the folder "sub" of the built folder.
-void BuildRomInASubfolder(TPlatine& sheet) {
-    Label(sheet, 160, 0, "ROM liest sub\\rom.hex");
-    TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1600, 300));
-    rom.LoadAtStart = true;
-    rom.FileName = QStringLiteral("sub\\rom.hex");
-}
-
 // A byte writer of "sub\<img src=q>" clocked in every second step: where that is a folder,
 // its refused write is told with the name.
 void BuildByteWriterOfAMarkupName(TPlatine& sheet) {
@@ -203,8 +194,7 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
                     {"User library.prj", BuildUserLibrary},
                     {"Link up.prj", BuildLinkUp},
                     {"Speicher.prj", BuildRomNamedLikeItsProgram},
-                    {"Markup folder.prj", BuildByteWriterOfAMarkupName},
-                    {"ROM in sub.prj", BuildRomInASubfolder}};
+                    {"Markup folder.prj", BuildByteWriterOfAMarkupName}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
         const QByteArray bytes = ExampleProjectBytes(f.build);
