@@ -682,11 +682,11 @@ TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
 TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
     WriteFile(Path("zenvarit40"), "program");
     WriteFile(Path("outside/id_rsa"), "secret key");
-    QFile::link(Path("outside/id_rsa"), Path("P/secret.txt"));
     WriteFile(Path("P/real.txt"), "inside");
-    QFile::link(Path("P/real.txt"), Path("P/alias.txt"));
+    ASSERT_TRUE(QFile::link(Path("outside/id_rsa"), Path("P/secret.txt")));
+    ASSERT_TRUE(QFile::link(Path("P/real.txt"), Path("P/alias.txt")));
     QDir().mkpath(Path("P/lnk"));
-    QFile::link(Path("outside"), Path("P/lnk/out"));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("P/lnk/out")));
     // Larger than one piece of a copy, with no run of equal bytes.
     QByteArray pieces;
     for (int i = 0; pieces.size() < (5 << 19) + 3; ++i) pieces += QByteArray::number(i) + ',';
@@ -880,10 +880,11 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
     for (const auto& c : cases) {
         started.clear();
         // A folder in its place keeps "comp.mod" from being written.
-        if (c.projectWritten)
-            QDir(target + "comp.mod").removeRecursively();
-        else
-            QDir().mkpath(target + "comp.mod");
+        QFile::remove(target + "comp.mod");
+        QDir(target + "comp.mod").removeRecursively();
+        if (!c.projectWritten) {
+            ASSERT_TRUE(QDir().mkpath(target + "comp.mod"));
+        }
         dialog.Source = [&] {
             RuntimeBuildSource source;
             source.ExecutablePath = Path("zenvarit40");
