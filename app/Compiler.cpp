@@ -1,5 +1,8 @@
 #include "app/Compiler.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -18,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <algorithm>
+#include <cerrno>
 
 #include "app/EditorSettings.h"
 #include "app/ProjectFiles.h"
@@ -89,13 +93,35 @@ std::vector<DataCopy> DataCopies(const RuntimeBuildSource& source) {
     return copies;
 }
 
-// A file or folder the build writes itself replaces a symbolic link that stands at its name
-// in the target folder (a folder someone sent may hold one that leads anywhere): the link
-// goes, and nothing is written where it led.
-void DropLinkAt(const QString& path) {
-    const OpenedName name(path, OpenedName::LastLink::Replaced);
-    if (S_ISLNK(name.Mode())) name.Remove();
+// Whether the data file `name`, found at `real`, is reached through a link that leads out of
+// the project's folder `projectFolder` (empty: every link does).
+bool LeadsOutThroughLink(const QString& name, const QString& real, const QString& projectFolder) {
+    // Only a link makes the real path differ from the name made absolute and clean.
+    if (real == QDir::cleanPath(QFileInfo(name).absoluteFilePath())) return false;
+    if (projectFolder.isEmpty()) return true;
+    return !real.startsWith(WithTrailingSeparator(RealPath(projectFolder)));
 }
+
+QString LinkOutText(const QString& name, const QString& real) {
+    return tr3("Die Datei \"%1\" führt über einen Link aus dem Projektordner hinaus zu \"%2\" und wird nicht kopiert.",
+               "The file \"%1\" leads through a link out of the project's folder to \"%2\" and is not copied.",
+               "Le fichier \"%1\" mène par un lien hors du dossier du projet vers \"%2\" et n´est pas copié.")
+        .arg(name, real);
+}
+
+QString TooLargeText(const QString& name, qint64 size) {
+    const auto mib = [](qint64 bytes) { return QString::number((bytes + (qint64(1) << 20) - 1) >> 20); };
+    return tr3("Die Datei \"%1\" ist %2 MiB groß und wird nicht kopiert: der Compiler kopiert Dateien bis %3 MiB.",
+               "The file \"%1\" is %2 MiB large and is not copied: the compiler copies files of up to %3 MiB.",
+               "Le fichier \"%1\" fait %2 Mio et n´est pas copié : le compilateur copie des fichiers jusqu´à %3 Mio.")
+        .arg(name, mib(size), mib(kMaxBuildDataFileBytes));
+}
+
+// An earlier side file beyond this is not kept (an INI file reads no more).
+constexpr qint64 kMaxSideFileBytes = qint64(64) << 20;
+
+// The build's own folders: a link at their names is replaced by the folder.
+const QString kOwnFolders[] = {QStringLiteral("Settings"), QStringLiteral("Data")};
 
 }  // namespace
 
@@ -157,63 +183,149 @@ void RuntimeBuild::AppendToLast(const QString& text) {
     if (changed_) changed_();
 }
 
-bool RuntimeBuild::CopyFileWithStatus(const QString& source, const QString& target, bool executable,
-                                      FileIdentity* written) {
-    Add(QFileInfo(target).fileName().toLower() + QStringLiteral(" ... "));
-    QByteArray bytes;
-    bool ok = !source.isEmpty() && ReadFileBytes(source, bytes, kAnyFileSize) == 0;
-    // A fresh file through the checked writer: its date is now, and a failed copy leaves the
-    // old one in place. A data file never becomes a program, whatever mode it had.
-    ok = ok && WriteFileAsNew(target, bytes, executable, written) == 0;
+QString FindLinkInBuild(const RuntimeBuildSource& source, int folder) {
+    for (const DataCopy& copy : DataCopies(source)) {
+        const qsizetype cut = copy.To.indexOf(u'/');
+        if (cut < 0) continue;
+        // Below one of the build's own folders only when that folder stays: a link there goes.
+        const QString first = copy.To.left(cut);
+        if (std::find(std::begin(kOwnFolders), std::end(kOwnFolders), first) != std::end(kOwnFolders) &&
+            S_ISLNK(OpenedName(folder, first, false).Mode()))
+            continue;
+        const OpenedName name(folder, copy.To, false);
+        if (!name.LinkOnTheWay().isEmpty()) return name.LinkOnTheWay();
+    }
+    return QString();
+}
+
+QString LinkInBuildText(const QString& link, bool isTarget) {
+    const QString leadsTo = RealPath(link);
+    if (isTarget)
+        return tr3("Das Zielverzeichnis \"%1\" ist ein Link auf \"%2\". Der Compiler schreibt nicht durch Links.\n"
+                   "Wählen Sie ein anderes Verzeichnis. Es wurde nichts erstellt.",
+                   "The destination directory \"%1\" is a link to \"%2\". The compiler does not write through "
+                   "links.\nChoose another directory. Nothing was built.",
+                   "Le dossier de destination \"%1\" est un lien vers \"%2\". Le compilateur n´écrit pas à travers "
+                   "des liens.\nChoisissez un autre dossier. Rien n´a été créé.")
+            .arg(link, leadsTo);
+    return tr3("Im Zielverzeichnis steht der Link \"%1\" auf \"%2\". Der Compiler schreibt nicht durch Links.\n"
+               "Entfernen Sie den Link oder wählen Sie ein anderes Verzeichnis. Es wurde nichts erstellt.",
+               "The destination directory holds the link \"%1\" to \"%2\". The compiler does not write through "
+               "links.\nRemove the link or choose another directory. Nothing was built.",
+               "Le dossier de destination contient le lien \"%1\" vers \"%2\". Le compilateur n´écrit pas à "
+               "travers des liens.\nSupprimez le lien ou choisissez un autre dossier. Rien n´a été créé.")
+        .arg(link, leadsTo);
+}
+
+bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 limit, bool executable,
+                        FileIdentity* written, const QString* projectFolder) {
+    Add(relative.mid(relative.lastIndexOf(u'/') + 1).toLower() + QStringLiteral(" ... "));
+    int error = source.isEmpty() ? ENOENT : 0;
+    QString refusal;
+    int from = -1;
+    if (!error) {
+        // Read from the file the name leads to as it was judged, never from one put there since.
+        const OpenedName name(source);
+        from = name.OpenForReading();
+        struct stat st {};
+        if (from < 0 || ::fstat(from, &st) != 0)
+            error = errno;
+        else if (projectFolder && LeadsOutThroughLink(source, name.Path(), *projectFolder))
+            refusal = LinkOutText(source, name.Path());
+        else if (st.st_size > limit)
+            refusal = TooLargeText(source, st.st_size);
+    }
+    if (!error && refusal.isEmpty()) {
+        // A fresh file: its date is now, and a failed copy leaves the old one in place. A data
+        // file never becomes a program, whatever mode it had.
+        struct stat st {};
+        error = OpenedName(folder_, relative, true).CopyAsNew(from, limit, executable, &st);
+        if (!error && written) *written = {quint64(st.st_dev), quint64(st.st_ino)};
+        // It grew past the bound while it was copied.
+        struct stat now {};
+        if (error == EFBIG && ::fstat(from, &now) == 0 && now.st_size > limit)
+            refusal = TooLargeText(source, now.st_size);
+    }
+    if (from >= 0) ::close(from);
+    if (!refusal.isEmpty()) refusals_ << refusal;
+    const bool ok = !error && refusal.isEmpty();
     AppendToLast(ok ? QStringLiteral("OK") : ErrorMark());
     return ok;
 }
 
-bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& folder,
+bool RuntimeBuild::Write(const QString& relative, const QByteArray& bytes) {
+    const int error = OpenedName(folder_, relative, true).Replace(bytes);
+    if (error) ReportWriteFailure(path_ + relative, error);
+    return error == 0;
+}
+
+bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& path,
+                         const QString& executableName) {
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(u'/')) name.chop(1);
+    const OpenedName target(name, OpenedName::LastLink::Replaced);
+    const int folder = target.OpenFolder();
+    if (folder < 0) {
+        program_ = {};
+        refusals_.clear();
+        if (S_ISLNK(target.Mode())) refusals_ << LinkInBuildText(name, true);
+        return false;
+    }
+    const bool built = Build(source, folder, WithTrailingSeparator(target.Path()), executableName);
+    ::close(folder);
+    return built;
+}
+
+bool RuntimeBuild::Build(const RuntimeBuildSource& source, int folder, const QString& path,
                          const QString& executableName) {
     program_ = {};
+    refusals_.clear();
+    folder_ = folder;
+    path_ = path;
     if (FindBuildNameClash(source, executableName)) return false;
-    for (const QString& own : {QStringLiteral("Settings"), QStringLiteral("Data")}) {
-        DropLinkAt(folder + own);
-        QDir(folder).mkpath(own);
+    if (const QString link = FindLinkInBuild(source, folder); !link.isEmpty()) {
+        refusals_ << LinkInBuildText(link);
+        return false;
     }
-    bool ok = CopyFileWithStatus(source.ExecutablePath, folder + executableName, true, &program_);
+    for (const QString& own : kOwnFolders) OpenedName(folder, own, false).MakeFolder();
+    bool ok = Copy(source.ExecutablePath, executableName, kAnyFileSize, true, &program_);
     // The settings files under the spelling the program finds them by.
     for (const char* name : kSettingsFiles) {
         const QString from = ResolvePath(source.AppFolder, QString::fromLatin1(name));
         if (!QFileInfo(from).isFile()) continue;
-        QString relative = QString::fromLatin1(name);
-        relative = relative.left(relative.lastIndexOf(u'\\') + 1) + QFileInfo(from).fileName();
-        CopyFileWithStatus(from, ResolvePath(folder, relative));
+        QString relative = QString::fromLatin1(name).replace(u'\\', u'/');
+        relative = relative.left(relative.lastIndexOf(u'/') + 1) + QFileInfo(from).fileName();
+        Copy(from, relative, kMaxBuildDataFileBytes);
     }
 
-    const QString compMod = folder + QStringLiteral("comp.mod");
-    DropLinkAt(compMod);
-    ok = source.WriteCompMod && source.WriteCompMod(compMod) && ok;
+    const QString compMod = QStringLiteral("comp.mod");
+    const bool projectWritten = source.CompModBytes && Write(compMod, source.CompModBytes());
+    if (projectWritten && source.CompModWritten) source.CompModWritten(path + compMod);
+    ok = projectWritten && ok;
 
-    for (const DataCopy& copy : DataCopies(source)) {
-        const QString to = folder + copy.To;
-        QDir().mkpath(QFileInfo(to).path());
-        CopyFileWithStatus(copy.From, to);
-    }
+    for (const DataCopy& copy : DataCopies(source))
+        Copy(copy.From, copy.To, kMaxBuildDataFileBytes, false, nullptr, &source.ProjectFolder);
     for (const QString& file : source.LibraryFiles)
-        CopyFileWithStatus(source.AppFolder + FilePart(file), folder + FilePart(file));
+        Copy(source.AppFolder + FilePart(file), FilePart(file), kMaxBuildDataFileBytes);
 
     // The new hardware settings replace the old file only once they are written whole.
     {
-        const QString hardware = ResolvePath(folder, QStringLiteral("Settings\\HARDWARE.INI"));
-        DropLinkAt(hardware);
-        IniFile ini(hardware);
-        for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
-        if (source.WriteHardwareSettings) source.WriteHardwareSettings(ini);
-        ok = SaveFileBytes(ini.FileName(), ini.Contents()) && ok;
+        const std::unique_ptr<IniFile> ini = IniFile::FromContents(QByteArray());
+        if (source.WriteHardwareSettings) source.WriteHardwareSettings(*ini);
+        ok = Write(QStringLiteral("Settings/HARDWARE.INI"), ini->Contents()) && ok;
     }
     if (source.AutoSave && source.WriteDefaultSettings) {
-        const QString sideFile = ComponentStateFileName(compMod, source.AppFolder);
-        DropLinkAt(sideFile);
-        IniFile side(sideFile);
-        source.WriteDefaultSettings(side);
-        SaveIni(side);
+        // What an earlier build or run left in the side file stays; a link there is replaced.
+        const QString sideFile = FilePart(ComponentStateFileName(compMod, source.AppFolder));
+        QByteArray kept;
+        const OpenedName old(folder, sideFile, false);
+        if (const int fd = S_ISREG(old.Mode()) ? old.OpenForReading() : -1; fd >= 0) {
+            if (ReadOpenFile(fd, kept, kMaxSideFileBytes) != 0) kept.clear();
+            ::close(fd);
+        }
+        const std::unique_ptr<IniFile> side = IniFile::FromContents(kept);
+        source.WriteDefaultSettings(*side);
+        if (side->Modified()) Write(sideFile, side->Contents());
     }
     Add(QString());
     Add(tr3("Fertig.", "Completed.", "Terminé."));
@@ -321,19 +433,56 @@ void TCompiler::SpeedButton1Click() {
     CompilePath->setText(WithTrailingSeparator(chosen) + folderName_ + u'/');
 }
 
+TCompiler::~TCompiler() {
+    CloseTarget();
+}
+
+void TCompiler::CloseTarget() {
+    if (target_ >= 0) ::close(target_);
+    target_ = -1;
+    targetPath_.clear();
+}
+
 bool TCompiler::CheckTargetDirectory(const QString& folder) {
-    if (QFileInfo(folder).isDir())
-        return AskOverwrite(tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
-                                "Möchten Sie das Projekt trotzdem compilieren?",
-                                "The destination directory already exists! Existing files will be overwritten.\r"
-                                "Continue compilation?",
-                                "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
-                                "Continuer la compilation?"));
-    if (QDir().mkpath(folder)) return true;
-    ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.", "Error in creation of destination directory.",
-                  "Erreur dans la création du dossier de destination."),
-              tr3("Compiler", "Compiler", "Compilateur"));
-    return false;
+    CloseTarget();
+    const QString caption = tr3("Compiler", "Compiler", "Compilateur");
+    // The folder itself, not what a link at its name leads to: a trailing "/" would have the
+    // system follow one.
+    QString name = folder;
+    while (name.size() > 1 && name.endsWith(u'/')) name.chop(1);
+    auto target = std::make_unique<OpenedName>(name, OpenedName::LastLink::Replaced);
+    // The folders above it are made as the system resolves them.
+    if (target->Error() == ENOENT && QDir().mkpath(QFileInfo(name).path()))
+        target = std::make_unique<OpenedName>(name, OpenedName::LastLink::Replaced);
+    if (!target->Error() && S_ISLNK(target->Mode())) {
+        ShowError(LinkInBuildText(name, true), caption);
+        return false;
+    }
+    if (!target->Error() && S_ISDIR(target->Mode())) {
+        // The question names the folder the build will write into, wherever the name led.
+        if (!AskOverwrite(target->Path() + u'\r' +
+                          tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
+                              "Möchten Sie das Projekt trotzdem compilieren?",
+                              "The destination directory already exists! Existing files will be overwritten.\r"
+                              "Continue compilation?",
+                              "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
+                              "Continuer la compilation?")))
+            return false;
+    } else if (target->Error() || target->MakeFolder() != 0) {
+        ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.", "Error in creation of destination directory.",
+                      "Erreur dans la création du dossier de destination."),
+                  caption);
+        return false;
+    }
+    // Held from here on: the build writes into this folder, whatever its name leads to later.
+    target_ = target->OpenFolder();
+    if (target_ < 0) {
+        // A link put at its name since.
+        ShowError(LinkInBuildText(name, true), caption);
+        return false;
+    }
+    targetPath_ = WithTrailingSeparator(target->Path());
+    return true;
 }
 
 QStringList TCompiler::StatusTexts() const {
@@ -369,28 +518,36 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
         show();
         return std::nullopt;
     }
+    const QString caption = tr3("Compiler", "Compiler", "Compilateur");
+    // Nothing is written through a link inside the folder either.
+    if (const QString link = FindLinkInBuild(source, target_); !link.isEmpty()) {
+        ShowError(LinkInBuildText(link), caption);
+        lines_ << path + notCreated;
+        show();
+        CloseTarget();
+        return std::nullopt;
+    }
     lines_ << path + QStringLiteral(" ... OK");
     show();
-    // The folder as the build wrote into it, made absolute without cleaning it as a text, so
-    // that the program started is the one written.
-    QString folder = WithTrailingSeparator(path);
-    if (!folder.startsWith(u'/')) folder = WithTrailingSeparator(QDir::currentPath()) + folder;
-    QDir(folder).mkpath(QStringLiteral("Settings"));
-    QDir(folder).mkpath(QStringLiteral("Data"));
+    // The folder as the build wrote into it, so that the program started is the one written.
+    const QString folder = targetPath_;
     if (OnBusy) OnBusy(true);
     RuntimeBuild build(lines_, show);
-    const bool built = build.Build(source, folder, name);
+    const bool built = build.Build(source, target_, folder, name);
     if (OnBusy) OnBusy(false);
+    CloseTarget();
+    if (!build.Refusals().isEmpty()) ShowError(build.Refusals().join(u'\n'), caption);
     if (!built) return std::nullopt;
     return Built{folder + name, folder, build.Program()};
 }
 
 void TCompiler::CompileProject() {
+    if (ConfirmBuild && !ConfirmBuild()) return;
     Compile();
 }
 
 void TCompiler::CompileAndStart() {
-    if (ConfirmStart && !ConfirmStart()) return;
+    if (ConfirmBuild && !ConfirmBuild()) return;
     const std::optional<Built> built = Compile();
     if (!built) return;
     // Only the program this build wrote: a file put in its place since is not started.

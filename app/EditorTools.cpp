@@ -155,7 +155,8 @@ void EditorTools::BuildApplication(TPlatine& mainSheet) {
     if (EditorToolsLink* given = Given(LinkedTool::BuildApplication)) return given->BuildApplication(mainSheet);
     TCompiler dialog(&window_);
     dialog.Prepare(ProjectFileName, ProjectFolder, AppFolder);
-    dialog.ConfirmStart = [&mainSheet] {
+    // The built program runs the project without ever asking: a build asks as a run does.
+    dialog.ConfirmBuild = [&mainSheet] {
         return !mainSheet.Host || mainSheet.Host->ConfirmProject(mainSheet);
     };
     dialog.Source = [this, &mainSheet] {
@@ -163,7 +164,9 @@ void EditorTools::BuildApplication(TPlatine& mainSheet) {
         RuntimeBuildSource source;
         source.ExecutablePath = window_.ExecutablePath();
         source.AppFolder = AppFolder;
-        source.WriteCompMod = [this](const QString& path) { return window_.SaveRuntimeProject(path); };
+        source.ProjectFolder = ProjectFolder;
+        source.CompModBytes = [this] { return window_.RuntimeProjectBytes(); };
+        source.CompModWritten = [this](const QString& path) { window_.AddRecentProject(path); };
         source.WriteHardwareSettings = [this, &mainSheet](IniFile& ini) {
             window_.Hardware().WriteHardwareSettings(mainSheet, ini);
         };

@@ -247,6 +247,8 @@ public:
     // The project written as the "comp.mod" of a stand-alone application (with the filler
     // prefix); the project keeps its name. False when the file could not be written.
     bool SaveRuntimeProject(const QString& name);
+    // The bytes SaveRuntimeProject writes, for a writer of its own.
+    QByteArray RuntimeProjectBytes();
     const QString& ExecutablePath() const { return options_.ExecutablePath; }
     HardwareLink& Hardware() { return *links_.Hardware; }
     // The status label beside the run buttons.

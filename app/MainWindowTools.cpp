@@ -9,3 +9,10 @@ bool MainWindow::SaveRuntimeProject(const QString& name) {
     SetProjectCaption(kept);
     return written;
 }
+
+QByteArray MainWindow::RuntimeProjectBytes() {
+    fillerPrefix_ = true;
+    QByteArray bytes = ProjectBytes();
+    fillerPrefix_ = false;
+    return bytes;
+}

@@ -138,6 +138,27 @@ int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
     return ReadBounded(path, bytes, limit, true);
 }
 
+int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit) {
+    bytes.clear();
+    int error = 0;
+    while (!error) {
+        const qsizetype have = bytes.size();
+        const qint64 most = std::min<qint64>(qint64(1) << 20, limit + 1 - have);
+        bytes.resize(have + qsizetype(most));
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(most));
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(have);
+            continue;
+        }
+        if (n < 0) error = errno;
+        bytes.resize(have + qsizetype(std::max<ssize_t>(n, 0)));
+        if (n <= 0) break;
+        if (bytes.size() > limit) error = EFBIG;
+    }
+    if (error) bytes.clear();
+    return error;
+}
+
 int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit) {
     return ReadBounded(path, bytes, limit, false);
 }

@@ -94,6 +94,10 @@ int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit);
 // Reads the first `limit` bytes of the file (all of a shorter one): what lies beyond is of no
 // use to its format. Returns 0 or the errno of the step that failed (and then no bytes).
 int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit);
+// Reads the open file `fd` from where it stands to its end; one with more than `limit` bytes
+// left is refused with EFBIG. The descriptor stays open. Returns 0 or the errno (and then no
+// bytes).
+int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit);
 // A file read a piece at a time, for a reader that keeps no more of its bytes than it needs:
 // opened as ReadFileBytes opens a file (only a regular one; nothing waits for a FIFO).
 class FilePieces {

@@ -142,6 +142,12 @@ struct IniFile::Impl {
     // Case-insensitive names, duplicate keys kept (the first is the one read), no multi-line values.
     CSimpleIniA ini{false, true, false};
 
+    // Loads a file's bytes; one with more line ends than the bound reads as empty.
+    void Load(const QByteArray& data) {
+        if (data.count('\n') + data.count('\r') <= kMaxIniFileLineEnds)
+            ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    }
+
     // The spelling stored in the file for a section name, so that a name written in another
     // case finds it. The library folds ASCII letters only; accented letters are folded here.
     QByteArray Section(const QString& name) const {
@@ -218,14 +224,19 @@ IniFile::IniFile(const QString& path, Links links)
     // link names is not this file, and none of it may reach the file written in its place.
     if (links == Links::KeptInFolder && OpenedName(path, OpenedName::LastLink::KeptInFolder).ReplacesLink())
         return;
-    if (ReadFileBytes(path, data, kMaxIniFileBytes) == 0 &&
-        data.count('\n') + data.count('\r') <= kMaxIniFileLineEnds)
-        d_->ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    if (!path.isEmpty() && ReadFileBytes(path, data, kMaxIniFileBytes) == 0) d_->Load(data);
+}
+
+std::unique_ptr<IniFile> IniFile::FromContents(const QByteArray& contents) {
+    std::unique_ptr<IniFile> ini(new IniFile(QString()));
+    ini->inMemory_ = true;
+    if (contents.size() <= kMaxIniFileBytes) ini->d_->Load(contents);
+    return ini;
 }
 
 IniFile::~IniFile() {
     // A write that failed was reported; the same bytes are not tried again.
-    if (modified_ && !lastWriteFailed_) UpdateFile();
+    if (modified_ && !lastWriteFailed_ && !inMemory_) UpdateFile();
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -329,6 +340,7 @@ QByteArray IniFile::Contents() const {
 }
 
 bool IniFile::UpdateFile() {
+    if (inMemory_) return false;
     const int error = links_ == Links::KeptInFolder ? WriteFileKeptInFolder(path_, Contents())
                                                     : WriteFileReplacing(path_, Contents());
     if (error) ReportWriteFailure(path_, error);

@@ -12,6 +12,7 @@
 // the byte FF and UTF-8 with those characters escaped ("\n", "\r", "\t", "\\", "\x" and two
 // hexadecimal digits): it reads back as one entry and no line break reaches the file. Files
 // without such texts are byte for byte what they were.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,10 @@ public:
     enum class Links { Followed, KeptInFolder };
     // Loads `path` when it exists; a missing file is an empty INI.
     explicit IniFile(const QString& path, Links links = Links::Followed);
+    // An INI held in memory, read from `contents` as a file is read (within the same bounds):
+    // it reads and writes no file itself; its owner writes Contents() where it belongs (through
+    // a folder's descriptor).
+    static std::unique_ptr<IniFile> FromContents(const QByteArray& contents);
     // Writes pending changes (see UpdateFile), so nothing written is lost.
     ~IniFile();
     IniFile(const IniFile&) = delete;
@@ -74,4 +79,5 @@ private:
     Links links_;
     bool modified_ = false;
     bool lastWriteFailed_ = false;
+    bool inMemory_ = false;
 };

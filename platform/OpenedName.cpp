@@ -215,6 +215,60 @@ bool HoldsCode(const QString& name, mode_t mode) {
     return S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH));
 }
 
+OpenedName::OpenedName(int folder, const QString& relative, bool makeFolders) {
+    const QList<QByteArray> parts = QFile::encodeName(relative).split('/');
+    for (const QByteArray& part : parts)
+        if (part.isEmpty() || part == "." || part == "..") {
+            error_ = EINVAL;
+            path_ = relative;
+            return;
+        }
+    int fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        error_ = errno;
+        path_ = relative;
+        return;
+    }
+    int error = 0;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const char* part = parts[i].constData();
+        // With O_PATH, O_NOFOLLOW alone would open a link itself; with O_DIRECTORY it fails.
+        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, part, flags);
+        if (next < 0 && errno == ENOENT && makeFolders) {
+            if (::mkdirat(fd, part, 0777) == 0 || errno == EEXIST) next = ::openat(fd, part, flags);
+        }
+        if (next < 0) {
+            error_ = errno;
+            struct stat st {};
+            const QString here = RealFolder(fd, error);
+            if (::fstatat(fd, part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                error_ = ELOOP;
+                linkOnTheWay_ = Joined(here, QFile::decodeName(parts[i]));
+            }
+            path_ = Joined(here, QFile::decodeName(parts.mid(i).join('/')));
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    folder_ = fd;
+    last_ = parts.last();
+    path_ = Joined(RealFolder(fd, error), QFile::decodeName(last_));
+    if (error) error_ = error;
+    struct stat st {};
+    if (::fstatat(fd, last_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT && !error_) error_ = errno;
+        return;
+    }
+    mode_ = st.st_mode;
+    if (S_ISLNK(st.st_mode)) {
+        mode_ = S_IFLNK;
+        replacesLink_ = true;
+    }
+}
+
 OpenedName::~OpenedName() {
     if (folder_ >= 0) ::close(folder_);
 }
@@ -293,6 +347,26 @@ int OpenedName::ReplaceAsNew(const QByteArray& bytes, bool executable, struct st
                        executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
+int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat* written) const {
+    return ReplaceFile(
+        [source, limit](int fd) {
+            // A piece at a time: a file of any size takes no more memory than one piece.
+            QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+            qint64 total = 0;
+            for (;;) {
+                const ssize_t n = ::read(source, piece.data(), size_t(piece.size()));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return errno;
+                if (n == 0) return 0;
+                // The size the copy was judged by may have grown since.
+                total += n;
+                if (total > limit) return EFBIG;
+                if (const int error = WriteAll(fd, piece.constData(), n)) return error;
+            }
+        },
+        executable ? NewMode::Executable : NewMode::Plain, written);
+}
+
 int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const {
     IgnoreFileSizeSignal();
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
@@ -319,6 +393,33 @@ int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode
     if (!error && ::renameat(folder_, temp.constData(), folder_, last_.constData()) != 0) error = errno;
     if (error) ::unlinkat(folder_, temp.constData(), 0);
     return error;
+}
+
+int OpenedName::MakeFolder() const {
+    if (error_) return error_;
+    if (last_.isEmpty()) return 0;
+    struct stat st {};
+    if (::fstatat(folder_, last_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return 0;
+        if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+        // The link goes; what it named stays as it is.
+        if (::unlinkat(folder_, last_.constData(), 0) != 0 && errno != ENOENT) return errno;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    if (::mkdirat(folder_, last_.constData(), 0777) != 0 && errno != EEXIST) return errno;
+    // Whatever stands there now must be a folder, not a link made since.
+    if (::fstatat(folder_, last_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int OpenedName::OpenFolder() const {
+    if (error_) {
+        errno = error_;
+        return -1;
+    }
+    return ::openat(folder_, last_.isEmpty() ? "." : last_.constData(),
+                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int OpenedName::Remove() const {

@@ -39,6 +39,12 @@ public:
     };
 
     explicit OpenedName(const QString& path, LastLink lastLink = LastLink::Followed);
+    // The name `relative` ("/" between its parts, none of them "." or "..") below the folder
+    // open as `folder`, for a folder the program fills with files of its own: reached a part at
+    // a time from that descriptor, never through a link. A link standing at one of its folders
+    // is refused with ELOOP (LinkOnTheWay names it); with `makeFolders` a missing folder on the
+    // way is made. A link at the last part is what a write replaces, as with LastLink::Replaced.
+    OpenedName(int folder, const QString& relative, bool makeFolders);
     ~OpenedName();
     OpenedName(const OpenedName&) = delete;
     OpenedName& operator=(const OpenedName&) = delete;
@@ -54,6 +60,17 @@ public:
     // KeptInFolder for a link whose file may not be written through it): what it names is
     // not the file.
     bool ReplacesLink() const { return replacesLink_; }
+    // The link a name below a folder met on the way (where it stands, a real path); empty when
+    // it met none.
+    const QString& LinkOnTheWay() const { return linkOnTheWay_; }
+
+    // Makes the last part a folder: a link standing there is removed first, never followed,
+    // and a folder there stays. Returns 0 or the errno of the step that failed (ENOTDIR where a
+    // file stands).
+    int MakeFolder() const;
+    // Opens the last part as a folder (O_PATH), not following a link there: the descriptor, or
+    // -1 with errno set (ELOOP or ENOTDIR for a link, ENOTDIR for a file).
+    int OpenFolder() const;
 
     // Appends `bytes` at the end of the file, creating it when it is missing. Returns 0 or the
     // errno of the step that failed.
@@ -72,6 +89,10 @@ public:
     // `executable`, 0755, whatever the old one had. `written` (when given) gets the new file's
     // status, its device and inode among it.
     int ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written = nullptr) const;
+    // As ReplaceAsNew, the content read in pieces from the open file `source` (from where it
+    // stands) and never held whole: a file longer than `limit` bytes is refused with EFBIG, and
+    // nothing is put in place.
+    int CopyAsNew(int source, qint64 limit, bool executable, struct stat* written = nullptr) const;
     // Removes the file when it is a regular one (anything else stays; a link only where the
     // link itself is what a write replaces). Returns 0 when nothing is there any more.
     int Remove() const;
@@ -98,6 +119,7 @@ private:
     mode_t mode_ = 0;
     // The last part is a link that leads out of its folder and is replaced itself.
     bool replacesLink_ = false;
+    QString linkOnTheWay_;
 };
 
 // Whether a file named `name` (its last part decides), of the type and permissions `mode`

@@ -513,6 +513,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     QFile::link(Path("elsewhere.set"), Path("out/compilation_/COMP_Default.set"));
     QDir().mkpath(Path("elsewhere"));
     QFile::link(Path("elsewhere"), Path("out/compilation_/Data"));
+    WriteFile(Path("elsewhere-settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
+    QFile::link(Path("elsewhere-settings"), Path("out/compilation_/Settings"));
     // Interfaces loading their vendor's library from the program folder: it is copied once; a
     // library not in the program folder (here the relay card's) is left to the system's search
     // on the machine the application runs on.
@@ -523,7 +525,6 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     }
     WriteFile(Path("libftd2xx.so"), "vendor");
     const QString target = Path("out/compilation_/");
-    WriteFile(Path("out/compilation_/Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
 
     QStringList status, started;
     tools->ExecCompiler = [&](TCompiler& d) {
@@ -532,24 +533,32 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
         d.CompilePath->setText(target);
         d.FileEdit->setText(QStringLiteral("../Motor"));  // one file inside the folder
         d.AskOverwrite = [](const QString&) { return true; };
-        d.CompileBtn->click();
-        status = d.StatusTexts();
-        // "Compilieren + Starten" runs the project without a question: one the user did not
-        // confirm is asked about first, and "Abbrechen" neither builds nor starts.
         d.StartProgram = [&](const QString& program, const QString& from) {
             started << program << from;
             return true;
         };
-        QFile::remove(target + QStringLiteral("comp.mod"));
+        // The built program runs the project without a question: either button asks about one
+        // the user did not confirm first, and "Abbrechen" neither builds nor starts.
         runAnswer = false;
-        d.StartBtn->click();
-        EXPECT_EQ(asked.size(), 1u);
+        for (QPushButton* button : {d.CompileBtn, d.StartBtn}) {
+            const size_t before = asked.size();
+            button->click();
+            EXPECT_EQ(asked.size(), before + 1) << button->text().toStdString();
+            EXPECT_TRUE(d.StatusTexts().isEmpty()) << Text(d.StatusTexts());
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".._Motor")));
+            EXPECT_TRUE(QFileInfo(target + QStringLiteral("comp.mod")).isSymLink());
+        }
         EXPECT_TRUE(started.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("comp.mod")));
-        // "Ausführen": it builds again and starts the program from its folder.
+        // "Ausführen": it builds.
         runAnswer = true;
+        d.CompileBtn->click();
+        EXPECT_EQ(asked.size(), 3u);
+        status = d.StatusTexts();
+        // Confirmed, it builds again, replacing the old hardware settings, and starts the
+        // program from its folder.
+        WriteFile(target + QStringLiteral("Settings/HARDWARE.INI"), "[old]\r\nkey=1\r\n");
         d.StartBtn->click();
-        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked.size(), 3u);
         return 1;
     };
     tools->BuildApplication(Sheet());
@@ -574,7 +583,10 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_EQ(ReadAll(Path("elsewhere.mod")), QByteArray("elsewhere"));
     EXPECT_EQ(ReadAll(Path("elsewhere.set")), QByteArray("elsewhere"));
     EXPECT_TRUE(QDir(Path("elsewhere")).isEmpty());
-    for (const char* own : {"comp.mod", "COMP_Default.set", "Data"})
+    EXPECT_EQ(ReadAll(Path("elsewhere-settings/HARDWARE.INI")), QByteArray("[old]\r\nkey=1\r\n"));
+    EXPECT_EQ(QDir(Path("elsewhere-settings")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"HARDWARE.INI"});
+    for (const char* own : {"comp.mod", "COMP_Default.set", "Data", "Settings"})
         EXPECT_FALSE(QFileInfo(target + own).isSymLink()) << own;
     const QByteArray hardware = ReadAll(target + "Settings/HARDWARE.INI");
     EXPECT_FALSE(hardware.contains("[old]"));
@@ -599,7 +611,10 @@ TEST_F(ToolsTest, BuildStopsWhenTheFolderIsRefusedOrCannotBeMade) {
     bool built = false;
     dialog.Source = [&] {
         RuntimeBuildSource source;
-        source.WriteCompMod = [&](const QString&) { return built = true; };
+        source.CompModBytes = [&] {
+            built = true;
+            return QByteArray("project");
+        };
         return source;
     };
     dialog.CompilePath->setText(folder.path());
@@ -613,6 +628,151 @@ TEST_F(ToolsTest, BuildStopsWhenTheFolderIsRefusedOrCannotBeMade) {
     EXPECT_EQ(dialog.StatusTexts(), QStringList({Path("file/sub/") + " ... *** NICHT ERSTELLT ***"}));
     EXPECT_EQ(errors, QStringList({"Zielverzeichnis konnte nicht angelegt werden."}));
     EXPECT_FALSE(built);
+}
+
+TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
+    WriteFile(Path("zenvarit40"), "program");
+    WriteFile(Path("P/sub/rom.hex"), "rom");
+    QDir().mkpath(Path("outside"));
+    QDir().mkpath(Path("P/existing"));
+    // Typed through a link to the project's folder: the folder the build writes into is named.
+    QFile::link(Path("P"), Path("via"));
+    const struct {
+        const char* what;
+        const char* link;    // made before the build, leading to "outside"
+        const char* target;  // typed
+        const char* asked;   // the folder the overwrite question names; null: not asked
+        const char* named;   // the link the message names; null: it builds
+    } cases[] = {
+        {"the target is a link", "P/compilation_p", "P/compilation_p/", nullptr, "P/compilation_p"},
+        {"a link on the way to a data file", "P/existing/sub", "P/existing/", "P/existing", "P/existing/sub"},
+        {"typed through a link above the target", nullptr, "via/existing/", "P/existing", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Path("P/existing")).removeRecursively();
+        QDir().mkpath(Path("P/existing"));
+        QFile::remove(Path("P/compilation_p"));
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(Path("outside"), Path(c.link)));
+        }
+        QDir::setCurrent(Path("P"));
+        TCompiler dialog;
+        QStringList errors, questions;
+        dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
+        dialog.AskOverwrite = [&](const QString& text) {
+            questions << text;
+            return true;
+        };
+        dialog.Source = [&] {
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.CompModBytes = [] { return QByteArray("project"); };
+            source.DataFiles = {QStringLiteral("sub/rom.hex")};
+            return source;
+        };
+        const QString target = Path(QString::fromLatin1(c.target));
+        dialog.CompilePath->setText(target);
+        dialog.FileEdit->setText(QStringLiteral("p"));
+        dialog.CompileProject();
+        if (c.asked) {
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_TRUE(questions[0].startsWith(Path(QString::fromLatin1(c.asked)) + u'\r'))
+                << questions[0].toStdString();
+        } else {
+            EXPECT_TRUE(questions.isEmpty()) << Text(questions);
+        }
+        EXPECT_TRUE(QDir(Path("outside")).isEmpty()) << Text(QDir(Path("outside")).entryList());
+        if (c.named) {
+            ASSERT_EQ(errors.size(), 1) << Text(errors);
+            EXPECT_TRUE(errors[0].contains(u'"' + Path(QString::fromLatin1(c.named)) + u'"'))
+                << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(u'"' + Path("outside") + u'"')) << errors[0].toStdString();
+            EXPECT_EQ(dialog.StatusTexts(), QStringList{target + " ... *** NICHT ERSTELLT ***"});
+            EXPECT_FALSE(QFileInfo::exists(Path("P/existing/p")));
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << Text(errors);
+            EXPECT_EQ(ReadAll(Path("P/existing/sub/rom.hex")), QByteArray("rom"));
+            EXPECT_EQ(ReadAll(Path("P/existing/comp.mod")), QByteArray("project"));
+        }
+    }
+}
+
+TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
+    WriteFile(Path("zenvarit40"), "program");
+    WriteFile(Path("outside/id_rsa"), "secret key");
+    WriteFile(Path("P/real.txt"), "inside");
+    ASSERT_TRUE(QFile::link(Path("outside/id_rsa"), Path("P/secret.txt")));
+    ASSERT_TRUE(QFile::link(Path("P/real.txt"), Path("P/alias.txt")));
+    QDir().mkpath(Path("P/lnk"));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("P/lnk/out")));
+    // Larger than one piece of a copy, with no run of equal bytes.
+    QByteArray pieces;
+    for (int i = 0; pieces.size() < (5 << 19) + 3; ++i) pieces += QByteArray::number(i) + ',';
+    WriteFile(Path("P/pieces.bin"), pieces);
+    // Sparse: as large as they say, without taking the disk.
+    WriteFile(Path("P/over.bin"), "");
+    ASSERT_TRUE(QFile::resize(Path("P/over.bin"), kMaxBuildDataFileBytes + 1));
+    WriteFile(Path("P/huge.bin"), "");
+    ASSERT_TRUE(QFile::resize(Path("P/huge.bin"), qint64(100) << 30));
+    const struct {
+        const char* stored;
+        QByteArray copied;     // null: refused
+        const char* mentions;  // what the message says beside the name
+    } cases[] = {
+        {"pieces.bin", pieces, nullptr},           // more than one piece of a copy
+        {"alias.txt", "inside", nullptr},          // a link inside the project's folder
+        {"secret.txt", {}, "outside/id_rsa"},      // a link out of it
+        {"lnk/out/id_rsa", {}, "outside/id_rsa"},  // a folder linked out of it
+        {"over.bin", {}, " 2049 MiB"},             // one byte over the bound
+        {"huge.bin", {}, " 102400 MiB"},
+    };
+    QDir::setCurrent(Path("P"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QDir(Path("out")).removeRecursively();
+        QDir().mkpath(Path("out"));
+        RuntimeBuildSource source;
+        source.ExecutablePath = Path("zenvarit40");
+        source.ProjectFolder = Path("P/");
+        source.CompModBytes = [] { return QByteArray("project"); };
+        source.DataFiles = {QString::fromLatin1(c.stored)};
+        QStringList lines;
+        RuntimeBuild build(lines);
+        EXPECT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
+        const QString name = QFileInfo(QString::fromLatin1(c.stored)).fileName();
+        const QString file = Path("out/") + QString::fromLatin1(c.stored);
+        EXPECT_TRUE(lines.contains(name + (c.copied.isNull() ? " ... *** FEHLER ***" : " ... OK")))
+            << Text(lines);
+        if (!c.copied.isNull()) {
+            EXPECT_EQ(ReadAll(file), c.copied);
+            EXPECT_TRUE(build.Refusals().isEmpty()) << Text(build.Refusals());
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_EQ(build.Refusals().size(), 1);
+        const QString text = build.Refusals()[0];
+        EXPECT_TRUE(text.contains(u'"' + QString::fromLatin1(c.stored) + u'"')) << text.toStdString();
+        const QString mentions = QString::fromLatin1(c.mentions);
+        EXPECT_TRUE(text.contains(mentions.startsWith(u' ') ? mentions : Path(mentions)))
+            << text.toStdString();
+    }
+    // The size is told in the language in use.
+    const char* const sizes[] = {"102400 MiB groß", "102400 MiB large", "102400 Mio"};
+    for (int language : {0, 1, 2}) {
+        LanguageIndex = uint8_t(language);
+        RuntimeBuildSource source;
+        source.ExecutablePath = Path("zenvarit40");
+        source.DataFiles = {QStringLiteral("huge.bin")};
+        QStringList lines;
+        RuntimeBuild build(lines);
+        build.Build(source, Path("out/"), QStringLiteral("p"));
+        ASSERT_EQ(build.Refusals().size(), 1) << language;
+        EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(sizes[language])))
+            << build.Refusals()[0].toStdString();
+    }
+    LanguageIndex = 0;
 }
 
 TEST(BuildNameClash, ADataFileNeverTakesTheNameOfAFileTheBuildWritesItself) {
@@ -739,14 +899,17 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
     };
     for (const auto& c : cases) {
         started.clear();
+        // A folder in its place keeps "comp.mod" from being written.
+        QFile::remove(target + "comp.mod");
+        QDir(target + "comp.mod").removeRecursively();
+        if (!c.projectWritten) {
+            ASSERT_TRUE(QDir().mkpath(target + "comp.mod"));
+        }
         dialog.Source = [&] {
             RuntimeBuildSource source;
             source.ExecutablePath = Path("zenvarit40");
             source.AppFolder = folder.path() + u'/';
-            source.WriteCompMod = [&](const QString& path) {
-                WriteFile(path, "project");
-                return c.projectWritten;
-            };
+            source.CompModBytes = [] { return QByteArray("project"); };
             source.WriteHardwareSettings = [&](IniFile&) {
                 if (!c.programReplaced) return;
                 WriteFile(target + "other", "#!/bin/sh\n");

@@ -319,6 +319,22 @@ backup_holds_labels() {
     [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
 }
 
+# Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
+# opens the build dialog through the file menu: pid is the editor's, dialog the dialog's window
+# (empty when it did not open).
+open_build_dialog() {
+    local main
+    (cd "$1" && exec "$work/prog/zenvarit40" "$2" 2>"$work/errors") &
+    pid=$!
+    dialog=""
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+            fail "${3:-}the build dialog did not open"
+    else
+        fail "${3:-}the editor did not show the project"
+    fi
+}
+
 build_in_editor() {
     local project=$1 target=$2 main dialog=""
     (cd "$work" && exec "$work/prog/zenvarit40" "$project") &
@@ -1984,15 +2000,7 @@ build_refuses_a_data_file_named_like_the_program)
     printf '#!/bin/sh\ntouch "%s"\n' "$work/ran.marker" >"$work/speicher"
     chmod +x "$work/speicher"
     target="$work/compilation_speicher"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Speicher.prj" 2>"$work/errors") &
-    pid=$!
-    dialog=""
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
-            fail "the build dialog did not open"
-    else
-        fail "the editor did not show the project"
-    fi
+    open_build_dialog "$work" "$work/Speicher.prj"
     if [ -n "$dialog" ]; then
         # "Compilieren + Starten", the rightmost button (its letter is also the close button's).
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -2007,6 +2015,119 @@ build_refuses_a_data_file_named_like_the_program)
         "$work/errors" || fail "the message did not name both files: $(head -5 "$work/errors")"
     [ ! -e "$target" ] || fail "the build wrote: $(ls -A "$target")"
     [ ! -f "$work/ran.marker" ] || fail "the project's script was started"
+    ;;
+
+build_asks_like_a_run)
+    # A project from elsewhere that runs a program, built with "Compilieren" (Return in the
+    # dialog): the built program would run it without a question, so the build asks the run's
+    # question first; Return answers "Abbrechen", and nothing is built or run.
+    make_program_folder zenvarit40
+    project="$work/Run.prj"
+    cp "$here/fixtures/Run program.prj" "$project"
+    target="$work/compilation_run"
+    open_build_dialog "$work" "$project"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        sleep 0.5
+        xdotool key Return
+        if question=$(window_shown '^Projekt ausf' 20); then
+            sleep 1
+            focus_window "$question"
+            xdotool key Return
+            sleep 2
+            [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] ||
+                fail "Return did not answer the question"
+        else
+            fail "\"Compilieren\" did not ask"
+        fi
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the editor ended"
+    end_program "$pid" "editor exit code"
+    [ ! -e "$target" ] || fail "the declined build wrote: $(ls -A "$target")"
+    [ ! -f "$work/ran.marker" ] || fail "the project's program ran"
+    ;;
+
+build_writes_nothing_through_links)
+    # "Speicher.prj", whose ROM loads "speicher" beside it, copied as "Sub.prj" (program "sub")
+    # and built with "Compilieren" into the proposed folder: (a) that folder is a link to a
+    # folder outside the project's: a message names the link and where it leads, and nothing
+    # is written; (b) it is a folder holding links to the folder outside at the data file's
+    # name and at "Data": the question names the folder, the links are replaced, and nothing
+    # is written outside either.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p" "$work/outside"
+    cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
+    printf '00 01\n' >"$work/p/speicher"
+    target="$work/p/compilation_sub"
+    real=$(cd "$work" && pwd -P)
+    # Builds as proposed; with $2 "answer" the question is answered with "Ja", else the box over
+    # the dialog stays until the signal closes it and writes it to the error output.
+    compile_in_editor() {
+        local box
+        open_build_dialog "$work/p" "$work/p/Sub.prj" "$1: "
+        if [ -n "$dialog" ]; then
+            focus_window "$dialog"
+            sleep 0.5
+            xdotool key Return
+            # A second window titled "Compiler": the question or the message.
+            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+                fail "$1: no box over the dialog"
+            sleep 1
+            if [ "${2:-}" = answer ]; then
+                box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
+                [ -n "$box" ] && focus_window "$box"
+                xdotool key Return
+                wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "$1: the build did not finish"
+            fi
+        fi
+        end_program "$pid" "$1: editor exit code"
+    }
+
+    ln -s ../outside "$target"
+    compile_in_editor "target is a link"
+    grep -qF "Compiler: Das Zielverzeichnis \"$real/p/compilation_sub\" ist ein Link auf \"$real/outside\"" "$work/errors" ||
+        fail "the message did not name the link: $(head -5 "$work/errors")"
+    [ -z "$(ls -A "$work/outside")" ] || fail "written through the target link: $(ls -A "$work/outside")"
+    [ -L "$target" ] || fail "the link was changed"
+
+    rm "$target"
+    mkdir "$target"
+    ln -s ../../outside/key "$target/speicher"
+    ln -s ../../outside "$target/Data"
+    # The question, left open, names the folder.
+    compile_in_editor "question"
+    grep -qF "Compiler: $real/p/compilation_sub Das Zielerzeichnis existiert schon." "$work/errors" ||
+        fail "the question did not name the folder: $(head -5 "$work/errors")"
+    compile_in_editor "links inside" answer
+    [ -z "$(ls -A "$work/outside")" ] || fail "written through a link inside: $(ls -A "$work/outside")"
+    [ -f "$target/speicher" ] && [ ! -L "$target/speicher" ] && [ -d "$target/Data" ] && [ ! -L "$target/Data" ] ||
+        fail "the links were not replaced: $(ls -lA "$target")"
+    [ "$(cat "$target/speicher" 2>/dev/null)" = "00 01" ] || fail "the data file was not copied"
+    ;;
+
+build_refuses_a_huge_data_file)
+    # "Speicher.prj", whose ROM loads "speicher", a sparse file of 100 GB, copied as "Sub.prj":
+    # "Compilieren" names the file and its size, builds the rest, and the editor goes on.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p"
+    cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
+    truncate -s 100G "$work/p/speicher"
+    target="$work/p/compilation_sub"
+    open_build_dialog "$work/p" "$work/p/Sub.prj"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        sleep 0.5
+        xdotool key Return
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
+            fail "no message tells the file"
+        sleep 1
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the editor ended"
+    [ -f "$target/Settings/HARDWARE.INI" ] || fail "the build did not finish"
+    [ ! -e "$target/speicher" ] || fail "the file was copied"
+    end_program "$pid" "editor exit code"
+    grep -qF "Compiler: Die Datei \"speicher\" ist 102400 MiB groß und wird nicht kopiert" "$work/errors" ||
+        fail "the message did not name the file and its size: $(head -5 "$work/errors")"
     ;;
 
 untrusted_project_asks_before_running)

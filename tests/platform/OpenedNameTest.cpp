@@ -1,5 +1,6 @@
 // A name opened the way the system resolves it: where it leads is where it is written, and a
 // name that changes under it is never written through.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,4 +156,74 @@ TEST_F(OpenedNameTest, RemovesOnlyARegularFile) {
     EXPECT_EQ(OpenedName(P("proj/sub")).Remove(), EISDIR);
     EXPECT_TRUE(QFileInfo(P("proj/pipe")).exists());
     EXPECT_TRUE(QFileInfo(P("proj/sub")).isDir());
+}
+
+TEST_F(OpenedNameTest, ANameBelowAHeldFolderIsReachedWithoutALinkAndWrittenOnlyThere) {
+    const int folder = ::open(QFile::encodeName(P("proj")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct {
+        const char* name;
+        int error;         // of the write
+        const char* link;  // the link met on the way, below the root
+        const char* made;  // the file written, below the root; null: nothing changes
+    } rows[] = {
+        {"sub/new.txt", 0, nullptr, "/proj/sub/new.txt"},
+        {"made/deeper/z.txt", 0, nullptr, "/proj/made/deeper/z.txt"},  // folders made on the way
+        {"lnk/x.txt", ELOOP, "/proj/lnk", nullptr},                    // a link elsewhere
+        {"mid/y.txt", ELOOP, "/proj/mid", nullptr},                    // even one inside
+        {"lnk/deeper/z.txt", ELOOP, "/proj/lnk", nullptr},
+        {"last.txt", 0, nullptr, "/proj/last.txt"},  // a link at the last part goes
+        {"sub", EISDIR, nullptr, nullptr},
+        {"../x.txt", EINVAL, nullptr, nullptr},
+        {"sub//x.txt", EINVAL, nullptr, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TreeSnapshot before = SnapshotOf(root);
+        const OpenedName name(folder, QString::fromUtf8(r.name), true);
+        EXPECT_EQ(name.LinkOnTheWay(), r.link ? root + QString::fromUtf8(r.link) : QString());
+        EXPECT_EQ(name.ReplaceAsNew("new", false), r.error);
+        QStringList changed = ChangesBetween(before, SnapshotOf(root));
+        changed.removeIf([](const QString& change) { return change.contains(QLatin1String("-> folder")); });
+        if (!r.made) {
+            EXPECT_EQ(changed, QStringList()) << changed.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(changed.size(), 1) << changed.join(u'\n').toStdString();
+        EXPECT_TRUE(changed[0].startsWith(QString::fromUtf8(r.made) + ": ")) << changed[0].toStdString();
+        EXPECT_TRUE(changed[0].endsWith(QLatin1String("-> file new"))) << changed[0].toStdString();
+    }
+    EXPECT_EQ(QFile(P("else/target.txt")).size(), 3);
+
+    // A folder of its own replaces a link at its name; what the link named stays.
+    EXPECT_EQ(OpenedName(folder, QStringLiteral("lnk"), false).MakeFolder(), 0);
+    EXPECT_FALSE(QFileInfo(P("proj/lnk")).isSymLink());
+    EXPECT_TRUE(QFileInfo(P("proj/lnk")).isDir());
+    EXPECT_TRUE(QFileInfo(P("else/dir/deeper")).isDir());
+
+    // A copy is read a piece at a time and held to its bound, also where the file grew past it
+    // since it was judged: nothing is put in place then.
+    QByteArray pieces;
+    for (int i = 0; pieces.size() < (3 << 20) + 7; ++i) pieces += QByteArray::number(i) + ',';
+    Put("else/pieces.bin", pieces);
+    const struct {
+        qint64 limit;
+        int error;
+    } copies[] = {{pieces.size(), 0}, {pieces.size() - 1, EFBIG}};
+    for (const auto& c : copies) {
+        QFile::remove(P("proj/copies/copy.bin"));
+        const int source = OpenedName(P("else/pieces.bin")).OpenForReading();
+        ASSERT_GE(source, 0);
+        EXPECT_EQ(
+            OpenedName(folder, QStringLiteral("copies/copy.bin"), true).CopyAsNew(source, c.limit, false),
+            c.error)
+            << c.limit;
+        ::close(source);
+        QFile copy(P("proj/copies/copy.bin"));
+        EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(),
+                  c.error ? QByteArray() : pieces);
+        EXPECT_EQ(QDir(P("proj/copies")).entryList(QDir::Files),
+                  c.error ? QStringList() : QStringList{"copy.bin"});
+    }
+    ::close(folder);
 }
