@@ -8,12 +8,12 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QFile>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoWidget>
 #include <QtDebug>
@@ -54,7 +54,8 @@ public:
         auto promise = std::make_shared<QPromise<QString>>();
         check_ = new QFutureWatcher<QString>(this);
         QObject::connect(check_, &QFutureWatcherBase::finished, this, [this, watcher = check_, file] {
-            const QString why = watcher->future().resultCount() ? watcher->result() : QStringLiteral("not checked");
+            const QString why =
+                watcher->future().resultCount() ? watcher->result() : QStringLiteral("not checked");
             watcher->deleteLater();
             if (watcher != check_) return;
             check_ = nullptr;
@@ -236,7 +237,7 @@ QList<QByteArray> ConcatEntries(const QByteArray& text) {
         bool quoted = false;
         for (qsizetype i = 5; i < line.size(); ++i) {
             const char c = line[i];
-            if (c == '\'' ) {
+            if (c == '\'') {
                 quoted = !quoted;
             } else if (c == '\\' && !quoted && i + 1 < line.size()) {
                 token += line[++i];
@@ -265,8 +266,8 @@ QString LocalFileOf(QByteArray entry, const QString& folder) {
         }
     } else {
         qsizetype i = 0;
-        while (i < entry.size() && (std::isalnum(uchar(entry[i])) || entry[i] == '+' || entry[i] == '-' ||
-                                    entry[i] == '.'))
+        while (i < entry.size() &&
+               (std::isalnum(uchar(entry[i])) || entry[i] == '+' || entry[i] == '-' || entry[i] == '.'))
             ++i;
         if (i > 1 && i < entry.size() && entry[i] == ':' && std::isalpha(uchar(entry[0]))) return QString();
     }
@@ -279,7 +280,8 @@ class MediumWalk {
 public:
     QString Refusal(const QString& file) {
         struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return QStringLiteral("%1 cannot be found").arg(file);
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return QStringLiteral("%1 cannot be found").arg(file);
         return Check(file, 0);
     }
 
@@ -302,7 +304,8 @@ private:
         if (!why.isEmpty() || text.isEmpty()) return why;
         const Kind kind = KindOf(text.left(kHeadBytes));
         if (kind == Kind::Medium) return QString();
-        if (kind == Kind::Unlisted) return QStringLiteral("%1 describes streams that are not listed files").arg(file);
+        if (kind == Kind::Unlisted)
+            return QStringLiteral("%1 describes streams that are not listed files").arg(file);
         if (depth >= kMaxPlaylistDepth)
             return QStringLiteral("%1 nests playlists deeper than %2").arg(file).arg(kMaxPlaylistDepth);
         const QString folder = QFileInfo(file).absolutePath();
@@ -317,7 +320,8 @@ private:
     // The head of the file, and all of it when it is a playlist.
     static QString Read(int fd, const QString& file, QByteArray& text) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a regular file").arg(file);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return QStringLiteral("%1 is not a regular file").arg(file);
         const auto readUpTo = [fd, &text](qint64 size) {
             text.resize(qsizetype(size));
             qint64 got = 0;

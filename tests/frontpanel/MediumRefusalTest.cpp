@@ -45,14 +45,17 @@ TEST(MediumRefusal, EveryFileAMediumLeadsToMustBeARegularFile) {
         {"a directory", "sub", {}, true},
         {"a missing file", "gone.ts", {}, true},
         {"segments that are files", "ok.m3u8",
-         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:2,\nseg.ts\n#EXTINF:2,\nsub/seg.ts\n"
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:2,\nseg.ts\n#EXTINF:2,\nsub/"
+         "seg.ts\n"
          "#EXTINF:2,\nmissing.ts\n#EXTINF:2,\nhttp://example.org/n.ts\n#EXT-X-ENDLIST\n",
          false},
-        {"a segment that is a FIFO", "clip.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nq.ts\n", true},
+        {"a segment that is a FIFO", "clip.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nq.ts\n",
+         true},
         {"CR LF lines and a byte-order mark", "crlf.m3u8",
          "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:2,\r\nseg.ts\r\n#EXTINF:2,\r\nq.ts\r\n", true},
         {"a FIFO by file URL", "url.m3u8", "#EXTM3U\n#EXTINF:2,\nfile://" + fifo + "\n", true},
-        {"a FIFO by absolute name behind crypto", "crypto.m3u8", "#EXTM3U\n#EXTINF:2,\ncrypto+" + fifo + "\n", true},
+        {"a FIFO by absolute name behind crypto", "crypto.m3u8", "#EXTM3U\n#EXTINF:2,\ncrypto+" + fifo + "\n",
+         true},
         {"a key that is a FIFO", "key.m3u8",
          "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"q.ts\",IV=0x1\n#EXTINF:2,\nseg.ts\n", true},
         {"a device", "dev.m3u8", "#EXTM3U\n#EXTINF:2,\n/dev/null\n", true},
@@ -62,8 +65,10 @@ TEST(MediumRefusal, EveryFileAMediumLeadsToMustBeARegularFile) {
          "ffconcat version 1.0\nfile seg.ts\nfile 'sub/q.ts'\n", true},
         {"a concatenation list of files", "good.ffconcat",
          "ffconcat version 1.0\nfile seg.ts\nfile 'sub/seg.ts'\n", false},
-        {"playlists that name each other", "a.m3u8", "#EXTM3U\n#EXTINF:2,\nb.m3u8\n#EXTINF:2,\nseg.ts\n", false},
-        {"a DASH manifest", "m.mpd", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\">", true},
+        {"playlists that name each other", "a.m3u8", "#EXTM3U\n#EXTINF:2,\nb.m3u8\n#EXTINF:2,\nseg.ts\n",
+         false},
+        {"a DASH manifest", "m.mpd", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\">",
+         true},
         {"a session description", "s.sdp", "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\nc=IN IP4 127.0.0.1\r\n", true},
     };
     Write(at("sub/v.m3u8"), "#EXTM3U\n#EXTINF:2,\nq.ts\n");

@@ -98,7 +98,8 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
         {"\xE4=1\r\n\xC4=2\r\na=3\r\n", {QString::fromUtf8("ä"), "a"}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines)).ReadSection("s"), r.keys) << r.lines.constData();
+        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines)).ReadSection("s"), r.keys)
+            << r.lines.constData();
 
     // A settings file may carry a section of 100,000 keys (a damaged or foreign file): reading
     // it takes a moment, not minutes.
