@@ -34,10 +34,10 @@ void OnSignal(int) {
 
 void GuardClose(std::chrono::milliseconds deadline) {
     // The signals go to the other threads: this one only waits.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, s);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     while (sem_wait(&gGuardWake) != 0) {
     }
     timespec end{};
