@@ -1045,11 +1045,15 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     };
     try {
         const GiveWayToClose giveWay;
-        const QByteArray data = ReadFileOrThrow(name);
+        QByteArray data = ReadFileOrThrow(name);
         yieldToClose();
-        ValueReader header(data, StreamKind::File, kFormatVersion);
+        const QString sha = RuntimeMode ? QString() : ProjectTrust::Sha256(data);
+        ValueReader header(data.left(CompModPrefix().size() + kProjectHeaderSize), StreamKind::File,
+                           kFormatVersion);
         const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
-        ValueReader reader(data, StreamKind::File, version);
+        // The reader alone holds the bytes: one that shares them copies them all at its first
+        // byte, which for a large project takes the memory and the time of a second file.
+        ValueReader reader(std::move(data), StreamKind::File, version);
         reader.Seek(header.Position());
         SetProjectCaption(name);
         mainSheet_->ReadSheet(reader);
@@ -1065,7 +1069,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
-        if (!RuntimeMode) trust_->Opened(name, data, ActiveContentToConfirm(*mainSheet_));
+        if (!RuntimeMode) trust_->OpenedWithHash(name, sha, ActiveContentToConfirm(*mainSheet_));
         AddRecentProject(name);
         MoveFormsOntoScreen();
     } catch (const ReadGaveWay&) {

@@ -46,6 +46,8 @@ public:
     // The project was read from `path`; `content` is what it holds (ActiveContentToConfirm).
     // A trusted file counts as confirmed.
     void Opened(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content);
+    // The same with the file's hash (ProjectTrust::Sha256) taken beforehand.
+    void OpenedWithHash(const QString& path, const QString& sha, const std::vector<ActiveItem>& content);
     // The project was written to `path` as `bytes`. When everything it holds was confirmed,
     // the new file is remembered: the user's own save is no outside change.
     void Saved(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content);
