@@ -78,7 +78,8 @@ void TrustSession::Opened(const QString& path, const QByteArray& bytes,
     OpenedWithHash(path, ProjectTrust::Sha256(bytes), content);
 }
 
-void TrustSession::OpenedWithHash(const QString& path, const QString& sha, const std::vector<ActiveItem>& content) {
+void TrustSession::OpenedWithHash(const QString& path, const QString& sha,
+                                  const std::vector<ActiveItem>& content) {
     // Kept by where the file really lies, the folder its relative names resolve in.
     path_ = RealPath(path);
     sha_ = sha;

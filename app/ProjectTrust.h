@@ -5,7 +5,8 @@
 // program's own settings, never in the project: "Settings\TRUST.INI", section [Projects], one
 // key per project holding the SHA-256 of the project file's bytes, a blank and its path. A
 // project whose bytes changed is asked about again; the examples as shipped are known by their
-// hashes in the program folder's "Beispiele" only, and a stand-alone application is the user's own build and never asks.
+// hashes in the program folder's "Beispiele" only, and a stand-alone application is the user's own build and
+// never asks.
 #include <QByteArray>
 #include <QString>
 #include <vector>
