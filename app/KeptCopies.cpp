@@ -192,10 +192,12 @@ void KeptCopies::EraseNote(IniFile& ini) {
 }
 
 void KeptCopies::TakeNote(const IniFile& disk, IniFile& settings) {
+    // Only the keys of copies are carried over, the first of each copy: at most kMaxCopies
+    // keys, however many the section holds. Any other key in the section (a damaged or foreign
+    // file) is dropped with this write.
     const auto section = [](const IniFile& ini) {
         QStringList lines;
-        for (const QString& key : ini.ReadSection(kSection))
-            lines << key << ini.ReadString(kSection, key, QString());
+        for (const Entry& entry : ReadNote(ini)) lines << KeyOf(entry.Copy) << entry.Project;
         return lines;
     };
     const QStringList note = section(disk);

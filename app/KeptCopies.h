@@ -82,7 +82,8 @@ public:
     static void EraseEntryOf(IniFile& ini, int copy);
     static void EraseNote(IniFile& ini);
     // `settings` takes the note as `disk` holds it: what other windows wrote into it since
-    // `settings` was read stays.
+    // `settings` was read stays. Only the keys of copies are the note's, one for each copy
+    // (at most kMaxCopies); any other key of its section is dropped.
     static void TakeNote(const IniFile& disk, IniFile& settings);
     // The note as the settings file holds it now.
     std::vector<Entry> NoteOnDisk() const;

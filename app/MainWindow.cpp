@@ -1172,11 +1172,23 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
 
     QString error;
+    // A close by signal during a long read gives the read up (the close follows once the event
+    // loop runs again), and nothing of the project stays.
+    bool cancelled = false;
+    const auto yieldToClose = [] {
+        if (CloseSignalPending()) throw ReadGaveWay();
+    };
     try {
-        const QByteArray data = ReadFileOrThrow(name);
-        ValueReader header(data, StreamKind::File, kFormatVersion);
+        const GiveWayToClose giveWay;
+        QByteArray data = ReadFileOrThrow(name);
+        yieldToClose();
+        const QString sha = RuntimeMode ? QString() : ProjectTrust::Sha256(data);
+        ValueReader header(data.left(CompModPrefix().size() + kProjectHeaderSize), StreamKind::File,
+                           kFormatVersion);
         const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
-        ValueReader reader(data, StreamKind::File, version);
+        // The reader alone holds the bytes: one that shares them copies them all at its first
+        // byte, which for a large project takes the memory and the time of a second file.
+        ValueReader reader(std::move(data), StreamKind::File, version);
         reader.Seek(header.Position());
         SetProjectCaption(name);
         mainSheet_->ReadSheet(reader);
@@ -1186,23 +1198,27 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
             if (RuntimeMode && !panel.Caption().isEmpty())
                 QGuiApplication::setApplicationDisplayName(panel.Caption());
         }
+        yieldToClose();
         mainSheet_->NormalizeAllWires();
+        yieldToClose();
         mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
-        if (!RuntimeMode) trust_->Opened(name, data, ActiveContentToConfirm(*mainSheet_));
+        if (!RuntimeMode) trust_->OpenedWithHash(name, sha, ActiveContentToConfirm(*mainSheet_));
         AddRecentProject(name);
         MoveFormsOntoScreen();
+    } catch (const ReadGaveWay&) {
+        cancelled = true;
     } catch (const std::exception& e) {
         error = CannotReadText(name, e);
     }
-    if (!error.isEmpty()) {
+    if (!error.isEmpty() || cancelled) {
         // Nothing of a file that cannot be read stays, and nothing stays under its name.
         ResetProject();
     }
     if (ImportingFlag)
         QDir::setCurrent(workingFolder);
-    else if (!RuntimeMode && error.isEmpty()) {
+    else if (!RuntimeMode && error.isEmpty() && !cancelled) {
         panel.Show();
         panel.RefreshTransparent();
     }
@@ -1216,7 +1232,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         if (!RuntimeMode) ShowError(error);
         return false;
     }
-    return true;
+    return !cancelled;
 }
 
 void MainWindow::DateiNeuBtnClick() {

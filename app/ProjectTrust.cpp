@@ -75,9 +75,14 @@ bool ProjectTrust::Remember(const QString& path, const QString& sha) {
 
 void TrustSession::Opened(const QString& path, const QByteArray& bytes,
                           const std::vector<ActiveItem>& content) {
+    OpenedWithHash(path, ProjectTrust::Sha256(bytes), content);
+}
+
+void TrustSession::OpenedWithHash(const QString& path, const QString& sha,
+                                  const std::vector<ActiveItem>& content) {
     // Kept by where the file really lies, the folder its relative names resolve in.
     path_ = RealPath(path);
-    sha_ = ProjectTrust::Sha256(bytes);
+    sha_ = sha;
     inFile_ = content;
     confirmed_ = store_.IsTrusted(path_, sha_) ? content : std::vector<ActiveItem>();
 }

@@ -5,7 +5,8 @@
 // program's own settings, never in the project: "Settings\TRUST.INI", section [Projects], one
 // key per project holding the SHA-256 of the project file's bytes, a blank and its path. A
 // project whose bytes changed is asked about again; the examples as shipped are known by their
-// hashes in the program folder's "Beispiele" only, and a stand-alone application is the user's own build and never asks.
+// hashes in the program folder's "Beispiele" only, and a stand-alone application is the user's own build and
+// never asks.
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     // The project was read from `path`; `content` is what it holds (ActiveContentToConfirm).
     // A trusted file counts as confirmed.
     void Opened(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content);
+    // The same with the file's hash (ProjectTrust::Sha256) taken beforehand.
+    void OpenedWithHash(const QString& path, const QString& sha, const std::vector<ActiveItem>& content);
     // The project was written to `path` as `bytes`. When everything it holds was confirmed,
     // the new file is remembered: the user's own save is no outside change.
     void Saved(const QString& path, const QByteArray& bytes, const std::vector<ActiveItem>& content);

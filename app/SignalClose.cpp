@@ -1,6 +1,9 @@
 #include "app/SignalClose.h"
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,17 +12,44 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "platform/CloseBySignal.h"
 
 namespace {
 int gSocket[2] = {-1, -1};
+// Posted by the signal handler once the guard runs.
+sem_t gGuardWake;
+std::atomic<bool> gGuardStarted{false};
 
 void OnSignal(int) {
-    const char byte = 1;
     // Only async-signal-safe calls here; a full socket already carries a request.
+    NoteCloseSignal();
+    const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSocket[0], &byte, 1);
+    if (gGuardStarted.load()) sem_post(&gGuardWake);
+}
+
+void GuardClose(std::chrono::milliseconds deadline) {
+    // The signals go to the other threads: this one only waits.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, s);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    while (sem_wait(&gGuardWake) != 0) {
+    }
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const auto ns = std::chrono::nanoseconds(deadline).count() + end.tv_nsec;
+    end.tv_sec += time_t(ns / 1'000'000'000);
+    end.tv_nsec = long(ns % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) != 0) {
+    }
+    static const char kText[] = "Zenvarit: the close did not end in time; the program ends now.\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    ::_exit(0);
 }
 
 // A message box closed unanswered leaves its message in the error output.
@@ -81,6 +111,14 @@ void InstallCloseSignals() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+void StartCloseGuard(std::chrono::milliseconds deadline) {
+    if (gGuardStarted.load() || sem_init(&gGuardWake, 0, 0) != 0) return;
+    std::thread(GuardClose, deadline).detach();
+    gGuardStarted.store(true);
+    // A signal that came before the guard ran counts from now.
+    if (CloseSignalPending()) sem_post(&gGuardWake);
 }
 
 void CloseDialogsForSignalClose() {

@@ -16,6 +16,7 @@
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Sizer.h"
+#include "platform/CloseBySignal.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -846,6 +847,7 @@ void TDesign::ReadDesign(ValueReader& r, int version) {
     // Every element takes several bytes, so a count beyond the bytes left is damage.
     const int count = r.ReadCount(0, int32_t(std::min<qint64>(r.BytesLeft(), INT32_MAX)), "decor elements");
     for (int i = 0; i < count; ++i) {
+        GiveWayToClose::Check();
         const QString name = r.ReadString();
         if (!ElementClasses().Knows(name))
             r.Fail(QStringLiteral("Unknown front-panel element class \"%1\"").arg(name));

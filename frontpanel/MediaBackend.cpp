@@ -1,16 +1,28 @@
 #include "frontpanel/MediaBackend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoWidget>
 #include <QtDebug>
+#include <cctype>
 #include <cmath>
+#include <set>
 
 #include "core/services/Language.h"
+#include "platform/CloseBySignal.h"
 
 namespace {
 
@@ -27,17 +39,37 @@ public:
         pendingPlay_ = false;
         pendingSeek_ = kMiddle;
         problem_.clear();
+        // An answer about the file opened before is no longer wanted.
+        delete check_;
+        check_ = nullptr;
+        if (player_) player_->setSource(QUrl());
         if (!QFileInfo(file).isFile()) {
-            if (player_) player_->setSource(QUrl());
             problem_ = tr3("Datei nicht gefunden", "File not found", "Fichier introuvable");
             Changed();
             return;
         }
-        EnsurePlayer();
-        if (QMediaDevices::audioOutputs().isEmpty())
-            problem_ = tr3("Kein Audiogerät", "No audio device", "Aucun périphérique audio");
-        player_->setSource(QUrl::fromLocalFile(file));
-        Changed();
+        // The library opens the medium, and the files a playlist names, in this thread: it is
+        // given the medium only once each of them is known to be a regular file. The check
+        // runs beside this thread, so that neither a project's load nor a resize waits for it.
+        auto promise = std::make_shared<QPromise<QString>>();
+        check_ = new QFutureWatcher<QString>(this);
+        QObject::connect(check_, &QFutureWatcherBase::finished, this, [this, watcher = check_, file] {
+            const QString why =
+                watcher->future().resultCount() ? watcher->result() : QStringLiteral("not checked");
+            watcher->deleteLater();
+            if (watcher != check_) return;
+            check_ = nullptr;
+            if (!why.isEmpty())
+                Fail(why);
+            else
+                SetSource(file);
+        });
+        check_->setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, file] {
+            promise->addResult(MediumRefusal(file));
+            promise->finish();
+        });
     }
 
     void SetDisplay(QWidget* display, const QRect& rect) override {
@@ -72,6 +104,16 @@ public:
     QString Problem() const override { return problem_; }
 
 private:
+    void SetSource(const QString& file) {
+        // A close under way opens nothing more.
+        if (CloseSignalPending()) return;
+        EnsurePlayer();
+        if (QMediaDevices::audioOutputs().isEmpty())
+            problem_ = tr3("Kein Audiogerät", "No audio device", "Aucun périphérique audio");
+        player_->setSource(QUrl::fromLocalFile(file));
+        Changed();
+    }
+
     void EnsurePlayer() {
         if (player_) return;
         ChooseMediaFramework();
@@ -122,6 +164,7 @@ private:
         if (OnChanged) OnChanged();
     }
 
+    QFutureWatcher<QString>* check_ = nullptr;
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* audio_ = nullptr;
     QVideoWidget* video_ = nullptr;
@@ -133,12 +176,185 @@ private:
     QString problem_;
 };
 
+// ---------------------------------------------------------------- what a medium leads to
+
+// Far beyond any playlist of a front panel: a long video in two-second segments has a few
+// thousand.
+constexpr int kMaxMediumFiles = 20'000;
+constexpr int kMaxPlaylistDepth = 8;
+constexpr qint64 kMaxPlaylistBytes = qint64(16) << 20;
+// Enough to tell a playlist or a stream description from a medium.
+constexpr qint64 kHeadBytes = 4096;
+
+enum class Kind { Medium, Hls, Concat, Unlisted };
+
+Kind KindOf(QByteArray head) {
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    const QByteArray text = head.trimmed();
+    if (text.startsWith("#EXTM3U")) return Kind::Hls;
+    if (text.startsWith("ffconcat version")) return Kind::Concat;
+    if (text.startsWith("v=0") || (text.startsWith('<') && text.contains("<MPD"))) return Kind::Unlisted;
+    return Kind::Medium;
+}
+
+// The lines of a playlist, at CR, LF or both.
+QList<QByteArray> Lines(const QByteArray& text) {
+    QByteArray unified = text;
+    unified.replace("\r\n", "\n").replace('\r', '\n');
+    return unified.split('\n');
+}
+
+// The names an HLS playlist leads to: every line that is no tag or comment, and every URI
+// attribute of a tag (keys, maps, renditions).
+QList<QByteArray> HlsEntries(const QByteArray& text) {
+    QList<QByteArray> entries;
+    for (const QByteArray& raw : Lines(text)) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (!line.startsWith('#')) {
+            entries << line;
+            continue;
+        }
+        for (qsizetype at = line.indexOf("URI=\""); at >= 0; at = line.indexOf("URI=\"", at)) {
+            at += 5;
+            const qsizetype end = line.indexOf('"', at);
+            if (end < 0) break;
+            entries << line.mid(at, end - at);
+            at = end + 1;
+        }
+    }
+    return entries;
+}
+
+// The files of a concatenation list: the token after each "file" directive, where quotes
+// ('...') keep blanks and a backslash takes the next character as it is.
+QList<QByteArray> ConcatEntries(const QByteArray& text) {
+    QList<QByteArray> entries;
+    for (const QByteArray& raw : Lines(text)) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith("file") || line.size() < 5 || !std::isspace(uchar(line[4]))) continue;
+        QByteArray token;
+        bool quoted = false;
+        for (qsizetype i = 5; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '\'') {
+                quoted = !quoted;
+            } else if (c == '\\' && !quoted && i + 1 < line.size()) {
+                token += line[++i];
+            } else if (std::isspace(uchar(c)) && !quoted) {
+                if (!token.isEmpty()) break;
+            } else {
+                token += c;
+            }
+        }
+        if (!token.isEmpty()) entries << token;
+    }
+    return entries;
+}
+
+// The local file an entry names, relative ones beside the playlist; empty for a network address
+// or inline data, which lead to no file.
+QString LocalFileOf(QByteArray entry, const QString& folder) {
+    for (const char* wrap : {"crypto+", "crypto:"})
+        if (entry.startsWith(wrap)) entry.remove(0, 7);
+    if (entry.startsWith("file:")) {
+        entry.remove(0, 5);
+        // "file://host/path": the path.
+        if (entry.startsWith("//")) {
+            const qsizetype slash = entry.indexOf('/', 2);
+            entry = slash < 0 ? QByteArray() : entry.mid(slash);
+        }
+    } else {
+        qsizetype i = 0;
+        while (i < entry.size() &&
+               (std::isalnum(uchar(entry[i])) || entry[i] == '+' || entry[i] == '-' || entry[i] == '.'))
+            ++i;
+        if (i > 1 && i < entry.size() && entry[i] == ':' && std::isalpha(uchar(entry[0]))) return QString();
+    }
+    if (entry.isEmpty()) return QString();
+    const QString name = QString::fromLocal8Bit(entry);
+    return QDir::isAbsolutePath(name) ? name : folder + u'/' + name;
+}
+
+class MediumWalk {
+public:
+    QString Refusal(const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return QStringLiteral("%1 cannot be found").arg(file);
+        return Check(file, 0);
+    }
+
+private:
+    QString Check(const QString& file, int depth) {
+        if (++files_ > kMaxMediumFiles)
+            return QStringLiteral("it leads to more than %1 files").arg(kMaxMediumFiles);
+        const QByteArray path = QFile::encodeName(file);
+        struct stat st {};
+        // A missing entry makes the library fail, not wait.
+        if (::stat(path.constData(), &st) != 0) return QString();
+        if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a regular file").arg(file);
+        if (!seen_.insert({st.st_dev, st.st_ino}).second) return QString();
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Unreadable for the library as well.
+        if (fd < 0) return QString();
+        QByteArray text;
+        const QString why = Read(fd, file, text);
+        ::close(fd);
+        if (!why.isEmpty() || text.isEmpty()) return why;
+        const Kind kind = KindOf(text.left(kHeadBytes));
+        if (kind == Kind::Medium) return QString();
+        if (kind == Kind::Unlisted)
+            return QStringLiteral("%1 describes streams that are not listed files").arg(file);
+        if (depth >= kMaxPlaylistDepth)
+            return QStringLiteral("%1 nests playlists deeper than %2").arg(file).arg(kMaxPlaylistDepth);
+        const QString folder = QFileInfo(file).absolutePath();
+        for (const QByteArray& entry : kind == Kind::Hls ? HlsEntries(text) : ConcatEntries(text)) {
+            const QString local = LocalFileOf(entry, folder);
+            if (local.isEmpty()) continue;
+            if (QString inner = Check(local, depth + 1); !inner.isEmpty()) return inner;
+        }
+        return QString();
+    }
+
+    // The head of the file, and all of it when it is a playlist.
+    static QString Read(int fd, const QString& file, QByteArray& text) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return QStringLiteral("%1 is not a regular file").arg(file);
+        const auto readUpTo = [fd, &text](qint64 size) {
+            text.resize(qsizetype(size));
+            qint64 got = 0;
+            while (got < size) {
+                const ssize_t n = ::read(fd, text.data() + got, size_t(size - got));
+                if (n <= 0) break;
+                got += n;
+            }
+            text.truncate(qsizetype(got));
+        };
+        readUpTo(std::min<qint64>(st.st_size, kHeadBytes));
+        if (KindOf(text) == Kind::Medium || KindOf(text) == Kind::Unlisted) return QString();
+        if (st.st_size > kMaxPlaylistBytes)
+            return QStringLiteral("%1 is a playlist larger than %2 bytes").arg(file).arg(kMaxPlaylistBytes);
+        ::lseek(fd, 0, SEEK_SET);
+        readUpTo(st.st_size);
+        return QString();
+    }
+
+    std::set<std::pair<dev_t, ino_t>> seen_;
+    int files_ = 0;
+};
+
 std::function<std::unique_ptr<MediaBackend>()>& Factory() {
     static std::function<std::unique_ptr<MediaBackend>()> factory;
     return factory;
 }
 
 }  // namespace
+
+QString MediumRefusal(const QString& file) {
+    return MediumWalk().Refusal(file);
+}
 
 void ChooseMediaFramework() {
     // A framework named in QT_MEDIA_BACKEND stays the user's choice.

@@ -8,6 +8,12 @@
 
 namespace {
 std::atomic<bool> gClosing{false};
+// Set by the signal handler, before the event loop begins the close.
+std::atomic<bool> gSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Scopes of GiveWayToClose, and the items read since the last look (user-interface thread).
+int gGiveWayScopes = 0;
+unsigned gItemsSinceLook = 0;
 // The waits of ExecUnlessClosing under way, innermost last (user-interface thread only).
 std::vector<QEventLoop*> gWaits;
 }  // namespace
@@ -16,13 +22,40 @@ bool ClosingBySignal() {
     return gClosing.load(std::memory_order_relaxed);
 }
 
+void NoteCloseSignal() {
+    gSignalled.store(true, std::memory_order_relaxed);
+}
+
+bool CloseSignalPending() {
+    return gSignalled.load(std::memory_order_relaxed) || ClosingBySignal();
+}
+
+GiveWayToClose::GiveWayToClose() {
+    ++gGiveWayScopes;
+}
+
+GiveWayToClose::~GiveWayToClose() {
+    --gGiveWayScopes;
+}
+
+void GiveWayToClose::Check() {
+    // A look costs two atomic loads; an item of a sheet takes far longer than this to read.
+    constexpr unsigned kItemsPerLook = 256;
+    if (gGiveWayScopes == 0 || ++gItemsSinceLook < kItemsPerLook) return;
+    gItemsSinceLook = 0;
+    if (CloseSignalPending()) throw ReadGaveWay();
+}
+
 void BeginClosingBySignal() {
     gClosing.store(true, std::memory_order_relaxed);
+    // The close is under way: ClosingBySignal answers for the signal from now on.
+    gSignalled.store(false, std::memory_order_relaxed);
     for (QEventLoop* wait : gWaits) wait->quit();
 }
 
 void EndClosingBySignal() {
     gClosing.store(false, std::memory_order_relaxed);
+    gSignalled.store(false, std::memory_order_relaxed);
 }
 
 bool MessageToErrorOutput(const QString& caption, const QString& text) {

@@ -4,9 +4,36 @@
 // then goes to the error output instead.
 #include <QEventLoop>
 #include <QString>
+#include <exception>
 
 // Whether the program is closing because of a signal.
 bool ClosingBySignal();
+// Called from a signal handler (async-signal-safe): a close by signal is asked for, though the
+// event loop may not yet have read it and begun the close.
+void NoteCloseSignal();
+// Whether a close by signal is asked for or under way. Long work in the user-interface thread
+// (reading a large project) asks here now and then and gives up, so that the close follows.
+bool CloseSignalPending();
+
+// A long read given up for a close by signal. The data is not at fault: no read error.
+class ReadGaveWay : public std::exception {
+public:
+    const char* what() const noexcept override { return "reading gave way to a close"; }
+};
+
+// While one lives, the readers of long lists (a sheet's objects, a design's elements) call
+// Check for each item, and a close by signal ends the read with ReadGaveWay. Reads outside
+// such a scope (the palette's libraries, the copy buffer) are never cut short.
+class GiveWayToClose {
+public:
+    GiveWayToClose();
+    ~GiveWayToClose();
+    GiveWayToClose(const GiveWayToClose&) = delete;
+    GiveWayToClose& operator=(const GiveWayToClose&) = delete;
+
+    // Every few hundred items, inside a scope: throws ReadGaveWay while a close is pending.
+    static void Check();
+};
 // The program closes by signal from now on; every wait in ExecUnlessClosing ends.
 void BeginClosingBySignal();
 // The window that closed by signal is gone (a program builds only one; tests build more).

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
@@ -313,10 +314,17 @@ QStringList IniFile::ReadSection(const QString& section) const {
     CSimpleIniA::TNamesDepend names;
     d_->ini.GetAllKeys(d_->Section(section).constData(), names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
+    // The library folds ASCII letters only; names that differ only in the case of other letters
+    // are one key too, the first spelling kept. A set keeps this linear in the section's size.
     QStringList out;
+    out.reserve(qsizetype(names.size()));
+    QSet<QString> seen;
+    seen.reserve(qsizetype(names.size()));
     for (const auto& n : names) {
-        const QString k = NameText(n.pItem);
-        if (!out.contains(k, Qt::CaseInsensitive)) out << k;
+        QString k = NameText(n.pItem);
+        const qsizetype before = seen.size();
+        seen.insert(k.toCaseFolded());
+        if (seen.size() != before) out << std::move(k);
     }
     return out;
 }

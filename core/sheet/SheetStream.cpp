@@ -13,6 +13,7 @@
 #include "core/sheet/NeighbourServices.h"
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
+#include "platform/CloseBySignal.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -142,6 +143,7 @@ void TPlatine::ReadSheet(ValueReader& reader) {
             int32_t componentsAdded = 0;
 
             for (int32_t i = 1; i <= n; ++i) {
+                GiveWayToClose::Check();
                 if (showProgress) {
                     const int p = RoundToInt(Extended(i) / n * 100);
                     if (p != percent) host.Progress(text, percent = p, false);

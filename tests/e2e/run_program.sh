@@ -2804,6 +2804,60 @@ kept_edits_box_killed)
     backup_holds_labels "at the end: " 4
     ;;
 
+media_playlist_with_a_fifo_segment)
+    # The projector example whose media player names a local playlist "clip.m3u8" whose one
+    # segment "q.ts" is a FIFO: the project opens (its front panel shows) without waiting for
+    # the medium, nothing opens the FIFO, and SIGTERM ends the program within 5 s by its own
+    # close, not by the guard that ends a close held elsewhere.
+    make_program_folder zenvarit40
+    cp "$program_dir"/Beispiele/Dia?.bmp "$work/"
+    example="$program_dir/Beispiele/Projektor.prj"
+    p=$(grep -obUa 'Ton\.wav' "$example" | head -1 | cut -d: -f1)
+    if [ -z "$p" ] || [ "$(byte_at "$example" $((p - 1)))" -ne 7 ]; then
+        fail "the example names no medium \"Ton.wav\""
+    else
+        { bytes_of "$example" 0 $((p - 1)); printf '\x09clip.m3u8'; tail -c +$((p + 8)) "$example"; } >"$work/Projektor.prj"
+    fi
+    printf '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nq.ts\n#EXT-X-ENDLIST\n' >"$work/clip.m3u8"
+    mkfifo "$work/q.ts"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Projektor$' 60 >/dev/null || fail "the project did not open"
+    sleep 1
+    end_within_5_s "$pid" TERM "media playlist"
+    ! grep -q "did not end in time" "$work/errors" || fail "the guard ended the program: the close was held"
+    [ -p "$work/q.ts" ] || fail "the FIFO was replaced or removed"
+    ;;
+
+signal_during_a_long_load)
+    # A project of 2,000,000 labels (206 MB, generated here from "Two labels.prj"): SIGTERM
+    # while the program reads it ends the program within 5 s with exit code 0 by its own close
+    # (not by the guard), and nothing of the project is kept or entered in the recent list.
+    make_program_folder zenvarit40
+    fixture="$here/fixtures/Two labels.prj"
+    second=$(grep -obUa $'\x06\x05TText' "$fixture" | sed -n 2p | cut -d: -f1)
+    # The header (5 bytes), the object count (a one-byte integer), then two labels alike in size.
+    label=$((second - 7))
+    [ "$(bytes_of "$fixture" 5 2 | od -An -tx1 | tr -d ' ')" = 0202 ] || fail "the fixture's count is not 2"
+    # The header, the count 2,000,000 as a four-byte integer, the first label 2,000,000 times,
+    # and what follows the two labels.
+    perl -e 'binmode STDOUT; local $/; open my $f, "<:raw", $ARGV[0] or die; my $d = <$f>; my $n = $ARGV[1];
+        print substr($d, 0, 5), pack("CV", 4, 2000000); my $block = substr($d, 7, $n) x 1000;
+        print $block for 1 .. 2000; print substr($d, 7 + 2 * $n);' "$fixture" "$label" >"$work/Big.prj"
+    echo "project: $(stat -c %s "$work/Big.prj") bytes"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Big.prj" 2>"$work/errors") &
+    pid=$!
+    # Under way: the program holds the file's bytes and has begun to make labels of them.
+    resident() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0; }
+    wait_for '[ "$(resident)" -gt 400000 ]' 60 || fail "the program did not read the project"
+    echo "resident at the signal: $(resident) kB"
+    end_within_5_s "$pid" TERM "SIGTERM during the load"
+    ! grep -q "did not end in time" "$work/errors" || fail "the guard ended the program: the load went on"
+    [ ! -e "$work/prog/Backup.prj" ] || fail "a copy was kept of the half-read project"
+    ! grep -q "Big.prj" "$work/prog/Settings/VELQAR.INI" 2>/dev/null || fail "the half-read project entered the settings"
+    rm -f "$work/Big.prj"
+    ;;
+
 copied_example_asks)
     # The user-library example copied byte for byte into another folder, with a library of
     # someone else's beside it under the name it loads (the program folder has no "Data/Summe.so"):

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,6 +82,43 @@ TEST(IniFile, ReadsWithWindowsProfileSemantics) {
     EXPECT_TRUE(ini.SectionExists("ALPHA"));
     EXPECT_TRUE(ini.ValueExists("alpha", "k"));
     EXPECT_FALSE(ini.ValueExists("alpha", "j"));
+}
+
+TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
+    // Keys that differ only in case are one key, the first spelling kept: ASCII letters are
+    // folded by the library, accented ones ("Ä" and "ä") by the wrapper.
+    QTemporaryDir dir;
+    struct Row {
+        QByteArray lines;
+        QStringList keys;
+    };
+    const Row rows[] = {
+        {"B=1\r\nA=2\r\nb=3\r\n", {"B", "A"}},
+        {"\xC4pfel=1\r\nZ=2\r\n\xE4PFEL=3\r\n", {QString::fromUtf8("Äpfel"), "Z"}},
+        {"\xE4=1\r\n\xC4=2\r\na=3\r\n", {QString::fromUtf8("ä"), "a"}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines)).ReadSection("s"), r.keys)
+            << r.lines.constData();
+
+    // A settings file may carry a section of 100,000 keys (a damaged or foreign file): reading
+    // it takes a moment, not minutes.
+    constexpr int kKeys = 100'000;
+    QByteArray bytes = "[Big]\r\n";
+    for (int i = 0; i < kKeys; ++i) {
+        bytes += (i % 2 ? "\xC4" : "k") + QByteArray::number(i) + "=v\r\n";
+        if (i % 1000 < 2) bytes += (i % 2 ? "\xE4" : "K") + QByteArray::number(i) + "=again\r\n";
+    }
+    const IniFile big(WriteFile(dir, bytes));
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList keys = big.ReadSection("big");
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(keys.size(), kKeys);
+    EXPECT_EQ(keys.first(), "k0");
+    EXPECT_EQ(keys[1], QString::fromUtf8("Ä1"));
+    EXPECT_EQ(keys.last(), QString::fromUtf8("Ä99999"));
+    EXPECT_LT(ms, 3000) << "a section of " << kKeys << " keys took " << ms << " ms";
 }
 
 TEST(IniFile, WritesKeepOrderOtherSectionsAndEncoding) {
