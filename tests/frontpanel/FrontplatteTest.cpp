@@ -22,6 +22,7 @@
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/ScriptedHost.h"
+#include "components/digital/DigitalClasses.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
@@ -200,6 +201,7 @@ TEST_F(FrontplatteTest, AStandAloneApplicationsPanelTakesAndKeepsItsStoredSize) 
 TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsTheProjectHoldsIt) {
     // The timers' programs and alarm times are the project's: the first run, whose side file
     // does not exist yet, must not empty them. Elements inside a macro's design alike.
+    registerDigitalElements();
     TDesign& main = *panel->MainDesign();
     main.ElementName = QStringLiteral("Uhren");
     auto& day = dynamic_cast<TTagesSchaltuhr&>(*main.AddElement(QStringLiteral("TTagesSchaltuhr")));
