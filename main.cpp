@@ -19,8 +19,6 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // A signal that arrives before the event loop first runs is kept until it can be read.
     InstallCloseSignals();
-    // A close by signal ends within 5 s, also when the user-interface thread is held elsewhere.
-    StartCloseGuard();
     // Sound, audio input and the media player share one media framework, chosen once per
     // process before any of them is made.
     ChooseMediaFramework();

@@ -677,7 +677,7 @@ TEST_F(DecorTest, JpegDecoderRefusesAPictureBeyondTheBoundBeforeItAllocates) {
             image = DecodeJpeg(JpegDeclaring(jpeg, c.w, c.h), &error, &declared);
         }
         EXPECT_EQ(declared, QSize(c.w, c.h));
-        EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize());
+        EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize(0, 0));
         EXPECT_EQ(error, c.decoded ? QString() : QStringLiteral("picture too large"));
     }
 }

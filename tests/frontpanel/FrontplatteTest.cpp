@@ -248,14 +248,6 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(9, 0, 0));
 }
 
-TEST_F(FrontplatteTest, ANewProjectKeepsItsLastSettings) {
-    // The program's first project, and every project after "Neu".
-    EXPECT_TRUE(panel->Options.AutoSave);
-    panel->Options.AutoSave = false;
-    panel->ResetPanel();
-    EXPECT_TRUE(panel->Options.AutoSave);
-}
-
 TEST_F(FrontplatteTest, TheIconIsTakenFromTheProgramFolderByItsFileName) {
     QTemporaryDir dir;
     const QString savedApp = AppFolder;

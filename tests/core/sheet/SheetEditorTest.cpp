@@ -260,7 +260,8 @@ TEST(SheetEditor, ADoubleClickOpensThePropertiesAndSwallowsThePressThatFollows) 
     EditedSheet e;
     TBauteil* label = e.sheet.AppendObject(MakeObject<TText>());
     label->X = label->Y = 1000;
-    const QPoint on(1050, 1050);
+    // Inside the label before and after the dialog measures it anew.
+    const QPoint on(1015, 1005);
     e.Click(L, on);
     e.ed.DblClick(on);
     EXPECT_EQ(dialog.Showings, 1);
