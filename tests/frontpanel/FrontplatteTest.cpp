@@ -221,6 +221,7 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     inner.ElementName = QStringLiteral("Ti1");
     inner.AlarmTime = TimeOfDaySerial(6, 30, 0);
     panel->Options.HWBtn = true;
+    panel->Options.AutoSave = true;
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("UHREN_Default.set"));
