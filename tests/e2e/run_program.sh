@@ -2489,6 +2489,41 @@ side_file_link_to_a_hidden_file)
     ! grep -q kept-secret "$work/ROM_Default.set" || fail "the side file holds what .bashrc holds"
     ;;
 
+panel_picture_beyond_the_bound)
+    # A panel picture "Bild.jpg" beside the project whose 156 bytes declare 40000 x 40000
+    # pixels (6 GB as a picture): opening the project shows a box that names the file and its
+    # size, the element stays empty, and the program never holds 1 GB. SIGTERM closes the box
+    # unanswered, which leaves its text in the error output.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Panel picture.prj" "$work/Bild.prj"
+    # A grey baseline JPEG: quantisation and Huffman tables of one code each, the frame header
+    # of 40000 x 40000 pixels, and a scan of a few blocks.
+    {
+        printf '\xff\xd8\xff\xdb\x00\x43\x00'
+        head -c 64 /dev/zero | tr '\0' '\1'
+        printf '\xff\xc0\x00\x0b\x08\x9c\x40\x9c\x40\x01\x01\x11\x00'
+        for class in '\x00' '\x10'; do
+            printf '\xff\xc4\x00\x14'
+            printf "$class"
+            printf '\x01'
+            head -c 16 /dev/zero
+        done
+        printf '\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00'
+        head -c 16 /dev/zero
+        printf '\xff\xd9'
+    } >"$work/Bild.jpg"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Bild.prj" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells the refused picture"
+    sleep 1
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    echo "peak resident: ${peak:-?} kB"
+    [ "${peak:-9999999}" -lt 1048576 ] || fail "the program held ${peak:-?} kB"
+    end_program "$pid"
+    grep -F "$work/Bild.jpg" "$work/errors" | grep -qF "zu groß: 40000 × 40000 Bildpunkte" ||
+        fail "the box does not name the file and its size: $(head -5 "$work/errors")"
+    ;;
+
 signal_keeps_edits_in_backup)
     # In the editor, two labels duplicated, then SIGTERM: no question, exit code 0, the
     # project's file as it was, "Backup.prj" with the four labels, and the error output says

@@ -619,6 +619,25 @@ TEST_F(PanelExample, InputWhileRunningFixtureIsWhatTheGeneratorWritesAndItsKeyAn
     w.SB_StopClick();
 }
 
+// "Panel picture.prj" (tests/e2e/fixtures): a front panel with one picture element showing
+// "Bild.jpg", found beside the project; the whole-program case puts a file there that declares
+// a picture of gigabytes.
+TEST_F(PanelExample, PanelPictureFixtureIsWhatTheGeneratorWritesAndNamesItsPictureAsStored) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    const auto dress = [](MainWindow& window) {
+        auto* logo = static_cast<TLogo*>(window.FrontPanel().MainDesign()->AddElement(QStringLiteral("TLogo")));
+        // As stored, not where it was found: the case's project folder is its own.
+        logo->PictureFile = QStringLiteral("Bild.jpg");
+        logo->setGeometry(20, 20, 200, 150);
+        NamePanelWindow(window, QStringLiteral("Panel picture"), QSize(240, 190), /*autoSave=*/false);
+    };
+    const QByteArray bytes = PanelExampleTest::ExpectShippedAsGenerated(
+        w, "Panel picture.prj", [](TPlatine& sheet) { Label(sheet, 160, 20, "Ein Bild auf der Frontplatte"); },
+        dress, Path(QStringLiteral("picture.prj")), E2eFixtureFolder());
+    EXPECT_TRUE(bytes.contains(QByteArray("Bild.jpg")));
+}
+
 TEST_F(PanelExample, OperatorExampleIsWhatTheGeneratorWrites) {
     ExpectShippedAsGenerated(kOperatorExample, BuildOperatorExample, DressOperatorPanel);
 }
