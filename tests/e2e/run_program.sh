@@ -319,6 +319,20 @@ backup_holds_labels() {
     [ "$labels" -eq "$2" ] || fail "$1Backup.prj holds $labels labels, not $2"
 }
 
+# A program folder, "Labels.prj" with two labels and "A.prj" whose labels read "Aaaa"; a first
+# session duplicates the two labels of "Labels.prj" and ends by SIGTERM, which keeps the four
+# labels in "Backup.prj".
+first_session_keeps_its_edits() {
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    end_program "$pid" "session 1: exit code"
+    backup_holds_labels "session 1: " 4
+}
+
 # Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
 # opens the build dialog through the file menu: pid is the editor's, dialog the dialog's window
 # (empty when it did not open).
@@ -2714,14 +2728,7 @@ kept_copy_shown_outlives_another_windows_run)
     # starts beside it on a project of its own (labels "Aaaa") with /RUN: its run's copy is
     # "Backup-2.prj", never the copy B shows. One SIGTERM to both: "Backup.prj" still holds the
     # four labels, and the next start tells it again (B's copy is saved nowhere else).
-    make_program_folder zenvarit40
-    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
-    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    end_program "$pid" "session 1: exit code"
-    backup_holds_labels "session 1: " 4
+    first_session_keeps_its_edits
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj") &
     pid_b=$!
     answer_box "B does not tell the kept edits"
@@ -2783,14 +2790,7 @@ kept_edits_box_killed)
     # while it is shown, another window starts a project with /RUN beside it: no box there
     # (they are being told), and its run's copy is "Backup-2.prj". The window showing the box
     # is killed (SIGKILL): the start after tells them again, and "Backup.prj" still holds them.
-    make_program_folder zenvarit40
-    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
-    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    end_program "$pid" "session 1: exit code"
-    backup_holds_labels "session 1: " 4
+    first_session_keeps_its_edits
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the kept edits"
