@@ -436,6 +436,53 @@ with_help_and_icon() {
     tail -c +$((p + 16)) "$file"
 }
 
+# Opens the macro on the sheet of the editor's window $1 with "Makro bearbeiten", the last
+# entry of the block's menu (the block, alone on the sheet, fills the middle of the view), and
+# brings its design up in the panel window $2 with F12. Succeeds when the panel shows it.
+open_macro_design() {
+    local main=$1 panel=$2 attempt
+    for attempt in 1 2 3; do
+        xdotool windowraise "$main"
+        focus_window "$main" || true
+        sleep 1
+        xdotool mousemove --window "$main" 650 380 click 3
+        sleep 1
+        xdotool key Up Return
+        if wait_for '[ "$(xdotool getwindowname "$panel")" = "MAKRO 1: REC" ]' 10; then
+            xdotool key F12
+            sleep 1
+            return 0
+        fi
+        xdotool key Escape
+    done
+    return 1
+}
+
+# A drag with the left button in the window $1 from $2,$3 to $4,$5. The press that selects
+# hands the rest of the press to the element's new frame, whose drag starts at the first move:
+# one pixel first, then the whole way.
+drag_in_window() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$1" "$2" $(($3 + 1))
+    sleep 0.3
+    xdotool mousemove --window "$1" $((($2 + $4) / 2)) $((($3 + $5) / 2 + 1))
+    sleep 0.3
+    xdotool mousemove --window "$1" "$4" $(($5 + 1))
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+}
+
+# A double-click in the window $1 at $2,$3; prints the id of the window titled like $4 that it
+# opens within 20 s, and fails when none does.
+double_click_for_window() {
+    xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 80 1
+    window_shown "$4" 20
+}
+
 case "$case_name" in
 editor_start_and_close)
     make_program_folder zenvarit40
@@ -2536,6 +2583,119 @@ panel_picture_beyond_the_bound)
     end_program "$pid"
     grep -F "$work/Bild.jpg" "$work/errors" | grep -qF "zu groß: 40000 × 40000 Bildpunkte" ||
         fail "the box does not name the file and its size: $(head -5 "$work/errors")"
+    ;;
+
+macro_design_edited_with_the_mouse)
+    # "Macro in macro.prj": a macro MCR1 holding a y(t) recorder, with the same macro imported
+    # into it, whose design lies over the recorder (tests/instruments/InstrumentsInMacrosTest.cpp
+    # finds the places: in the macro's design, the recorder at 96,32 (320 x 192), the inner
+    # design at 0,0 (492 x 236); the design starts below the panel's 25-pixel tool strip).
+    # "Makro bearbeiten" from the block's menu, the panel brought up with F12: the real mouse
+    # drags the inner design 256 pixels down, off the recorder, drags the recorder 64 pixels to
+    # the right and opens its properties with a double-click, where the range's upper end
+    # becomes 5. Saved from the main sheet, the project holds the new places and range, and the
+    # program started again on it finds the recorder where it was moved.
+    make_program_folder zenvarit40
+    facts=${ZEN_PROJECT_FACTS:?the project reader}
+    cp "$here/fixtures/Macro in macro.prj" "$work/Makro.prj"
+    cp "$work/Makro.prj" "$work/original.prj"
+    for session in 1 2; do
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Makro.prj") &
+        pid=$!
+        if ! main=$(window_shown '^Zenvarit 4.0 - ' 60) || ! panel=$(window_shown '^Makro im Makro$' 30); then
+            fail "session $session: the editor did not show the project and its panel"
+            end_program "$pid"
+            break
+        fi
+        if ! open_macro_design "$main" "$panel"; then
+            fail "session $session: \"Makro bearbeiten\" did not show the macro's design"
+            end_program "$pid"
+            break
+        fi
+        if [ "$session" = 1 ]; then
+            # The inner design, then the recorder now within reach.
+            drag_in_window "$panel" 200 120 200 376
+            drag_in_window "$panel" 250 140 314 140
+            if dialog=$(double_click_for_window "$panel" 330 140 '^Y\(t\)-Schreiber$'); then
+                # The range's lower end has the keyboard; the upper end follows.
+                focus_window "$dialog" || true
+                xdotool key Tab ctrl+a
+                xdotool type 5
+                xdotool key Return
+                wait_for '[ -z "$(xdotool search --onlyvisible --name "^Y\\(t\\)-Schreiber$" 2>/dev/null)" ]' 10 ||
+                    fail "the properties did not close"
+            else
+                fail "a double-click on the macro's recorder opened no properties"
+            fi
+            # Saved from the main sheet: the macro's tab closed first.
+            xdotool windowraise "$main"
+            focus_window "$main" || true
+            xdotool key ctrl+F4
+            sleep 1
+            xdotool key ctrl+s
+            wait_for '! cmp -s "$work/Makro.prj" "$work/original.prj"' 20 || fail "the project was not saved"
+        else
+            # Only where the recorder was moved to, not where it was: a double-click there opens it.
+            if dialog=$(double_click_for_window "$panel" 450 140 '^Y\(t\)-Schreiber$'); then
+                focus_window "$dialog" || true
+                xdotool key Escape
+            else
+                fail "session 2: the recorder is not where it was moved"
+            fi
+        fi
+        end_program "$pid" "session $session: exit code"
+        if [ "$session" = 1 ]; then
+            # The editor's own reading of the saved project.
+            got=$("$facts" "$work/Makro.prj" 2>/dev/null | grep -E '^(recorder|macro) ')
+            expected=$'recorder 160 32 320 192 -10 5\nmacro 0 256 492 236'
+            [ "$got" = "$expected" ] || fail "the saved macro design holds \"$got\", not \"$expected\""
+        fi
+    done
+    ;;
+
+palette_part_hangs_at_the_mouse)
+    # A click on "LED" in the palette takes an LED that follows the mouse over the sheet and
+    # drops where the next left click is; a right click instead deletes it. Two LEDs dropped by
+    # clicks 300 pixels apart lie 500 sheet units apart (the view shows 0.6 pixels a unit);
+    # dropped as the button came up, both would lie where the paste puts the pointer, at the
+    # view's centre. A third, right-clicked, is not saved.
+    make_program_folder zenvarit40
+    facts=${ZEN_PROJECT_FACTS:?the project reader}
+    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
+    cp "$work/Teile.prj" "$work/original.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        # The empty panel window opens over the palette: it goes below the editor.
+        if panel=$(window_shown '^Frontplatte$' 30); then
+            xdotool windowmove "$panel" 0 720
+        fi
+        sleep 1
+        # The palette shows its first category, "LED" at its top; the view of the sheet spans
+        # 247..985 x 56..658 of the editor's window, empty below 320.
+        for drop in "400 500 1" "700 500 1" "550 550 3"; do
+            set -- $drop
+            xdotool mousemove --window "$main" 133 150 click 1
+            # The paste puts the pointer to the view's centre.
+            wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
+                fail "the pointer did not go to the view's centre"
+            xdotool mousemove --window "$main" $(($1 - 50)) $(($2 - 50))
+            sleep 0.3
+            xdotool mousemove --window "$main" "$1" "$2"
+            sleep 0.5
+            xdotool click "$3"
+            sleep 0.5
+        done
+        focus_window "$main" || true
+        xdotool key ctrl+s
+        wait_for '! cmp -s "$work/Teile.prj" "$work/original.prj"' 20 || fail "the project was not saved"
+    else
+        fail "the editor did not show the project"
+    fi
+    end_program "$pid"
+    leds=$("$facts" "$work/Teile.prj" 2>/dev/null | grep '^component TBTLed ')
+    expected=$'component TBTLed 240 700\ncomponent TBTLed 740 700'
+    [ "$leds" = "$expected" ] || fail "the sheet holds the LEDs \"$leds\", not \"$expected\""
     ;;
 
 signal_keeps_edits_in_backup)

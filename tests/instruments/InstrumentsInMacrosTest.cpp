@@ -282,3 +282,49 @@ TEST_F(InstrumentsInMacros, AMacrosDesignIsEditedWithTheMouseWhileTheMacroIsEdit
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
+
+// "Macro in macro.prj" (tests/e2e/fixtures): a macro holding a y(t) recorder, with the same
+// macro imported into it, as a user does after "Makro bearbeiten": the inner macro's design
+// lies right over the outer macro's recorder, where the import put it. The whole-program case
+// moves both apart with the real mouse and changes the recorder's range; it clicks where this
+// test finds the elements.
+TEST_F(InstrumentsInMacros, MacroInMacroFixtureIsWhatTheGeneratorWritesWithTheInnerDesignOverTheRecorder) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    TPlatine recorderOnly;
+    CircuitBuilder::Add<TBTGraf>(recorderOnly, QPoint(1200, 0));
+    FrontPanelLink noPanel;
+    const QString macroFile = Path(QStringLiteral("REC.mak"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(macroFile, MacroFileBytes(recorderOnly, noPanel)));
+    const auto dress = [&](MainWindow& window) {
+        TPlatine& main = window.MainSheet();
+        ASSERT_TRUE(window.ImportMacroFile(macroFile, false, main));
+        TMakro* outer = OnSheet<TMakro>(main);
+        ASSERT_TRUE(outer);
+        window.Bearbeiten2Click();
+        ASSERT_TRUE(window.ImportMacroFile(macroFile, false, *outer->InnerSheet()));
+        outer->InnerSheet()->SelectAll(false);
+        window.TabSetChange(0);
+        main.SelectAll(false);
+        // Tall enough to take the inner design below the recorder; on the screen's right, over
+        // the editor's right edge.
+        PlacePanelWindow(window, QStringLiteral("Makro im Makro"), QSize(680, 640));
+        TFrontplatte& panel = static_cast<PanelLink&>(window.FrontPanel()).Window();
+        panel.move(600, 40);
+        panel.Options.AutoSave = false;
+    };
+    ASSERT_NO_FATAL_FAILURE(ExpectShippedAsGenerated(w, "Macro in macro.prj", [](TPlatine&) {}, dress,
+                                                     Path(QStringLiteral("macro.prj")), E2eFixtureFolder()));
+    TMakro* outer = OnSheet<TMakro>(w.MainSheet());
+    ASSERT_TRUE(outer && outer->InnerSheet() && outer->InnerDesign);
+    TMakro* nested = OnSheet<TMakro>(*outer->InnerSheet());
+    TBTGraf* yt = OnSheet<TBTGraf>(*outer->InnerSheet());
+    ASSERT_TRUE(nested && nested->InnerDesign && yt);
+    auto& recorder = ElementOf<TFPGraf>(*yt);
+    // Where the case's mouse goes: the inner design covers the recorder whole.
+    const QRect recorderAt = outer->InnerDesign->ElementRect(&recorder);
+    const QRect groupAt = outer->InnerDesign->ElementRect(nested->InnerDesign);
+    EXPECT_EQ(recorderAt, QRect(96, 32, 320, 192));
+    EXPECT_EQ(groupAt, QRect(0, 0, 492, 236));
+    EXPECT_EQ(recorder.yRangeHigh, 10);
+}
