@@ -7,7 +7,8 @@
 # The fixtures in fixtures/ are project files written by the program's own writer: "Two
 # labels.prj" holds two text labels, "comp.mod" the same project as a stand-alone application
 # stores it; "Run program.prj", "Filling data.prj" and the other circuits are built by a unit
-# test (tests/components/analog/WholeProgramFixturesTest.cpp, where they are described).
+# test (tests/components/analog/WholeProgramFixturesTest.cpp, where they are described); "Macro in
+# macro.prj", which needs the real front panel, by tests/instruments/InstrumentsInMacrosTest.cpp.
 set -uo pipefail
 
 case_name=$1
@@ -2676,9 +2677,10 @@ palette_part_hangs_at_the_mouse)
         for drop in "400 500 1" "700 500 1" "550 550 3"; do
             set -- $drop
             xdotool mousemove --window "$main" 133 150 click 1
-            # The paste puts the pointer to the view's centre.
+            # The paste puts the pointer to the view's centre, where the part hangs; a part
+            # dropped as the button came up left the pointer at the view's edge.
             wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
-                fail "the pointer did not go to the view's centre"
+                fail "the part taken from the palette does not hang at the view's centre"
             xdotool mousemove --window "$main" $(($1 - 50)) $(($2 - 50))
             sleep 0.3
             xdotool mousemove --window "$main" "$1" "$2"
@@ -2686,7 +2688,11 @@ palette_part_hangs_at_the_mouse)
             xdotool click "$3"
             sleep 0.5
         done
+        # A right click on the bare sheet opens its menu: Escape closes one that a part dropped
+        # too soon left open.
         focus_window "$main" || true
+        xdotool key Escape
+        sleep 0.5
         xdotool key ctrl+s
         wait_for '! cmp -s "$work/Teile.prj" "$work/original.prj"' 20 || fail "the project was not saved"
     else

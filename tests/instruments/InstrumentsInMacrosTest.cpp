@@ -306,6 +306,15 @@ TEST_F(InstrumentsInMacros, MacroInMacroFixtureIsWhatTheGeneratorWritesWithTheIn
         outer->InnerSheet()->SelectAll(false);
         window.TabSetChange(0);
         main.SelectAll(false);
+        // The places an import gives, set as they are so that they hold whatever ran before.
+        TMakro* nested = OnSheet<TMakro>(*outer->InnerSheet());
+        ASSERT_TRUE(nested && nested->InnerDesign);
+        // The places an import gives in a fresh program, set as such: where an import puts a
+        // new element depends on what the process placed before.
+        ElementOf<TFPGraf>(*OnSheet<TBTGraf>(*outer->InnerSheet())).setGeometry(96, 32, 320, 192);
+        ElementOf<TFPGraf>(*OnSheet<TBTGraf>(*nested->InnerSheet())).setGeometry(160, 32, 320, 192);
+        nested->InnerDesign->setGeometry(0, 0, 492, 236);
+        outer->InnerDesign->resize(428, 236);
         // Tall enough to take the inner design below the recorder; on the screen's right, over
         // the editor's right edge.
         PlacePanelWindow(window, QStringLiteral("Makro im Makro"), QSize(680, 640));
@@ -313,8 +322,9 @@ TEST_F(InstrumentsInMacros, MacroInMacroFixtureIsWhatTheGeneratorWritesWithTheIn
         panel.move(600, 40);
         panel.Options.AutoSave = false;
     };
-    ASSERT_NO_FATAL_FAILURE(ExpectShippedAsGenerated(w, "Macro in macro.prj", [](TPlatine&) {}, dress,
-                                                     Path(QStringLiteral("macro.prj")), E2eFixtureFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectShippedAsGenerated(
+        w, "Macro in macro.prj", [](TPlatine&) {}, dress, Path(QStringLiteral("macro.prj")),
+        E2eFixtureFolder()));
     TMakro* outer = OnSheet<TMakro>(w.MainSheet());
     ASSERT_TRUE(outer && outer->InnerSheet() && outer->InnerDesign);
     TMakro* nested = OnSheet<TMakro>(*outer->InnerSheet());
