@@ -306,7 +306,6 @@ TEST_F(InstrumentsInMacros, MacroInMacroFixtureIsWhatTheGeneratorWritesWithTheIn
         outer->InnerSheet()->SelectAll(false);
         window.TabSetChange(0);
         main.SelectAll(false);
-        // The places an import gives, set as they are so that they hold whatever ran before.
         TMakro* nested = OnSheet<TMakro>(*outer->InnerSheet());
         ASSERT_TRUE(nested && nested->InnerDesign);
         // The places an import gives in a fresh program, set as such: where an import puts a
