@@ -2589,7 +2589,7 @@ panel_picture_beyond_the_bound)
 macro_design_edited_with_the_mouse)
     # "Macro in macro.prj": a macro MCR1 holding a y(t) recorder, with the same macro imported
     # into it, whose design lies over the recorder (tests/instruments/InstrumentsInMacrosTest.cpp
-    # finds the places: in the macro's design, the recorder at 96,32 (320 x 192), the inner
+    # sets the places: in the macro's design, the recorder at 96,32 (320 x 192), the inner
     # design at 0,0 (492 x 236); the design starts below the panel's 25-pixel tool strip).
     # "Makro bearbeiten" from the block's menu, the panel brought up with F12: the real mouse
     # drags the inner design 256 pixels down, off the recorder, drags the recorder 64 pixels to
