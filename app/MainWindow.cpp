@@ -1094,9 +1094,12 @@ QByteArray MainWindow::ProjectBytes() {
     // The stored stacking numbers are the elements' places now, whatever a file said before.
     links_.FrontPanel->NumberZOrder();
     ValueWriter writer(StreamKind::File);
+    // The project is written every few seconds while it is edited, at about the same size.
+    writer.Reserve(lastProjectSize_ + lastProjectSize_ / 8);
     WriteProjectHeader(writer, fillerPrefix_);
     mainSheet_->WriteSheet(writer, false);
     links_.FrontPanel->WriteProjectParts(writer);
+    lastProjectSize_ = writer.Data().size();
     return writer.Data();
 }
 

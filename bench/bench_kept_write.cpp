@@ -3,13 +3,14 @@
 // and the whole write with the disk's part. The editor's own window, in a program folder of its
 // own; an edit (one gate brought to the front) before each write.
 //
-//   bench_kept_write [components]
+//   bench_kept_write [components [writes]]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kWrites = 15;
+constexpr int kDefaultWrites = 15;
 constexpr double kBudgetMs = 20;
 
 void Wire(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to) {
@@ -30,14 +31,14 @@ void Wire(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to) {
     sheet.AppendObject(std::move(w));
 }
 
-// NAND gates in rows of 100, each reading the gate before it and the one seven places back,
-// and a text label every 100 gates.
+// NAND gates of four inputs in rows of 100, each reading the gates one, seven, 13 and 31
+// places back, and a text label every 100 gates: about 1.6 MB as a file.
 TBTNand* BuildProject(TPlatine& sheet, int components) {
     sheet.UpdateLocked = true;
     std::vector<TBTNand*> gates;
     for (int g = 0; g < components; ++g) {
         auto gate = MakeObject<TBTNand>();
-        gate->SetInputCount(2);
+        gate->SetInputCount(4);
         gate->MoveBy(QPoint((g % 100) * 240 - gate->X, (g / 100) * 190 - gate->Y));
         TBTNand& p = *gate;
         sheet.AppendObject(std::move(gate));
@@ -45,10 +46,11 @@ TBTNand* BuildProject(TPlatine& sheet, int components) {
         sheet.HookComponent(p);
         gates.push_back(&p);
     }
-    for (int g = 1; g < components; ++g) {
-        Wire(sheet, gates[size_t(g - 1)]->Outputs[0], gates[size_t(g)]->Inputs[0]);
-        Wire(sheet, gates[size_t((g + components - 7) % components)]->Outputs[0], gates[size_t(g)]->Inputs[1]);
-    }
+    const int back[] = {1, 7, 13, 31};
+    for (int g = 0; g < components; ++g)
+        for (size_t i = 0; i < std::size(back); ++i)
+            Wire(sheet, gates[size_t((g + components - back[i] % components) % components)]->Outputs[0],
+                 gates[size_t(g)]->Inputs[i]);
     for (int g = 0; g < components; g += 100) {
         auto t = MakeObject<TText>();
         t->X = (g % 100) * 240;
@@ -64,6 +66,14 @@ double Ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The calling thread's own processor time: the wall clock also counts the time the thread
+// waited for a processor, which on a loaded machine says more about the machine.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void Report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     std::printf("%-40s median %8.2f ms   max %8.2f ms", what, ms[ms.size() / 2], ms.back());
@@ -72,9 +82,11 @@ void Report(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int components = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10'000;
+    const int writes = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultWrites;
 
     QTemporaryDir folder;
     StartupOptions options;
@@ -92,8 +104,8 @@ int main(int argc, char** argv) {
     std::printf("project of %d components (%d objects) built in %.0f ms\n", components,
                 window.MainSheet().ObjectCount(), Ms(t));
 
-    std::vector<double> edit, ui, whole;
-    for (int i = 0; i < kWrites; ++i) {
+    std::vector<double> edit, ui, uiCpu, whole;
+    for (int i = 0; i < writes; ++i) {
         // One edit: the first gate brought to the front, as the command does.
         t.restart();
         TPlatine& sheet = window.MainSheet();
@@ -102,18 +114,22 @@ int main(int argc, char** argv) {
         window.nachvornesetzen1Click();
         edit.push_back(Ms(t));
         t.restart();
+        const double cpu = ThreadCpuMs();
         window.KeptWriteDue();
         ui.push_back(Ms(t));
+        uiCpu.push_back(ThreadCpuMs() - cpu);
         window.FinishKeptWrite();
         whole.push_back(Ms(t));
     }
     const qint64 bytes = QFileInfo(folder.filePath(QStringLiteral("Backup.prj"))).size();
-    std::printf("kept copy: %lld bytes, %d writes\n", static_cast<long long>(bytes), kWrites);
+    std::printf("kept copy: %lld bytes, %d writes\n", static_cast<long long>(bytes), writes);
     Report("edit (not part of the write)", edit);
     std::printf("\n");
     Report("user-interface thread per kept write", ui);
     const double worst = *std::max_element(ui.begin(), ui.end());
     std::printf("   budget %.0f ms: %s\n", kBudgetMs, worst <= kBudgetMs ? "within" : "EXCEEDED");
+    Report("  its own processor time", uiCpu);
+    std::printf("\n");
     Report("whole write, the disk's part included", whole);
     std::printf("\n");
     return bytes > 0 ? 0 : 1;
