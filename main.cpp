@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // A signal that arrives before the event loop first runs is kept until it can be read.
     InstallCloseSignals();
+    // From the first signal on, a close whose user-interface thread is held (a library call
+    // that does not return) still ends: the guard ends the program once that thread has given
+    // no sign of life for a while. Edits are on the disk already.
+    StartCloseGuard();
     // Sound, audio input and the media player share one media framework, chosen once per
     // process before any of them is made.
     ChooseMediaFramework();

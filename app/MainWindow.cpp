@@ -581,6 +581,11 @@ void MainWindow::CloseFromSignal() {
     // one that would open from now on writes its message to the error output instead. The
     // close follows once what opened them has returned.
     CloseDialogsForSignalClose();
+    // The run stops now, also when the signal is read inside a step (through the events a
+    // device's wait lets through): the step then ends its walk and its waits, and no further
+    // step of its batch runs. Waiting for the step to end first would wait for every step of
+    // the batch, each as long as a device's frames take.
+    if (inStep_ && SimRunning) SB_StopClick();
     CloseWhenUnwound();
 }
 
@@ -667,6 +672,7 @@ void MainWindow::FormClose() {
     fillerPrefix_ = false;
     links_.Hardware->UnloadHidSupport();
     links_.Hardware->ReleasePortAccess();
+    NoteCloseProgress();
 
     if (!RuntimeMode) {
         ResetProject();
@@ -1088,9 +1094,12 @@ QByteArray MainWindow::ProjectBytes() {
     // The stored stacking numbers are the elements' places now, whatever a file said before.
     links_.FrontPanel->NumberZOrder();
     ValueWriter writer(StreamKind::File);
+    // The project is written every few seconds while it is edited, at about the same size.
+    writer.Reserve(lastProjectSize_ + lastProjectSize_ / 8);
     WriteProjectHeader(writer, fillerPrefix_);
     mainSheet_->WriteSheet(writer, false);
     links_.FrontPanel->WriteProjectParts(writer);
+    lastProjectSize_ = writer.Data().size();
     return writer.Data();
 }
 

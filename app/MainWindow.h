@@ -330,6 +330,7 @@ private:
     void FollowShownCopy();
     // The project as its file holds it.
     QByteArray ProjectBytes();
+    qsizetype lastProjectSize_ = 0;
     // A run's start: writes the project into this window's run copy ("Backup.prj" for the
     // first window of the program folder, or the kept copy it shows); the project keeps its
     // name. True when that copy now holds the project as kept edits.

@@ -306,6 +306,8 @@ void MainWindow::StopSimulation() {
     if (mainSheet_->ShowLineStates) mainSheet_->SetLineStateDisplay(false);
 
     mainSheet_->StopComponents();
+    // The devices are stopped: a close by signal that waited for them goes on.
+    NoteCloseProgress();
 
     mainSheet_->SheetRunning = false;
     view_->viewport()->update();

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -32,7 +34,13 @@ void OnSignal(int) {
     if (gGuardStarted.load()) sem_post(&gGuardWake);
 }
 
-void GuardClose(std::chrono::milliseconds deadline) {
+long long Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds cap) {
     // The signals go to the other threads: this one only waits.
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -40,12 +48,15 @@ void GuardClose(std::chrono::milliseconds deadline) {
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     while (sem_wait(&gGuardWake) != 0) {
     }
-    timespec end{};
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const auto ns = std::chrono::nanoseconds(deadline).count() + end.tv_nsec;
-    end.tv_sec += time_t(ns / 1'000'000'000);
-    end.tv_nsec = long(ns % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) != 0) {
+    const long long signalled = Now();
+    const long long capEnd = signalled + std::chrono::nanoseconds(cap).count();
+    for (;;) {
+        // A sign of life from before the signal counts from the signal.
+        const long long alive = std::max(LastCloseProgress(), signalled);
+        const long long end = std::min(alive + std::chrono::nanoseconds(deadline).count(), capEnd);
+        if (Now() >= end) break;
+        const timespec until{time_t(end / 1'000'000'000), long(end % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
     }
     static const char kText[] = "Zenvarit: the close did not end in time; the program ends now.\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
@@ -113,9 +124,10 @@ void InstallCloseSignals() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void StartCloseGuard(std::chrono::milliseconds deadline) {
+void StartCloseGuard(std::chrono::milliseconds deadline, std::chrono::milliseconds cap) {
     if (gGuardStarted.load() || sem_init(&gGuardWake, 0, 0) != 0) return;
-    std::thread(GuardClose, deadline).detach();
+    CountCloseProgressOfThisThread();
+    std::thread(GuardClose, deadline, cap).detach();
     gGuardStarted.store(true);
     // A signal that came before the guard ran counts from now.
     if (CloseSignalPending()) sem_post(&gGuardWake);
@@ -145,6 +157,19 @@ SignalCloseNotifier::SignalCloseNotifier(QObject* parent)
         while (::read(gSocket[1], buffer, sizeof buffer) > 0) {
         }
         BeginClosingBySignal();
+        NoteCloseProgress();
+        if (!alive_) {
+            constexpr int kAliveMs = 250;
+            alive_ = new QTimer(this);
+            alive_->setInterval(kAliveMs);
+            connect(alive_, &QTimer::timeout, this, [this] {
+                if (ClosingBySignal())
+                    NoteCloseProgress();
+                else
+                    alive_->stop();
+            });
+        }
+        alive_->start();
         CloseDialogsForSignalClose();
         emit CloseRequested();
     });

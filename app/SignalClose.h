@@ -6,20 +6,30 @@
 #include <chrono>
 
 class QSocketNotifier;
+class QTimer;
 
 // Installs the handlers. A signal that arrives before a SignalCloseNotifier exists is kept
 // and reported once one does.
 void InstallCloseSignals();
 
-// The time a close by signal may take before the guard ends the program: with the program's
-// own end it stays within 5 s of the signal.
+// How long the user-interface thread may give no sign of life (platform/CloseBySignal.h,
+// NoteCloseProgress) during a close by signal before the guard ends the program: a thread held
+// since the signal ends with the program's own end within 5 s of it.
 inline constexpr std::chrono::milliseconds kCloseGuardDeadline{4000};
+// The longest a close by signal may take while it keeps giving signs of life (a nested loop
+// that spins, a slow disk written file by file). A working close writes its files within
+// seconds even on a machine under heavy load; a service manager kills a program that has not
+// ended 90 s after its signal, and by then the guard has ended it in order.
+inline constexpr std::chrono::milliseconds kCloseGuardCap{20000};
 
 // Starts the guard of the close by signal: a thread that the first close signal wakes and that
-// ends the program with exit code 0 once `deadline` has passed, whatever the user-interface
-// thread is doing then (held in a library, a long load, a write that hangs). Edits are on the
-// disk already. Only the program starts it: a test that raises a signal goes on afterwards.
-void StartCloseGuard(std::chrono::milliseconds deadline = kCloseGuardDeadline);
+// ends the program with exit code 0 once the calling (user-interface) thread has given no sign
+// of life for `deadline` since the signal or its last sign, or once `cap` has passed since the
+// signal, whatever that thread is doing then (held in a library, a write that hangs). Edits are
+// on the disk already. Only the program starts it: a test that raises a signal goes on
+// afterwards.
+void StartCloseGuard(std::chrono::milliseconds deadline = kCloseGuardDeadline,
+                     std::chrono::milliseconds cap = kCloseGuardCap);
 
 // Closes every open dialog and message box, and from now on (while the program closes by
 // signal) every one that opens, before it is on the screen: a message box's text goes to the
@@ -39,4 +49,6 @@ signals:
 
 private:
     QSocketNotifier* notifier_;
+    // Gives the guard a sign of life while the event loop runs during the close.
+    QTimer* alive_ = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "platform/CloseBySignal.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <QTextStream>
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,10 @@ std::atomic<bool> gClosing{false};
 // Set by the signal handler, before the event loop begins the close.
 std::atomic<bool> gSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The last sign of life of the counted thread, read by the guard's thread.
+std::atomic<long long> gProgressNs{0};
+std::atomic<bool> gProgressCounted{false};
+pthread_t gProgressThread{};
 // Scopes of GiveWayToClose, and the items read since the last look (user-interface thread).
 int gGiveWayScopes = 0;
 unsigned gItemsSinceLook = 0;
@@ -28,6 +35,23 @@ void NoteCloseSignal() {
 
 bool CloseSignalPending() {
     return gSignalled.load(std::memory_order_relaxed) || ClosingBySignal();
+}
+
+void NoteCloseProgress() {
+    if (!gProgressCounted.load(std::memory_order_acquire) || !pthread_equal(pthread_self(), gProgressThread))
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    gProgressNs.store(now.tv_sec * 1'000'000'000LL + now.tv_nsec, std::memory_order_relaxed);
+}
+
+void CountCloseProgressOfThisThread() {
+    gProgressThread = pthread_self();
+    gProgressCounted.store(true, std::memory_order_release);
+}
+
+long long LastCloseProgress() {
+    return gProgressNs.load(std::memory_order_relaxed);
 }
 
 GiveWayToClose::GiveWayToClose() {

@@ -11,6 +11,15 @@ bool ClosingBySignal();
 // Called from a signal handler (async-signal-safe): a close by signal is asked for, though the
 // event loop may not yet have read it and begun the close.
 void NoteCloseSignal();
+// A sign of life of the user-interface thread during a close by signal: its event loop (a
+// timer while the close is under way) and each step of the close (a file written, the hardware
+// stopped) give one. The guard of the close (app/SignalClose.h) ends only a close that gives
+// none for its deadline. Cheap and callable from any thread; only the signs of the thread that
+// called CountCloseProgressOfThisThread count, a writer beside it keeps nothing alive.
+void NoteCloseProgress();
+void CountCloseProgressOfThisThread();
+// The CLOCK_MONOTONIC time in nanoseconds of the last sign counted; 0 before the first.
+long long LastCloseProgress();
 // Whether a close by signal is asked for or under way. Long work in the user-interface thread
 // (reading a large project) asks here now and then and gives up, so that the close follows.
 bool CloseSignalPending();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/CloseBySignal.h"
 #include "platform/OpenedName.h"
 
 namespace {
@@ -27,11 +28,16 @@ int FileTypeError(mode_t mode) {
 }
 
 int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
-    return OpenedName(path).Replace(bytes);
+    const int error = OpenedName(path).Replace(bytes);
+    // A file written is a step of a close that goes on.
+    NoteCloseProgress();
+    return error;
 }
 
 int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
-    return OpenedName(path, OpenedName::LastLink::KeptInFolder).Replace(bytes);
+    const int error = OpenedName(path, OpenedName::LastLink::KeptInFolder).Replace(bytes);
+    NoteCloseProgress();
+    return error;
 }
 
 FileIdentity RegularFileIdentity(const QString& path) {

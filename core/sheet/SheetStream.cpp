@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
@@ -82,14 +84,16 @@ void TPlatine::WriteSheet(ValueWriter& writer, bool selectedOnly) {
         return !IsPinStub(o) && (!selectedOnly || o.GetSelected());
     };
 
-    const auto count =
-        std::count_if(objects_.begin(), objects_.end(), [&](const auto& o) { return written(*o); });
-    writer.WriteInteger(static_cast<int32_t>(count));
-    for (const auto& o : objects_) {
-        if (!written(*o)) continue;
+    // One look at each object (a large sheet is written every few seconds while it is
+    // edited): whether it is written, and whether it is a component.
+    std::vector<std::pair<TBauteil*, TIOBauteil*>> items;
+    items.reserve(objects_.size());
+    for (const auto& o : objects_)
+        if (written(*o)) items.emplace_back(o.get(), dynamic_cast<TIOBauteil*>(o.get()));
+    writer.WriteInteger(static_cast<int32_t>(items.size()));
+    for (const auto& [o, component] : items) {
         writer.WriteString(QString::fromLatin1(o->ClassName()));
         o->SaveToStream(writer);
-        auto* component = dynamic_cast<TIOBauteil*>(o.get());
         // Palette libraries carry no front-panel data.
         if (!component || LibraryMode) continue;
         const bool hasElement = component->FrontElement != nullptr;

@@ -55,6 +55,9 @@ public:
     uint8_t Version() const { return version_; }
     const QByteArray& Data() const { return data_; }
     qint64 Position() const { return data_.size(); }
+    // Room for `n` bytes at once: a large stream written again and again (a window's kept
+    // copy) does not grow its buffer step by step each time.
+    void Reserve(qsizetype n) { data_.reserve(n); }
 
     // Tagged values.
     void WriteInteger(int32_t v);  // tag 2, 3 or 4, the smallest that holds v

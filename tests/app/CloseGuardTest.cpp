@@ -1,6 +1,7 @@
 // The guard of the close by signal: once a close signal came, the program ends with exit code
-// 0 within its deadline, whatever holds the user-interface thread; without a signal it never
-// ends the program.
+// 0 when its user-interface thread (the one that started the guard) gives no sign of life for
+// the deadline, or when the cap has passed; a close that keeps going ends by itself. Without a
+// signal it never ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,28 +10,56 @@
 #include <thread>
 
 #include "app/SignalClose.h"
+#include "platform/CloseBySignal.h"
 
-TEST(CloseGuard, AfterASignalEndsAHeldProgramWithCodeZero) {
+TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     using namespace std::chrono_literals;
+    static constexpr auto kDeadline = 300ms;
+    static constexpr auto kSign = 50ms;
     const struct {
         const char* what;
         bool signal;
+        std::chrono::milliseconds cap;
+        // How long the user-interface thread gives signs of life after the signal.
+        std::chrono::milliseconds alive;
+        // Whether only another thread gives them.
+        bool otherThread;
+        // Whether the close then ends by itself (exit code 3), or the thread is held.
+        bool endsItself;
         int code;
         const char* errorOutput;
     } rows[] = {
-        {"a signal, then the user-interface thread is held", true, 0, "did not end in time"},
-        {"no signal", false, 3, ""},
+        {"a signal, then the user-interface thread is held", true, 10s, 0ms, false, false, 0,
+         "did not end in time"},
+        {"no signal, the thread held", false, 10s, 0ms, false, false, 3, ""},
+        {"a close giving signs of life five times the deadline ends by itself", true, 10s, 1500ms, false,
+         true, 3, ""},
+        {"signs of life, then held", true, 10s, 600ms, false, false, 0, "did not end in time"},
+        {"signs of life past the cap", true, 1000ms, 2500ms, false, true, 0, "did not end in time"},
+        {"signs from another thread only, the user-interface thread held", true, 10s, 6000ms, true, false, 0,
+         "did not end in time"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_EXIT(
             {
                 InstallCloseSignals();
-                StartCloseGuard(300ms);
+                StartCloseGuard(kDeadline, r.cap);
                 if (r.signal) ::raise(SIGTERM);
+                auto giveSigns = [&r] {
+                    for (auto t = 0ms; t < r.alive; t += kSign) {
+                        NoteCloseProgress();
+                        std::this_thread::sleep_for(kSign);
+                    }
+                };
+                if (r.otherThread)
+                    std::thread(giveSigns).detach();
+                else
+                    giveSigns();
+                if (r.endsItself) std::_Exit(3);
                 // Held far beyond the deadline, as in a library call that does not return.
-                std::this_thread::sleep_for(3s);
+                std::this_thread::sleep_for(4s);
                 std::_Exit(3);
             },
             testing::ExitedWithCode(r.code), r.errorOutput);

@@ -352,6 +352,36 @@ TEST_F(RunControlTest, AStopAskedForInsideAStepEndsTheStepAndStopsAfterIt) {
     }
 }
 
+TEST_F(RunControlTest, ACloseBySignalReadInsideAStepStopsTheRunThere) {
+    // The signal is read through the events a device's wait lets through inside a step: the
+    // run stops there, as a stop pressed inside a step does, so that the close waits neither for
+    // the rest of the step's walk nor for the further steps of a fast batch; the side file is
+    // written as at any close.
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        MainWindow& w = StartEditor();
+        RunProbe& after = AddRunProbe(w.MainSheet());
+        // Counted here: the probes go with the sheet at the close.
+        int calls = 0;
+        int callsAfter = 0;
+        probe->InStep = [&, this] {
+            calls = probe->Calls;
+            if (calls == 5) w.CloseFromSignal();
+        };
+        after.InStep = [&] { callsAfter = after.Calls; };
+        w.cbSpeedChange(fast ? 0 : 1);
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([this] { return closed; }, 5000));
+        EXPECT_EQ(calls, 5);
+        EXPECT_EQ(callsAfter, 4);
+        EXPECT_FALSE(SimRunning);
+        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1), 5);
+        window.reset();
+        closed = false;
+        QFile::remove(Path("UNSAVED_Default.set"));
+    }
+}
+
 TEST_F(RunControlTest, AStartAskedForInsideAStepFollowsTheStop) {
     // A driver waiting inside its step lets the operator stop and start again: the new run
     // begins once the old step has returned and stopped, and is not stopped by it.

@@ -2980,6 +2980,38 @@ kept_edits_box_killed)
     backup_holds_labels "at the end: " 4
     ;;
 
+library_holds_the_close)
+    # The project of labjack_phidgets_loopback, whose InterfaceKit library never returns from
+    # closing the device once the run is under way, as a library that hangs: SIGTERM stops the
+    # run and the side file is written, then the stop holds the user-interface thread in the
+    # library. The guard ends the program with exit code 0 within 5 s of the signal.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" ZEN_STUB_PHIDGET_COUNTS=8,8,8 \
+        ZEN_STUB_HOLD=CPhidgetInterfaceKit_close ZEN_STUB_HOLD_FROM="$work/hold" exec "$work/prog/zenvarit40" "$work/LabJack Phidgets.prj" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "no question before the start"
+    fi
+    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    sleep 1
+    # From now on the library hangs when the device is closed, as the stop does.
+    : >"$work/hold"
+    end_within_5_s "$pid" TERM "SIGTERM with a library that holds the stop"
+    grep -q '^CPhidgetInterfaceKit_close(7)$' "$log" || fail "the stop did not reach the library"
+    grep -q "did not end in time" "$work/errors" || fail "the program did not end by the guard: $(head -c 300 "$work/errors")"
+    side="$work/LABJACK PHIDGETS_Default.set"
+    [ "$(ini_value "$side" MAIN.Z8BIN3 Z)" -gt 0 ] 2>/dev/null || fail "the side file was not written before the hold"
+    ;;
+
 media_playlist_with_a_fifo_segment)
     # The projector example whose media player names a local playlist "clip.m3u8" whose one
     # segment "q.ts" is a FIFO: the project opens (its front panel shows) without waiting for

@@ -1,8 +1,11 @@
 #include "StubCore.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -43,11 +46,19 @@ void Log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    StubState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.log += buffer;
-    s.log += '\n';
-    AppendToFile(buffer);
+    {
+        StubState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.log += buffer;
+        s.log += '\n';
+        AppendToFile(buffer);
+    }
+    const char* hold = std::getenv("ZEN_STUB_HOLD");
+    const size_t n = hold ? std::strlen(hold) : 0;
+    if (n == 0 || std::strncmp(buffer, hold, n) != 0 || buffer[n] != '(') return;
+    const char* from = std::getenv("ZEN_STUB_HOLD_FROM");
+    if (from && *from && ::access(from, F_OK) != 0) return;
+    for (;;) ::pause();
 }
 
 void Note(const char* text) {

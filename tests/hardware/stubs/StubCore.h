@@ -9,7 +9,9 @@
 //
 // With the environment variable ZEN_STUB_LOG naming a file, every line is appended to it as
 // well (whole-program cases read it), with a line "# <library> loaded" when the library is
-// loaded.
+// loaded. With ZEN_STUB_HOLD naming an entry, a call of that entry is logged and then never
+// returns, as a library that hangs in a call; with ZEN_STUB_HOLD_FROM naming a file, only once
+// that file exists.
 #define ZEN_STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace zenstub {
