@@ -153,7 +153,8 @@ DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
         if (row->Kind() == PropKind::Caption)
             row->Height = headings::RowHeight(
                 headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(), measure, rowWidth_ - 2 * headings::kMargin)
-                    .size());
+                    .size(),
+                measure.LineHeight(true));
     Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
@@ -201,5 +202,17 @@ FontMeasurer::FontMeasurer(const QFont& font) : font_(font), bold_(font) {
 
 int FontMeasurer::TextWidth(const QString& text, bool bold) const {
     return QFontMetrics(bold ? bold_ : font_).horizontalAdvance(text);
+}
+
+int FontMeasurer::LineHeight(bool bold) const {
+    return AccentedLineHeight(bold ? bold_ : font_);
+}
+
+int AccentedLineHeight(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // What the accents reach above the ascent, at the top and, as the line is centred, the
+    // same at the bottom; then a pixel of room on either side.
+    const int above = std::max(0, -metrics.boundingRect(QStringLiteral("ÜÄÖÉÈÂ")).top() - metrics.ascent());
+    return metrics.height() + 2 * above + 2;
 }
 
