@@ -20,8 +20,8 @@
 #include <cmath>
 
 #include "core/print/PrinterSelection.h"
-#include "core/services/props/Headings.h"
 #include "core/services/Language.h"
+#include "core/services/props/Headings.h"
 #include "platform/FileIO.h"
 
 namespace {

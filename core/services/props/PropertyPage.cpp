@@ -151,10 +151,10 @@ DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
     // Headings span the whole row; the rows below move down by the lines they wrap into.
     for (const auto& row : rows_)
         if (row->Kind() == PropKind::Caption)
-            row->Height = headings::RowHeight(
-                headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(), measure, rowWidth_ - 2 * headings::kMargin)
-                    .size(),
-                measure.LineHeight(true));
+            row->Height = headings::RowHeight(headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(),
+                                                             measure, rowWidth_ - 2 * headings::kMargin)
+                                                  .size(),
+                                              measure.LineHeight(true));
     Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
@@ -215,4 +215,3 @@ int AccentedLineHeight(const QFont& font) {
     const int above = std::max(0, -metrics.boundingRect(QStringLiteral("ÜÄÖÉÈÂ")).top() - metrics.ascent());
     return metrics.height() + 2 * above + 2;
 }
-

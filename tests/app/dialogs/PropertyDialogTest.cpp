@@ -362,7 +362,8 @@ std::pair<int, int> InkRows(const QImage& image) {
 // font, and its ink reaches as high and as low as the same text drawn without bounds.
 void ExpectDrawnWhole(QLabel& label) {
     const QFontMetrics metrics(label.font());
-    EXPECT_GE(label.height(), metrics.boundingRect(QStringLiteral("Ü")).height()) << label.font().toString().toStdString();
+    EXPECT_GE(label.height(), metrics.boundingRect(QStringLiteral("Ü")).height())
+        << label.font().toString().toStdString();
     QImage free(label.width(), 4 * metrics.height(), QImage::Format_RGB32);
     free.fill(Qt::white);
     {
@@ -402,7 +403,8 @@ TEST_F(PropertyDialog, AccentsAboveCapitalsAreDrawnWholeWhereverTheHeadingIsShow
         TPropEditor* heading = dlg.EditorOf(page.Get<TCaptionProp>(QStringLiteral("Überschrift")));
         ExpectDrawnWhole(*heading->CaptionLabel);
         // The next row starts below the heading.
-        EXPECT_GE(dlg.EditorOf(*page.Find(QStringLiteral("Spalte 1")))->y(), heading->y() + heading->height());
+        EXPECT_GE(dlg.EditorOf(*page.Find(QStringLiteral("Spalte 1")))->y(),
+                  heading->y() + heading->height());
         dlg.Close(mrCancel);
     }
     // The print labelling dialog's label above the headline.
