@@ -166,6 +166,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     GridColor = 0x808080;
     Title = DefaultTitle();
     PanelColor = clBtnFace;
+    // The program starts with a new project: it keeps its last settings between runs.
+    Options.AutoSave = true;
 
     AskYesNo = [this](const QString& text, const QString& caption) {
         return ShowMessageBox(this, QMessageBox::Warning, caption, QString(text).replace(u'\r', u'\n'),
@@ -1064,6 +1066,8 @@ void TFrontplatte::ResetPanel() {
     ClearPanel();
     mainDesign_->ClearDecor();
     Options = PanelOptions{};
+    // A new project keeps its last settings between runs.
+    Options.AutoSave = true;
     Print = PanelPrintDefaults();
     Title = DefaultTitle();
     mainDesign_->ElementName = Title;

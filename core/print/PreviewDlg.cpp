@@ -21,6 +21,7 @@
 
 #include "core/print/PrinterSelection.h"
 #include "core/services/Language.h"
+#include "core/services/props/Headings.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -64,6 +65,9 @@ TprTextDlg::TprTextDlg(QWidget* parent) : QDialog(parent) {
     HeadlineEdit->setMaxLength(kHeadlineLength);
     Label2 = new QLabel(bevel);
     Memo1 = new QPlainTextEdit(bevel);
+    // Room for the dots of "Ü" and the accents of the other languages: a label as high as the
+    // font's line cuts them off in fonts that draw them above the ascent.
+    for (QLabel* label : {Label1, Label2}) label->setMinimumHeight(AccentedLineHeight(label->font()));
     inner->addWidget(Label1);
     inner->addWidget(HeadlineEdit);
     inner->addWidget(Label2);

@@ -1044,6 +1044,35 @@ example_timers)
     fi
     ;;
 
+unnamed_project_keeps_its_settings)
+    # The editor started without a project, from another working folder: the new project has
+    # "Letzte Einstellung merken" on, so a run started with F9 and ended by SIGTERM leaves its
+    # side file, with the panel's settings, as UNSAVED_Default.set in the program folder and
+    # nowhere else.
+    make_program_folder zenvarit40
+    side="$work/prog/UNSAVED_Default.set"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0$' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key F9
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 30 || fail "F9 did not start the simulation"
+        sleep 1
+    else
+        fail "the editor did not show its window"
+    fi
+    end_program "$pid"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" Zenvarit AutoSave)
+        [ "$value" = 1 ] || fail "the side file's AutoSave is '$value', not 1"
+    else
+        fail "no UNSAVED_Default.set in the program folder"
+    fi
+    others=$(cd "$work" && find . -iname '*_Default.set' ! -path ./prog/UNSAVED_Default.set)
+    [ -z "$others" ] || fail "side files elsewhere: $others"
+    ;;
+
 panel_language)
     # The editor started in English and in French (SPRACHE.INI): without a project the panel
     # window has the new panel's title in that language. (From outside only window titles can

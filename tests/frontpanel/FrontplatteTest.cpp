@@ -249,6 +249,24 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(9, 0, 0));
 }
 
+TEST_F(FrontplatteTest, ANewProjectKeepsItsLastSettings) {
+    // The program's first project, and every project after "Neu".
+    EXPECT_TRUE(panel->Options.AutoSave);
+    panel->Options.AutoSave = false;
+    panel->ResetPanel();
+    EXPECT_TRUE(panel->Options.AutoSave);
+
+    // A project read from a file keeps what its file says, off included.
+    ValueWriter w(StreamKind::File);
+    panel->Options.AutoSave = false;
+    panel->WritePanelToProject(w);
+    TFrontplatte other;
+    ASSERT_TRUE(other.Options.AutoSave);
+    ValueReader r(w.Data(), StreamKind::File, 42);
+    other.ReadPanelFromProject(r, 42);
+    EXPECT_FALSE(other.Options.AutoSave);
+}
+
 TEST_F(FrontplatteTest, TheIconIsTakenFromTheProgramFolderByItsFileName) {
     QTemporaryDir dir;
     const QString savedApp = AppFolder;

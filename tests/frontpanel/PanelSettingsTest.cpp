@@ -61,7 +61,7 @@ TEST_F(PanelSettingsTest, SavedFileHoldsTheProjectTheWindowAndTheElementsAndLoad
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.startsWith("[Zenvarit]\r\nProject=MOTOR\r\nInternalBtn=0\r\nOpenBtn=1\r\nSaveBtn=1\r\n"
-                                "HelpBtn=0\r\nToolTitel=0\r\nToolbarMode=0\r\nSkalierbar=0\r\nAutoSave=0\r\n"
+                                "HelpBtn=0\r\nToolTitel=0\r\nToolbarMode=0\r\nSkalierbar=0\r\nAutoSave=1\r\n"
                                 "HelpFile=\r\nShowHint=1\r\nHintBtn=0\r\nPrintBtn=1\r\nCopyBtn=1\r\nIconFile=\r\n"
                                 "HWBtn=0\r\nColor=-16777201\r\nFullScreen=0\r\nWindow state=0\r\n"))
         << text.constData();

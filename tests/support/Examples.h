@@ -9,12 +9,14 @@
 #include <QFile>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "app/ProjectFiles.h"
 #include "core/model/Text.h"
 #include "core/sheet/ProbeComponent.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
 #include "support/ComponentBench.h"
 
@@ -63,8 +65,12 @@ inline QByteArray ExampleProjectBytes(const std::function<void(TPlatine&)>& buil
     ValueWriter w(StreamKind::File);
     WriteProjectHeader(w, false);
     sheet.WriteSheet(w, false);
-    // An empty front panel: its design and window record complete the project file.
-    CreateFrontPanelLink()->WriteProjectParts(w);
+    // An empty front panel: its design and window record complete the project file. The files
+    // keep "Letzte Einstellung merken" off, as they have always held it, although a new project
+    // in the editor starts with it on.
+    const std::unique_ptr<FrontPanelLink> panel = CreateFrontPanelLink();
+    static_cast<PanelLink&>(*panel).Window().Options.AutoSave = false;
+    panel->WriteProjectParts(w);
     return w.Data();
 }
 

@@ -56,6 +56,9 @@ protected:
         ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
         w.MainSheet().ReadSheet(reader);
         w.MainSheet().NormalizeAllWires();
+        // "Letzte Einstellung merken" stays off, as the files have always held it, unless `dress`
+        // turns it on; a new project in the editor starts with it on.
+        static_cast<PanelLink&>(w.FrontPanel()).Window().Options.AutoSave = false;
         dress(w);
         // A save or read that failed compares nothing: written out for a new shipped file, the
         // empty bytes would replace it.

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class TextMeasurer;
+
+// The height a line of `font` needs, centred in a widget, to show the accents above capitals
+// ("Ü", "É") whole: some fonts draw them above their own ascent.
+int AccentedLineHeight(const QFont& font);
 
 namespace headings {
 // A heading wider than this wraps.
@@ -19,6 +24,7 @@ QStringList HardLines(const QString& heading);
 // The lines shown for `heading` (bold) in a row `width` pixels wide: broken at its own line
 // breaks, at blanks where a line would be wider, and inside a word that is wider on its own.
 QStringList Wrap(const QString& heading, const TextMeasurer& measure, int width);
-// The row's height for that many lines.
-int RowHeight(qsizetype lines);
+// The row's height for that many lines of a font whose lines need `fontLineHeight` pixels (0
+// when unknown): the fixed heights, or more where the font needs more.
+int RowHeight(qsizetype lines, int fontLineHeight = 0);
 }  // namespace headings

@@ -151,9 +151,10 @@ DialogFit PropertyPage::Fit(const TextMeasurer& measure, int currentWidth) {
     // Headings span the whole row; the rows below move down by the lines they wrap into.
     for (const auto& row : rows_)
         if (row->Kind() == PropKind::Caption)
-            row->Height = headings::RowHeight(
-                headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(), measure, rowWidth_ - 2 * headings::kMargin)
-                    .size());
+            row->Height = headings::RowHeight(headings::Wrap(static_cast<TCaptionProp&>(*row).Heading(),
+                                                             measure, rowWidth_ - 2 * headings::kMargin)
+                                                  .size(),
+                                              measure.LineHeight(true));
     Relayout();
     DialogFit fit;
     fit.ClientWidth = std::max(rows_.empty() ? currentWidth : rowWidth_, kMinDialogWidth);
@@ -203,3 +204,14 @@ int FontMeasurer::TextWidth(const QString& text, bool bold) const {
     return QFontMetrics(bold ? bold_ : font_).horizontalAdvance(text);
 }
 
+int FontMeasurer::LineHeight(bool bold) const {
+    return AccentedLineHeight(bold ? bold_ : font_);
+}
+
+int AccentedLineHeight(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // What the accents reach above the ascent, at the top and, as the line is centred, the
+    // same at the bottom; then a pixel of room on either side.
+    const int above = std::max(0, -metrics.boundingRect(QStringLiteral("ÜÄÖÉÈÂ")).top() - metrics.ascent());
+    return metrics.height() + 2 * above + 2;
+}

@@ -128,6 +128,7 @@ class FontMeasurer final : public TextMeasurer {
 public:
     explicit FontMeasurer(const QFont& font = QFont());
     int TextWidth(const QString& text, bool bold) const override;
+    int LineHeight(bool bold) const override;
 
 private:
     QFont font_;

@@ -73,8 +73,10 @@ QStringList headings::Wrap(const QString& heading, const TextMeasurer& measure, 
     return lines;
 }
 
-int headings::RowHeight(qsizetype lines) {
-    return lines <= 1 ? kCaptionHeight : int(lines) * kLineHeight;
+int headings::RowHeight(qsizetype lines, int fontLineHeight) {
+    // Never lower than the font needs: a fixed height cut the dots of "Ü" off in a larger font.
+    if (lines <= 1) return std::max(kCaptionHeight, fontLineHeight);
+    return int(lines) * std::max(kLineHeight, fontLineHeight);
 }
 
 // --- colour ---

@@ -43,6 +43,12 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual int TextWidth(const QString& text, bool bold) const = 0;
+    // The height one line of text needs with the accents above capitals fully drawn; 0 where
+    // the measurer knows no font.
+    virtual int LineHeight(bool bold) const {
+        (void)bold;
+        return 0;
+    }
 };
 
 // A form that a dialog row shows; it belongs to the owner of the page.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +30,7 @@
 #include "core/services/props/ByteSequenceTable.h"
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/Format.h"
+#include "core/print/PreviewDlg.h"
 
 namespace {
 
@@ -338,6 +340,77 @@ TEST_F(PropertyDialog, ALongHeadingWrapsInsteadOfWideningTheDialog) {
     EXPECT_EQ(heading->height(), label->height());
     EXPECT_GE(dlg.EditorOf(*page.Find(QStringLiteral("Adresse [0..3]")))->y(), heading->height());
     dlg.Close(mrCancel);
+}
+
+namespace {
+
+// The rows of `image` that hold anything but its background (the colour at its top left).
+std::pair<int, int> InkRows(const QImage& image) {
+    const QRgb background = image.pixel(0, 0);
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+// `label`'s text is drawn whole: the label is as high as the ink of an accented capital in its
+// font, and its ink reaches as high and as low as the same text drawn without bounds.
+void ExpectDrawnWhole(QLabel& label) {
+    const QFontMetrics metrics(label.font());
+    EXPECT_GE(label.height(), metrics.boundingRect(QStringLiteral("Ü")).height())
+        << label.font().toString().toStdString();
+    QImage free(label.width(), 4 * metrics.height(), QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+        QPainter p(&free);
+        p.setFont(label.font());
+        p.setPen(Qt::black);
+        p.drawText(QPoint(2, 2 * metrics.height()), label.text());
+    }
+    const auto [freeTop, freeBottom] = InkRows(free);
+    const auto [top, bottom] = InkRows(label.grab().toImage());
+    ASSERT_GE(top, 0);
+    // Nothing touches the label's edges, and the ink is as high as drawn without bounds.
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, label.height() - 1);
+    EXPECT_EQ(bottom - top, freeBottom - freeTop) << label.font().toString().toStdString();
+}
+
+}  // namespace
+
+TEST_F(PropertyDialog, AccentsAboveCapitalsAreDrawnWholeWhereverTheHeadingIsShown) {
+    // The table's heading row in the dialog's own font and in larger ones, where a row of fixed
+    // height cut the dots of the "Ü" off.
+    for (int pixels : {0, 16, 24}) {
+        SCOPED_TRACE(pixels);
+        int address = 0;
+        PropertyPage page;
+        page.AddCaption(QStringLiteral("Überschrift"));
+        page.AddSpin(QStringLiteral("Spalte 1"), address, 0, 3, 64);
+        TDefault_Dlg dlg;
+        if (pixels > 0) {
+            QFont font = dlg.font();
+            font.setPixelSize(pixels);
+            dlg.setFont(font);
+        }
+        dlg.Open(page);
+        dlg.show();
+        TPropEditor* heading = dlg.EditorOf(page.Get<TCaptionProp>(QStringLiteral("Überschrift")));
+        ExpectDrawnWhole(*heading->CaptionLabel);
+        // The next row starts below the heading.
+        EXPECT_GE(dlg.EditorOf(*page.Find(QStringLiteral("Spalte 1")))->y(),
+                  heading->y() + heading->height());
+        dlg.Close(mrCancel);
+    }
+    // The print labelling dialog's label above the headline.
+    TprTextDlg text;
+    text.show();
+    ExpectDrawnWhole(*text.Label1);
 }
 
 TEST_F(PropertyDialog, EmptyPageIsAsHighAsTheButtonPanel) {

@@ -365,10 +365,12 @@ TEST_F(PropertyPageTest, SectionsFoldUpToTheNextCaption) {
     page.AddEdit(QStringLiteral("d"), d, 0, 64);
     hidden.SetVisible(false);  // the owner hides a dependent row
 
+    // A heading row: 16 pixels, or what the host's font needs for "Ü".
+    const int cap = headings::RowHeight(1, FontMeasurer().LineHeight(true));
     int scrolledToTop = 0;
     host.Script = [&](PropertyPage& p, ScriptedHost& h) {
         p.OnScrollToTop = [&] { ++scrolledToTop; };
-        EXPECT_EQ(h.Fit.ClientHeight, 16 + 25 + 16 + 50 + 47);
+        EXPECT_EQ(h.Fit.ClientHeight, cap + 25 + cap + 50 + 47);
 
         p.ToggleSection(first);
         EXPECT_EQ(first.Heading(), QStringLiteral("Eins..."));
@@ -376,20 +378,20 @@ TEST_F(PropertyPageTest, SectionsFoldUpToTheNextCaption) {
         EXPECT_FALSE(p.Find(QStringLiteral("a"))->Visible());
         EXPECT_TRUE(second.Visible());
         EXPECT_TRUE(inSecond.Visible());
-        EXPECT_EQ(second.Top, 16);
-        EXPECT_EQ(h.Fit.ClientHeight, 16 + 16 + 50 + 47);  // the dialog shrank
+        EXPECT_EQ(second.Top, cap);
+        EXPECT_EQ(h.Fit.ClientHeight, cap + cap + 50 + 47);  // the dialog shrank
         EXPECT_EQ(scrolledToTop, 0);
 
         p.ToggleSection(first);
         EXPECT_EQ(first.Heading(), QStringLiteral("Eins"));
         EXPECT_TRUE(p.Find(QStringLiteral("a"))->Visible());
         EXPECT_FALSE(hidden.Visible());  // still the owner's choice
-        EXPECT_EQ(h.Fit.ClientHeight, 16 + 25 + 16 + 50 + 47);
+        EXPECT_EQ(h.Fit.ClientHeight, cap + 25 + cap + 50 + 47);
 
         p.ToggleSection(second);  // the last section scrolls back to the top
         EXPECT_EQ(scrolledToTop, 1);
         EXPECT_FALSE(inSecond.Visible());
-        EXPECT_EQ(p.TotalHeight(), 16 + 25 + 16);
+        EXPECT_EQ(p.TotalHeight(), cap + 25 + cap);
 
         // An owner showing a row of a folded section does not unfold it.
         inSecond.SetVisible(true);
