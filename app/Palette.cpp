@@ -335,7 +335,7 @@ bool TBibo::HitInfoBox(QPoint pixel) const {
 QByteArray TBibo::PlacingStream(TBauteil& item) {
     ValueWriter writer(StreamKind::Memory);
     writer.WriteInteger(1);
-    writer.WriteString(QString::fromLatin1(item.ClassName()));
+    writer.WriteName(item.ClassName());
     // Written as if the item lay at the origin; the palette's own place stays.
     const QPoint at(item.X, item.Y);
     item.MoveBy(-at);

@@ -92,7 +92,7 @@ void TPlatine::WriteSheet(ValueWriter& writer, bool selectedOnly) {
         if (written(*o)) items.emplace_back(o.get(), dynamic_cast<TIOBauteil*>(o.get()));
     writer.WriteInteger(static_cast<int32_t>(items.size()));
     for (const auto& [o, component] : items) {
-        writer.WriteString(QString::fromLatin1(o->ClassName()));
+        writer.WriteName(o->ClassName());
         o->SaveToStream(writer);
         // Palette libraries carry no front-panel data.
         if (!component || LibraryMode) continue;

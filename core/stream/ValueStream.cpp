@@ -1,6 +1,8 @@
 #include "core/stream/ValueStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Cp1252.h"
 
@@ -93,6 +95,20 @@ void ValueWriter::WriteBoolean(bool v) { WriteRawUInt8(v ? tag::True : tag::Fals
 void ValueWriter::WriteFloat(Extended v) {
     WriteRawUInt8(tag::Extended);
     WriteRawExtended(v);
+}
+
+void ValueWriter::WriteName(const char* name) {
+    const std::string_view view(name);
+    const bool shortAscii = view.size() <= 255 && std::all_of(view.begin(), view.end(), [](char c) {
+                                return uint8_t(c) < 0x80;
+                            });
+    if (!shortAscii) {
+        WriteString(QString::fromLatin1(name));
+        return;
+    }
+    WriteRawUInt8(tag::ShortText);
+    WriteRawUInt8(static_cast<uint8_t>(view.size()));
+    data_.append(view.data(), qsizetype(view.size()));
 }
 
 void ValueWriter::WriteString(const QString& s) {

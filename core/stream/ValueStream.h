@@ -65,6 +65,9 @@ public:
     void WriteBoolean(bool v);     // tag 9 / 8
     void WriteFloat(Extended v);   // tag 5 + 10 bytes
     void WriteString(const QString& s);  // tag 6 / 12 for 7-bit ASCII, else tag 20 with UTF-8
+    // The same bytes as WriteString(QString::fromLatin1(name)), without making a text first:
+    // every object of a sheet writes its class name, and a large sheet is written often.
+    void WriteName(const char* name);
 
     // Untagged raw blocks, little-endian.
     void WriteRaw(const void* bytes, qsizetype n);

@@ -64,7 +64,7 @@ void TBTHardware::TakeNamesOfInterface() {
 void TBTHardware::SaveToStream(ValueWriter& writer) const {
     TGrundBT::SaveToStream(writer);
     if (!interface_) return;
-    writer.WriteString(QString::fromLatin1(interface_->ClassName()));
+    writer.WriteName(interface_->ClassName());
     interface_->writeToStream(writer);
 }
 

@@ -71,6 +71,14 @@ TEST(ValueStream, StringsPickTheirTagByContentAndLength) {
     const QByteArray lu = Written([&](ValueWriter& w) { w.WriteString(longUmlaut); });
     EXPECT_EQ(lu.left(5), Hex("14 2F 01 00 00"));
 
+    // A class name takes the text's bytes, also at the edges of the short tag and beyond ASCII.
+    const QByteArray n255(255, 'a'), n256(256, 'b');
+    for (const char* name : {"", "TSegment", n255.constData(), n256.constData(), "Gr\xfc\xdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteName(name); }),
+                  Written([&](ValueWriter& w) { w.WriteString(QString::fromLatin1(name)); }));
+    }
+
     for (const QString& s : {QString(), s255, s256, umlaut, longUmlaut}) {
         ValueReader r(Written([&](ValueWriter& w) { w.WriteString(s); }), StreamKind::File, 42);
         EXPECT_EQ(r.ReadString(), s);
