@@ -15,6 +15,8 @@ class IniFile;
 class ValueWriter;
 class ValueReader;
 class TPlatine;
+class TSegment;
+class TIOBauteil;
 
 // A stored coordinate lies within one sheet size (20000 units) of the sheet on every side:
 // further out is damage, and laying out such an object would overflow.
@@ -61,6 +63,10 @@ public:
 
     // The exact class name written to and looked up from streams.
     virtual const char* ClassName() const;
+    // What the object is, without a cast that walks the class tree: a sheet of 100,000 objects
+    // asks it of each one every few seconds while it is edited.
+    virtual const TSegment* AsSegment() const { return nullptr; }
+    virtual TIOBauteil* AsComponent() { return nullptr; }
     // Runs after the whole constructor chain, when overrides answer as the finished class.
     virtual void AfterConstruction();
 

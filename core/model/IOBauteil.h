@@ -55,6 +55,7 @@ protected:
 public:
     QString GetHint() const override;
     const char* ClassName() const override;
+    TIOBauteil* AsComponent() override { return this; }
     void AfterConstruction() override;
 
     // One simulation step.

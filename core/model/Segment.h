@@ -36,6 +36,7 @@ protected:
 
 public:
     const char* ClassName() const override;
+    const TSegment* AsSegment() const override { return this; }
 
     // Start becomes the left end of a horizontal segment, the top end of a vertical one.
     void Normalize();

@@ -25,7 +25,7 @@ namespace {
 constexpr qint64 kMinObjectBytes = 4;
 
 bool IsPinStub(const TBauteil& object) {
-    const auto* segment = dynamic_cast<const TSegment*>(&object);
+    const TSegment* segment = object.AsSegment();
     return segment && segment->OwnerComponent;
 }
 
@@ -89,7 +89,7 @@ void TPlatine::WriteSheet(ValueWriter& writer, bool selectedOnly) {
     std::vector<std::pair<TBauteil*, TIOBauteil*>> items;
     items.reserve(objects_.size());
     for (const auto& o : objects_)
-        if (written(*o)) items.emplace_back(o.get(), dynamic_cast<TIOBauteil*>(o.get()));
+        if (written(*o)) items.emplace_back(o.get(), o->AsComponent());
     writer.WriteInteger(static_cast<int32_t>(items.size()));
     for (const auto& [o, component] : items) {
         writer.WriteName(o->ClassName());
