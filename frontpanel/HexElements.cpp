@@ -384,11 +384,12 @@ void TBTHexInput::Calculate() {
 }
 
 void TBTHexInput::Paint(QPainter& canvas) {
+    const THexInput* selector = SelectorOf(*this);
+    // Before the standard box: its state display then finds the digit drawn, not changed.
+    if (selector && StateDisplay) ShownChar = selector->LastPainted();
     TGrundBT::Paint(canvas);
     const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
-    const THexInput* selector = SelectorOf(*this);
-    if (selector && StateDisplay) ShownChar = selector->LastPainted();
     canvas.save();
     DrawHexSymbol(canvas, *this, yc - 55, yc + 7, yc - 55, yc - 87, selector ? selector->LastPainted() : QChar());
     canvas.setPen(Qt::NoPen);
@@ -439,11 +440,12 @@ void TBTHexDisplay::Calculate() {
 }
 
 void TBTHexDisplay::Paint(QPainter& canvas) {
+    const THexDisplay* d = HexDisplayOf(*this);
+    // Before the standard box: its state display then finds the digit drawn, not changed.
+    if (d && StateDisplay) ShownChar = d->LastPainted();
     TGrundBT::Paint(canvas);
     const QPoint c = OperatorSymbolCentre(*this);
     const int yc = c.y();
-    const THexDisplay* d = HexDisplayOf(*this);
-    if (d && StateDisplay) ShownChar = d->LastPainted();
     canvas.save();
     DrawHexSymbol(canvas, *this, yc - 62, yc, yc - 62, yc + 5, d ? d->LastPainted() : QChar());
     canvas.restore();

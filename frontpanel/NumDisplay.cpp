@@ -331,6 +331,11 @@ void TBTNumDisplay::Calculate() {
 }
 
 void TBTNumDisplay::Paint(QPainter& canvas) {
+    const TNumDisplay* d = DisplayOf(*this);
+    const bool live = StateDisplay && d;
+    // Remembered before the standard box, whose state display would otherwise find the text
+    // changed and paint the symbol again from inside this paint.
+    if (live) ShownText = d->CurrentText();
     TGrundBT::Paint(canvas);
     const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
@@ -338,9 +343,6 @@ void TBTNumDisplay::Paint(QPainter& canvas) {
     canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 2));
     canvas.setBrush(Selected ? QColor(Qt::red) : symbol::kGray);
     canvas.drawRect(QRect(QPoint(xc - 35, yc - 32), QPoint(xc + 35, yc + 6)));
-    const TNumDisplay* d = DisplayOf(*this);
-    const bool live = StateDisplay && d;
-    if (live) ShownText = d->CurrentText();
     QString text = QStringLiteral("1,23");
     if (live) {
         text = d->CurrentText();

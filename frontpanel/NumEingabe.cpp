@@ -162,6 +162,10 @@ void TBTNumEingabe::SimStart() {
 }
 
 void TBTNumEingabe::Paint(QPainter& canvas) {
+    const TNumEingabe* entry = EntryOf(*this);
+    const bool live = StateDisplay && entry;
+    // Before the standard box: its state display then finds the text drawn, not changed.
+    if (live) ShownText = entry->Edit().text();
     TGrundBT::Paint(canvas);
     const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
@@ -169,9 +173,6 @@ void TBTNumEingabe::Paint(QPainter& canvas) {
     canvas.setPen(symbol::SymbolPen(OperatorSymbolColour(*this), 1));
     canvas.setBrush(Qt::black);
     canvas.drawRect(QRect(QPoint(xc - 36, yc - 30), QPoint(xc + 36, yc + 2)));
-    const TNumEingabe* entry = EntryOf(*this);
-    const bool live = StateDisplay && entry;
-    if (live) ShownText = entry->Edit().text();
     const QString face = QStringLiteral("Arial");
     QFont font(DrawingFamily(face));
     font.setPixelSize(PixelSizeOfCell(face, 30));

@@ -330,6 +330,10 @@ void TBTCounter::Calculate() {
 }
 
 void TBTCounter::Paint(QPainter& canvas) {
+    const TFPCounter* counter = CounterOf(*this);
+    const bool live = StateDisplay && counter;
+    // Before the standard box: its state display then finds the text drawn, not changed.
+    if (live) ShownText = counter->PaintedText();
     TGrundBT::Paint(canvas);
     const QPoint c = OperatorSymbolCentre(*this);
     const int xc = c.x(), yc = c.y();
@@ -338,13 +342,8 @@ void TBTCounter::Paint(QPainter& canvas) {
     canvas.setPen(symbol::SymbolPen(colour, 2));
     canvas.setBrush(colour);
     canvas.drawRect(QRect(QPoint(xc - 40, yc - 31), QPoint(xc + 40, yc + 1)));
-    const TFPCounter* counter = CounterOf(*this);
-    const bool live = StateDisplay && counter;
-    QString text = QStringLiteral("0001");
-    if (live) {
-        ShownText = counter->PaintedText();
-        text = ShownText.right(4).rightJustified(4, QLatin1Char('0'));
-    }
+    const QString text =
+        live ? ShownText.right(4).rightJustified(4, QLatin1Char('0')) : QStringLiteral("0001");
     canvas.setPen(symbol::SymbolPen(symbol::kSilver, 1));
     for (int x : {xc - 20, xc, xc + 20}) canvas.drawLine(x, yc - 31, x, yc + 1);
     const QString face = QStringLiteral("Arial");

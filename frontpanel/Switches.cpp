@@ -500,6 +500,9 @@ QColor TBTSwitchBase::PenColour() const {
 }
 
 void TBTSwitchBase::Paint(QPainter& canvas) {
+    // With the state display on the symbol shows the element's state; taken before the
+    // standard box, whose state display then finds it drawn, not changed.
+    if (StateDisplay) ShownState = ElementOn();
     TGrundBT::Paint(canvas);
     canvas.save();
     canvas.setPen(symbol::SymbolPen(PenColour(), 2));

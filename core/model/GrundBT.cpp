@@ -56,7 +56,13 @@ void TGrundBT::Paint(QPainter& canvas) {
     for (int i = 0; i < static_cast<int>(Inputs.size()); ++i) DrawInversionBubble(canvas, i, true);
     for (int i = 0; i < static_cast<int>(Outputs.size()); ++i) DrawInversionBubble(canvas, i, false);
 
-    if (StateDisplay) ShowState(canvas);
+    // A state display that finds its state changed paints the symbol anew; inside that paint it
+    // is not asked again, so no state display can paint itself without end.
+    if (StateDisplay && !showingState_) {
+        showingState_ = true;
+        ShowState(canvas);
+        showingState_ = false;
+    }
     canvas.restore();
 }
 

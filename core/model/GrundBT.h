@@ -54,6 +54,9 @@ private:
     bool OnLeftSide(bool isInput) const { return isInput != Mirrored; }
     // High for an input: the simulation runs and its source is high or it has none.
     bool InputHigh(const TBauteilPin& pin) const;
+
+    // Set while Paint runs the state display.
+    bool showingState_ = false;
 };
 
 class TBTFront : public TGrundBT {
