@@ -30,7 +30,7 @@ fi
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood) own_network=1 ;;
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood | crawl) own_network=1 ;;
 *) own_network="" ;;
 esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
@@ -482,6 +482,332 @@ drag_in_window() {
 double_click_for_window() {
     xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 80 1
     window_shown "$4" 20
+}
+
+# ---------------------------------------------------------------- the crawl of every command
+
+# Every command the crawl tries on an example, in the order it tries them, once in edit mode and
+# once during a run. Each line says where a user finds the command:
+#   menu MENU ITEM              an item of a menu of the menu bar
+#   popup TARGET ITEM [ITEM2]   an item of the popup that a right click on the target opens (a
+#                               component or a macro block on the sheet, an element on the front
+#                               panel); ITEM2 is an item of the submenu that ITEM opens
+#   button NAME                 a button of the toolbar or of the tool column
+# The order keeps each command meaningful: the file commands come while the sheet holds the
+# example, so that "Neu" and "Beenden" ask whether to save it and are cancelled; the popups of a
+# component and of an element before the macro's, whose last item opens the macro's tab, where
+# the toolbar and the menus follow; the run's own buttons last.
+crawl_table() {
+    cat <<'EOF'
+menu Datei1 ffnen2
+menu Datei1 Speichernals1
+menu Datei1 Beispiele1
+menu Datei1 Makroimportieren1
+menu Datei1 MakroSpeichern1
+menu Datei1 Drucken1
+menu Datei1 Compilieren1
+menu Datei1 Speichern1
+menu Datei1 History1
+popup component Eigenschaften
+popup component Hilfe2
+popup component WeitereInformationen1
+popup component Tauschen
+menu Datei1 DateiNeu
+menu Datei1 Beenden1
+popup component Kopieren2
+popup component NachVorn
+popup component NachHinten
+popup component Duplizieren2
+popup component Einfgen2
+popup component Ausschneiden2
+popup component Lschen2
+popup component Bearbeiten2
+popup element Eigenschaften...
+popup element Rahmen_&_Hintergrund...
+popup element Nach_vorne_holen
+popup element Nach_hinten_setzen
+popup element Neuer_Text
+popup element Neue_Fläche
+popup element Neuer_Rahmen
+popup element Neue_Bitmap
+popup element Neue_Skale
+popup element Löschen
+popup element Duplizieren
+popup element NEUEFP
+popup element FPLSUB Neue_Frontplatte_hinzufügen
+popup macro Eigenschaften
+popup macro Hilfe2
+popup macro Tauschen
+popup macro Kopieren2
+popup macro NachVorn
+popup macro NachHinten
+popup macro Duplizieren2
+popup macro Einfgen2
+popup macro Ausschneiden2
+popup macro Lschen2
+popup macro Bearbeiten2
+button tb_Neu
+button tb_Open
+button tb_Save
+button tb_Print
+button tb_Cut
+button tb_Copy
+button tb_Paste
+button tb_Duplicate
+button tb_Delete
+button SB_Text
+button SB_Raster
+button tb_SList
+button tb_ZoomPlus
+button tb_ZoomMinus
+button tb_ZoomAll
+button tb_ZoomObjects
+button tb_ZoomMarked
+button tb_Frontplatte
+button tb_Config
+button tb_ConfigHW
+button tb_Compile
+menu Bearbeiten1 Allesauswhlen1
+menu Bearbeiten1 Kopieren1
+menu Bearbeiten1 Einfgen1
+menu Bearbeiten1 Duplizieren1
+menu Bearbeiten1 nachvornesetzen1
+menu Bearbeiten1 Nachhintensetzen1
+menu Bearbeiten1 Ausschneiden1
+menu Bearbeiten1 Aufrumen1
+menu Bearbeiten1 Lschen1
+menu Frontplatte1 Eigenschaften1
+menu Frontplatte1 NeueFrontplatteerzeugen1
+menu Frontplatte1 Lschen3
+menu Frontplatte1 FPAnzeigen
+menu Frontplatte1 Drucken2
+menu Frontplatte1 Zwischenablage1
+menu Konfiguration1 Anwendung1
+menu Konfiguration1 Hardware2
+menu Optionen1 Raster1
+menu Optionen1 Hinweistexte
+menu Optionen1 Stckliste1
+menu Fenster1 naechstes1
+menu Fenster1 Makrofensterschliessen1
+menu Hilfe1 Index
+menu Hilfe1 UnterstuetzteHardware1
+menu Hilfe1 InternetUpdate1
+menu Hilfe1 InternetForum1
+menu Hilfe1 Info1
+button StandardBtn
+button LineBtn
+button ZoomBtn
+button SB_HILO
+button SB_Status
+button SB_Front
+button HintBtn
+button CloseBibo
+button SB_Stop
+button SB_Start
+EOF
+}
+
+# Reads the places the targets tool measured ("KIND NAME... X Y") into crawl_place, keyed by
+# everything before the two numbers; its other lines ("panel TITLE") into crawl_fact.
+crawl_read_targets() {
+    local line
+    declare -gA crawl_place=() crawl_fact=()
+    while read -r line; do
+        if [[ $line =~ ^(.*)\ (-?[0-9]+)\ (-?[0-9]+)$ ]]; then
+            crawl_place[${BASH_REMATCH[1]}]="${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
+        else
+            crawl_fact[${line%% *}]=${line#* }
+        fi
+    done <"$work/targets"
+}
+
+# Waits until the program has handled what it was sent (30 s at most) and reads the windows
+# shown then that the crawl did not start with, tool tips aside, into crawl_shown ("id type x y
+# width height title" each, bottom to top); crawl_answered is empty when no answer came.
+crawl_look() {
+    local line id type x y
+    crawl_shown=()
+    crawl_answered=1
+    while read -r line; do
+        if [ "$line" = "no answer" ]; then
+            crawl_answered=""
+            continue
+        fi
+        read -r id type x y _ <<<"$line"
+        if [ "$id" = "$crawl_panel_hex" ] && [ "$x $y" != "${crawl_place[place panel]}" ]; then
+            # A command moved the front panel: it goes back below the editor.
+            xdotool windowmove "$panel" ${crawl_place[place panel]}
+        fi
+        [[ -z ${crawl_base[$id]:-} && $type != *tooltip ]] && crawl_shown+=("$line")
+    done < <("$crawl_x" settle "$main" 30000 "$pid" || echo "no answer")
+}
+
+# After a command: closes what it opened, newest first, until only the windows of the crawl's
+# start are shown: a menu with Escape, a window with Escape and, where that does not close it,
+# with the window manager's close. Fails and sets crawl_stuck when the program stops answering
+# or a window stays.
+crawl_settle() {
+    local what=$1 round id type title
+    for ((round = 0; round < 16; round++)); do
+        crawl_look
+        if [ -z "$crawl_answered" ]; then
+            kill -0 "$pid" 2>/dev/null || return 0
+            fail "the program gave no answer for 30 s after $what"
+            crawl_stuck=1
+            return 0
+        fi
+        [ "${#crawl_shown[@]}" -gt 0 ] || return 0
+        read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
+        [ "$round" -eq 0 ] && echo "    opened: $type \"$title\""
+        case $type in
+        popup:*) xdotool key Escape ;;
+        *)
+            if ((round % 2 == 0)); then
+                xdotool windowfocus --sync "$id" key Escape 2>/dev/null
+            else
+                "$wm_close" "$id" 2>/dev/null
+            fi
+            ;;
+        esac
+    done
+    fail "after $what the window \"$title\" ($type) could not be closed"
+    crawl_stuck=1
+}
+
+# Succeeds when the editor's window $1 shows the example; answers the boxes its start shows
+# before that.
+crawl_opened() {
+    local id type
+    [[ $(xdotool getwindowname "$1" 2>/dev/null) == "Zenvarit 4.0 - "* ]] && return 0
+    while read -r id type _; do
+        [ "$type" = dialog ] && xdotool windowfocus --sync "$id" key Escape 2>/dev/null
+    done < <("$crawl_x" windows)
+    return 1
+}
+
+# Clicks the item ITEM of the menu that opened last, when it is one of that menu's (its place
+# under MENU lies inside it), and moves the pointer away. Succeeds when it clicked.
+crawl_click_item() {
+    local menu=$1 item=$2 at entry line id x y w h dx dy
+    crawl_look
+    at=${crawl_place[item $menu $item]:-}
+    line=""
+    for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && line=$entry; done
+    [ -n "$line" ] && [ -n "$at" ] || return 1
+    read -r id _ x y w h _ <<<"$line"
+    read -r dx dy <<<"$at"
+    ((dx < w && dy < h)) || return 1
+    xdotool mousemove $((x + dx)) $((y + dy)) click 1 mousemove 1279 1023
+}
+
+# Tries one command of the table and closes what it opened.
+crawl_command() {
+    local kind=$1 a=$2 b=${3:-} c=${4:-} at window began=$EPOCHREALTIME
+    echo "  $kind $a $b $c"
+    case $kind in
+    menu)
+        at=${crawl_place[menu $a]}
+        if [ -z "${crawl_place[item $a $b]:-}" ]; then
+            echo "    not shown"
+            return 0
+        fi
+        xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+        # During a run the editor's menus are locked. In edit mode a part that hangs at the
+        # pointer after a paste is dropped by the first click.
+        if ! crawl_click_item "$a" "$b" && [ "$crawl_mode" != run ]; then
+            xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+            crawl_click_item "$a" "$b" || fail "the menu $a did not open"
+        fi
+        ;;
+    popup)
+        at=${crawl_place[target $a]:-}
+        window=$main
+        [ "$a" = element ] && window=$panel
+        if [ -z "$at" ] || [ -z "$window" ] || [ -z "${crawl_place[item $a $b]:-}" ]; then
+            echo "    not shown"
+            return 0
+        fi
+        xdotool mousemove --window "$window" $at click 3 mousemove 1279 1023
+        # During a run the sheet has no popup, and an element may have one of its own.
+        if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
+            crawl_click_item "$b" "$c"
+        fi
+        ;;
+    button)
+        at=${crawl_place[button $a]:-}
+        if [ -z "$at" ]; then
+            fail "no button $a"
+            return 0
+        fi
+        xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+        ;;
+    esac
+    crawl_settle "$kind $a $b $c"
+    echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
+}
+
+# One pass of the table over the example $1 in the program folder's examples: in edit mode, or
+# during a run when $2 is "run". The program must survive every command and end with SIGTERM
+# within the close guard's time, with exit code 0.
+crawl_pass() {
+    local example=$1 mode=$2 line started code title
+    crawl_mode=$mode
+    rm -f "$work/prog/Backup.prj"
+    if [ "$mode" = run ]; then
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" /RUN 2>"$work/stderr.$mode") &
+    else
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" 2>"$work/stderr.$mode") &
+    fi
+    pid=$!
+    # The box that tells of edits kept at the last end comes before the example is open.
+    main=$(window_shown '^Zenvarit 4.0' 60)
+    if ! wait_for 'crawl_opened "$main"' 60; then
+        fail "$mode: the editor did not show the example"
+        end_program "$pid"
+        return
+    fi
+    title=${crawl_fact[panel]:-}
+    panel=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[][\.*^$]/\\&/g')\$" | head -1)
+    crawl_panel_hex=""
+    declare -gA crawl_base=()
+    crawl_base[$(printf '0x%x' "$main")]=1
+    if [ -n "$panel" ]; then
+        # Where the targets were measured: below the editor.
+        crawl_panel_hex=$(printf '0x%x' "$panel")
+        crawl_base[$crawl_panel_hex]=1
+        xdotool windowmove "$panel" ${crawl_place[place panel]}
+    fi
+    if [ "$mode" = run ]; then
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "run: the simulation did not start"
+    fi
+    # What the start shows beside its windows (boxes of devices that are not there) is closed.
+    crawl_settle "$mode: the start"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "$mode: the program ended at its start with code $?"
+        return
+    fi
+    started=$(date +%s)
+    crawl_stuck=""
+    while read -r line; do
+        # shellcheck disable=SC2086
+        crawl_command $line
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            code=$?
+            fail "$mode: the program ended at \"$line\" with code $code"
+            tail -20 "$work/stderr.$mode"
+            return
+        fi
+        [ -z "$crawl_stuck" ] || break
+    done < <(crawl_table)
+    echo "$mode: the commands took $(($(date +%s) - started)) s"
+    started=$(date +%s)
+    terminate "$pid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "$mode: SIGTERM ended the program with code $code"
+    (($(date +%s) - started <= 20)) || fail "$mode: the close took $(($(date +%s) - started)) s"
+    ! grep -q "did not end in time" "$work/stderr.$mode" || fail "$mode: the close guard had to end the program"
 }
 
 case "$case_name" in
@@ -3395,6 +3721,41 @@ dde_second_copy_takes_over)
         fail "the partner got from the second copy: $(tr '\t\n' '  ' <"$work/partner.txt")"
     kill -0 "$second" 2>/dev/null || fail "the second copy ended by itself"
     end_program "$second" "second copy: exit code"
+    ;;
+
+crawl)
+    # Every command on one shipped example (ZEN_CRAWL_EXAMPLE), as a user tries them: the table
+    # above once in edit mode and once during a run, every window a command opens closed again.
+    # The example lies in the program folder's examples, where it is trusted; serial and printer
+    # ports lead nowhere, so the devices are missing as on a machine without them.
+    example=${ZEN_CRAWL_EXAMPLE:?the example}
+    crawl_x=${ZEN_CRAWL_X:?the X helper}
+    wm_close=${ZEN_WM_CLOSE:?the close of a window}
+    make_program_folder zenvarit40
+    cp -r "$program_dir/Beispiele" "$program_dir/Data" "$program_dir/Settings" "$work/prog/"
+    for ((n = 1; n <= 256; n++)); do printf '%d=%s\r\n' "$n" "$work/no-port-$n"; done |
+        { printf '[COM]\r\n'; cat; } >"$work/prog/Settings/SerialPorts.ini"
+    printf '[LPT]\r\n1=%s\r\n2=%s\r\n3=%s\r\n' "$work/no-lp-1" "$work/no-lp-2" "$work/no-lp-3" \
+        >"$work/prog/Settings/ParallelPorts.ini"
+    # The desktop's opener of addresses and files logs what it is given.
+    mkdir -p "$work/bin" "$work/run"
+    chmod 700 "$work/run"
+    printf '#!/bin/sh\necho "$@" >>"%s/opened.log"\n' "$work" >"$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+    export PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/run"
+    # Where the clicks go, measured on the program's own windows in a folder of their own.
+    cp -r "$work/prog" "$work/measure"
+    "${ZEN_CRAWL_TARGETS:?the targets}" "$work/measure" "$work/measure/Beispiele/$example" >"$work/targets" ||
+        fail "the targets could not be measured"
+    rm -rf "$work/measure"
+    cp "$work/prog/Beispiele/$example" "$work/original.prj"
+    crawl_read_targets
+    crawl_started=$(date +%s)
+    crawl_pass "$example" edit
+    # The run is tried on the example as shipped.
+    cp "$work/original.prj" "$work/prog/Beispiele/$example"
+    crawl_pass "$example" run
+    echo "the crawl of $example took $(($(date +%s) - crawl_started)) s"
     ;;
 
 *)
