@@ -3,6 +3,7 @@
 // the main window as a project is read. The view paints them all, in edit mode and during a
 // run, and a symbol whose element shows something new is drawn once, never again from inside
 // its own paint.
+#include <QLineEdit>
 #include <QPicture>
 #include <QToolButton>
 
