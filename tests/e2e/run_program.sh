@@ -623,13 +623,23 @@ crawl_read_targets() {
 
 # Waits until the program has handled what it was sent (30 s at most) and reads the windows
 # shown then that the crawl did not start with, tool tips aside, into crawl_shown ("id type x y
-# width height title" each, bottom to top); crawl_answered is empty when no answer came.
+# width height title" each, bottom to top); crawl_answered is empty when no answer came. With
+# "WINDOW X Y BUTTON" it clicks first: at X,Y of that window (0: the screen). The X helper serves
+# the whole pass, so that no process is started for a look.
 crawl_look() {
-    local line id type x y
+    local line id type x y request="settle $main 30000"
+    [ $# -eq 0 ] || request="click $* $main 30000"
     crawl_shown=()
     crawl_answered=1
-    while read -r line; do
-        if [ "$line" = "no answer" ]; then
+    if [ -z "${crawl_helper[0]:-}" ] || [ -z "${crawl_helper[1]:-}" ] ||
+        ! printf '%s\n' "$request" 1>&"${crawl_helper[1]}" 2>/dev/null; then
+        crawl_answered=""
+        return
+    fi
+    # The helper gives up waiting for an answer after 30 s.
+    while IFS= read -r -t 60 line <&"${crawl_helper[0]}" || { crawl_answered="" && false; }; do
+        [ "$line" = end ] && break
+        if [ "$line" = "no answer" ] || [ "$line" = "bad request" ]; then
             crawl_answered=""
             continue
         fi
@@ -639,17 +649,25 @@ crawl_look() {
             xdotool windowmove "$panel" ${crawl_place[place panel]}
         fi
         [[ -z ${crawl_base[$id]:-} && $type != *tooltip ]] && crawl_shown+=("$line")
-    done < <("$crawl_x" settle "$main" 30000 "$pid" || echo "no answer")
+    done
+}
+
+# Ends the X helper of the last pass: it ends when its requests end.
+crawl_helper_end() {
+    [ -n "${crawl_helper_PID:-}" ] || return 0
+    [ -z "${crawl_helper[1]:-}" ] || eval "exec ${crawl_helper[1]}>&-"
+    wait "$crawl_helper_PID" 2>/dev/null
+    crawl_helper_PID=""
 }
 
 # After a command: closes what it opened, newest first, until only the windows of the crawl's
 # start are shown: a menu with Escape, a window with Escape and, where that does not close it,
 # with the window manager's close. Fails and sets crawl_stuck when the program stops answering
-# or a window stays.
+# or a window stays. The first round takes what the command's own click saw.
 crawl_settle() {
     local what=$1 round id type title
     for ((round = 0; round < 16; round++)); do
-        crawl_look
+        ((round == 0)) || crawl_look
         if [ -z "$crawl_answered" ]; then
             kill -0 "$pid" 2>/dev/null || return 0
             fail "the program gave no answer for 30 s after $what"
@@ -686,10 +704,9 @@ crawl_opened() {
 }
 
 # Clicks the item ITEM of the menu that opened last, when it is one of that menu's (its place
-# under MENU lies inside it), and moves the pointer away. Succeeds when it clicked.
+# under MENU lies inside it), and looks again. Succeeds when it clicked.
 crawl_click_item() {
     local menu=$1 item=$2 at entry line id x y w h dx dy
-    crawl_look
     at=${crawl_place[item $menu $item]:-}
     line=""
     for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && line=$entry; done
@@ -697,7 +714,7 @@ crawl_click_item() {
     read -r id _ x y w h _ <<<"$line"
     read -r dx dy <<<"$at"
     ((dx < w && dy < h)) || return 1
-    xdotool mousemove $((x + dx)) $((y + dy)) click 1 mousemove 1279 1023
+    crawl_look 0 $((x + dx)) $((y + dy)) 1
 }
 
 # Tries one command of the table and closes what it opened.
@@ -711,11 +728,11 @@ crawl_command() {
             echo "    not shown"
             return 0
         fi
-        xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+        crawl_look "$main" $at 1
         # During a run the editor's menus are locked. In edit mode a part that hangs at the
         # pointer after a paste is dropped by the first click.
         if ! crawl_click_item "$a" "$b" && [ "$crawl_mode" != run ]; then
-            xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+            crawl_look "$main" $at 1
             crawl_click_item "$a" "$b" || fail "the menu $a did not open"
         fi
         ;;
@@ -727,7 +744,7 @@ crawl_command() {
             echo "    not shown"
             return 0
         fi
-        xdotool mousemove --window "$window" $at click 3 mousemove 1279 1023
+        crawl_look "$window" $at 3
         # During a run the sheet has no popup, and an element may have one of its own.
         if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
             crawl_click_item "$b" "$c"
@@ -739,7 +756,7 @@ crawl_command() {
             fail "no button $a"
             return 0
         fi
-        xdotool mousemove --window "$main" $at click 1 mousemove 1279 1023
+        crawl_look "$main" $at 1
         ;;
     esac
     crawl_settle "$kind $a $b $c"
@@ -780,7 +797,10 @@ crawl_pass() {
     if [ "$mode" = run ]; then
         wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "run: the simulation did not start"
     fi
+    crawl_helper_end
+    coproc crawl_helper { exec "$crawl_x" serve "$pid"; }
     # What the start shows beside its windows (boxes of devices that are not there) is closed.
+    crawl_look
     crawl_settle "$mode: the start"
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"

@@ -1,20 +1,24 @@
-// What the whole-program crawl asks the X server, each in one quick call:
+// What the whole-program crawl asks the X server:
 //
 //   crawl_x windows
 //     one line per top-level window on the screen, bottom to top: id, its type as the program
 //     gave it (normal, dialog, popup_menu, tooltip, ...; "-" for none; "popup:" before it for a
 //     window that bypasses the window manager, as menus and tool tips do), x, y, width, height
 //     and the title
-//   crawl_x ping <window id> [<milliseconds>]
-//     asks the window's program for an answer to the window manager's ping and waits for it
-//     (10 s unless given). A program answers once it has handled every event sent before, so
-//     after the answer what a click opened is on the screen. Exit code 1 without an answer.
-//   crawl_x settle <window id> <milliseconds> [<process id>]
-//     the ping, then the windows as above; exit code 1 without an answer. With a process id
-//     the wait ends as soon as that process has ended.
+//   crawl_x serve <process id>
+//     serves a whole pass of the crawl, without a process started for each question: reads one
+//     request a line and answers each with lines that end with a line "end"
+//       settle <window id> <milliseconds>
+//         waits until the window's program has handled what it was sent, then the windows as
+//         above, and a line "no answer" when it gave no answer in time or the process ended
+//       click <window id> <x> <y> <button> <window id to settle> <milliseconds>
+//         the pointer to x,y of the first window (0: the screen), a click of the button, the
+//         pointer to the screen's bottom-right corner, away from every tool tip; then settle
+//         on the second window
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -26,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -91,7 +97,7 @@ int ListWindows(Display* display) {
     return 0;
 }
 
-int Ping(Display* display, Window w, int ms, pid_t process) {
+int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point end, pid_t process) {
     const Window root = DefaultRootWindow(display);
     // The answer goes to the root window for those that watch its structure.
     XSelectInput(display, root, StructureNotifyMask);
@@ -109,7 +115,6 @@ int Ping(Display* display, Window w, int ms, pid_t process) {
     event.xclient.data.l[2] = long(w);
     if (!XSendEvent(display, w, False, NoEventMask, &event)) return 1;
     XFlush(display);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         while (XPending(display)) {
             XEvent answer;
@@ -128,6 +133,95 @@ int Ping(Display* display, Window w, int ms, pid_t process) {
     return 1;
 }
 
+// Asks the window's program for an answer to the window manager's ping and waits for it. A
+// program answers once it has read every event sent before, but it may deliver what it read,
+// and do what that asks for (show a menu, open a dialog, run a deferred command), only in its
+// next rounds: so the ping is sent again after each answer, for a few rounds.
+int Ping(Display* display, Window w, int ms, pid_t process) {
+    constexpr int kRounds = 3;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (int round = 0; round < kRounds; ++round)
+        if (PingOnce(display, w, end, process) != 0) return 1;
+    return 0;
+}
+
+// Whether the process's main thread waits now (for an event, a timer); false when it runs, is
+// ready to run, or cannot be read.
+bool MainThreadWaits(pid_t process) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", int(process), int(process));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    // The state follows the name in parentheses, which may hold blanks.
+    const char* p = std::strrchr(text, ')');
+    return n > 0 && p && p[1] == ' ' && p[2] == 'S';
+}
+
+// Waits until the program has handled what it was sent and what that asked for: the pings,
+// then until its main thread is found waiting three times in a row, 10 ms apart, pinged again
+// after each time it was found busy. A run's steps and displays may keep that thread busy all
+// the time, which is no work of the command's: after half a second the wait ends all the same.
+int Settle(Display* display, Window w, int ms, pid_t process) {
+    if (Ping(display, w, ms, process) != 0) return 1;
+    const auto quietEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    int waits = 0;
+    while (process > 0 && waits < 3 && std::chrono::steady_clock::now() < quietEnd) {
+        if (MainThreadWaits(process)) {
+            ++waits;
+        } else {
+            waits = 0;
+            if (kill(process, 0) != 0 && errno == ESRCH) return 1;
+            if (Ping(display, w, ms, process) != 0) return 1;
+        }
+        poll(nullptr, 0, 10);
+    }
+    return 0;
+}
+
+// A click as the user gives it: pressed and released where the pointer was moved.
+void Click(Display* display, Window w, int x, int y, unsigned button) {
+    const Window root = DefaultRootWindow(display);
+    int rx = x, ry = y;
+    Window child = 0;
+    if (w != 0) XTranslateCoordinates(display, w, root, x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XTestFakeMotionEvent(display, -1, WidthOfScreen(DefaultScreenOfDisplay(display)) - 1,
+                         HeightOfScreen(DefaultScreenOfDisplay(display)) - 1, CurrentTime);
+    XSync(display, False);
+}
+
+int Serve(Display* display, pid_t process) {
+    // A window id as xdotool prints it (decimal) or as the list shows it (0x...).
+    const auto id = [](const std::string& text) { return Window(std::strtoul(text.c_str(), nullptr, 0)); };
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string request, ping;
+        int ms = 0;
+        in >> request;
+        if (request == "click") {
+            std::string w;
+            int x = 0, y = 0;
+            unsigned button = 0;
+            if (in >> w >> x >> y >> button) Click(display, id(w), x, y, button);
+        }
+        if (!(in >> ping >> ms) || (request != "click" && request != "settle")) {
+            std::printf("bad request\nend\n");
+        } else {
+            const int answered = Settle(display, id(ping), ms, process);
+            ListWindows(display);
+            std::printf("%send\n", answered == 0 ? "" : "no answer\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // A window that went away meanwhile (the program ended) is no reason to stop.
 int IgnoreErrors(Display*, XErrorEvent*) {
     return 0;
@@ -143,18 +237,12 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(IgnoreErrors);
     int code = 2;
-    const bool ping = (argc == 3 || argc == 4) && std::strcmp(argv[1], "ping") == 0;
-    const bool settle = (argc == 4 || argc == 5) && std::strcmp(argv[1], "settle") == 0;
     if (argc == 2 && std::strcmp(argv[1], "windows") == 0) {
         code = ListWindows(display);
-    } else if (ping || settle) {
-        code = Ping(display, std::strtoul(argv[2], nullptr, 0), argc >= 4 ? std::atoi(argv[3]) : 10000,
-                    argc == 5 ? pid_t(std::atol(argv[4])) : 0);
-        if (settle) ListWindows(display);
+    } else if (argc == 3 && std::strcmp(argv[1], "serve") == 0) {
+        code = Serve(display, pid_t(std::atol(argv[2])));
     } else {
-        std::fprintf(stderr,
-                     "usage: crawl_x windows | crawl_x ping <window id> [<milliseconds>] | "
-                     "crawl_x settle <window id> <milliseconds> [<process id>]\n");
+        std::fprintf(stderr, "usage: crawl_x windows | crawl_x serve <process id>\n");
     }
     XCloseDisplay(display);
     return code;
