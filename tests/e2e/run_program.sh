@@ -295,6 +295,22 @@ answer_box() {
     fi
 }
 
+# Answers the box of the program that tells kept edits, once it shows, with the key $1 (Return
+# opens the copy, alt+v drops the edits, Escape leaves them for later) and waits until it has
+# gone; fails with $2 when none shows.
+answer_kept_box() {
+    local box
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key "$1"
+        wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10 ||
+            fail "$2: the box did not close"
+    else
+        fail "$2"
+    fi
+}
+
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
 # of its window.
 start_without_box() {
@@ -2808,7 +2824,8 @@ kept_edits_survive_an_unedited_session)
     # unanswered, so the start after tells again. That session opens another project whose
     # front panel lies beyond the screen (opening moves it onto the screen), edits nothing and
     # ends by SIGTERM: "Backup.prj" still holds session 1's edits and nothing says otherwise.
-    # The box was answered there, so the start after that shows none.
+    # The box was answered "Später" there, so the start after tells them again; dropped there,
+    # the start after that shows none.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     two_labels_panel_off_screen "$work/Off screen.prj" || fail "no window record in the fixture"
@@ -2829,7 +2846,7 @@ kept_edits_survive_an_unedited_session)
 
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
     pid=$!
-    answer_box "the start after an unanswered box does not tell again"
+    answer_kept_box Escape "the start after an unanswered box does not tell again"
     window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
     if panel=$(window_shown '^Frontplatte$' 30); then
         left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
@@ -2843,7 +2860,12 @@ kept_edits_survive_an_unedited_session)
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
 
-    start_without_box "the kept edits were told twice"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box alt+v "the start after \"Später\" does not tell again"
+    sleep 1
+    end_program "$pid" "dropped: exit code"
+    start_without_box "dropped edits were told again"
     ;;
 
 two_windows_keep_their_own_edits)
@@ -2852,8 +2874,8 @@ two_windows_keep_their_own_edits)
     # a logout sends it: both exit with code 0, and each says where its edits are, one in
     # "Backup.prj", the other in "Backup-2.prj", each copy with its own window's four labels.
     # The next start tells both, each once, in its box (left unanswered by a SIGTERM, so the
-    # error output has it); the start after tells them again and is answered, and the one after
-    # that tells nothing.
+    # error output has it); the start after tells them again and both are dropped
+    # ("Verwerfen"), and the one after that tells nothing.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/A.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.orig"
@@ -2894,11 +2916,12 @@ two_windows_keep_their_own_edits)
 
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    answer_box "the start after an unanswered box does not tell again"
+    answer_kept_box alt+v "the start after an unanswered box does not tell again"
+    answer_kept_box alt+v "the start after an unanswered box tells only one copy"
     sleep 2
     end_program "$pid" "answered: exit code"
 
-    start_without_box "the kept edits were told twice"
+    start_without_box "dropped edits were told again"
     ;;
 
 signal_keeps_edits_made_in_backup)
@@ -2919,7 +2942,7 @@ signal_keeps_edits_made_in_backup)
 
 kept_copy_shown_outlives_another_windows_run)
     # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". Window B then
-    # starts on "Backup.prj" itself: it tells them (answered) and shows them, unedited. Window A
+    # starts on "Backup.prj" itself: it tells them (answered "Öffnen") and shows them, unedited. Window A
     # starts beside it on a project of its own (labels "Aaaa") with /RUN: its run's copy is
     # "Backup-2.prj", never the copy B shows. One SIGTERM to both: "Backup.prj" still holds the
     # four labels, and the next start tells it again (B's copy is saved nowhere else).
@@ -3007,6 +3030,122 @@ kept_edits_box_killed)
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not say where the edits are: $(cat "$work/errors")"
     backup_holds_labels "at the end: " 4
+    ;;
+
+told_kept_edits_stay_until_dropped)
+    # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". The next start,
+    # on A.prj (labels "Aaaa"), tells them and is answered "Später"; A's labels are duplicated and
+    # kept a moment later in "Backup-2.prj", then SIGTERM: "Backup.prj" is unchanged byte for
+    # byte, and the start after tells both copies again. Dropped there ("Verwerfen"), the start
+    # after that tells nothing.
+    first_session_keeps_its_edits
+    cp "$work/prog/Backup.prj" "$work/kept.copy"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    answer_kept_box Escape "the next start does not tell the kept edits"
+    duplicate_labels 'A\.prj\]$' "session 2: "
+    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ]' 20 ||
+        fail "session 2 did not keep its edits in Backup-2.prj"
+    end_program "$pid" "session 2: exit code"
+    cmp -s "$work/kept.copy" "$work/prog/Backup.prj" || fail "the copy told was written over"
+    [ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ] || fail "Backup-2.prj does not hold A's edits"
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after does not tell the kept edits again"
+    sleep 1
+    end_program "$pid" "unanswered: exit code"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the copy told before is not told again: $(cat "$work/errors")"
+    grep -q 'A\.prj".*/Backup-2\.prj"' "$work/errors" || fail "A's edits are not told: $(cat "$work/errors")"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box alt+v "the start after an unanswered box does not tell again"
+    answer_kept_box alt+v "the start after an unanswered box tells only one copy"
+    sleep 1
+    end_program "$pid" "dropped: exit code"
+    start_without_box "dropped edits were told again"
+    ;;
+
+kept_edits_taken_back_from_the_box)
+    # Session 1 keeps its edits in "Backup.prj". The next start, given A.prj on its command line,
+    # tells them; "Öffnen" (the default: Return) opens "Backup.prj" instead of A.prj. Ended by
+    # SIGTERM unedited, the copy shown keeps the four labels and stays noted: the start after
+    # tells it again.
+    first_session_keeps_its_edits
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    answer_kept_box Return "the next start does not tell the kept edits"
+    window_shown 'Backup\.prj\]$' 30 >/dev/null || fail "\"Öffnen\" did not open Backup.prj"
+    [ -z "$(xdotool search --onlyvisible --name 'A\.prj\]$' 2>/dev/null)" ] ||
+        fail "A.prj was opened over the edits taken back"
+    sleep 1
+    end_program "$pid" "session 2: exit code"
+    backup_holds_labels "session 2: " 4
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after does not tell the copy shown"
+    sleep 1
+    end_program "$pid" "start after: exit code"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not tell the copy shown: $(cat "$work/errors")"
+    ;;
+
+signal_during_a_drag_keeps_the_project_before_it)
+    # An LED taken from the palette is dropped on the sheet and kept a moment later; dragged
+    # 100 pixels to the right and released, it is kept again there (so the press meets it).
+    # Then it is pressed once more and dragged to the bottom edge of the view, where the view
+    # scrolls, and held: SIGTERM. The kept copy is byte for byte what it was before that drag.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
+    pid=$!
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+        # The empty panel window opens over the palette: it goes below the editor.
+        if panel=$(window_shown '^Frontplatte$' 30); then
+            xdotool windowmove "$panel" 0 720
+        fi
+        sleep 1
+        # "LED" is the first item of the palette; the part hangs at the view's centre (as in
+        # palette_part_hangs_at_the_mouse) and drops at the next click, centred at the mouse.
+        xdotool mousemove --window "$main" 133 150 click 1
+        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
+            fail "the part taken from the palette does not hang at the view's centre"
+        xdotool mousemove --window "$main" 350 450
+        sleep 0.3
+        xdotool mousemove --window "$main" 400 500
+        sleep 0.5
+        xdotool click 1
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "the LED dropped was not kept"
+        sleep 0.5
+        cp "$work/prog/Backup.prj" "$work/dropped.copy"
+        # A whole drag: it moves the LED, and the copy follows once the button is up.
+        xdotool mousemove --window "$main" 404 500 mousedown 1
+        sleep 0.3
+        for x in 424 454 504; do
+            xdotool mousemove --window "$main" "$x" 500
+            sleep 0.3
+        done
+        xdotool mouseup 1
+        wait_for '! cmp -s "$work/prog/Backup.prj" "$work/dropped.copy"' 20 ||
+            fail "the drag did not move the LED, or its result was not kept"
+        sleep 0.5
+        cp "$work/prog/Backup.prj" "$work/before.copy"
+        # The drag held at the view's bottom edge: the view scrolls and the LED goes with it.
+        xdotool mousemove --window "$main" 504 500 mousedown 1
+        sleep 0.3
+        for y in 520 560 620 650; do
+            xdotool mousemove --window "$main" 504 "$y"
+            sleep 0.3
+        done
+        sleep 1.5
+        end_program "$pid"
+        xdotool mouseup 1
+        cmp -s "$work/prog/Backup.prj" "$work/before.copy" || fail "the kept copy holds a half-finished drag"
+        cmp -s "$here/fixtures/Run program.prj" "$work/Teile.prj" || fail "the project was changed"
+    else
+        fail "the editor did not show the project"
+        end_program "$pid"
+    fi
     ;;
 
 library_holds_the_close)
