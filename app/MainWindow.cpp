@@ -1019,7 +1019,9 @@ void MainWindow::KeepEditsInBackup() {
     const bool written =
         copy && (holds || WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
     // A copy shown unedited stays noted as the note has it.
-    const bool kept = written && ((!edited && noted_.Copy == copy) || NoteKept({copy, project}));
+    const KeptCopies::Entry entry =
+        !edited && noted_.Copy == copy ? noted_ : KeptCopies::Entry{copy, project};
+    const bool kept = written && NoteKept(entry);
     if (!kept) {
         MessageToErrorOutput(QStringLiteral("Zenvarit"),
                              CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
@@ -1027,7 +1029,7 @@ void MainWindow::KeepEditsInBackup() {
         return;
     }
     // The error output of a session's end is read by nobody: the next start says it again.
-    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, keptCopies_->CopyFile(copy)));
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEntryText(entry));
 }
 
 QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {

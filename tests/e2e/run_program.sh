@@ -2945,7 +2945,8 @@ kept_copy_shown_outlives_another_windows_run)
     # starts on "Backup.prj" itself: it tells them (answered "Öffnen") and shows them, unedited. Window A
     # starts beside it on a project of its own (labels "Aaaa") with /RUN: its run's copy is
     # "Backup-2.prj", never the copy B shows. One SIGTERM to both: "Backup.prj" still holds the
-    # four labels, and the next start tells it again (B's copy is saved nowhere else).
+    # four labels, and the next start tells it again as Labels.prj's edits (B's copy is saved
+    # nowhere else).
     first_session_keeps_its_edits
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj") &
     pid_b=$!
@@ -2966,7 +2967,7 @@ kept_copy_shown_outlives_another_windows_run)
     window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the copy B showed"
     sleep 1
     end_program "$pid" "next start: exit code"
-    grep -q '/Backup\.prj".*/Backup\.prj"' "$work/errors" ||
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not name Backup.prj: $(cat "$work/errors")"
     ;;
 
