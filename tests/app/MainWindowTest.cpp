@@ -19,6 +19,7 @@
 #include "core/model/GrundBT.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
+#include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "platform/AppPaths.h"
@@ -608,6 +609,7 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEac
     w.SB_StopClick();
     EXPECT_EQ(ReadFile(Path("Backup.prj")), othersEdits) << "the run's start wrote over the other's edits";
     EXPECT_TRUE(QFile::exists(Path("Backup-2.prj")));
+    EXPECT_EQ(w.RecentProjects().value(0), Path("p.prj")) << "a numbered kept copy entered the recent list";
     DuplicateAll(w);
     const int edited = NonWireCount(w.MainSheet());
     testing::internal::CaptureStderr();
@@ -777,6 +779,20 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
              errors.clear();
          },
          2, true},
+        // The pieces a wire's clicks placed are whole edits; only the end at the mouse is not.
+        {"a wire drawn, kept while its next piece follows the mouse, then killed",
+         [&](MainWindow& w) {
+             TPlatine& sheet = w.MainSheet();
+             sheet.EditMode = 2;
+             for (const QPoint click : {QPoint(1000, 5000), QPoint(3000, 5000)}) {
+                 sheet.Editor().MouseDown(Qt::LeftButton, {}, click);
+                 sheet.Editor().MouseUp(Qt::LeftButton, {}, click);
+             }
+             sheet.Editor().MouseMove({}, {3000, 7000});
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             EXPECT_TRUE(sheet.Dragging) << "the wire is no longer being drawn";
+         },
+         1},
         {"opened only, then killed",
          [&](MainWindow&) {
              ProcessEventsFor(400);
