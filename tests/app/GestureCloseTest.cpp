@@ -214,3 +214,87 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
         window.reset();
     }
 }
+
+TEST_F(GestureCloseTest, ASaveDuringAMoveWritesTheProjectAsItStoodBeforeAndTheMoveStaysUnsaved) {
+    // P.prj holds two LEDs; the session places a third, then moves the first on the sheet and,
+    // with the button still held, saves (a close answered "Ja", or Ctrl+S). The file holds the
+    // three LEDs where they stood before the move; what the move changes is still unsaved: a
+    // close by signal during the move keeps nothing more, one after it keeps the move.
+    const QString project = Path("P.prj");
+    Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+    window->FirstShow();
+    ASSERT_NO_FATAL_FAILURE(PlaceLed({2000, 2000}));
+    ASSERT_NO_FATAL_FAILURE(PlaceLed({4000, 2000}));
+    ASSERT_TRUE(window->SaveProject(project));
+    window.reset();
+    const QByteArray saved = [&] {
+        QFile f(project);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> then;
+        // The kept copy holds the moved LED; otherwise nothing is kept.
+        bool keptMoved;
+    };
+    const Case cases[] = {
+        {"closed answering Yes",
+         [this](MainWindow& w) {
+             answer = QMessageBox::Yes;
+             w.close();
+             EXPECT_TRUE(closed);
+         },
+         false},
+        {"saved, then closed by signal during the move",
+         [this](MainWindow& w) {
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             EXPECT_TRUE(w.HoldsEdits()) << "the move is not in the file";
+             w.CloseFromSignal();
+             EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+         },
+         false},
+        {"saved, then the move ended, then closed by signal",
+         [this](MainWindow& w) {
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             w.MainSheet().Editor().MouseUp(Qt::LeftButton, {}, {});
+             w.CloseFromSignal();
+             EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(saved);
+        }
+        for (const char* name : {"Backup.prj", "Settings/VELQAR.INI"}) QFile::remove(Path(name));
+        MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+        w.SetKeptWriteDelayMs(60000);
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(project));
+        ASSERT_NO_FATAL_FAILURE(PlaceLed({6000, 2000}));
+        const Places before = PlacesOf(w);
+        TPlatine& sheet = w.MainSheet();
+        const QPoint on = Leds(sheet)[0]->BodyRect.center();
+        sheet.Editor().MouseDown(Qt::LeftButton, {}, on);
+        sheet.Editor().MouseMove({}, on + QPoint(1200, 3000));
+        const Places moved = PlacesOf(w);
+        ASSERT_NE(moved, before);
+        c.then(w);
+        window.reset();
+        closed = false;
+
+        MainWindow& again = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+        ASSERT_TRUE(again.OpenProject(project));
+        EXPECT_EQ(PlacesOf(again), before);
+        if (c.keptMoved) {
+            ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));
+            EXPECT_EQ(PlacesOf(again), moved);
+        } else {
+            EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
+        }
+        window.reset();
+    }
+}
