@@ -77,6 +77,37 @@ protected:
         ASSERT_EQ(sheet.EditMode, 1);
     }
 
+    // P.prj with two LEDs, at 2000,2000 and 4000,2000.
+    void WriteProject() {
+        Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+        window->FirstShow();
+        ASSERT_NO_FATAL_FAILURE(PlaceLed({2000, 2000}));
+        ASSERT_NO_FATAL_FAILURE(PlaceLed({4000, 2000}));
+        ASSERT_TRUE(window->SaveProject(Project()));
+        window.reset();
+        QFile f(Project());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        saved_ = f.readAll();
+    }
+
+    // A session on P.prj as WriteProject left it, with no kept copy or note of an earlier one,
+    // whose kept write comes `keptDelayMs` after an edit: a third LED placed at 6000,2000.
+    MainWindow& StartEdited(int keptDelayMs) {
+        QFile f(Project());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(saved_);
+        f.close();
+        for (const char* name : {"Backup.prj", "Settings/VELQAR.INI"}) QFile::remove(Path(name));
+        MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+        w.SetKeptWriteDelayMs(keptDelayMs);
+        w.FirstShow();
+        EXPECT_TRUE(w.OpenProject(Project()));
+        PlaceLed({6000, 2000});
+        return w;
+    }
+
+    QString Project() const { return Path(QStringLiteral("P.prj")); }
+
     // The panel window, shown at a place of its own.
     TFrontplatte& Panel() {
         TFrontplatte& panel = static_cast<PanelLink&>(window->FrontPanel()).Window();
@@ -85,6 +116,9 @@ protected:
         ProcessEventsFor(50);
         return panel;
     }
+
+private:
+    QByteArray saved_;
 };
 
 // The mouse button a row leaves held is given back when the row ends: the application keeps
@@ -106,13 +140,7 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
     // P.prj holds two LEDs; the session places a third (the edit before the gesture), then
     // starts a gesture, holds it, and the signal comes. The kept copy, opened again, holds the
     // three LEDs where they stood before the gesture began, and what the gesture finished.
-    const QString project = Path("P.prj");
-    Start(QStringLiteral("zenvarit40"), {}, RealPanel());
-    window->FirstShow();
-    ASSERT_NO_FATAL_FAILURE(PlaceLed({2000, 2000}));
-    ASSERT_NO_FATAL_FAILURE(PlaceLed({4000, 2000}));
-    ASSERT_TRUE(window->SaveProject(project));
-    window.reset();
+    ASSERT_NO_FATAL_FAILURE(WriteProject());
 
     const QPoint wireFrom(1000, 5000), wireTo(3000, 5000);
     struct Case {
@@ -172,24 +200,11 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
          },
          {}},
     };
-    const QByteArray saved = [&] {
-        QFile f(project);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QFile f(project);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(saved);
-        }
-        for (const char* name : {"Backup.prj", "Settings/VELQAR.INI"}) QFile::remove(Path(name));
-        MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
         // Right after an edit: its kept write would come long after the signal.
-        w.SetKeptWriteDelayMs(c.keptBefore ? 50 : 60000);
-        w.FirstShow();
-        ASSERT_TRUE(w.OpenProject(project));
-        ASSERT_NO_FATAL_FAILURE(PlaceLed({6000, 2000}));
+        MainWindow& w = StartEdited(c.keptBefore ? 50 : 60000);
+        ASSERT_FALSE(HasFatalFailure());
         if (c.keptBefore) {
             ASSERT_TRUE(ProcessEventsUntil([this] { return QFile::exists(Path("Backup.prj")); }));
             ProcessEventsFor(100);
@@ -220,17 +235,7 @@ TEST_F(GestureCloseTest, ASaveDuringAMoveWritesTheProjectAsItStoodBeforeAndTheMo
     // with the button still held, saves (a close answered "Ja", or Ctrl+S). The file holds the
     // three LEDs where they stood before the move; what the move changes is still unsaved: a
     // close by signal during the move keeps nothing more, one after it keeps the move.
-    const QString project = Path("P.prj");
-    Start(QStringLiteral("zenvarit40"), {}, RealPanel());
-    window->FirstShow();
-    ASSERT_NO_FATAL_FAILURE(PlaceLed({2000, 2000}));
-    ASSERT_NO_FATAL_FAILURE(PlaceLed({4000, 2000}));
-    ASSERT_TRUE(window->SaveProject(project));
-    window.reset();
-    const QByteArray saved = [&] {
-        QFile f(project);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    ASSERT_NO_FATAL_FAILURE(WriteProject());
     struct Case {
         const char* what;
         std::function<void(MainWindow&)> then;
@@ -264,17 +269,8 @@ TEST_F(GestureCloseTest, ASaveDuringAMoveWritesTheProjectAsItStoodBeforeAndTheMo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QFile f(project);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(saved);
-        }
-        for (const char* name : {"Backup.prj", "Settings/VELQAR.INI"}) QFile::remove(Path(name));
-        MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
-        w.SetKeptWriteDelayMs(60000);
-        w.FirstShow();
-        ASSERT_TRUE(w.OpenProject(project));
-        ASSERT_NO_FATAL_FAILURE(PlaceLed({6000, 2000}));
+        MainWindow& w = StartEdited(60000);
+        ASSERT_FALSE(HasFatalFailure());
         const Places before = PlacesOf(w);
         TPlatine& sheet = w.MainSheet();
         const QPoint on = Leds(sheet)[0]->BodyRect.center();
@@ -287,7 +283,7 @@ TEST_F(GestureCloseTest, ASaveDuringAMoveWritesTheProjectAsItStoodBeforeAndTheMo
         closed = false;
 
         MainWindow& again = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
-        ASSERT_TRUE(again.OpenProject(project));
+        ASSERT_TRUE(again.OpenProject(Project()));
         EXPECT_EQ(PlacesOf(again), before);
         if (c.keptMoved) {
             ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));

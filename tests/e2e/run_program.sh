@@ -311,6 +311,44 @@ answer_kept_box() {
     fi
 }
 
+# Starts the editor on "Run program.prj" copied as Teile.prj (the view of its sheet spans
+# 247..985 x 56..658 of the editor's window, empty below 320; "LED" tops the palette) and moves
+# the empty panel window, which opens over the palette, below the editor. pid is the editor's,
+# main its window; fails when the editor does not show the project.
+start_on_parts_project() {
+    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || return 1
+    if panel=$(window_shown '^Frontplatte$' 30); then
+        xdotool windowmove "$panel" 0 720
+    fi
+    sleep 1
+}
+
+# Starts the editor without a project, its error output into $work/errors, and ends it by
+# SIGTERM while the box that tells kept edits is shown, so that the error output has the box's
+# text; fails with "$1: ..." when no box shows.
+start_while_the_box_is_shown() {
+    local pid
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "$1: no box tells the kept edits"
+    sleep 1
+    end_program "$pid" "$1: exit code"
+}
+
+# Starts the editor without a project, drops ("Verwerfen") the kept edits each of the $1 boxes
+# it shows tells, one after the other, and ends it; fails with "$2: ..." otherwise.
+start_and_drop_kept_edits() {
+    local pid i
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    for ((i = 1; i <= $1; i++)); do answer_kept_box alt+v "$2: no box $i"; done
+    sleep 1
+    end_program "$pid" "$2: exit code"
+}
+
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
 # of its window.
 start_without_box() {
@@ -2707,18 +2745,8 @@ palette_part_hangs_at_the_mouse)
     # view's centre. A third, right-clicked, is not saved.
     make_program_folder zenvarit40
     facts=${ZEN_PROJECT_FACTS:?the project reader}
-    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
-    cp "$work/Teile.prj" "$work/original.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
-    pid=$!
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        # The empty panel window opens over the palette: it goes below the editor.
-        if panel=$(window_shown '^Frontplatte$' 30); then
-            xdotool windowmove "$panel" 0 720
-        fi
-        sleep 1
-        # The palette shows its first category, "LED" at its top; the view of the sheet spans
-        # 247..985 x 56..658 of the editor's window, empty below 320.
+    cp "$here/fixtures/Run program.prj" "$work/original.prj"
+    if start_on_parts_project; then
         for drop in "400 500 1" "700 500 1" "550 550 3"; do
             set -- $drop
             xdotool mousemove --window "$main" 133 150 click 1
@@ -2860,11 +2888,7 @@ kept_edits_survive_an_unedited_session)
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
 
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    answer_kept_box alt+v "the start after \"Später\" does not tell again"
-    sleep 1
-    end_program "$pid" "dropped: exit code"
+    start_and_drop_kept_edits 1 "the start after \"Später\""
     start_without_box "dropped edits were told again"
     ;;
 
@@ -2914,12 +2938,7 @@ two_windows_keep_their_own_edits)
         [ "$told" -eq 1 ] || fail "the edits of $project.prj are told $told times: $(cat "$work/errors")"
     done
 
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    answer_kept_box alt+v "the start after an unanswered box does not tell again"
-    answer_kept_box alt+v "the start after an unanswered box tells only one copy"
-    sleep 2
-    end_program "$pid" "answered: exit code"
+    start_and_drop_kept_edits 2 "the start after an unanswered box"
 
     start_without_box "dropped edits were told again"
     ;;
@@ -3050,20 +3069,11 @@ told_kept_edits_stay_until_dropped)
     end_program "$pid" "session 2: exit code"
     cmp -s "$work/kept.copy" "$work/prog/Backup.prj" || fail "the copy told was written over"
     [ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ] || fail "Backup-2.prj does not hold A's edits"
-    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
-    pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after does not tell the kept edits again"
-    sleep 1
-    end_program "$pid" "unanswered: exit code"
+    start_while_the_box_is_shown "the start after"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the copy told before is not told again: $(cat "$work/errors")"
     grep -q 'A\.prj".*/Backup-2\.prj"' "$work/errors" || fail "A's edits are not told: $(cat "$work/errors")"
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    answer_kept_box alt+v "the start after an unanswered box does not tell again"
-    answer_kept_box alt+v "the start after an unanswered box tells only one copy"
-    sleep 1
-    end_program "$pid" "dropped: exit code"
+    start_and_drop_kept_edits 2 "the start after an unanswered box"
     start_without_box "dropped edits were told again"
     ;;
 
@@ -3082,11 +3092,7 @@ kept_edits_taken_back_from_the_box)
     sleep 1
     end_program "$pid" "session 2: exit code"
     backup_holds_labels "session 2: " 4
-    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
-    pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after does not tell the copy shown"
-    sleep 1
-    end_program "$pid" "start after: exit code"
+    start_while_the_box_is_shown "the start after"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not tell the copy shown: $(cat "$work/errors")"
     ;;
@@ -3097,15 +3103,7 @@ signal_during_a_drag_keeps_the_project_before_it)
     # Then it is pressed once more and dragged to the bottom edge of the view, where the view
     # scrolls, and held: SIGTERM. The kept copy is byte for byte what it was before that drag.
     make_program_folder zenvarit40
-    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
-    pid=$!
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        # The empty panel window opens over the palette: it goes below the editor.
-        if panel=$(window_shown '^Frontplatte$' 30); then
-            xdotool windowmove "$panel" 0 720
-        fi
-        sleep 1
+    if start_on_parts_project; then
         # "LED" is the first item of the palette; the part hangs at the view's centre (as in
         # palette_part_hangs_at_the_mouse) and drops at the next click, centred at the mouse.
         xdotool mousemove --window "$main" 133 150 click 1
