@@ -908,8 +908,8 @@ void MainWindow::FollowShownCopy() {
         if (entry.Copy == shownCopy_) noted_ = entry;
 }
 
-void MainWindow::NoteNewestLost() {
-    if (!noted_.Copy || noted_.NewestLost) return;
+void MainWindow::NoteNewestLost(int copy) {
+    if (!copy || noted_.Copy != copy || noted_.NewestLost) return;
     KeptCopies::Entry entry = noted_;
     entry.NewestLost = true;
     NoteKept(entry);
@@ -987,7 +987,7 @@ void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, q
         keptWriteFailed_ = true;
         // Older edits of the project kept before stay told, and the next start says that the
         // newest are not among them.
-        if (epoch == keptEpoch_ && !closed_ && settingsIni_) NoteNewestLost();
+        if (epoch == keptEpoch_ && !closed_ && settingsIni_) NoteNewestLost(entry.Copy);
         return;
     }
     keptWriteFailed_ = false;
@@ -1025,7 +1025,7 @@ void MainWindow::KeepEditsInBackup() {
     if (!kept) {
         MessageToErrorOutput(QStringLiteral("Zenvarit"),
                              CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
-        if (copy && !written) NoteNewestLost();
+        if (!written) NoteNewestLost(copy);
         return;
     }
     // The error output of a session's end is read by nobody: the next start says it again.
@@ -1203,7 +1203,7 @@ bool MainWindow::SaveBackupCopy() {
     const int copy = shownCopy_ ? shownCopy_ : keptCopies_->RunCopy();
     if (!copy) return false;
     if (!SaveKeptCopy(copy)) {
-        if (edited_) NoteNewestLost();
+        if (edited_) NoteNewestLost(copy);
         return false;
     }
     // Without locks the run's copy may be every window's: it keeps nothing to be told.

@@ -336,8 +336,9 @@ private:
     bool NoteKept(const KeptCopies::Entry& entry);
     // The end of a kept write.
     void KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error);
-    // The newest edits could not be written into the kept copy: its entry in the note says so.
-    void NoteNewestLost();
+    // The newest edits could not be written into kept copy `copy`: when it holds older ones of
+    // this window's, its entry in the note says so.
+    void NoteNewestLost(int copy);
     // A selection is being moved with the mouse, on the sheet shown or on the front panel.
     bool MoveUnderway() const;
     // The window holds the kept copy it shows, and only that.
