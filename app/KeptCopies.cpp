@@ -15,6 +15,8 @@ namespace {
 
 const QString kSection = QStringLiteral("Backup");
 const QString kKey = QStringLiteral("KeptEdits");
+// Beside a copy's key: the newest edits of its project could not be written into it.
+const QString kLostSuffix = QStringLiteral("Lost");
 constexpr qint64 kNoteByte = 0;
 // A window that writes the settings holds the note for a moment; one that is stopped must not
 // stop this one's close.
@@ -37,6 +39,16 @@ int CopyOfKey(const QString& key) {
 
 QString KeyOf(int copy) {
     return copy == 1 ? kKey : kKey + QString::number(copy);
+}
+
+// The copy whose mark of lost edits the key is, else 0.
+int CopyOfLostKey(const QString& key) {
+    if (!key.endsWith(kLostSuffix, Qt::CaseInsensitive)) return 0;
+    return CopyOfKey(key.chopped(kLostSuffix.size()));
+}
+
+QString LostKeyOf(int copy) {
+    return KeyOf(copy) + kLostSuffix;
 }
 
 }  // namespace
@@ -162,18 +174,27 @@ KeptCopies::NoteGuard::~NoteGuard() {
 
 std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
     std::vector<Entry> entries;
+    std::set<int> lost;
     for (const QString& key : ini.ReadSection(kSection)) {
+        if (const int copy = CopyOfLostKey(key)) {
+            if (ini.ReadString(kSection, key, QString()) == QStringLiteral("1")) lost.insert(copy);
+            continue;
+        }
         const int copy = CopyOfKey(key);
         const bool known =
             std::any_of(entries.begin(), entries.end(), [copy](const Entry& e) { return e.Copy == copy; });
         if (copy && !known) entries.push_back({copy, ini.ReadString(kSection, key, QString())});
     }
+    for (Entry& entry : entries) entry.NewestLost = lost.count(entry.Copy) > 0;
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Copy < b.Copy; });
     return entries;
 }
 
 void KeptCopies::WriteEntry(IniFile& ini, const Entry& entry) {
     ini.WriteString(kSection, KeyOf(entry.Copy), entry.Project);
+    for (const QString& key : ini.ReadSection(kSection))
+        if (CopyOfLostKey(key) == entry.Copy) ini.DeleteKey(kSection, key);
+    if (entry.NewestLost) ini.WriteString(kSection, LostKeyOf(entry.Copy), QStringLiteral("1"));
 }
 
 void KeptCopies::EraseEntry(IniFile& ini, const Entry& entry) {
@@ -184,7 +205,7 @@ void KeptCopies::EraseEntry(IniFile& ini, const Entry& entry) {
 void KeptCopies::EraseEntryOf(IniFile& ini, int copy) {
     // Every spelling of the key: a file written by hand may differ in case.
     for (const QString& key : ini.ReadSection(kSection))
-        if (CopyOfKey(key) == copy) ini.DeleteKey(kSection, key);
+        if (CopyOfKey(key) == copy || CopyOfLostKey(key) == copy) ini.DeleteKey(kSection, key);
 }
 
 void KeptCopies::EraseNote(IniFile& ini) {
@@ -192,12 +213,15 @@ void KeptCopies::EraseNote(IniFile& ini) {
 }
 
 void KeptCopies::TakeNote(const IniFile& disk, IniFile& settings) {
-    // Only the keys of copies are carried over, the first of each copy: at most kMaxCopies
-    // keys, however many the section holds. Any other key in the section (a damaged or foreign
-    // file) is dropped with this write.
+    // Only the keys of copies are carried over, the first of each copy and its mark of lost
+    // edits: at most two keys a copy, however many the section holds. Any other key in the
+    // section (a damaged or foreign file) is dropped with this write.
     const auto section = [](const IniFile& ini) {
         QStringList lines;
-        for (const Entry& entry : ReadNote(ini)) lines << KeyOf(entry.Copy) << entry.Project;
+        for (const Entry& entry : ReadNote(ini)) {
+            lines << KeyOf(entry.Copy) << entry.Project;
+            if (entry.NewestLost) lines << LostKeyOf(entry.Copy) << QStringLiteral("1");
+        }
         return lines;
     };
     const QStringList note = section(disk);

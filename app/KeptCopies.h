@@ -26,10 +26,12 @@ class KeptCopies {
 public:
     static constexpr int kMaxCopies = 99;
     // One kept copy waiting in the note to be told, and the project whose edits it holds
-    // (empty: an unnamed circuit).
+    // (empty: an unnamed circuit). `NewestLost`: the project's newest edits could not be
+    // written there, the copy holds older ones.
     struct Entry {
         int Copy = 0;
         QString Project;
+        bool NewestLost = false;
         bool operator==(const Entry&) const = default;
     };
 
@@ -73,7 +75,8 @@ public:
     };
 
     // The note in `ini`, by copy: [Backup] "KeptEdits" for copy 1, "KeptEdits<n>" for copy n,
-    // each with the project's name.
+    // each with the project's name, and "KeptEditsLost" ("KeptEdits<n>Lost") = 1 beside it
+    // when the newest edits could not be written into that copy.
     static std::vector<Entry> ReadNote(const IniFile& ini);
     static void WriteEntry(IniFile& ini, const Entry& entry);
     // Takes `entry` out of the note, when the note still holds it as it stands.
@@ -82,8 +85,8 @@ public:
     static void EraseEntryOf(IniFile& ini, int copy);
     static void EraseNote(IniFile& ini);
     // `settings` takes the note as `disk` holds it: what other windows wrote into it since
-    // `settings` was read stays. Only the keys of copies are the note's, one for each copy
-    // (at most kMaxCopies); any other key of its section is dropped.
+    // `settings` was read stays. Only the keys of copies are the note's, at most two for each
+    // copy (kMaxCopies copies); any other key of its section is dropped.
     static void TakeNote(const IniFile& disk, IniFile& settings);
     // The note as the settings file holds it now.
     std::vector<Entry> NoteOnDisk() const;

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
 
 #include "app/ClassRegistration.h"
@@ -54,6 +55,7 @@
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
+#include "frontpanel/Sizer.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/CloseBySignal.h"
@@ -225,6 +227,24 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         ShowMessageBox(this, QMessageBox::Information, caption, shown.replace(u'\r', u'\n'));
     };
     AskRunActiveContent = [this](const std::vector<ActiveItem>& items) { return AskToRunProject(this, items); };
+    AskKeptEdits = [this](const QString& text, bool canOpen) {
+        // Nobody answers while the program closes by signal: the edits stay for the next start.
+        if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return KeptAnswer::Later;
+        QStringList buttons;
+        std::vector<KeptAnswer> answers;
+        if (canOpen) {
+            buttons << tr3("&Öffnen", "&Open", "&Ouvrir");
+            answers.push_back(KeptAnswer::Open);
+        }
+        buttons << tr3("&Verwerfen", "&Discard", "&Abandonner") << tr3("&Später", "&Later", "Plus &tard");
+        answers.push_back(KeptAnswer::Drop);
+        answers.push_back(KeptAnswer::Later);
+        // Dropping is never what a stray Return or Escape does.
+        const int later = int(answers.size()) - 1;
+        const int pressed = ShowChoiceBox(this, QMessageBox::Information, QStringLiteral("Zenvarit"), text,
+                                          buttons, canOpen ? 0 : later, later);
+        return answers[std::clamp(pressed, 0, later)];
+    };
 
     BuildWidgets();
     // The shared property dialog, the front panel's links into the core, and where messages
@@ -546,11 +566,17 @@ void MainWindow::FirstShow() {
 
     // Before anything else: a run of the project below would write its safety copy over them.
     // The copies told stay held until the project is open, which may be one of them.
-    const std::vector<KeptCopies::Entry> told = TellKeptEdits();
+    int takenBack = 0;
+    const std::vector<KeptCopies::Entry> told = TellKeptEdits(takenBack);
 
     const CommandLine line = ParseCommandLine(options_.Parameters);
     bool opened = false;
-    if (!options_.Parameters.isEmpty()) opened = OpenProject(line.FileName);
+    // Edits taken back from the box are what the user works on now: the project of the command
+    // line is not opened over them, nor run.
+    if (takenBack)
+        OpenProject(keptCopies_->CopyFile(takenBack));
+    else if (!options_.Parameters.isEmpty())
+        opened = OpenProject(line.FileName);
     for (const KeptCopies::Entry& entry : told)
         if (entry.Copy != shownCopy_) keptCopies_->Release(entry.Copy);
     // A start after a failed open would run an empty circuit and overwrite the backup copy
@@ -564,6 +590,8 @@ void MainWindow::FirstShow() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A press that starts a new move: what stood before the last one is history.
+    if (event->type() == QEvent::MouseButtonPress && beforeMove_ && !MoveUnderway()) beforeMove_.reset();
     if (FilterKeys(watched, event)) return true;
     if (event->type() == QEvent::ToolTip && !settings_.Hint) {
         const auto* widget = qobject_cast<QWidget*>(watched);
@@ -830,6 +858,12 @@ QString CannotKeepText(const QString& where) {
 }  // namespace
 
 void MainWindow::MarkEdited() {
+    // The first change of a move comes before anything has moved: the project still stands as
+    // it stood before the move, and that is what a close during the move keeps.
+    if (!MoveUnderway())
+        beforeMove_.reset();
+    else if (!beforeMove_ && !RuntimeMode)
+        beforeMove_ = BeforeMove{CurrentProjectBytes(), edited_, copyHoldsEdits_};
     edited_ = true;
     copyHoldsEdits_ = false;
     ++editCount_;
@@ -865,6 +899,31 @@ void MainWindow::FollowShownCopy() {
     // another window holds stays that window's, and the edits go to this window's own.
     shownCopy_ = copy && keptCopies_->Hold(copy) ? copy : 0;
     copyHoldsEdits_ = false;
+    if (!shownCopy_ || noted_.Copy) return;
+    // Kept edits the note tells, taken back: this window answers for them now. They stay
+    // noted until they are saved or dropped here, so that a kill while they are shown leaves
+    // them to the next start.
+    const KeptCopies::NoteGuard guard(*keptCopies_);
+    for (const KeptCopies::Entry& entry : keptCopies_->NoteOnDisk())
+        if (entry.Copy == shownCopy_) noted_ = entry;
+}
+
+void MainWindow::NoteNewestLost(int copy) {
+    if (!copy || noted_.Copy != copy || noted_.NewestLost) return;
+    KeptCopies::Entry entry = noted_;
+    entry.NewestLost = true;
+    NoteKept(entry);
+}
+
+bool MainWindow::MoveUnderway() const {
+    constexpr uint8_t kSelect = 1;
+    if (currentSheet_ && currentSheet_->Dragging && currentSheet_->EditMode == kSelect) return true;
+    // A frame moves its selection only while the button that took it is held; the keys move
+    // a selection in one step.
+    const TDesign* design = links_.FrontPanel->CurrentDesign();
+    return design && QGuiApplication::mouseButtons() != Qt::NoButton &&
+           std::any_of(design->Selection.begin(), design->Selection.end(),
+                       [](const TSizer* frame) { return frame->Moving; });
 }
 
 bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
@@ -882,13 +941,11 @@ bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
 void MainWindow::KeptWriteDue() {
     if (closed_ || closeFromSignal_ || ClosingBySignal() || RuntimeMode || !edited_ || copyHoldsEdits_)
         return;
-    // Not in the middle of a gesture (a drag, a wire being drawn), a start, a run or a step:
+    // Not while a button is held or a move is under way, nor during a start, a run or a step:
     // the copy holds what the user made, not half of a move or the states of a run. Objects
-    // pasted or duplicated that hang at the cursor (placing, mode 3) are kept where they hang:
-    // they may hang there for long.
-    constexpr uint8_t kPlacing = 3;
-    const bool gesture = QGuiApplication::mouseButtons() != Qt::NoButton ||
-                         (currentSheet_ && currentSheet_->Dragging && currentSheet_->EditMode != kPlacing);
+    // pasted or duplicated that hang at the cursor (placing) are kept where they hang, and a
+    // wire being drawn with the segments its clicks placed: either may go on for long.
+    const bool gesture = QGuiApplication::mouseButtons() != Qt::NoButton || MoveUnderway();
     const bool busy = gesture || SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy();
     if (busy) {
         constexpr int kRetryMs = 250;
@@ -928,6 +985,9 @@ void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, q
                 ReportWriteFailure(file, error);
         }
         keptWriteFailed_ = true;
+        // Older edits of the project kept before stay told, and the next start says that the
+        // newest are not among them.
+        if (epoch == keptEpoch_ && !closed_ && settingsIni_) NoteNewestLost(entry.Copy);
         return;
     }
     keptWriteFailed_ = false;
@@ -941,11 +1001,13 @@ void MainWindow::KeepEditsInBackup() {
     // A write under way ends first: the one below must not cross it.
     FinishKeptWrite();
     keptTimer_.stop();
+    // During a move the project is kept as it stood before the move began: never half of it.
+    const bool moving = beforeMove_ && MoveUnderway();
     // Only what the user edited is kept: an open moves windows onto this screen and resolves
     // names in this program folder, and a run changes its components' states, but none of that
     // is worth a copy, least of all over edits an earlier session kept there. A kept copy
     // shown is still not saved anywhere else: it stays noted, as it is.
-    const bool edited = edited_ && HoldsWork();
+    const bool edited = (moving ? beforeMove_->Edited : edited_) && HoldsWork();
     if (!edited && !(shownCopy_ && HoldsWork())) return;
     const QString project = currentFile_;
     // Edits made inside a kept copy stay in it, unless another window holds it; the project's
@@ -953,19 +1015,35 @@ void MainWindow::KeepEditsInBackup() {
     // start) may hold them already: the copy stays the project as it was then, without the
     // states the run left.
     const int copy = KeptTarget();
-    bool kept = copy && (!edited || copyHoldsEdits_ ||
-                         WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
-    if (kept) kept = NoteKept({copy, project});
+    const bool holds = !edited || (moving ? beforeMove_->CopyHoldsEdits : copyHoldsEdits_);
+    const bool written =
+        copy && (holds || WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
+    // A copy shown unedited stays noted as the note has it.
+    const KeptCopies::Entry entry =
+        !edited && noted_.Copy == copy ? noted_ : KeptCopies::Entry{copy, project};
+    const bool kept = written && NoteKept(entry);
     if (!kept) {
         MessageToErrorOutput(QStringLiteral("Zenvarit"),
                              CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
+        if (!written) NoteNewestLost(copy);
         return;
     }
     // The error output of a session's end is read by nobody: the next start says it again.
-    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEditsText(project, keptCopies_->CopyFile(copy)));
+    MessageToErrorOutput(QStringLiteral("Zenvarit"), KeptEntryText(entry));
 }
 
-std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits() {
+QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {
+    QString text = KeptEditsText(entry.Project, keptCopies_->CopyFile(entry.Copy));
+    if (entry.NewestLost)
+        text +=
+            u'\n' + tr3("Die neuesten Änderungen konnten nicht gesichert werden: sie fehlen dort.",
+                        "The newest edits could not be kept: they are missing there.",
+                        "Les dernières modifications n'ont pas pu être gardées : elles n'y figurent pas.");
+    return text;
+}
+
+std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
+    open = 0;
     std::vector<KeptCopies::Entry> told;
     {
         const KeptCopies::NoteGuard guard(*keptCopies_);
@@ -973,17 +1051,18 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits() {
         for (const KeptCopies::Entry& entry : keptCopies_->NoteOnDisk())
             if (keptCopies_->HoldToTell(entry.Copy)) told.push_back(entry);
     }
-    if (told.empty()) return told;
-    QStringList texts;
-    for (const KeptCopies::Entry& entry : told)
-        texts << KeptEditsText(entry.Project, keptCopies_->CopyFile(entry.Copy));
-    ShowInfo(QStringLiteral("Zenvarit"), texts.join(u'\n'));
-    // Read once the box is answered. A box that a close by signal closed was not; one cut off
-    // by a kill or a lost display leaves the note as it is: the next start shows it again.
-    if (!ClosingBySignal())
-        SaveSettingsIni([&told](IniFile& ini) {
-            for (const KeptCopies::Entry& entry : told) KeptCopies::EraseEntry(ini, entry);
-        });
+    // The note keeps every copy told until the user has dealt with it: opened (the window then
+    // answers for it) or dropped. Any other answer, a box closed by a signal, a kill or a lost
+    // display while it is shown, leaves it to the next start, and no window writes into it
+    // meanwhile. The window shows one project: once a copy is to be opened, the others are
+    // told without that choice.
+    for (const KeptCopies::Entry& entry : told) {
+        const KeptAnswer answer = AskKeptEdits(KeptEntryText(entry), open == 0);
+        if (ClosingBySignal()) continue;
+        if (answer == KeptAnswer::Open && !open) open = entry.Copy;
+        if (answer == KeptAnswer::Drop)
+            SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
+    }
     return told;
 }
 
@@ -1021,6 +1100,8 @@ void MainWindow::ResetProject() {
     links_.FrontPanel->ResetPanel();
     trust_->Reset();
     SetProjectCaption(QString());
+    // A move under way has nothing left to move.
+    beforeMove_.reset();
     EditsGone();
     FollowShownCopy();
     QApplication::restoreOverrideCursor();
@@ -1077,11 +1158,19 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
         SetProjectCaption(name);
         // The project's own file holds the edits now.
         if (!quiet && !fillerPrefix_) {
+            const bool moving = beforeMove_ && MoveUnderway();
             EditsGone();
             FollowShownCopy();
+            // Written as it stood before the move under way: what the move changes is not.
+            if (moving) {
+                beforeMove_->Edited = false;
+                MarkEdited();
+            }
         }
     }
-    AddRecentProject(name);
+    // A run's numbered kept copy is no project of the user's; "Backup.prj" enters the list as
+    // every run's copy always has.
+    if (!quiet || keptCopies_->CopyOf(name) <= 1) AddRecentProject(name);
     if (macro) {
         // The macro library shows the folder the macro went into, the new macro with the others.
         settings_.MacroFolder = WithTrailingSeparator(QFileInfo(name).absolutePath());
@@ -1091,6 +1180,11 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
 }
 
 QByteArray MainWindow::ProjectBytes() {
+    if (beforeMove_ && MoveUnderway()) return beforeMove_->Bytes;
+    return CurrentProjectBytes();
+}
+
+QByteArray MainWindow::CurrentProjectBytes() {
     // The stored stacking numbers are the elements' places now, whatever a file said before.
     links_.FrontPanel->NumberZOrder();
     ValueWriter writer(StreamKind::File);
@@ -1107,7 +1201,11 @@ bool MainWindow::SaveBackupCopy() {
     // A kept write under way ends first: both write the same copy.
     FinishKeptWrite();
     const int copy = shownCopy_ ? shownCopy_ : keptCopies_->RunCopy();
-    if (!copy || !SaveKeptCopy(copy)) return false;
+    if (!copy) return false;
+    if (!SaveKeptCopy(copy)) {
+        if (edited_) NoteNewestLost(copy);
+        return false;
+    }
     // Without locks the run's copy may be every window's: it keeps nothing to be told.
     if (copy != shownCopy_ && !keptCopies_->IsOwn(copy)) return false;
     if (!edited_ || !HoldsWork()) return true;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/EditorSettings.h"
@@ -235,6 +236,12 @@ public:
 
     // Answers the save question (QMessageBox::Yes, No or Cancel); replaced in tests.
     std::function<int()> AskSaveChanges;
+    // The answers to the box that tells where kept edits are: open the copy (take them back),
+    // drop them, or leave them for later.
+    enum class KeptAnswer { Open, Drop, Later };
+    // Tells `text` (where one copy's kept edits are) and asks what to do; `canOpen`: the box
+    // offers to open the copy. Replaced in tests.
+    std::function<KeptAnswer(const QString& text, bool canOpen)> AskKeptEdits;
     // Shows an error; replaced in tests.
     std::function<void(const QString&)> ShowError;
     // Shows a refusal with its caption; replaced in tests.
@@ -312,9 +319,12 @@ private:
     // The error output says where they are, and the next start of the editor tells it.
     void KeepEditsInBackup();
     // The editor's start tells where edits were kept, every kept copy that no living window
-    // holds; the note keeps them until the box is answered. Gives the entries told, whose
-    // copies the window still holds.
-    std::vector<KeptCopies::Entry> TellKeptEdits();
+    // holds, one box each; the note keeps them until the user opens the copy or drops them.
+    // Gives the entries told, whose copies the window still holds, and in `open` the copy the
+    // user chose to open (0: none).
+    std::vector<KeptCopies::Entry> TellKeptEdits(int& open);
+    // The text of the box that tells `entry`.
+    QString KeptEntryText(const KeptCopies::Entry& entry) const;
     // A command changed the project: it now holds edits its file does not.
     void MarkEdited();
     // The project's file holds the project, or its edits were dropped: nothing is kept of them
@@ -326,10 +336,17 @@ private:
     bool NoteKept(const KeptCopies::Entry& entry);
     // The end of a kept write.
     void KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error);
+    // The newest edits could not be written into kept copy `copy`: when it holds older ones of
+    // this window's, its entry in the note says so.
+    void NoteNewestLost(int copy);
+    // A selection is being moved with the mouse, on the sheet shown or on the front panel.
+    bool MoveUnderway() const;
     // The window holds the kept copy it shows, and only that.
     void FollowShownCopy();
-    // The project as its file holds it.
+    // The project as its file holds it; during a move, as it stood before the move began.
     QByteArray ProjectBytes();
+    // The project as it stands now.
+    QByteArray CurrentProjectBytes();
     qsizetype lastProjectSize_ = 0;
     // A run's start: writes the project into this window's run copy ("Backup.prj" for the
     // first window of the program folder, or the kept copy it shows); the project keeps its
@@ -403,6 +420,15 @@ private:
     KeptCopies::Entry noted_;
     // The last kept write failed (and was told); told again once one succeeded.
     bool keptWriteFailed_ = false;
+    // The project as it stood before the move under way, taken at the move's first change:
+    // whatever writes the project during the move (a close, a save) takes this whole state,
+    // never a half-moved one.
+    struct BeforeMove {
+        QByteArray Bytes;
+        bool Edited = false;
+        bool CopyHoldsEdits = false;
+    };
+    std::optional<BeforeMove> beforeMove_;
     std::unique_ptr<IniFile> hardwareLinksIni_;
     std::unique_ptr<ProjectTrust> trustStore_;
     std::unique_ptr<TrustSession> trust_;

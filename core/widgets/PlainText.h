@@ -6,6 +6,7 @@
 // the plain text format or PlainToolTip.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,6 +16,11 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A modal message box whose buttons have texts of their own (`buttons`, left to right): the
+// index of the button pressed, `escape`'s when the box was closed otherwise.
+int ShowChoiceBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                  const QStringList& buttons, int defaultButton, int escape);
 
 // A tool tip showing `text` as it stands: tool tips have no text format of their own, so the
 // text is escaped and given as rich text (line breaks kept). An empty text gives no tool tip.

@@ -60,6 +60,11 @@ protected:
             return answer;
         };
         window->ShowError = [this](const QString& text) { errors.append(text); };
+        // The boxes that tell kept edits, one a copy, each answered with `keptAnswer`.
+        window->AskKeptEdits = [this](const QString& text, bool) {
+            keptTold.append(text);
+            return keptAnswer;
+        };
         // No test meets the question before a start unless it answers it.
         window->AskRunActiveContent = [this](const std::vector<ActiveItem>& items) {
             asked.push_back(items);
@@ -78,6 +83,8 @@ protected:
     int questions = 0;
     int answer = QMessageBox::No;
     QStringList errors;
+    QStringList keptTold;
+    MainWindow::KeptAnswer keptAnswer = MainWindow::KeptAnswer::Later;
     bool closed = false;
     // The questions before starts, and the answer: "Run" when true.
     std::vector<std::vector<ActiveItem>> asked;

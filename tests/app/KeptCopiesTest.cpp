@@ -160,3 +160,32 @@ TEST(KeptCopies, TheNoteOnDiskGoesIntoTheSettingsAWindowWrites) {
     mine.WriteString(QStringLiteral("Backup"), QStringLiteral("KeptEdits100"), QStringLiteral("/p/c.prj"));
     EXPECT_EQ(KeptCopies::ReadNote(mine), expected);
 }
+
+TEST(KeptCopies, AnEntrySaysWhenTheNewestEditsCouldNotBeKeptAndThatGoesWithIt) {
+    // Copy 2 holds older edits of b.prj: the newest could not be written there. The mark is a
+    // key of its own beside the copy's, written, read, carried into another window's settings
+    // and erased with its entry; a mark without an entry, or of another value, is none.
+    Folder f;
+    f.Note({{1, QStringLiteral("/p/a.prj")}, {2, QStringLiteral("/p/b.prj"), true}});
+    const std::vector<KeptCopies::Entry> both{{1, QStringLiteral("/p/a.prj")},
+                                              {2, QStringLiteral("/p/b.prj"), true}};
+    EXPECT_EQ(f.Window()->NoteOnDisk(), both);
+    EXPECT_EQ(
+        IniFile(f.Settings()).ReadString(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost"), {}),
+        "1");
+    IniFile mine(f.Path(QStringLiteral("mine.ini")));
+    KeptCopies::TakeNote(IniFile(f.Settings()), mine);
+    EXPECT_EQ(KeptCopies::ReadNote(mine), both);
+    // Kept again, the newest edits are in the copy: the mark goes.
+    KeptCopies::WriteEntry(mine, {2, QStringLiteral("/p/b.prj")});
+    EXPECT_FALSE(mine.ValueExists(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost")));
+    KeptCopies::WriteEntry(mine, {2, QStringLiteral("/p/b.prj"), true});
+    KeptCopies::EraseEntry(mine, {2, QStringLiteral("/p/b.prj"), true});
+    EXPECT_EQ(mine.ReadSection(QStringLiteral("Backup")), QStringList{QStringLiteral("KeptEdits")});
+    mine.WriteString(QStringLiteral("Backup"), QStringLiteral("KeptEdits3Lost"), QStringLiteral("1"));
+    mine.WriteString(QStringLiteral("Backup"), QStringLiteral("KeptEditsLost"), QStringLiteral("yes"));
+    EXPECT_EQ(KeptCopies::ReadNote(mine), (std::vector<KeptCopies::Entry>{{1, QStringLiteral("/p/a.prj")}}));
+    IniFile carried(f.Path(QStringLiteral("carried.ini")));
+    KeptCopies::TakeNote(mine, carried);
+    EXPECT_EQ(carried.ReadSection(QStringLiteral("Backup")), QStringList{QStringLiteral("KeptEdits")});
+}

@@ -19,6 +19,7 @@
 #include "core/model/GrundBT.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
+#include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
 #include "platform/AppPaths.h"
@@ -431,7 +432,7 @@ void DuplicateAll(MainWindow& w) {
 
 }  // namespace
 
-TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOnce) {
+TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndEachStartTellsWhereUntilTheyAreDropped) {
     // The project's own file as another writer left it: its header bytes differ from the
     // program's, so what an open reads is never byte for byte what it would write.
     QByteArray file = ProjectBytes(1, false);
@@ -560,30 +561,37 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndTheNextStartTellsWhereOn
         const bool saysKept = errorOutput.find("stehen in \"" + kept.toStdString()) != std::string::npos;
         EXPECT_EQ(saysKept, c.told) << errorOutput;
         EXPECT_EQ(errorOutput.find("konnten nicht") != std::string::npos, c.cannotKeep) << errorOutput;
-        // The next two starts of the editor: the first tells where the edits are, once.
-        for (const int start : {1, 2}) {
-            QStringList told;
-            MainWindow& next = Start();
-            next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
-            next.FirstShow();
+        // The next starts of the editor: each tells where the edits are until a box's answer
+        // drops them.
+        const struct {
+            const char* what;
+            MainWindow::KeptAnswer answer;
+            bool tells;
+        } starts[] = {{"answered Later", MainWindow::KeptAnswer::Later, c.told},
+                      {"answered Discard", MainWindow::KeptAnswer::Drop, c.told},
+                      {"after the drop", MainWindow::KeptAnswer::Later, false}};
+        for (const auto& [what, answer, tells] : starts) {
+            keptTold.clear();
+            keptAnswer = answer;
+            Start().FirstShow();
             const QStringList expected =
-                c.told && start == 1
-                    ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
-                                  QStringLiteral("\" stehen in \"") + kept + QStringLiteral("\".")}
-                    : QStringList{};
-            EXPECT_EQ(told, expected) << "start " << start;
+                tells ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + opened +
+                                    QStringLiteral("\" stehen in \"") + kept + QStringLiteral("\".")}
+                      : QStringList{};
+            EXPECT_EQ(keptTold, expected) << what;
             window.reset();
         }
+        keptAnswer = MainWindow::KeptAnswer::Later;
     }
 }
 
-TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTellsEachOnce) {
+TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEachUntilDropped) {
     // While this window works, another window of the program folder ends by signal: its edits
     // are in "Backup.prj" and in the note, which this window read before. This window's run
     // and its close by signal keep its own edits in "Backup-2.prj"; the note holds both, and
-    // the next start tells both in one box. The note keeps them until the box is answered (a
-    // kill or a lost display while it is shown leaves them to the next start), and while it
-    // is shown no other window tells them or writes over them.
+    // the next start tells both, one box each. The note keeps them until they are dropped
+    // (any other answer, a kill or a lost display while a box is shown leaves them to the next
+    // start), and while the boxes are shown no other window tells them or writes over them.
     WriteFile(Path("p.prj"), ProjectBytes(1, false));
     const QString other = Path("other.prj");
     MainWindow& w = Start();
@@ -601,6 +609,7 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTells
     w.SB_StopClick();
     EXPECT_EQ(ReadFile(Path("Backup.prj")), othersEdits) << "the run's start wrote over the other's edits";
     EXPECT_TRUE(QFile::exists(Path("Backup-2.prj")));
+    EXPECT_EQ(w.RecentProjects().value(0), Path("p.prj")) << "a numbered kept copy entered the recent list";
     DuplicateAll(w);
     const int edited = NonWireCount(w.MainSheet());
     testing::internal::CaptureStderr();
@@ -617,24 +626,38 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndTheNextStartTells
         EXPECT_EQ(NonWireCount(again.MainSheet()), edited);
         window.reset();
     }
-    const QString told = QStringLiteral("Die nicht gespeicherten Änderungen an \"") + other +
-                         QStringLiteral("\" stehen in \"") + Path("Backup.prj") +
-                         QStringLiteral("\".\nDie nicht gespeicherten Änderungen an \"") + Path("p.prj") +
-                         QStringLiteral("\" stehen in \"") + Path("Backup-2.prj") + QStringLiteral("\".");
-    for (const int start : {1, 2}) {
+    const QStringList told{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + other +
+                               QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\"."),
+                           QStringLiteral("Die nicht gespeicherten Änderungen an \"") + Path("p.prj") +
+                               QStringLiteral("\" stehen in \"") + Path("Backup-2.prj") +
+                               QStringLiteral("\".")};
+    const struct {
+        const char* what;
+        MainWindow::KeptAnswer answer;
+        QStringList told;
+    } starts[] = {{"answered Later", MainWindow::KeptAnswer::Later, told},
+                  {"answered Discard", MainWindow::KeptAnswer::Drop, told},
+                  {"after the drops", MainWindow::KeptAnswer::Later, {}}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
         QStringList shown;
         MainWindow& next = Start();
-        next.ShowInfo = [&](const QString&, const QString& text) {
+        next.AskKeptEdits = [&](const QString& text, bool) {
             shown << text;
             // What a kill leaves, and a window started beside this one while the box is shown.
             KeptCopies beside(AppFolder, Path("Settings/VELQAR.INI"));
-            EXPECT_EQ(beside.NoteOnDisk().size(), 2u) << "taken out of the note before it was read";
+            const std::vector<KeptCopies::Entry> note = beside.NoteOnDisk();
+            const int copy = int(shown.size());
+            EXPECT_TRUE(std::any_of(note.begin(), note.end(), [copy](const KeptCopies::Entry& e) {
+                return e.Copy == copy;
+            })) << "taken out of the note before it was answered";
             EXPECT_FALSE(beside.HoldToTell(1)) << "it would tell them again";
             EXPECT_FALSE(beside.HoldToTell(2)) << "it would tell them again";
             EXPECT_EQ(beside.OwnCopy(), 3) << "it would write over them";
+            return start.answer;
         };
         next.FirstShow();
-        EXPECT_EQ(shown, start == 1 ? QStringList{told} : QStringList{}) << "start " << start;
+        EXPECT_EQ(shown, start.told);
         window.reset();
     }
 }
@@ -666,6 +689,8 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
         std::function<void(MainWindow&)> session;
         // Labels in "Backup.prj" told at the next start; 0: nothing told.
         int told;
+        // The box says that the newest edits are not among them.
+        bool newestLost = false;
     };
     const Case cases[] = {
         {"edited, then killed",
@@ -714,6 +739,60 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
              EXPECT_TRUE(closed);
          },
          0},
+        // A kept write ends after the window's next turn of its event loop, and a large
+        // project's takes a while: the edits may be saved or dropped before it has ended.
+        {"edited, saved while the kept write was under way, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             w.KeptWriteDue();
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             w.FinishKeptWrite();
+             EXPECT_FALSE(noted());
+         },
+         0},
+        {"edited, another project opened answering No while the kept write was under way, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             w.KeptWriteDue();
+             answer = QMessageBox::No;
+             EXPECT_TRUE(w.OpenProject(Path("other.prj")));
+             w.FinishKeptWrite();
+             EXPECT_FALSE(noted());
+         },
+         0},
+        {"edited, kept, edited again, that write cut short by a full disk, then killed",
+         [&](MainWindow& w) {
+             DuplicateAll(w);
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             w.MainSheet().EditMode = 1;
+             w.MainSheet().Dragging = false;
+             // Far larger than the settings file, which takes the note of the failure.
+             for (int i = 0; i < 3000; ++i) w.MainSheet().AppendObject(MakeObject<TText>());
+             w.Allesauswhlen1Click();
+             w.nachvornesetzen1Click();
+             {
+                 const FileSizeLimit limit(32 * 1024);
+                 w.KeptWriteDue();
+                 w.FinishKeptWrite();
+             }
+             EXPECT_EQ(errors.size(), 1) << "a full disk is told";
+             errors.clear();
+         },
+         2, true},
+        // The pieces a wire's clicks placed are whole edits; only the end at the mouse is not.
+        {"a wire drawn, kept while its next piece follows the mouse, then killed",
+         [&](MainWindow& w) {
+             TPlatine& sheet = w.MainSheet();
+             sheet.EditMode = 2;
+             for (const QPoint click : {QPoint(1000, 5000), QPoint(3000, 5000)}) {
+                 sheet.Editor().MouseDown(Qt::LeftButton, {}, click);
+                 sheet.Editor().MouseUp(Qt::LeftButton, {}, click);
+             }
+             sheet.Editor().MouseMove({}, {3000, 7000});
+             EXPECT_TRUE(ProcessEventsUntil(noted));
+             EXPECT_TRUE(sheet.Dragging) << "the wire is no longer being drawn";
+         },
+         1},
         {"opened only, then killed",
          [&](MainWindow&) {
              ProcessEventsFor(400);
@@ -721,6 +800,7 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
          },
          0},
     };
+    WriteFile(Path("other.prj"), ProjectBytes(3, false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(project, ProjectBytes(1, false));
@@ -732,27 +812,93 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
         const QString caption = w.windowTitle();
         const QStringList recent = w.RecentProjects();
         c.session(w);
-        if (!closed) {
+        if (!closed && w.CurrentFileName() == project) {
             EXPECT_EQ(w.windowTitle(), caption);
             EXPECT_EQ(w.RecentProjects(), recent);
             EXPECT_EQ(w.HoldsEdits(), c.told > 0);
         }
         window.reset();
         closed = false;
-        QStringList told;
-        MainWindow& next = Start();
-        next.ShowInfo = [&told](const QString&, const QString& text) { told << text; };
-        next.FirstShow();
-        const QStringList expected =
-            c.told
-                ? QStringList{QStringLiteral("Die nicht gespeicherten Änderungen an \"") + project +
-                              QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\".")}
-                : QStringList{};
-        EXPECT_EQ(told, expected);
+        keptTold.clear();
+        Start().FirstShow();
+        QString expected = QStringLiteral("Die nicht gespeicherten Änderungen an \"") + project +
+                           QStringLiteral("\" stehen in \"") + Path("Backup.prj") + QStringLiteral("\".");
+        if (c.newestLost)
+            expected +=
+                QStringLiteral("\nDie neuesten Änderungen konnten nicht gesichert werden: sie fehlen dort.");
+        EXPECT_EQ(keptTold, c.told ? QStringList{expected} : QStringList{});
         if (c.told) {
             EXPECT_EQ(LabelsIn(Path("Backup.prj")), c.told);
         }
         window.reset();
+    }
+}
+
+TEST_F(AppTest, KeptEditsTakenBackFromTheBoxOpenAndStayNotedUntilSavedOrDropped) {
+    // Two earlier windows kept their edits: a.prj's (five labels) in "Backup.prj", b.prj's in
+    // "Backup-2.prj". The editor starts on p.prj; "Öffnen" in the first box opens "Backup.prj"
+    // instead, and the second box no longer offers to open. The copy shown stays noted as
+    // a.prj's edits until the window saves them under a name of its own or drops them; a kill
+    // while it is shown leaves both copies to the next start.
+    const QString settings = Path("Settings/VELQAR.INI");
+    const QString copy1 = Path("Backup.prj"), copy2 = Path("Backup-2.prj");
+    const KeptCopies::Entry a{1, Path("a.prj")}, b{2, Path("b.prj")};
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    struct Case {
+        const char* what;
+        // What the user does once the copy is open; the window is then killed, unless closed.
+        std::function<void(MainWindow&)> then;
+        std::vector<KeptCopies::Entry> noted;
+    };
+    const Case cases[] = {
+        {"nothing", [](MainWindow&) {}, {a, b}},
+        {"saved under a name of the user's",
+         [this](MainWindow& w) { EXPECT_TRUE(w.SaveProject(Path("mine.prj"))); },
+         {b}},
+        {"closed answering No",
+         [this](MainWindow& w) {
+             answer = QMessageBox::No;
+             w.close();
+             EXPECT_TRUE(closed);
+         },
+         {b}},
+        {"another project opened answering No",
+         [this](MainWindow& w) {
+             answer = QMessageBox::No;
+             EXPECT_TRUE(w.OpenProject(Path("p.prj")));
+         },
+         {b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(copy1, ProjectBytes(5, false));
+        WriteFile(copy2, ProjectBytes(3, false));
+        QFile::remove(settings);
+        {
+            IniFile note(settings);
+            KeptCopies::WriteEntry(note, a);
+            KeptCopies::WriteEntry(note, b);
+            ASSERT_TRUE(SaveIni(note));
+        }
+        MainWindow& w = Start(QStringLiteral("zenvarit40"), {Path("p.prj"), QStringLiteral("/RUN")});
+        std::vector<bool> offered;
+        w.AskKeptEdits = [&offered](const QString&, bool canOpen) {
+            offered.push_back(canOpen);
+            return canOpen ? MainWindow::KeptAnswer::Open : MainWindow::KeptAnswer::Later;
+        };
+        w.FirstShow();
+        EXPECT_EQ(offered, (std::vector<bool>{true, false}));
+        EXPECT_EQ(w.CurrentFileName(), copy1);
+        EXPECT_EQ(w.ShownCopy(), 1);
+        EXPECT_EQ(LabelsIn(copy1), 5);
+        EXPECT_EQ(NonWireCount(w.MainSheet()), 6);
+        EXPECT_FALSE(SimRunning) << "the project of the command line runs";
+        EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{a, b}));
+        c.then(w);
+        window.reset();
+        closed = false;
+        EXPECT_EQ(NoteIn(settings), c.noted);
+        EXPECT_EQ(LabelsIn(copy2), 3);
     }
 }
 

@@ -295,6 +295,60 @@ answer_box() {
     fi
 }
 
+# Answers the box of the program that tells kept edits, once it shows, with the key $1 (Return
+# opens the copy, alt+v drops the edits, Escape leaves them for later) and waits until it has
+# gone; fails with $2 when none shows.
+answer_kept_box() {
+    local box
+    if box=$(window_shown '^Zenvarit$' 60); then
+        sleep 1
+        focus_window "$box" || true
+        xdotool key "$1"
+        wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10 ||
+            fail "$2: the box did not close"
+    else
+        fail "$2"
+    fi
+}
+
+# Starts the editor on "Run program.prj" copied as Teile.prj (the view of its sheet spans
+# 247..985 x 56..658 of the editor's window, empty below 320; "LED" tops the palette) and moves
+# the empty panel window, which opens over the palette, below the editor. pid is the editor's,
+# main its window; fails when the editor does not show the project.
+start_on_parts_project() {
+    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
+    pid=$!
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || return 1
+    if panel=$(window_shown '^Frontplatte$' 30); then
+        xdotool windowmove "$panel" 0 720
+    fi
+    sleep 1
+}
+
+# Starts the editor without a project, its error output into $work/errors, and ends it by
+# SIGTERM while the box that tells kept edits is shown, so that the error output has the box's
+# text; fails with "$1: ..." when no box shows.
+start_while_the_box_is_shown() {
+    local pid
+    (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "$1: no box tells the kept edits"
+    sleep 1
+    end_program "$pid" "$1: exit code"
+}
+
+# Starts the editor without a project, drops ("Verwerfen") the kept edits each of the $1 boxes
+# it shows tells, one after the other, and ends it; fails with "$2: ..." otherwise.
+start_and_drop_kept_edits() {
+    local pid i
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    for ((i = 1; i <= $1; i++)); do answer_kept_box alt+v "$2: no box $i"; done
+    sleep 1
+    end_program "$pid" "$2: exit code"
+}
+
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
 # of its window.
 start_without_box() {
@@ -3037,18 +3091,8 @@ palette_part_hangs_at_the_mouse)
     # view's centre. A third, right-clicked, is not saved.
     make_program_folder zenvarit40
     facts=${ZEN_PROJECT_FACTS:?the project reader}
-    cp "$here/fixtures/Run program.prj" "$work/Teile.prj"
-    cp "$work/Teile.prj" "$work/original.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Teile.prj") &
-    pid=$!
-    if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
-        # The empty panel window opens over the palette: it goes below the editor.
-        if panel=$(window_shown '^Frontplatte$' 30); then
-            xdotool windowmove "$panel" 0 720
-        fi
-        sleep 1
-        # The palette shows its first category, "LED" at its top; the view of the sheet spans
-        # 247..985 x 56..658 of the editor's window, empty below 320.
+    cp "$here/fixtures/Run program.prj" "$work/original.prj"
+    if start_on_parts_project; then
         for drop in "400 500 1" "700 500 1" "550 550 3"; do
             set -- $drop
             xdotool mousemove --window "$main" 133 150 click 1
@@ -3154,7 +3198,8 @@ kept_edits_survive_an_unedited_session)
     # unanswered, so the start after tells again. That session opens another project whose
     # front panel lies beyond the screen (opening moves it onto the screen), edits nothing and
     # ends by SIGTERM: "Backup.prj" still holds session 1's edits and nothing says otherwise.
-    # The box was answered there, so the start after that shows none.
+    # The box was answered "Später" there, so the start after tells them again; dropped there,
+    # the start after that shows none.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     two_labels_panel_off_screen "$work/Off screen.prj" || fail "no window record in the fixture"
@@ -3175,7 +3220,7 @@ kept_edits_survive_an_unedited_session)
 
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
     pid=$!
-    answer_box "the start after an unanswered box does not tell again"
+    answer_kept_box Escape "the start after an unanswered box does not tell again"
     window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
     if panel=$(window_shown '^Frontplatte$' 30); then
         left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
@@ -3189,7 +3234,8 @@ kept_edits_survive_an_unedited_session)
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
 
-    start_without_box "the kept edits were told twice"
+    start_and_drop_kept_edits 1 "the start after \"Später\""
+    start_without_box "dropped edits were told again"
     ;;
 
 two_windows_keep_their_own_edits)
@@ -3198,8 +3244,8 @@ two_windows_keep_their_own_edits)
     # a logout sends it: both exit with code 0, and each says where its edits are, one in
     # "Backup.prj", the other in "Backup-2.prj", each copy with its own window's four labels.
     # The next start tells both, each once, in its box (left unanswered by a SIGTERM, so the
-    # error output has it); the start after tells them again and is answered, and the one after
-    # that tells nothing.
+    # error output has it); the start after tells them again and both are dropped
+    # ("Verwerfen"), and the one after that tells nothing.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/A.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.orig"
@@ -3238,13 +3284,9 @@ two_windows_keep_their_own_edits)
         [ "$told" -eq 1 ] || fail "the edits of $project.prj are told $told times: $(cat "$work/errors")"
     done
 
-    (cd "$work" && exec "$work/prog/zenvarit40") &
-    pid=$!
-    answer_box "the start after an unanswered box does not tell again"
-    sleep 2
-    end_program "$pid" "answered: exit code"
+    start_and_drop_kept_edits 2 "the start after an unanswered box"
 
-    start_without_box "the kept edits were told twice"
+    start_without_box "dropped edits were told again"
     ;;
 
 signal_keeps_edits_made_in_backup)
@@ -3265,10 +3307,11 @@ signal_keeps_edits_made_in_backup)
 
 kept_copy_shown_outlives_another_windows_run)
     # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". Window B then
-    # starts on "Backup.prj" itself: it tells them (answered) and shows them, unedited. Window A
+    # starts on "Backup.prj" itself: it tells them (answered "Öffnen") and shows them, unedited. Window A
     # starts beside it on a project of its own (labels "Aaaa") with /RUN: its run's copy is
     # "Backup-2.prj", never the copy B shows. One SIGTERM to both: "Backup.prj" still holds the
-    # four labels, and the next start tells it again (B's copy is saved nowhere else).
+    # four labels, and the next start tells it again as Labels.prj's edits (B's copy is saved
+    # nowhere else).
     first_session_keeps_its_edits
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj") &
     pid_b=$!
@@ -3289,7 +3332,7 @@ kept_copy_shown_outlives_another_windows_run)
     window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the copy B showed"
     sleep 1
     end_program "$pid" "next start: exit code"
-    grep -q '/Backup\.prj".*/Backup\.prj"' "$work/errors" ||
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not name Backup.prj: $(cat "$work/errors")"
     ;;
 
@@ -3353,6 +3396,101 @@ kept_edits_box_killed)
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not say where the edits are: $(cat "$work/errors")"
     backup_holds_labels "at the end: " 4
+    ;;
+
+told_kept_edits_stay_until_dropped)
+    # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". The next start,
+    # on A.prj (labels "Aaaa"), tells them and is answered "Später"; A's labels are duplicated and
+    # kept a moment later in "Backup-2.prj", then SIGTERM: "Backup.prj" is unchanged byte for
+    # byte, and the start after tells both copies again. Dropped there ("Verwerfen"), the start
+    # after that tells nothing.
+    first_session_keeps_its_edits
+    cp "$work/prog/Backup.prj" "$work/kept.copy"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    answer_kept_box Escape "the next start does not tell the kept edits"
+    duplicate_labels 'A\.prj\]$' "session 2: "
+    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ]' 20 ||
+        fail "session 2 did not keep its edits in Backup-2.prj"
+    end_program "$pid" "session 2: exit code"
+    cmp -s "$work/kept.copy" "$work/prog/Backup.prj" || fail "the copy told was written over"
+    [ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ] || fail "Backup-2.prj does not hold A's edits"
+    start_while_the_box_is_shown "the start after"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the copy told before is not told again: $(cat "$work/errors")"
+    grep -q 'A\.prj".*/Backup-2\.prj"' "$work/errors" || fail "A's edits are not told: $(cat "$work/errors")"
+    start_and_drop_kept_edits 2 "the start after an unanswered box"
+    start_without_box "dropped edits were told again"
+    ;;
+
+kept_edits_taken_back_from_the_box)
+    # Session 1 keeps its edits in "Backup.prj". The next start, given A.prj on its command line,
+    # tells them; "Öffnen" (the default: Return) opens "Backup.prj" instead of A.prj. Ended by
+    # SIGTERM unedited, the copy shown keeps the four labels and stays noted: the start after
+    # tells it again.
+    first_session_keeps_its_edits
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    answer_kept_box Return "the next start does not tell the kept edits"
+    window_shown 'Backup\.prj\]$' 30 >/dev/null || fail "\"Öffnen\" did not open Backup.prj"
+    [ -z "$(xdotool search --onlyvisible --name 'A\.prj\]$' 2>/dev/null)" ] ||
+        fail "A.prj was opened over the edits taken back"
+    sleep 1
+    end_program "$pid" "session 2: exit code"
+    backup_holds_labels "session 2: " 4
+    start_while_the_box_is_shown "the start after"
+    grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not tell the copy shown: $(cat "$work/errors")"
+    ;;
+
+signal_during_a_drag_keeps_the_project_before_it)
+    # An LED taken from the palette is dropped on the sheet and kept a moment later; dragged
+    # 100 pixels to the right and released, it is kept again there (so the press meets it).
+    # Then it is pressed once more and dragged to the bottom edge of the view, where the view
+    # scrolls, and held: SIGTERM. The kept copy is byte for byte what it was before that drag.
+    make_program_folder zenvarit40
+    if start_on_parts_project; then
+        # "LED" is the first item of the palette; the part hangs at the view's centre (as in
+        # palette_part_hangs_at_the_mouse) and drops at the next click, centred at the mouse.
+        xdotool mousemove --window "$main" 133 150 click 1
+        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
+            fail "the part taken from the palette does not hang at the view's centre"
+        xdotool mousemove --window "$main" 350 450
+        sleep 0.3
+        xdotool mousemove --window "$main" 400 500
+        sleep 0.5
+        xdotool click 1
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "the LED dropped was not kept"
+        sleep 0.5
+        cp "$work/prog/Backup.prj" "$work/dropped.copy"
+        # A whole drag: it moves the LED, and the copy follows once the button is up.
+        xdotool mousemove --window "$main" 404 500 mousedown 1
+        sleep 0.3
+        for x in 424 454 504; do
+            xdotool mousemove --window "$main" "$x" 500
+            sleep 0.3
+        done
+        xdotool mouseup 1
+        wait_for '! cmp -s "$work/prog/Backup.prj" "$work/dropped.copy"' 20 ||
+            fail "the drag did not move the LED, or its result was not kept"
+        sleep 0.5
+        cp "$work/prog/Backup.prj" "$work/before.copy"
+        # The drag held at the view's bottom edge: the view scrolls and the LED goes with it.
+        xdotool mousemove --window "$main" 504 500 mousedown 1
+        sleep 0.3
+        for y in 520 560 620 650; do
+            xdotool mousemove --window "$main" 504 "$y"
+            sleep 0.3
+        done
+        sleep 1.5
+        end_program "$pid"
+        xdotool mouseup 1
+        cmp -s "$work/prog/Backup.prj" "$work/before.copy" || fail "the kept copy holds a half-finished drag"
+        cmp -s "$here/fixtures/Run program.prj" "$work/Teile.prj" || fail "the project was changed"
+    else
+        fail "the editor did not show the project"
+        end_program "$pid"
+    fi
     ;;
 
 library_holds_the_close)
