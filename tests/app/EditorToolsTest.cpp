@@ -1,10 +1,12 @@
 // The editor's tool windows on a real main window: the hint box, the parts list, the
 // configuration tree, the printout of a sheet and the stand-alone build.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +20,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <typeinfo>
 
 #include "AppFixture.h"
@@ -43,6 +48,7 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
+#include "platform/CloseBySignal.h"
 #include "tests/support/PdfInfo.h"
 
 namespace {
@@ -135,14 +141,11 @@ TEST(HintBoxTest, LinesSplitAtCarriageReturns) {
         const char* text;
         QStringList lines;
     } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\rb", {"a", "", "b"}},
-        {"\r", {""}},
-        {"a\r\r", {"a", ""}},
+        {"", {}},     {"a", {"a"}},         {"a\rb\r", {"a", "b"}}, {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}}, {"a\r\r", {"a", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(THintBox::SplitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(THintBox::SplitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
 TEST(HintBoxTest, SizeFollowsTheLinesAndTheSameTextPaintsNothing) {
@@ -184,25 +187,30 @@ TEST_F(ToolsTest, PartsListCountsGatesByInputsAndMacrosByName) {
     TSList* list = window->findChild<TSList*>();
     ASSERT_TRUE(list);
     // Neither box checked: no headings, no inner sheets.
-    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge", "2x Timer"})) << Text(list->Lines());
+    EXPECT_EQ(list->Lines(),
+              QStringList({"Stückliste", "", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge", "2x Timer"}))
+        << Text(list->Lines());
 
     list->CB_Gruppen->click();
     list->CB_Makros->click();
     EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge",
                                           "1x AND, 4 Eingänge", "", "--- Makros ---", "2x Timer", "",
-                                          "   --- " + gates + " ---", "   1x Inverter", ""})) << Text(list->Lines());
+                                          "   --- " + gates + " ---", "   1x Inverter", ""}))
+        << Text(list->Lines());
 
     // Without macros the macro heading goes again.
     Sheet().SelectAll(false);
     for (TMakro* m : timers) Sheet().SelectObject(m, true);
     Sheet().DeleteSelected();
     window->Stckliste1Click();
-    EXPECT_EQ(list->Lines(),
-              QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge"})) << Text(list->Lines());
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge",
+                                          "1x AND, 4 Eingänge"}))
+        << Text(list->Lines());
 }
 
 TEST_F(ToolsTest, PartsListBoxesListTheSheetShownAfterItsMacroWentWithNew) {
-    WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
+    WriteFile(Path("VLQ_BIBO/gatter.bib"),
+              GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
     std::vector<TMakro*> timers = ImportTimers(1);
     window->OpenMacroSheet(*timers[0]);
     window->Stckliste1Click();
@@ -229,7 +237,8 @@ TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     list.ShowError = [&](const QString& text) { shown << text; };
     const QString file = Path("list.txt");
     ASSERT_TRUE(list.SaveTo(file));
-    EXPECT_EQ(ReadAll(file), QByteArray("St\xc3\xbc" "ckliste\r\n\r\n2x Timer\r\n"));
+    EXPECT_EQ(ReadAll(file), QByteArray("St\xc3\xbc"
+                                        "ckliste\r\n\r\n2x Timer\r\n"));
     list.SetLines({"other"});
     ASSERT_TRUE(list.LoadFrom(file));
     EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
@@ -386,8 +395,8 @@ TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) 
     EXPECT_TRUE(GradientsOn);
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
-                                              pdf, Path("page")});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf, Path("page")});
     ASSERT_TRUE(render.waitForFinished());
     const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("page*.png")});
     ASSERT_EQ(pages.size(), 1);
@@ -458,8 +467,8 @@ TEST(CompilerTest, ProposedFolderAndName) {
         {"", "", "/app/compilation_/", "compilation"},
     };
     for (const auto& c : cases) {
-        const CompileTarget t = SuggestCompileTarget(QString::fromLatin1(c.project),
-                                                     QString::fromLatin1(c.projectFolder), QStringLiteral("/app/"));
+        const CompileTarget t = SuggestCompileTarget(
+            QString::fromLatin1(c.project), QString::fromLatin1(c.projectFolder), QStringLiteral("/app/"));
         EXPECT_EQ(t.Path, QString::fromLatin1(c.path)) << c.project;
         EXPECT_EQ(t.FileName, QString::fromLatin1(c.name)) << c.project;
     }
@@ -473,7 +482,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     Start(QStringLiteral("zenvarit40"), {}, std::move(links));
     tools = std::make_unique<EditorTools>(*window);
     panel->autoSave = true;
-    WriteFile(Path("zenvarit40"), QByteArray("\x7f" "ELF program"));
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
     WriteFile(Path("SPRACHE.INI"), "[Sprache]\r\nSprache=0\r\n");
     WriteFile(Path("Data/sample.so"), "library");
     auto& found = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {1000, 1000}));
@@ -487,7 +497,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     WriteFile(Path("Data/Produkt.so"), "product");
     WriteFile(Path("Data/up.so"), "up");
     int y = 3000;
-    for (const QString& name : {QStringLiteral("Data\\Summe.so"), Path("Data/Produkt.so"), QStringLiteral("..\\up.so")}) {
+    for (const QString& name :
+         {QStringLiteral("Data\\Summe.so"), Path("Data/Produkt.so"), QStringLiteral("..\\up.so")}) {
         dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, y})).LibraryFileName = name;
         y += 2000;
     }
@@ -526,8 +537,9 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     WriteFile(Path("libftd2xx.so"), "vendor");
     const QString target = Path("out/compilation_/");
 
-    QStringList status, started;
+    QStringList status, started, errors;
     tools->ExecCompiler = [&](TCompiler& d) {
+        d.ShowError = [&](const QString& text, const QString&) { errors << text; };
         EXPECT_EQ(d.CompilePath->text(), Path("compilation_/"));
         EXPECT_EQ(d.FileEdit->text(), QStringLiteral("compilation"));
         d.CompilePath->setText(target);
@@ -565,15 +577,17 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
 
     ASSERT_GE(status.size(), 3);
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
-    EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
-                                          "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
-                                          "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK", "",
-                                          "Fertig."})) << Text(status);
+    EXPECT_EQ(status.mid(1),
+              QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
+                           "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
+                           "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK", "", "Fertig."}))
+        << Text(status);
     EXPECT_EQ(ReadAll(target + "libftd2xx.so"), QByteArray("vendor"));
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
     ASSERT_TRUE(exe.isFile());
     EXPECT_TRUE(exe.isExecutable());
-    EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f" "ELF program"));
+    EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f"
+                                                  "ELF program"));
     EXPECT_TRUE(ReadAll(target + "comp.mod").startsWith(CompModPrefix()));
     EXPECT_EQ(ReadAll(target + "sample.so"), QByteArray("library"));
     EXPECT_EQ(ReadAll(target + "rom.hex"), QByteArray("00 01"));
@@ -599,6 +613,10 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
     EXPECT_TRUE(log.calls.contains("panel run mode 1"));
     EXPECT_EQ(started, QStringList({target + ".._Motor", target}));
+    // Each build names the file it could not copy, and why.
+    const QString missingText = QStringLiteral("Die Datei \"%1\" wurde nicht kopiert: %2")
+                                    .arg(Path("Data/missing.so"), FileErrorText(ENOENT));
+    EXPECT_EQ(errors, QStringList({missingText, missingText}));
     // The project keeps its name.
     EXPECT_EQ(window->CurrentFileName(), QString());
 }
@@ -699,14 +717,18 @@ TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
     }
 }
 
-TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
+TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
     WriteFile(Path("zenvarit40"), "program");
     WriteFile(Path("outside/id_rsa"), "secret key");
     WriteFile(Path("P/real.txt"), "inside");
+    WriteFile(Path("Data/own.bin"), "own");
     ASSERT_TRUE(QFile::link(Path("outside/id_rsa"), Path("P/secret.txt")));
     ASSERT_TRUE(QFile::link(Path("P/real.txt"), Path("P/alias.txt")));
     QDir().mkpath(Path("P/lnk"));
+    QDir().mkpath(Path("P/sub"));
+    WriteFile(Path("P/sub2/deep.bin"), "deep");
     ASSERT_TRUE(QFile::link(Path("outside"), Path("P/lnk/out")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("P/fifo")).constData(), 0600), 0);
     // Larger than one piece of a copy, with no run of equal bytes.
     QByteArray pieces;
     for (int i = 0; pieces.size() < (5 << 19) + 3; ++i) pieces += QByteArray::number(i) + ',';
@@ -716,62 +738,103 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
     ASSERT_TRUE(QFile::resize(Path("P/over.bin"), kMaxBuildDataFileBytes + 1));
     WriteFile(Path("P/huge.bin"), "");
     ASSERT_TRUE(QFile::resize(Path("P/huge.bin"), qint64(100) << 30));
+    // The project's folder is the working folder, as after opening it. Names beginning with
+    // "~/" lie in the test's folder.
+    ProjectFolder = Path("P/");
+    const auto name = [this](const char* text) {
+        const QString s = QString::fromUtf8(text);
+        return s.startsWith(QStringLiteral("~/")) ? Path(s.mid(2)) : s;
+    };
     const struct {
-        const char* stored;
-        QByteArray copied;     // null: refused
-        const char* mentions;  // what the message says beside the name
+        std::vector<const char*> stored;    // the names components give, one file
+        QByteArray copied;                  // null: refused
+        std::vector<const char*> mentions;  // what the message says beside the first name
+        const char* named = nullptr;        // the name it gives, when not the first stored
     } cases[] = {
-        {"pieces.bin", pieces, nullptr},           // more than one piece of a copy
-        {"alias.txt", "inside", nullptr},          // a link inside the project's folder
-        {"secret.txt", {}, "outside/id_rsa"},      // a link out of it
-        {"lnk/out/id_rsa", {}, "outside/id_rsa"},  // a folder linked out of it
-        {"over.bin", {}, " 2049 MiB"},             // one byte over the bound
-        {"huge.bin", {}, " 102400 MiB"},
+        {{"pieces.bin"}, pieces, {}},               // more than one piece of a copy
+        {{"alias.txt"}, "inside", {}},              // a link inside the project's folder
+        {{"sub\\..\\sub2\\deep.bin"}, "deep", {}},  // ".." that stays inside
+        {{"~/Data/own.bin"}, "own", {}},            // the program's data folder is the project's too
+        // Named four times, in several spellings of its place: copied once.
+        {{"real.txt", "real.txt", "~/P/real.txt", "REAL.TXT"}, "inside", {}},
+        {{"secret.txt"}, {}, {"über einen Link", "~/outside/id_rsa"}},      // a link out of it
+        {{"lnk/out/id_rsa"}, {}, {"über einen Link", "~/outside/id_rsa"}},  // a folder linked out of it
+        {{"~/outside/id_rsa"}, {}, {"außerhalb des Projektordners", "~/outside/id_rsa"}},  // named whole
+        {{"..\\outside\\id_rsa"},
+         {},
+         {"außerhalb des Projektordners", "~/outside/id_rsa"},
+         "~/P/../outside/id_rsa"},
+        {{"over.bin"}, {}, {" 2049 MiB"}},  // one byte over the bound
+        {{"huge.bin"}, {}, {" 102400 MiB"}},
+        {{"fifo"}, {}, {"keine gewöhnliche Datei"}},
+        {{"/dev/null"}, {}, {"keine gewöhnliche Datei"}},
+        {{"missing.bin"}, {}, {"existiert nicht"}, "~/Data/missing.bin"},
     };
     QDir::setCurrent(Path("P"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
+        const QString first = name(c.stored.front());
+        SCOPED_TRACE(first.toStdString());
         QDir(Path("out")).removeRecursively();
         QDir().mkpath(Path("out"));
         RuntimeBuildSource source;
         source.ExecutablePath = Path("zenvarit40");
+        source.AppFolder = Path("");
         source.ProjectFolder = Path("P/");
         source.CompModBytes = [] { return QByteArray("project"); };
-        source.DataFiles = {QString::fromLatin1(c.stored)};
+        for (const char* stored : c.stored) source.DataFiles << name(stored);
         QStringList lines;
         RuntimeBuild build(lines);
         EXPECT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
-        const QString name = QFileInfo(QString::fromLatin1(c.stored)).fileName();
-        const QString file = Path("out/") + QString::fromLatin1(c.stored);
-        EXPECT_TRUE(lines.contains(name + (c.copied.isNull() ? " ... *** FEHLER ***" : " ... OK")))
-            << Text(lines);
+        const QString line = FilePart(first).toLower() + QStringLiteral(" ... ");
+        EXPECT_EQ(lines.filter(line).size(), 1) << Text(lines);
+        EXPECT_TRUE(lines.contains(line + (c.copied.isNull() ? "*** FEHLER ***" : "OK"))) << Text(lines);
+        // Every file the build put into its folder, its own aside.
+        QStringList copied;
+        for (QDirIterator it(Path("out"), QDir::Files | QDir::System | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next().mid(Path("out/").size());
+            if (file != "p" && file != "comp.mod" && file != "Settings/HARDWARE.INI") copied << file;
+        }
         if (!c.copied.isNull()) {
-            EXPECT_EQ(ReadAll(file), c.copied);
+            ASSERT_EQ(copied.size(), 1) << Text(copied);
+            EXPECT_EQ(ReadAll(Path("out/") + copied[0]), c.copied);
             EXPECT_TRUE(build.Refusals().isEmpty()) << Text(build.Refusals());
             continue;
         }
-        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(copied.isEmpty()) << Text(copied);
         ASSERT_EQ(build.Refusals().size(), 1);
         const QString text = build.Refusals()[0];
-        EXPECT_TRUE(text.contains(u'"' + QString::fromLatin1(c.stored) + u'"')) << text.toStdString();
-        const QString mentions = QString::fromLatin1(c.mentions);
-        EXPECT_TRUE(text.contains(mentions.startsWith(u' ') ? mentions : Path(mentions)))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(u'"' + (c.named ? name(c.named) : first) + u'"')) << text.toStdString();
+        for (const char* mention : c.mentions)
+            EXPECT_TRUE(text.contains(name(mention))) << text.toStdString();
     }
-    // The size is told in the language in use.
-    const char* const sizes[] = {"102400 MiB groß", "102400 MiB large", "102400 Mio"};
-    for (int language : {0, 1, 2}) {
-        LanguageIndex = uint8_t(language);
-        RuntimeBuildSource source;
-        source.ExecutablePath = Path("zenvarit40");
-        source.DataFiles = {QStringLiteral("huge.bin")};
-        QStringList lines;
-        RuntimeBuild build(lines);
-        build.Build(source, Path("out/"), QStringLiteral("p"));
-        ASSERT_EQ(build.Refusals().size(), 1) << language;
-        EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(sizes[language])))
-            << build.Refusals()[0].toStdString();
-    }
+    // The reasons are told in the language in use.
+    const struct {
+        const char* stored;
+        const char* texts[3];
+    } told[] = {
+        {"huge.bin", {"102400 MiB groß", "102400 MiB large", "102400 Mio"}},
+        {"~/outside/id_rsa",
+         {"außerhalb des Projektordners", "outside the project's folder", "hors du dossier du projet"}},
+        {"fifo",
+         {"nicht kopiert: Der Name bezeichnet keine gewöhnliche Datei.",
+          "not copied: The name is not an ordinary file.", "pas été copié : Le nom ne désigne pas"}},
+    };
+    for (const auto& t : told)
+        for (int language : {0, 1, 2}) {
+            LanguageIndex = uint8_t(language);
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.DataFiles = {name(t.stored)};
+            QStringList lines;
+            RuntimeBuild build(lines);
+            build.Build(source, Path("out/"), QStringLiteral("p"));
+            ASSERT_EQ(build.Refusals().size(), 1) << language;
+            EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(t.texts[language])))
+                << build.Refusals()[0].toStdString();
+        }
     LanguageIndex = 0;
 }
 
@@ -910,7 +973,7 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
             source.ExecutablePath = Path("zenvarit40");
             source.AppFolder = folder.path() + u'/';
             source.CompModBytes = [] { return QByteArray("project"); };
-            source.WriteHardwareSettings = [&](IniFile&) {
+            source.CompModWritten = [&](const QString&) {
                 if (!c.programReplaced) return;
                 WriteFile(target + "other", "#!/bin/sh\n");
                 QFile::remove(target + "motor");
@@ -921,6 +984,110 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
         dialog.CompileAndStart();
         EXPECT_EQ(started, c.starts ? QStringList{target + "motor"} : QStringList()) << c.what;
     }
+}
+
+TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalfCopiedFile) {
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
+    // Five pieces of a copy; an older copy lies in the target.
+    WriteFile(Path("P/big.bin"), QByteArray(5 << 20, 'b'));
+    const QString target = Path("P/compilation_p/");
+    const struct {
+        const char* what;
+        std::function<void(TCompiler&)> cancel;
+        bool bySignal;
+    } cases[] = {
+        {"the cancel button", [](TCompiler& d) { d.CancelBtn->click(); }, false},
+        {"Escape", [](TCompiler& d) { d.reject(); }, false},
+        {"a close by signal", [](TCompiler&) { BeginClosingBySignal(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        WriteFile(target + "big.bin", "older copy");
+        TCompiler dialog;
+        QStringList errors, started;
+        dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
+        dialog.AskOverwrite = [](const QString&) { return true; };
+        dialog.StartProgram = [&](const QString& program, const QString&) {
+            started << program;
+            return true;
+        };
+        dialog.Source = [&] {
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.CompModBytes = [] { return QByteArray("project"); };
+            source.DataFiles = {Path("P/big.bin")};
+            return source;
+        };
+        dialog.CompilePath->setText(target);
+        dialog.FileEdit->setText(QStringLiteral("p"));
+        // The copy waits after its first piece until the test lets it go on.
+        std::atomic<bool> goOn{false};
+        std::atomic<int> pieces{0};
+        dialog.OnCopyPiece = [&](qint64 copied) {
+            // The program's copy is one short piece.
+            if (copied < (1 << 20)) return;
+            ++pieces;
+            for (int i = 0; i < 2000 && !goOn; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        // What the dialog shows while the copy waits: the window's own timers run meanwhile.
+        int ticks = 0, shownProgress = -1;
+        bool controlsLocked = false;
+        QString cancelText;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pieces == 0 || goOn) return;
+            if (++ticks < 3 || dialog.CopyProgress->value() == 0) return;
+            shownProgress = dialog.CopyProgress->value();
+            controlsLocked = !dialog.CompileBtn->isEnabled() && !dialog.StartBtn->isEnabled() &&
+                             !dialog.CompilePath->isEnabled() && dialog.CopyProgress->isVisible();
+            cancelText = dialog.CancelBtn->text();
+            c.cancel(dialog);
+            goOn = true;
+        });
+        watch.start(20);
+        dialog.CompileAndStart();
+        watch.stop();
+        EndClosingBySignal();
+
+        EXPECT_EQ(shownProgress, 200);  // one piece of five
+        EXPECT_TRUE(controlsLocked);
+        EXPECT_EQ(cancelText, QStringLiteral("&Abbrechen"));
+        EXPECT_EQ(pieces, 1);
+        // Cut short: no half-copied file, the older copy as it was, nothing after it written,
+        // and nothing started.
+        EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray("older copy"));
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"big.bin", "comp.mod", "p"}));
+        EXPECT_FALSE(QFileInfo::exists(target + "Settings/HARDWARE.INI"));
+        EXPECT_TRUE(started.isEmpty());
+        const QStringList lines = dialog.StatusTexts();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  QStringList({"big.bin ... *** ABGEBROCHEN ***", "", "Abgebrochen."}));
+        EXPECT_TRUE(errors.isEmpty()) << Text(errors);
+        EXPECT_EQ(dialog.CancelBtn->text(), QStringLiteral("&Schliessen"));
+        EXPECT_TRUE(dialog.CompileBtn->isEnabled());
+        EXPECT_FALSE(dialog.CopyProgress->isVisible());
+    }
+    // Let go, the same copy goes through to its end.
+    TCompiler dialog;
+    dialog.AskOverwrite = [](const QString&) { return true; };
+    dialog.Source = [&] {
+        RuntimeBuildSource source;
+        source.ExecutablePath = Path("zenvarit40");
+        source.ProjectFolder = Path("P/");
+        source.CompModBytes = [] { return QByteArray("project"); };
+        source.DataFiles = {Path("P/big.bin")};
+        return source;
+    };
+    dialog.CompilePath->setText(target);
+    dialog.FileEdit->setText(QStringLiteral("p"));
+    dialog.CompileProject();
+    EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray(5 << 20, 'b'));
+    EXPECT_EQ(dialog.StatusTexts().last(), QStringLiteral("Fertig."));
 }
 
 // ---------------------------------------------------------------- supported hardware
@@ -950,9 +1117,9 @@ TEST_F(ToolsTest, AGivenLinkKeepsItsToolsAndTheEditorFillsInTheRest) {
     auto given = std::make_unique<HardwareOnly>();
     given->calls = &calls;
     EditorTools combined(*window, std::move(given));
-    for (LinkedTool tool : {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
-                            LinkedTool::HardwareConnections, LinkedTool::BuildApplication,
-                            LinkedTool::SupportedHardware})
+    for (LinkedTool tool :
+         {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
+          LinkedTool::HardwareConnections, LinkedTool::BuildApplication, LinkedTool::SupportedHardware})
         EXPECT_TRUE(combined.Provides(tool)) << int(tool);
     EXPECT_FALSE(combined.Provides(LinkedTool::ManufacturerInfo));
     EXPECT_FALSE(EditorTools(*window).Provides(LinkedTool::HardwareConnections));
