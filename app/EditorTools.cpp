@@ -33,8 +33,7 @@ void CollectComponentFiles(const TPlatine& sheet, QStringList& files, QStringLis
         if (const auto* hardware = dynamic_cast<const IHardwareInterfaceOwner*>(o.get()))
             for (const QString& library : StandAloneLibraryFiles(hardware->InterfaceClassName()))
                 if (!libraries.contains(library)) libraries << library;
-        if (const auto* bundled = dynamic_cast<const IBundledFiles*>(o.get()))
-            files << bundled->BundledFiles();
+        if (const auto* bundled = dynamic_cast<const IBundledFiles*>(o.get())) files << bundled->BundledFiles();
         if (const auto* dll = dynamic_cast<const TBTDLL*>(o.get())) files << dll->LibraryFileName;
         if (const auto* memory = dynamic_cast<const TMemory*>(o.get()); memory && memory->LoadAtStart)
             files << memory->FileName;
@@ -139,8 +138,7 @@ void EditorTools::SetPartsListHints(bool on) {
 // ---------------------------------------------------------------- configuration tree
 
 void EditorTools::ShowConfigurationTree(TPlatine& sheet) {
-    if (EditorToolsLink* given = Given(LinkedTool::ConfigurationTree))
-        return given->ShowConfigurationTree(sheet);
+    if (EditorToolsLink* given = Given(LinkedTool::ConfigurationTree)) return given->ShowConfigurationTree(sheet);
     WhileComponentsStopped([&] {
         TObjektliste tree(&window_);
         tree.FillTree(sheet);
@@ -154,8 +152,7 @@ void EditorTools::ShowConfigurationTree(TPlatine& sheet) {
 // ---------------------------------------------------------------- stand-alone build
 
 void EditorTools::BuildApplication(TPlatine& mainSheet) {
-    if (EditorToolsLink* given = Given(LinkedTool::BuildApplication))
-        return given->BuildApplication(mainSheet);
+    if (EditorToolsLink* given = Given(LinkedTool::BuildApplication)) return given->BuildApplication(mainSheet);
     TCompiler dialog(&window_);
     dialog.Prepare(ProjectFileName, ProjectFolder, AppFolder);
     // The built program runs the project without ever asking: a build asks as a run does.

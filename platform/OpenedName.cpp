@@ -325,8 +325,8 @@ int OpenedName::Append(const QByteArray& bytes) const {
 }
 
 int OpenedName::Replace(const QByteArray& bytes) const {
-    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); },
-                       NewMode::Keep, nullptr);
+    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, NewMode::Keep,
+                       nullptr);
 }
 
 int OpenedName::ReplaceWithCopy(FilePieces& source) const {
@@ -381,8 +381,7 @@ int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat
         executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
-int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode,
-                            struct stat* written) const {
+int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const {
     IgnoreFileSizeSignal();
     // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
     // A link that is itself replaced leaves what it names as it is, whatever that is.
