@@ -106,7 +106,8 @@ std::vector<DataCopy> DataCopies(const RuntimeBuildSource& source) {
 // the project's own places: its folder and the program's "Data" folder, where the program
 // looks for data files first (empty: not a place).
 bool InOwnPlace(const QString& real, const QString& projectFolder, const QString& appFolder) {
-    for (const QString& folder : {projectFolder, appFolder.isEmpty() ? QString() : appFolder + u"Data"}) {
+    const QString data = appFolder.isEmpty() ? QString() : appFolder + QStringLiteral("Data");
+    for (const QString& folder : {projectFolder, data}) {
         if (folder.isEmpty()) continue;
         const OpenedName place(folder);
         if (!place.Error() && S_ISDIR(place.Mode()) && real.startsWith(WithTrailingSeparator(place.Path())))
@@ -645,7 +646,7 @@ void TCompiler::SetBuilding(RuntimeBuild* build) {
     CancelBtn->setText(build ? tr3("&Abbrechen", "&Cancel", "&Annuler")
                              : tr3("&Schliessen", "&Close", "&Fermer"));
     CopyProgress->setValue(0);
-    CopyProgress->setVisible(build);
+    CopyProgress->setVisible(build != nullptr);
 }
 
 void TCompiler::reject() {

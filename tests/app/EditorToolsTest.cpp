@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -609,7 +610,7 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     // Each build names the file it could not copy, and why.
     const QString missingText = QStringLiteral("Die Datei \"%1\" wurde nicht kopiert: %2")
                                     .arg(Path("Data/missing.so"), FileErrorText(ENOENT));
-    EXPECT_EQ(errors, QStringList({missingText, missingText}));
+    EXPECT_EQ(errors, QStringList({missingText, missingText})) << Text(errors);
     // The project keeps its name.
     EXPECT_EQ(window->CurrentFileName(), QString());
 }
@@ -759,7 +760,7 @@ TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
          "~/P/../outside/id_rsa"},
         {{"over.bin"}, {}, {" 2049 MiB"}},  // one byte over the bound
         {{"huge.bin"}, {}, {" 102400 MiB"}},
-        {{"fifo"}, {}, {"keine gewöhnliche Datei"}},
+        {{"fifo"}, {}, {"keine gewöhnliche Datei"}, "~/P/fifo"},
         {{"/dev/null"}, {}, {"keine gewöhnliche Datei"}},
         {{"missing.bin"}, {}, {"existiert nicht"}, "~/Data/missing.bin"},
     };
@@ -1035,7 +1036,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
             if (++ticks < 3 || dialog.CopyProgress->value() == 0) return;
             shownProgress = dialog.CopyProgress->value();
             controlsLocked = !dialog.CompileBtn->isEnabled() && !dialog.StartBtn->isEnabled() &&
-                             !dialog.CompilePath->isEnabled() && dialog.CopyProgress->isVisible();
+                             !dialog.CompilePath->isEnabled() && !dialog.CopyProgress->isHidden();
             cancelText = dialog.CancelBtn->text();
             c.cancel(dialog);
             goOn = true;
@@ -1051,19 +1052,21 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         EXPECT_EQ(pieces, 1);
         // Cut short: no half-copied file, the older copy as it was, nothing after it written,
         // and nothing started.
-        EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray("older copy"));
+        EXPECT_TRUE(ReadAll(target + "big.bin") == "older copy");
         EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList({"big.bin", "comp.mod", "p"}));
+                  QStringList({"big.bin", "comp.mod", "p"}))
+            << Text(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System));
         EXPECT_FALSE(QFileInfo::exists(target + "Settings/HARDWARE.INI"));
         EXPECT_TRUE(started.isEmpty());
         const QStringList lines = dialog.StatusTexts();
         ASSERT_GE(lines.size(), 3);
         EXPECT_EQ(lines.mid(lines.size() - 3),
-                  QStringList({"big.bin ... *** ABGEBROCHEN ***", "", "Abgebrochen."}));
+                  QStringList({"big.bin ... *** ABGEBROCHEN ***", "", "Abgebrochen."}))
+            << Text(lines);
         EXPECT_TRUE(errors.isEmpty()) << Text(errors);
         EXPECT_EQ(dialog.CancelBtn->text(), QStringLiteral("&Schliessen"));
         EXPECT_TRUE(dialog.CompileBtn->isEnabled());
-        EXPECT_FALSE(dialog.CopyProgress->isVisible());
+        EXPECT_TRUE(dialog.CopyProgress->isHidden());
     }
     // Let go, the same copy goes through to its end.
     TCompiler dialog;

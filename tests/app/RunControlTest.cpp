@@ -297,7 +297,7 @@ TEST_F(RunControlTest, ASideFileLinkLosesNoLineOfTheFileItNames) {
         EXPECT_EQ(QFileInfo(Path("work/MOTOR_Default.set")).isSymLink(), c.followed);
         EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
         if (!c.followed) {
-            EXPECT_EQ(after, c.content);
+            EXPECT_TRUE(after == c.content) << after.toStdString();
             continue;
         }
         // Written through: its own keys and lines stay beside the new ones.
