@@ -15,8 +15,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -986,6 +986,19 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     // Five pieces of a copy; an older copy lies in the target.
     WriteFile(Path("P/big.bin"), QByteArray(5 << 20, 'b'));
     const QString target = Path("P/compilation_p/");
+    const auto buildBigFile = [&](TCompiler& dialog) {
+        dialog.AskOverwrite = [](const QString&) { return true; };
+        dialog.Source = [&] {
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.CompModBytes = [] { return QByteArray("project"); };
+            source.DataFiles = {Path("P/big.bin")};
+            return source;
+        };
+        dialog.CompilePath->setText(target);
+        dialog.FileEdit->setText(QStringLiteral("p"));
+    };
     const struct {
         const char* what;
         std::function<void(TCompiler&)> cancel;
@@ -1002,21 +1015,11 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         TCompiler dialog;
         QStringList errors, started;
         dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
-        dialog.AskOverwrite = [](const QString&) { return true; };
         dialog.StartProgram = [&](const QString& program, const QString&) {
             started << program;
             return true;
         };
-        dialog.Source = [&] {
-            RuntimeBuildSource source;
-            source.ExecutablePath = Path("zenvarit40");
-            source.ProjectFolder = Path("P/");
-            source.CompModBytes = [] { return QByteArray("project"); };
-            source.DataFiles = {Path("P/big.bin")};
-            return source;
-        };
-        dialog.CompilePath->setText(target);
-        dialog.FileEdit->setText(QStringLiteral("p"));
+        buildBigFile(dialog);
         // The copy waits after its first piece until the test lets it go on.
         std::atomic<bool> goOn{false};
         std::atomic<int> pieces{0};
@@ -1070,17 +1073,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     }
     // Let go, the same copy goes through to its end.
     TCompiler dialog;
-    dialog.AskOverwrite = [](const QString&) { return true; };
-    dialog.Source = [&] {
-        RuntimeBuildSource source;
-        source.ExecutablePath = Path("zenvarit40");
-        source.ProjectFolder = Path("P/");
-        source.CompModBytes = [] { return QByteArray("project"); };
-        source.DataFiles = {Path("P/big.bin")};
-        return source;
-    };
-    dialog.CompilePath->setText(target);
-    dialog.FileEdit->setText(QStringLiteral("p"));
+    buildBigFile(dialog);
     dialog.CompileProject();
     EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray(5 << 20, 'b'));
     EXPECT_EQ(dialog.StatusTexts().last(), QStringLiteral("Fertig."));
