@@ -791,13 +791,16 @@ TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
             if (file != "p" && file != "comp.mod" && file != "Settings/HARDWARE.INI") copied << file;
         }
         if (!c.copied.isNull()) {
-            ASSERT_EQ(copied.size(), 1) << Text(copied);
+            // Each row is judged on its own: a failed one does not hide those after it.
+            EXPECT_EQ(copied.size(), 1) << Text(copied);
+            if (copied.size() != 1) continue;
             EXPECT_EQ(ReadAll(Path("out/") + copied[0]), c.copied);
             EXPECT_TRUE(build.Refusals().isEmpty()) << Text(build.Refusals());
             continue;
         }
         EXPECT_TRUE(copied.isEmpty()) << Text(copied);
-        ASSERT_EQ(build.Refusals().size(), 1);
+        EXPECT_EQ(build.Refusals().size(), 1) << Text(build.Refusals());
+        if (build.Refusals().size() != 1) continue;
         const QString text = build.Refusals()[0];
         EXPECT_TRUE(text.contains(u'"' + (c.named ? name(c.named) : first) + u'"')) << text.toStdString();
         for (const char* mention : c.mentions)
