@@ -15,13 +15,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "app/EditorSettings.h"
 #include "app/ProjectFiles.h"
@@ -32,6 +37,7 @@
 #include "core/services/ToolIcons.h"
 #include "core/widgets/PlainText.h"
 #include "platform/AppPaths.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/OpenedName.h"
@@ -70,50 +76,90 @@ QString PlaceInBuild(const QString& stored, const QString& appFolder) {
 constexpr char kLanguageFile[] = "SPRACHE.INI";
 constexpr const char* kSettingsFiles[] = {kLanguageFile, "Settings\\Colors.dat", "Settings\\SPEED.INI"};
 
-// One data file of the project and where it goes, relative to the built folder.
-struct DataCopy {
-    QString Stored;
-    QString From;
-    QString To;
-};
+using DataCopy = RuntimeBuild::DataCopy;
 
 // The component and element files, each where the built program finds it; then the front
-// panel's help and icon files that exist, under their file parts.
+// panel's help and icon files that exist, under their file parts. A file named more than once
+// (by several components, or in other spellings of the same place) is copied once.
 std::vector<DataCopy> DataCopies(const RuntimeBuildSource& source) {
     std::vector<DataCopy> copies;
+    QSet<QString> taken;
+    const auto add = [&](const QString& stored, const QString& from, const QString& to) {
+        const QString key = RealPath(from) + u'\n' + to.toCaseFolded();
+        if (taken.contains(key)) return;
+        taken.insert(key);
+        copies.push_back({stored, from, to});
+    };
     // A name stored on another machine is looked for where the program finds data files.
     for (const QString& stored : source.DataFiles) {
         const QString from = QFileInfo(stored).isFile() || stored.isEmpty() ? stored : FindDataFile(stored);
-        copies.push_back({stored, from, PlaceInBuild(stored, source.AppFolder)});
+        add(stored, from, PlaceInBuild(stored, source.AppFolder));
     }
     for (const QString& stored : source.WindowFiles) {
         const QString from = QFileInfo(stored).isFile() ? stored : FindDataFile(stored);
-        if (!stored.isEmpty() && QFileInfo(from).isFile()) copies.push_back({stored, from, FilePart(stored)});
+        if (!stored.isEmpty() && QFileInfo(from).isFile()) add(stored, from, FilePart(stored));
     }
     return copies;
 }
 
-// Whether the data file `name`, found at `real`, is reached through a link that leads out of
-// the project's folder `projectFolder` (empty: every link does).
-bool LeadsOutThroughLink(const QString& name, const QString& real, const QString& projectFolder) {
-    // Only a link makes the real path differ from the name made absolute and clean.
-    if (real == QDir::cleanPath(QFileInfo(name).absoluteFilePath())) return false;
-    if (projectFolder.isEmpty()) return true;
-    return !real.startsWith(WithTrailingSeparator(RealPath(projectFolder)));
+// Whether `real`, where the system's resolution of a data file's name leads, lies in one of
+// the project's own places: its folder and the program's "Data" folder, where the program
+// looks for data files first (empty: not a place).
+bool InOwnPlace(const QString& real, const QString& projectFolder, const QString& appFolder) {
+    const QString data = appFolder.isEmpty() ? QString() : appFolder + QStringLiteral("Data");
+    for (const QString& folder : {projectFolder, data}) {
+        if (folder.isEmpty()) continue;
+        const OpenedName place(folder);
+        if (!place.Error() && S_ISDIR(place.Mode()) && real.startsWith(WithTrailingSeparator(place.Path())))
+            return true;
+    }
+    return false;
+}
+
+// Whether only a link makes the data file `name` lead to `real`: the name made absolute and
+// clean would be another place.
+bool ReachedThroughLink(const QString& name, const QString& real) {
+    return real != QDir::cleanPath(QFileInfo(name).absoluteFilePath());
 }
 
 QString LinkOutText(const QString& name, const QString& real) {
-    return tr3("Die Datei \"%1\" führt über einen Link aus dem Projektordner hinaus zu \"%2\" und wird nicht kopiert.",
-               "The file \"%1\" leads through a link out of the project's folder to \"%2\" and is not copied.",
+    return tr3("Die Datei \"%1\" führt über einen Link aus dem Projektordner hinaus zu \"%2\" und wird nicht "
+               "kopiert.",
+               "The file \"%1\" leads through a link out of the project's folder to \"%2\" and is not "
+               "copied.",
                "Le fichier \"%1\" mène par un lien hors du dossier du projet vers \"%2\" et n´est pas copié.")
         .arg(name, real);
 }
 
+QString OutsideText(const QString& name, const QString& real) {
+    return tr3("Die Datei \"%1\" liegt außerhalb des Projektordners, in \"%2\", und wird nicht kopiert: der "
+               "Compiler nimmt nur Dateien aus dem Projektordner und dem Ordner Data des Programms mit.",
+               "The file \"%1\" lies outside the project's folder, at \"%2\", and is not copied: the "
+               "compiler "
+               "takes only files from the project's folder and the program's Data folder.",
+               "Le fichier \"%1\" se trouve hors du dossier du projet, à \"%2\", et n´est pas copié : le "
+               "compilateur ne prend que des fichiers du dossier du projet et du dossier Data du programme.")
+        .arg(name, real);
+}
+
+QString NotCopiedText(const QString& name, int error) {
+    return tr3("Die Datei \"%1\" wurde nicht kopiert: %2", "The file \"%1\" was not copied: %2",
+               "Le fichier \"%1\" n´a pas été copié : %2")
+        .arg(name, FileErrorText(error));
+}
+
+QString CancelMark() {
+    return tr3("*** ABGEBROCHEN ***", "*** CANCELLED ***", "*** ANNULE ***");
+}
+
 QString TooLargeText(const QString& name, qint64 size) {
     const auto mib = [](qint64 bytes) { return QString::number((bytes + (qint64(1) << 20) - 1) >> 20); };
-    return tr3("Die Datei \"%1\" ist %2 MiB groß und wird nicht kopiert: der Compiler kopiert Dateien bis %3 MiB.",
-               "The file \"%1\" is %2 MiB large and is not copied: the compiler copies files of up to %3 MiB.",
-               "Le fichier \"%1\" fait %2 Mio et n´est pas copié : le compilateur copie des fichiers jusqu´à %3 Mio.")
+    return tr3("Die Datei \"%1\" ist %2 MiB groß und wird nicht kopiert: der Compiler kopiert Dateien bis %3 "
+               "MiB.",
+               "The file \"%1\" is %2 MiB large and is not copied: the compiler copies files of up to %3 "
+               "MiB.",
+               "Le fichier \"%1\" fait %2 Mio et n´est pas copié : le compilateur copie des fichiers jusqu´à "
+               "%3 Mio.")
         .arg(name, mib(size), mib(kMaxBuildDataFileBytes));
 }
 
@@ -170,21 +216,11 @@ CompileTarget SuggestCompileTarget(const QString& projectFile, const QString& pr
 
 // ---------------------------------------------------------------- the build
 
-RuntimeBuild::RuntimeBuild(QStringList& lines, std::function<void()> changed)
-    : lines_(lines), changed_(std::move(changed)) {}
+namespace {
 
-void RuntimeBuild::Add(const QString& line) {
-    lines_ << line;
-    if (changed_) changed_();
-}
-
-void RuntimeBuild::AppendToLast(const QString& text) {
-    lines_.last() += text;
-    if (changed_) changed_();
-}
-
-QString FindLinkInBuild(const RuntimeBuildSource& source, int folder) {
-    for (const DataCopy& copy : DataCopies(source)) {
+// The first link standing in the folder open as `folder` on the way to one of `copies`.
+QString FindLinkOnTheWay(const std::vector<DataCopy>& copies, int folder) {
+    for (const DataCopy& copy : copies) {
         const qsizetype cut = copy.To.indexOf(u'/');
         if (cut < 0) continue;
         // Below one of the build's own folders only when that folder stays: a link there goes.
@@ -198,19 +234,56 @@ QString FindLinkInBuild(const RuntimeBuildSource& source, int folder) {
     return QString();
 }
 
+}  // namespace
+
+RuntimeBuild::RuntimeBuild(QStringList& lines, std::function<void()> changed)
+    : lines_(lines), changed_(std::move(changed)) {}
+
+RuntimeBuild::~RuntimeBuild() = default;
+
+void RuntimeBuild::Add(const QString& line) {
+    {
+        const std::lock_guard<std::mutex> lock(linesMutex_);
+        lines_ << line;
+    }
+    if (changed_) changed_();
+}
+
+void RuntimeBuild::AppendToLast(const QString& text) {
+    {
+        const std::lock_guard<std::mutex> lock(linesMutex_);
+        lines_.last() += text;
+    }
+    if (changed_) changed_();
+}
+
+QStringList RuntimeBuild::Lines() const {
+    const std::lock_guard<std::mutex> lock(linesMutex_);
+    return lines_;
+}
+
+QString FindLinkInBuild(const RuntimeBuildSource& source, int folder) {
+    return FindLinkOnTheWay(DataCopies(source), folder);
+}
+
 QString LinkInBuildText(const QString& link, bool isTarget) {
     const QString leadsTo = RealPath(link);
     if (isTarget)
-        return tr3("Das Zielverzeichnis \"%1\" ist ein Link auf \"%2\". Der Compiler schreibt nicht durch Links.\n"
+        return tr3("Das Zielverzeichnis \"%1\" ist ein Link auf \"%2\". Der Compiler schreibt nicht durch "
+                   "Links.\n"
                    "Wählen Sie ein anderes Verzeichnis. Es wurde nichts erstellt.",
-                   "The destination directory \"%1\" is a link to \"%2\". The compiler does not write through "
+                   "The destination directory \"%1\" is a link to \"%2\". The compiler does not write "
+                   "through "
                    "links.\nChoose another directory. Nothing was built.",
-                   "Le dossier de destination \"%1\" est un lien vers \"%2\". Le compilateur n´écrit pas à travers "
+                   "Le dossier de destination \"%1\" est un lien vers \"%2\". Le compilateur n´écrit pas à "
+                   "travers "
                    "des liens.\nChoisissez un autre dossier. Rien n´a été créé.")
             .arg(link, leadsTo);
-    return tr3("Im Zielverzeichnis steht der Link \"%1\" auf \"%2\". Der Compiler schreibt nicht durch Links.\n"
+    return tr3("Im Zielverzeichnis steht der Link \"%1\" auf \"%2\". Der Compiler schreibt nicht durch "
+               "Links.\n"
                "Entfernen Sie den Link oder wählen Sie ein anderes Verzeichnis. Es wurde nichts erstellt.",
-               "The destination directory holds the link \"%1\" to \"%2\". The compiler does not write through "
+               "The destination directory holds the link \"%1\" to \"%2\". The compiler does not write "
+               "through "
                "links.\nRemove the link or choose another directory. Nothing was built.",
                "Le dossier de destination contient le lien \"%1\" vers \"%2\". Le compilateur n´écrit pas à "
                "travers des liens.\nSupprimez le lien ou choisissez un autre dossier. Rien n´a été créé.")
@@ -218,7 +291,7 @@ QString LinkInBuildText(const QString& link, bool isTarget) {
 }
 
 bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 limit, bool executable,
-                        FileIdentity* written, const QString* projectFolder) {
+                        FileIdentity* written, bool judgePlace) {
     Add(relative.mid(relative.lastIndexOf(u'/') + 1).toLower() + QStringLiteral(" ... "));
     int error = source.isEmpty() ? ENOENT : 0;
     QString refusal;
@@ -230,16 +303,24 @@ bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 l
         struct stat st {};
         if (from < 0 || ::fstat(from, &st) != 0)
             error = errno;
-        else if (projectFolder && LeadsOutThroughLink(source, name.Path(), *projectFolder))
-            refusal = LinkOutText(source, name.Path());
+        else if (judgePlace && !InOwnPlace(name.Path(), projectFolder_, appFolder_))
+            refusal = ReachedThroughLink(source, name.Path()) ? LinkOutText(source, name.Path())
+                                                              : OutsideText(source, name.Path());
         else if (st.st_size > limit)
             refusal = TooLargeText(source, st.st_size);
+        else
+            size_ = st.st_size;
     }
     if (!error && refusal.isEmpty()) {
-        // A fresh file: its date is now, and a failed copy leaves the old one in place. A data
-        // file never becomes a program, whatever mode it had.
+        // A fresh file: its date is now, and a failed or cancelled copy leaves the old one in
+        // place. A data file never becomes a program, whatever mode it had.
         struct stat st {};
-        error = OpenedName(folder_, relative, true).CopyAsNew(from, limit, executable, &st);
+        const auto piece = [this](qint64 copied) {
+            copied_ = copied;
+            if (OnPiece) OnPiece(copied);
+            return !cancel_;
+        };
+        error = OpenedName(folder_, relative, true).CopyAsNew(from, limit, executable, &st, piece);
         if (!error && written) *written = {quint64(st.st_dev), quint64(st.st_ino)};
         // It grew past the bound while it was copied.
         struct stat now {};
@@ -247,15 +328,21 @@ bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 l
             refusal = TooLargeText(source, now.st_size);
     }
     if (from >= 0) ::close(from);
+    copied_ = 0;
+    size_ = 0;
+    if (error == ECANCELED) {
+        AppendToLast(CancelMark());
+        return false;
+    }
+    if (refusal.isEmpty() && error) refusal = NotCopiedText(source, error);
     if (!refusal.isEmpty()) refusals_ << refusal;
-    const bool ok = !error && refusal.isEmpty();
-    AppendToLast(ok ? QStringLiteral("OK") : ErrorMark());
-    return ok;
+    AppendToLast(refusal.isEmpty() ? QStringLiteral("OK") : ErrorMark());
+    return refusal.isEmpty();
 }
 
 bool RuntimeBuild::Write(const QString& relative, const QByteArray& bytes) {
     const int error = OpenedName(folder_, relative, true).Replace(bytes);
-    if (error) ReportWriteFailure(path_ + relative, error);
+    if (error) failedWrites_.emplace_back(path_ + relative, error);
     return error == 0;
 }
 
@@ -278,58 +365,108 @@ bool RuntimeBuild::Build(const RuntimeBuildSource& source, const QString& path,
 
 bool RuntimeBuild::Build(const RuntimeBuildSource& source, int folder, const QString& path,
                          const QString& executableName) {
+    if (!Prepare(source, executableName)) return false;
+    const bool built = Run(folder, path);
+    Finish();
+    return built;
+}
+
+bool RuntimeBuild::Prepare(const RuntimeBuildSource& source, const QString& executableName) {
     program_ = {};
     refusals_.clear();
+    if (FindBuildNameClash(source, executableName)) return false;
+    executableName_ = executableName;
+    executablePath_ = source.ExecutablePath;
+    appFolder_ = source.AppFolder;
+    projectFolder_ = source.ProjectFolder;
+    compMod_.reset();
+    if (source.CompModBytes) compMod_ = source.CompModBytes();
+    compModWritten_ = source.CompModWritten;
+    {
+        const std::unique_ptr<IniFile> ini = IniFile::FromContents(QByteArray());
+        if (source.WriteHardwareSettings) source.WriteHardwareSettings(*ini);
+        hardware_ = ini->Contents();
+    }
+    panelSettings_.reset();
+    if (source.AutoSave && source.WriteDefaultSettings) {
+        panelSettings_ = IniFile::FromContents(QByteArray());
+        source.WriteDefaultSettings(*panelSettings_);
+    }
+    copies_ = DataCopies(source);
+    libraryFiles_ = source.LibraryFiles;
+    return true;
+}
+
+bool RuntimeBuild::Stop() {
+    Add(QString());
+    Add(tr3("Abgebrochen.", "Cancelled.", "Annulé."));
+    return false;
+}
+
+bool RuntimeBuild::Run(int folder, const QString& path) {
     folder_ = folder;
     path_ = path;
-    if (FindBuildNameClash(source, executableName)) return false;
-    if (const QString link = FindLinkInBuild(source, folder); !link.isEmpty()) {
+    compModWrittenNow_ = false;
+    failedWrites_.clear();
+    if (const QString link = FindLinkOnTheWay(copies_, folder); !link.isEmpty()) {
         refusals_ << LinkInBuildText(link);
         return false;
     }
     for (const QString& own : kOwnFolders) OpenedName(folder, own, false).MakeFolder();
-    bool ok = Copy(source.ExecutablePath, executableName, kAnyFileSize, true, &program_);
+    bool ok = Copy(executablePath_, executableName_, kAnyFileSize, true, &program_);
     // The settings files under the spelling the program finds them by.
     for (const char* name : kSettingsFiles) {
-        const QString from = ResolvePath(source.AppFolder, QString::fromLatin1(name));
+        if (cancel_) return Stop();
+        const QString from = ResolvePath(appFolder_, QString::fromLatin1(name));
         if (!QFileInfo(from).isFile()) continue;
         QString relative = QString::fromLatin1(name).replace(u'\\', u'/');
         relative = relative.left(relative.lastIndexOf(u'/') + 1) + QFileInfo(from).fileName();
         Copy(from, relative, kMaxBuildDataFileBytes);
     }
+    if (cancel_) return Stop();
 
     const QString compMod = QStringLiteral("comp.mod");
-    const bool projectWritten = source.CompModBytes && Write(compMod, source.CompModBytes());
-    if (projectWritten && source.CompModWritten) source.CompModWritten(path + compMod);
-    ok = projectWritten && ok;
+    compModWrittenNow_ = compMod_ && Write(compMod, *compMod_);
+    ok = compModWrittenNow_ && ok;
 
-    for (const DataCopy& copy : DataCopies(source))
-        Copy(copy.From, copy.To, kMaxBuildDataFileBytes, false, nullptr, &source.ProjectFolder);
-    for (const QString& file : source.LibraryFiles)
-        Copy(source.AppFolder + FilePart(file), FilePart(file), kMaxBuildDataFileBytes);
+    for (const DataCopy& copy : copies_) {
+        if (cancel_) return Stop();
+        Copy(copy.From, copy.To, kMaxBuildDataFileBytes, false, nullptr, true);
+    }
+    for (const QString& file : libraryFiles_) {
+        if (cancel_) return Stop();
+        Copy(appFolder_ + FilePart(file), FilePart(file), kMaxBuildDataFileBytes);
+    }
+    if (cancel_) return Stop();
 
     // The new hardware settings replace the old file only once they are written whole.
-    {
-        const std::unique_ptr<IniFile> ini = IniFile::FromContents(QByteArray());
-        if (source.WriteHardwareSettings) source.WriteHardwareSettings(*ini);
-        ok = Write(QStringLiteral("Settings/HARDWARE.INI"), ini->Contents()) && ok;
-    }
-    if (source.AutoSave && source.WriteDefaultSettings) {
-        // What an earlier build or run left in the side file stays; a link there is replaced.
-        const QString sideFile = FilePart(ComponentStateFileName(compMod, source.AppFolder));
-        QByteArray kept;
-        const OpenedName old(folder, sideFile, false);
-        if (const int fd = S_ISREG(old.Mode()) ? old.OpenForReading() : -1; fd >= 0) {
-            if (ReadOpenFile(fd, kept, kMaxSideFileBytes) != 0) kept.clear();
-            ::close(fd);
-        }
-        const std::unique_ptr<IniFile> side = IniFile::FromContents(kept);
-        source.WriteDefaultSettings(*side);
-        if (side->Modified()) Write(sideFile, side->Contents());
-    }
+    ok = Write(QStringLiteral("Settings/HARDWARE.INI"), hardware_) && ok;
+    if (panelSettings_) WriteSideFile();
     Add(QString());
     Add(tr3("Fertig.", "Completed.", "Terminé."));
     return ok;
+}
+
+void RuntimeBuild::WriteSideFile() {
+    // What an earlier build or run left in the side file stays; a link there is replaced.
+    const QString sideFile = FilePart(ComponentStateFileName(QStringLiteral("comp.mod"), appFolder_));
+    QByteArray kept;
+    const OpenedName old(folder_, sideFile, false);
+    if (const int fd = S_ISREG(old.Mode()) ? old.OpenForReading() : -1; fd >= 0) {
+        if (ReadOpenFile(fd, kept, kMaxSideFileBytes) != 0) kept.clear();
+        ::close(fd);
+    }
+    const std::unique_ptr<IniFile> side = IniFile::FromContents(kept);
+    for (const QString& section : panelSettings_->ReadSections())
+        for (const QString& key : panelSettings_->ReadSection(section))
+            side->WriteString(section, key, panelSettings_->ReadString(section, key, QString()));
+    if (side->Modified()) Write(sideFile, side->Contents());
+}
+
+void RuntimeBuild::Finish() {
+    if (compModWrittenNow_ && compModWritten_) compModWritten_(path_ + QStringLiteral("comp.mod"));
+    for (const auto& [path, error] : failedWrites_) ReportWriteFailure(path, error);
+    failedWrites_.clear();
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -367,6 +504,10 @@ TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
     SpeedButton1->setIcon(MakeToolIcon(ToolIcon::Open));
     StatusLines = new QListWidget(this);
     StatusLines->setObjectName(QStringLiteral("StatusLines"));
+    CopyProgress = new QProgressBar(this);
+    CopyProgress->setObjectName(QStringLiteral("CopyProgress"));
+    CopyProgress->setRange(0, 1000);
+    CopyProgress->hide();
     CancelBtn = new QPushButton(tr3("&Schliessen", "&Close", "&Fermer"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CompileBtn = new QPushButton(tr3("&Compilieren", "C&ompile", "C&ompiler"), this);
@@ -389,6 +530,7 @@ TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
     layout->addLayout(nameRow);
     layout->addWidget(Label4);
     layout->addWidget(StatusLines, 1);
+    layout->addWidget(CopyProgress);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CancelBtn);
     buttons->addStretch(1);
@@ -489,15 +631,67 @@ QStringList TCompiler::StatusTexts() const {
     return lines_;
 }
 
+void TCompiler::ShowLines(const QStringList& lines) {
+    StatusLines->clear();
+    StatusLines->addItems(lines);
+    StatusLines->scrollToBottom();
+    StatusLines->repaint();
+}
+
+void TCompiler::SetBuilding(RuntimeBuild* build) {
+    building_ = build;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CompilePath, FileEdit, SpeedButton1, CompileBtn, StartBtn})
+        control->setEnabled(!build);
+    CancelBtn->setText(build ? tr3("&Abbrechen", "&Cancel", "&Annuler")
+                             : tr3("&Schliessen", "&Close", "&Fermer"));
+    CopyProgress->setValue(0);
+    CopyProgress->setVisible(build != nullptr);
+}
+
+void TCompiler::reject() {
+    if (building_) {
+        building_->Cancel();
+        if (!ClosingBySignal()) return;
+    }
+    QDialog::reject();
+}
+
+bool TCompiler::RunBeside(RuntimeBuild& build, const QString& folder) {
+    SetBuilding(&build);
+    const auto showProgress = [this, &build] {
+        const RuntimeBuild::CopyProgress progress = build.Progress();
+        CopyProgress->setValue(progress.Size > 0 ? int(progress.Copied * 1000 / progress.Size) : 0);
+        const QStringList lines = build.Lines();
+        if (lines.size() != StatusLines->count() ||
+            (StatusLines->count() > 0 && StatusLines->item(StatusLines->count() - 1)->text() != lines.last()))
+            ShowLines(lines);
+    };
+    QTimer shown;
+    connect(&shown, &QTimer::timeout, this, showProgress);
+    shown.start(100);
+    QEventLoop wait;
+    bool built = false;
+    const int target = target_;
+    std::thread builder([&build, &built, &wait, target, folder] {
+        built = build.Run(target, folder);
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const QPointer<TCompiler> self(this);
+    // A close by signal ends the wait and the build with it, within one piece of a copy.
+    const bool cut = !ExecUnlessClosing(wait);
+    if (cut) build.Cancel();
+    builder.join();
+    shown.stop();
+    if (!self) return false;
+    SetBuilding(nullptr);
+    ShowLines(build.Lines());
+    return built && !cut;
+}
+
 std::optional<TCompiler::Built> TCompiler::Compile() {
     StatusLines->clear();
     lines_.clear();
-    const auto show = [this] {
-        StatusLines->clear();
-        StatusLines->addItems(lines_);
-        StatusLines->scrollToBottom();
-        StatusLines->repaint();
-    };
     const QString path = CompilePath->text();
     const QString notCreated =
         tr3(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***");
@@ -510,12 +704,12 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
         ShowError(BuildNameClashText(*clash, WithTrailingSeparator(path)),
                   tr3("Compiler", "Compiler", "Compilateur"));
         lines_ << path + notCreated;
-        show();
+        ShowLines(lines_);
         return std::nullopt;
     }
     if (!CheckTargetDirectory(path)) {
         lines_ << path + notCreated;
-        show();
+        ShowLines(lines_);
         return std::nullopt;
     }
     const QString caption = tr3("Compiler", "Compiler", "Compilateur");
@@ -523,19 +717,25 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
     if (const QString link = FindLinkInBuild(source, target_); !link.isEmpty()) {
         ShowError(LinkInBuildText(link), caption);
         lines_ << path + notCreated;
-        show();
+        ShowLines(lines_);
         CloseTarget();
         return std::nullopt;
     }
     lines_ << path + QStringLiteral(" ... OK");
-    show();
+    ShowLines(lines_);
     // The folder as the build wrote into it, so that the program started is the one written.
     const QString folder = targetPath_;
     if (OnBusy) OnBusy(true);
-    RuntimeBuild build(lines_, show);
-    const bool built = build.Build(source, target_, folder, name);
+    RuntimeBuild build(lines_);
+    build.OnPiece = OnCopyPiece;
+    const QPointer<TCompiler> self(this);
+    const bool built = build.Prepare(source, name) && RunBeside(build, folder);
+    if (!self) return std::nullopt;
+    build.Finish();
     if (OnBusy) OnBusy(false);
     CloseTarget();
+    // Given up for a close by signal: nobody is told.
+    if (ClosingBySignal()) return std::nullopt;
     if (!build.Refusals().isEmpty()) ShowError(build.Refusals().join(u'\n'), caption);
     if (!built) return std::nullopt;
     return Built{folder + name, folder, build.Program()};

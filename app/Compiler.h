@@ -6,8 +6,13 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/FileIO.h"
 
@@ -15,6 +20,7 @@ class IniFile;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -84,10 +90,20 @@ QString FindLinkInBuild(const RuntimeBuildSource& source, int folder);
 QString LinkInBuildText(const QString& link, bool isTarget = false);
 
 // Runs one build into a folder (existing): the status lines go to `lines`, and `changed` (when
-// set) is called after each, so that a dialog can show them.
+// set) is called after each, in the thread that builds.
+//
+// A build has three parts, so that its long work (copying data files of up to 2 GiB) can go on
+// beside the window: Prepare, in the window's thread, takes from the project what the build
+// writes and finds its data files; Run, in any thread, writes the folder; Finish, in the
+// window's thread again, tells what was written and the writes that failed. Build does all
+// three in turn.
 class RuntimeBuild {
 public:
     RuntimeBuild(QStringList& lines, std::function<void()> changed = {});
+    ~RuntimeBuild();
+    RuntimeBuild(const RuntimeBuild&) = delete;
+    RuntimeBuild& operator=(const RuntimeBuild&) = delete;
+
     // The executable is `executableName` (no extension) in the folder open as `folder`, whose
     // real path is `path` (ending in "/"). Every file and folder is made from that descriptor,
     // never through a link. True when the build's own files (the program, "comp.mod", the
@@ -99,30 +115,90 @@ public:
     // The same into the folder `path`, found as the system resolves the folders above it; a
     // link at its own name is not followed (false, nothing written).
     bool Build(const RuntimeBuildSource& source, const QString& path, const QString& executableName);
+
+    // Window's thread: the project's part of the build (comp.mod, the hardware and front-panel
+    // settings) and its data files, each once. False when a data file clashes with one of the
+    // build's files: nothing may be written then.
+    bool Prepare(const RuntimeBuildSource& source, const QString& executableName);
+    // Any thread, after Prepare: writes the folder, as Build tells.
+    bool Run(int folder, const QString& path);
+    // Window's thread, after Run: "comp.mod" is told to the source, failed writes are reported.
+    void Finish();
+
+    // Any thread: the build ends at the next piece of a copy or the next file. The file being
+    // copied is not put in place (an older one there stays), nothing after it is written, and
+    // Run answers false.
+    void Cancel() { cancel_ = true; }
+    bool Cancelled() const { return cancel_; }
+    // Any thread: the copy under way, its bytes copied so far and its size (0 between copies).
+    struct CopyProgress {
+        qint64 Copied = 0;
+        qint64 Size = 0;
+    };
+    CopyProgress Progress() const { return {copied_.load(), size_.load()}; }
+    // Any thread: the status lines so far.
+    QStringList Lines() const;
+    // Called in the building thread after each piece of a copy (tests hold a copy half-way).
+    std::function<void(qint64 copied)> OnPiece;
+
     // The program the last Build wrote, as it lay on the disk then.
     FileIdentity Program() const { return program_; }
-    // Why the last Build refused data files (too large, reached through a link out of the
-    // project's folder) or stopped at a link: one text each, in the language in use.
+    // Why the last Build did not copy data files (outside the project's folder, too large, not
+    // a regular file, missing, not writable) or stopped at a link: one text each, naming the
+    // file, in the language in use.
     const QStringList& Refusals() const { return refusals_; }
+
+    // One data file of the project and where it goes, relative to the built folder.
+    struct DataCopy {
+        QString Stored;
+        QString From;
+        QString To;
+    };
 
 private:
     // Copies `source` to `relative` below the folder as a new file: a line with its file name
     // in lower case and " ... ", then "OK" or the error mark. A file larger than `limit` is
-    // refused; with `judgeLinks`, so is one reached through a link out of the project's folder
-    // `projectFolder`. Only the copy of the program itself is executable (mode 0755);
-    // `written` gets the new file's identity.
+    // refused; with `judgePlace`, so is one that lies outside the project's folder and the
+    // program's "Data" folder, where the system's own resolution of its name leads. Only the
+    // copy of the program itself is executable (mode 0755); `written` gets the new file's
+    // identity.
     bool Copy(const QString& source, const QString& relative, qint64 limit, bool executable = false,
-              FileIdentity* written = nullptr, const QString* projectFolder = nullptr);
-    // Writes `bytes` to `relative` below the folder; a failure is reported.
+              FileIdentity* written = nullptr, bool judgePlace = false);
+    // Writes `bytes` to `relative` below the folder; a failure is kept for Finish.
     bool Write(const QString& relative, const QByteArray& bytes);
+    // The front panel's settings into the side file of "comp.mod", keeping what an earlier
+    // build or run left there.
+    void WriteSideFile();
     void Add(const QString& line);
     void AppendToLast(const QString& text);
+    // The end of a cancelled build: false.
+    bool Stop();
+
     QStringList& lines_;
+    mutable std::mutex linesMutex_;
     std::function<void()> changed_;
     FileIdentity program_;
     QStringList refusals_;
     int folder_ = -1;
     QString path_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<qint64> copied_{0};
+    std::atomic<qint64> size_{0};
+
+    // What Prepare took.
+    QString executableName_;
+    QString executablePath_;
+    QString appFolder_;
+    QString projectFolder_;
+    std::optional<QByteArray> compMod_;
+    QByteArray hardware_;
+    std::unique_ptr<IniFile> panelSettings_;
+    std::vector<DataCopy> copies_;
+    QStringList libraryFiles_;
+    std::function<void(const QString& path)> compModWritten_;
+    // What Run left to Finish.
+    bool compModWrittenNow_ = false;
+    std::vector<std::pair<QString, int>> failedWrites_;
 };
 
 class TCompiler : public QDialog {
@@ -157,6 +233,8 @@ public:
     std::function<bool()> ConfirmBuild;
     // Set around a build: the main window's status label and cursor.
     std::function<void(bool busy)> OnBusy;
+    // Tests: called in the building thread after each piece of a copy.
+    std::function<void(qint64 copied)> OnCopyPiece;
 
     QLabel* Label5 = nullptr;
     QLabel* Label1 = nullptr;
@@ -167,9 +245,16 @@ public:
     QLineEdit* FileEdit = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QListWidget* StatusLines = nullptr;
+    // The copy under way, shown while a build goes on.
+    QProgressBar* CopyProgress = nullptr;
+    // "Schliessen"; while a build goes on "Abbrechen", which ends the build.
     QPushButton* CancelBtn = nullptr;
     QPushButton* CompileBtn = nullptr;
     QPushButton* StartBtn = nullptr;
+
+    // While a build goes on, closing the dialog (Esc, the window's close) ends the build and
+    // leaves the dialog open; a close by signal closes it as well.
+    void reject() override;
 
 protected:
     bool event(QEvent* e) override;
@@ -183,10 +268,18 @@ private:
         FileIdentity Identity;
     };
     std::optional<Built> Compile();
+    // Runs `build` beside the window, which keeps answering; the status lines and the copy's
+    // progress are shown as it goes. False when it failed, was cancelled or a close by signal
+    // cut it short.
+    bool RunBeside(RuntimeBuild& build, const QString& folder);
+    void ShowLines(const QStringList& lines);
+    // The controls while a build goes on: only "Abbrechen" answers.
+    void SetBuilding(RuntimeBuild* build);
     void CloseTarget();
     QString folderName_;
     // The target folder CheckTargetDirectory opened, and its real path.
     int target_ = -1;
     QString targetPath_;
     QStringList lines_;
+    RuntimeBuild* building_ = nullptr;
 };

@@ -184,7 +184,8 @@ void EditorTools::BuildApplication(TPlatine& mainSheet) {
     dialog.OnBusy = [this](bool busy) {
         if (busy) {
             window_.repaint();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The build goes on beside the window, and its dialog can cancel it.
+            QApplication::setOverrideCursor(Qt::BusyCursor);
             window_.ShowStatus(QStringLiteral("Compilation..."));
         } else {
             window_.ShowStatus(QStringLiteral("---"));

@@ -34,10 +34,47 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     return error;
 }
 
-int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes) {
-    const int error = OpenedName(path, OpenedName::LastLink::KeptInFolder).Replace(bytes);
+namespace {
+
+// What the file at a kept name holds (`bytes`, empty for none), and whether a link there is
+// followed: not when `keeps` refuses what the file it names holds, or that cannot be read.
+int ReadKept(const OpenedName& name, QByteArray& bytes, qint64 limit, const KeptContentJudge& keeps,
+             bool& followed) {
+    bytes.clear();
+    followed = !name.ReplacesLink();
+    if (!followed) return 0;
+    if (name.Error()) return name.Error();
+    // Nothing there yet: nothing to lose.
+    if (!name.Mode()) return ENOENT;
+    const int fd = name.OpenForReading();
+    int error = fd < 0 ? errno : ReadOpenFile(fd, bytes, limit);
+    if (fd >= 0) ::close(fd);
+    if (name.FollowsLink() && keeps && (error || !keeps(bytes))) {
+        followed = false;
+        bytes.clear();
+        error = 0;
+    }
+    return error;
+}
+
+}  // namespace
+
+int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes, const KeptContentJudge& keeps,
+                          qint64 limit) {
+    const OpenedName name(path, OpenedName::LastLink::KeptInFolder);
+    QByteArray held;
+    bool followed = true;
+    if (keeps && name.FollowsLink()) ReadKept(name, held, limit, keeps, followed);
+    const int error =
+        followed ? name.Replace(bytes) : OpenedName(path, OpenedName::LastLink::Replaced).Replace(bytes);
     NoteCloseProgress();
     return error;
+}
+
+int ReadFileKeptInFolder(const QString& path, QByteArray& bytes, qint64 limit,
+                         const KeptContentJudge& keeps) {
+    bool followed = true;
+    return ReadKept(OpenedName(path, OpenedName::LastLink::KeptInFolder), bytes, limit, keeps, followed);
 }
 
 FileIdentity RegularFileIdentity(const QString& path) {

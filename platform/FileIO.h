@@ -26,7 +26,18 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // beside it that a project may write unasked (not hidden, not one code is loaded from); one
 // that leads out of its own folder or to such a file is replaced by the file instead of the
 // file it names being written over.
-int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes);
+//
+// `keeps` (when given) judges what the file a followed link names holds now (read within
+// `limit` bytes): the link is followed only when that file is missing or `keeps` answers true
+// for its content, else the link is replaced as well and the file it names stays as it is.
+using KeptContentJudge = std::function<bool(const QByteArray& content)>;
+int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes, const KeptContentJudge& keeps = {},
+                          qint64 limit = 0);
+// Reads such a file as WriteFileKeptInFolder takes it: a link that a write replaces reads as an
+// empty file. One longer than `limit` bytes is refused with EFBIG. Returns 0 or the errno of the
+// step that failed (and then no bytes).
+int ReadFileKeptInFolder(const QString& path, QByteArray& bytes, qint64 limit,
+                         const KeptContentJudge& keeps = {});
 
 // Where a file lies: its device and inode number; both 0 for none.
 struct FileIdentity {

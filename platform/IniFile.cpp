@@ -215,17 +215,37 @@ bool ParseInteger(const QString& text, int& out) {
 }
 }  // namespace
 
+namespace {
+
+// The lines of `bytes` that hold something, without their line ends.
+QList<QByteArray> FilledLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : QByteArray(bytes).replace('\r', '\n').split('\n'))
+        if (!line.trimmed().isEmpty()) lines << line;
+    return lines;
+}
+
+}  // namespace
+
+bool ReadsBackWhole(const QByteArray& bytes) {
+    if (bytes.size() > kMaxIniFileBytes) return false;
+    const std::unique_ptr<IniFile> ini = IniFile::FromContents(bytes);
+    return FilledLines(ini->Contents()) == FilledLines(bytes);
+}
+
 IniFile::IniFile(const QString& path, Links links)
     : d_(std::make_unique<Impl>()), path_(path), links_(links) {
     d_->ini.SetSpaces(false);
     // A file that cannot be read (a device or a FIFO among them) reads as empty, as one missing,
     // and so does one beyond the bounds.
+    if (path.isEmpty()) return;
     QByteArray data;
     // A file the program names beside a project that is a link a write replaces: what the
     // link names is not this file, and none of it may reach the file written in its place.
-    if (links == Links::KeptInFolder && OpenedName(path, OpenedName::LastLink::KeptInFolder).ReplacesLink())
-        return;
-    if (!path.isEmpty() && ReadFileBytes(path, data, kMaxIniFileBytes) == 0) d_->Load(data);
+    const int error = links == Links::KeptInFolder
+                          ? ReadFileKeptInFolder(path, data, kMaxIniFileBytes, ReadsBackWhole)
+                          : ReadFileBytes(path, data, kMaxIniFileBytes);
+    if (error == 0) d_->Load(data);
 }
 
 std::unique_ptr<IniFile> IniFile::FromContents(const QByteArray& contents) {
@@ -349,8 +369,9 @@ QByteArray IniFile::Contents() const {
 
 bool IniFile::UpdateFile() {
     if (inMemory_) return false;
-    const int error = links_ == Links::KeptInFolder ? WriteFileKeptInFolder(path_, Contents())
-                                                    : WriteFileReplacing(path_, Contents());
+    const int error = links_ == Links::KeptInFolder
+                          ? WriteFileKeptInFolder(path_, Contents(), ReadsBackWhole, kMaxIniFileBytes)
+                          : WriteFileReplacing(path_, Contents());
     if (error) ReportWriteFailure(path_, error);
     lastWriteFailed_ = error != 0;
     if (lastWriteFailed_) return false;

@@ -19,11 +19,17 @@
 
 #include "platform/Extended.h"
 
+// Whether a file of `bytes`, written again as settings, keeps every line it has (blank lines
+// and line ends aside): each line is a section or a key the settings hold as they stand. Lines
+// of any other kind (notes, a comment at the end) would be lost.
+bool ReadsBackWhole(const QByteArray& bytes);
+
 class IniFile {
 public:
     // How the file is read and written when its name is a symbolic link: through the link, or,
     // for a file the program names beside a project, through it only while the link leads to
-    // a file beside it that a project may write unasked (WriteFileKeptInFolder); a link that is
+    // a file beside it that a project may write unasked (WriteFileKeptInFolder) and that file
+    // reads back whole (ReadsBackWhole: a notes file there keeps every line); a link that is
     // replaced instead reads as an empty file.
     enum class Links { Followed, KeptInFolder };
     // Loads `path` when it exists; a missing file is an empty INI.

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kMaxLinks = 40;
+// How far a copy's writing may run ahead of the disk.
+constexpr qint64 kSyncLag = qint64(8) << 20;
 
 // The real path of the folder open as `fd`, as the system keeps it; null with `error` set when
 // it cannot be read.
@@ -187,6 +189,7 @@ OpenedName::OpenedName(const QString& path, LastLink lastLink) {
         path_ = Joined(RealFolder(folder_, error), QFile::decodeName(last_));
         if (error && !error_) error_ = error;
     }
+    followsLink_ = links > 0;
     if (linkFolder < 0) return;
     // A link that leads out of its own folder (or nowhere that can be reached) is replaced, and
     // so is one to a file beside it that a project may not write unasked: a hidden one (the
@@ -205,6 +208,7 @@ OpenedName::OpenedName(const QString& path, LastLink lastLink) {
     error_ = error;
     mode_ = S_IFLNK;
     replacesLink_ = true;
+    followsLink_ = false;
     path_ = Joined(own, QFile::decodeName(linkName));
 }
 
@@ -347,21 +351,31 @@ int OpenedName::ReplaceAsNew(const QByteArray& bytes, bool executable, struct st
                        executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
-int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat* written) const {
+int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat* written,
+                          const std::function<bool(qint64 copied)>& piece) const {
     return ReplaceFile(
-        [source, limit](int fd) {
+        [source, limit, &piece](int fd) {
             // A piece at a time: a file of any size takes no more memory than one piece.
-            QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+            QByteArray bytes(qsizetype(1) << 20, Qt::Uninitialized);
             qint64 total = 0;
             for (;;) {
-                const ssize_t n = ::read(source, piece.data(), size_t(piece.size()));
+                const ssize_t n = ::read(source, bytes.data(), size_t(bytes.size()));
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) return errno;
                 if (n == 0) return 0;
                 // The size the copy was judged by may have grown since.
                 total += n;
                 if (total > limit) return EFBIG;
-                if (const int error = WriteAll(fd, piece.constData(), n)) return error;
+                if (const int error = WriteAll(fd, bytes.constData(), n)) return error;
+                // The disk is given each piece at once and a few pieces behind is waited for:
+                // little stays to be written at the end, so the flush before the new file
+                // takes the old one's place is short, and so is a copy given up.
+                ::sync_file_range(fd, total - n, n, SYNC_FILE_RANGE_WRITE);
+                if (total > kSyncLag)
+                    ::sync_file_range(
+                        fd, total - kSyncLag - n, n,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                if (piece && !piece(total)) return ECANCELED;
             }
         },
         executable ? NewMode::Executable : NewMode::Plain, written);

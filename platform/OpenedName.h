@@ -60,6 +60,8 @@ public:
     // KeptInFolder for a link whose file may not be written through it): what it names is
     // not the file.
     bool ReplacesLink() const { return replacesLink_; }
+    // Whether the last part is a link that is followed: the file is the one it names.
+    bool FollowsLink() const { return followsLink_; }
     // The link a name below a folder met on the way (where it stands, a real path); empty when
     // it met none.
     const QString& LinkOnTheWay() const { return linkOnTheWay_; }
@@ -91,8 +93,10 @@ public:
     int ReplaceAsNew(const QByteArray& bytes, bool executable, struct stat* written = nullptr) const;
     // As ReplaceAsNew, the content read in pieces from the open file `source` (from where it
     // stands) and never held whole: a file longer than `limit` bytes is refused with EFBIG, and
-    // nothing is put in place.
-    int CopyAsNew(int source, qint64 limit, bool executable, struct stat* written = nullptr) const;
+    // nothing is put in place. `piece` (when given) is told the bytes copied so far after each
+    // piece; its false ends the copy with ECANCELED, and nothing is put in place either.
+    int CopyAsNew(int source, qint64 limit, bool executable, struct stat* written = nullptr,
+                  const std::function<bool(qint64 copied)>& piece = {}) const;
     // Removes the file when it is a regular one (anything else stays; a link only where the
     // link itself is what a write replaces). Returns 0 when nothing is there any more.
     int Remove() const;
@@ -119,6 +123,7 @@ private:
     mode_t mode_ = 0;
     // The last part is a link that leads out of its folder and is replaced itself.
     bool replacesLink_ = false;
+    bool followsLink_ = false;
     QString linkOnTheWay_;
 };
 

@@ -1,10 +1,12 @@
 // The editor's tool windows on a real main window: the hint box, the parts list, the
 // configuration tree, the printout of a sheet and the stand-alone build.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -14,10 +16,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <typeinfo>
 
 #include "AppFixture.h"
@@ -43,6 +49,7 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
+#include "platform/CloseBySignal.h"
 #include "tests/support/PdfInfo.h"
 
 namespace {
@@ -526,8 +533,9 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     WriteFile(Path("libftd2xx.so"), "vendor");
     const QString target = Path("out/compilation_/");
 
-    QStringList status, started;
+    QStringList status, started, errors;
     tools->ExecCompiler = [&](TCompiler& d) {
+        d.ShowError = [&](const QString& text, const QString&) { errors << text; };
         EXPECT_EQ(d.CompilePath->text(), Path("compilation_/"));
         EXPECT_EQ(d.FileEdit->text(), QStringLiteral("compilation"));
         d.CompilePath->setText(target);
@@ -599,6 +607,10 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     EXPECT_TRUE(ReadAll(target + "COMP_Default.set").contains("Saved=1"));
     EXPECT_TRUE(log.calls.contains("panel run mode 1"));
     EXPECT_EQ(started, QStringList({target + ".._Motor", target}));
+    // Each build names the file it could not copy, and why.
+    const QString missingText = QStringLiteral("Die Datei \"%1\" wurde nicht kopiert: %2")
+                                    .arg(Path("Data/missing.so"), FileErrorText(ENOENT));
+    EXPECT_EQ(errors, QStringList({missingText, missingText})) << Text(errors);
     // The project keeps its name.
     EXPECT_EQ(window->CurrentFileName(), QString());
 }
@@ -699,14 +711,18 @@ TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
     }
 }
 
-TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
+TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
     WriteFile(Path("zenvarit40"), "program");
     WriteFile(Path("outside/id_rsa"), "secret key");
     WriteFile(Path("P/real.txt"), "inside");
+    WriteFile(Path("Data/own.bin"), "own");
     ASSERT_TRUE(QFile::link(Path("outside/id_rsa"), Path("P/secret.txt")));
     ASSERT_TRUE(QFile::link(Path("P/real.txt"), Path("P/alias.txt")));
     QDir().mkpath(Path("P/lnk"));
+    QDir().mkpath(Path("P/sub"));
+    WriteFile(Path("P/sub2/deep.bin"), "deep");
     ASSERT_TRUE(QFile::link(Path("outside"), Path("P/lnk/out")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("P/fifo")).constData(), 0600), 0);
     // Larger than one piece of a copy, with no run of equal bytes.
     QByteArray pieces;
     for (int i = 0; pieces.size() < (5 << 19) + 3; ++i) pieces += QByteArray::number(i) + ',';
@@ -716,62 +732,106 @@ TEST_F(ToolsTest, ADataFileTooLargeOrLinkedOutOfTheProjectIsRefusedAndNamed) {
     ASSERT_TRUE(QFile::resize(Path("P/over.bin"), kMaxBuildDataFileBytes + 1));
     WriteFile(Path("P/huge.bin"), "");
     ASSERT_TRUE(QFile::resize(Path("P/huge.bin"), qint64(100) << 30));
+    // The project's folder is the working folder, as after opening it. Names beginning with
+    // "~/" lie in the test's folder.
+    ProjectFolder = Path("P/");
+    const auto name = [this](const char* text) {
+        const QString s = QString::fromUtf8(text);
+        return s.startsWith(QStringLiteral("~/")) ? Path(s.mid(2)) : s;
+    };
     const struct {
-        const char* stored;
-        QByteArray copied;     // null: refused
-        const char* mentions;  // what the message says beside the name
+        std::vector<const char*> stored;    // the names components give, one file
+        QByteArray copied;                  // null: refused
+        std::vector<const char*> mentions;  // what the message says beside the first name
+        const char* named = nullptr;        // the name it gives, when not the first stored
     } cases[] = {
-        {"pieces.bin", pieces, nullptr},           // more than one piece of a copy
-        {"alias.txt", "inside", nullptr},          // a link inside the project's folder
-        {"secret.txt", {}, "outside/id_rsa"},      // a link out of it
-        {"lnk/out/id_rsa", {}, "outside/id_rsa"},  // a folder linked out of it
-        {"over.bin", {}, " 2049 MiB"},             // one byte over the bound
-        {"huge.bin", {}, " 102400 MiB"},
+        {{"pieces.bin"}, pieces, {}},               // more than one piece of a copy
+        {{"alias.txt"}, "inside", {}},              // a link inside the project's folder
+        {{"sub\\..\\sub2\\deep.bin"}, "deep", {}},  // ".." that stays inside
+        {{"~/Data/own.bin"}, "own", {}},            // the program's data folder is the project's too
+        // Named four times, in several spellings of its place: copied once.
+        {{"real.txt", "real.txt", "~/P/real.txt", "REAL.TXT"}, "inside", {}},
+        {{"secret.txt"}, {}, {"über einen Link", "~/outside/id_rsa"}},      // a link out of it
+        {{"lnk/out/id_rsa"}, {}, {"über einen Link", "~/outside/id_rsa"}},  // a folder linked out of it
+        {{"~/outside/id_rsa"}, {}, {"außerhalb des Projektordners", "~/outside/id_rsa"}},  // named whole
+        {{"..\\outside\\id_rsa"},
+         {},
+         {"außerhalb des Projektordners", "~/outside/id_rsa"},
+         "~/P/../outside/id_rsa"},
+        {{"over.bin"}, {}, {" 2049 MiB"}},  // one byte over the bound
+        {{"huge.bin"}, {}, {" 102400 MiB"}},
+        {{"fifo"}, {}, {"keine gewöhnliche Datei"}, "~/P/fifo"},
+        {{"/dev/null"}, {}, {"keine gewöhnliche Datei"}},
+        {{"missing.bin"}, {}, {"existiert nicht"}, "~/Data/missing.bin"},
     };
     QDir::setCurrent(Path("P"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
+        const QString first = name(c.stored.front());
+        SCOPED_TRACE(first.toStdString());
         QDir(Path("out")).removeRecursively();
         QDir().mkpath(Path("out"));
         RuntimeBuildSource source;
         source.ExecutablePath = Path("zenvarit40");
+        source.AppFolder = Path("");
         source.ProjectFolder = Path("P/");
         source.CompModBytes = [] { return QByteArray("project"); };
-        source.DataFiles = {QString::fromLatin1(c.stored)};
+        for (const char* stored : c.stored) source.DataFiles << name(stored);
         QStringList lines;
         RuntimeBuild build(lines);
         EXPECT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
-        const QString name = QFileInfo(QString::fromLatin1(c.stored)).fileName();
-        const QString file = Path("out/") + QString::fromLatin1(c.stored);
-        EXPECT_TRUE(lines.contains(name + (c.copied.isNull() ? " ... *** FEHLER ***" : " ... OK")))
-            << Text(lines);
+        const QString line = FilePart(first).toLower() + QStringLiteral(" ... ");
+        EXPECT_EQ(lines.filter(line).size(), 1) << Text(lines);
+        EXPECT_TRUE(lines.contains(line + (c.copied.isNull() ? "*** FEHLER ***" : "OK"))) << Text(lines);
+        // Every file the build put into its folder, its own aside.
+        QStringList copied;
+        for (QDirIterator it(Path("out"), QDir::Files | QDir::System | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next().mid(Path("out/").size());
+            if (file != "p" && file != "comp.mod" && file != "Settings/HARDWARE.INI") copied << file;
+        }
         if (!c.copied.isNull()) {
-            EXPECT_EQ(ReadAll(file), c.copied);
+            // Each row is judged on its own: a failed one does not hide those after it.
+            EXPECT_EQ(copied.size(), 1) << Text(copied);
+            if (copied.size() != 1) continue;
+            EXPECT_EQ(ReadAll(Path("out/") + copied[0]), c.copied);
             EXPECT_TRUE(build.Refusals().isEmpty()) << Text(build.Refusals());
             continue;
         }
-        EXPECT_FALSE(QFileInfo::exists(file));
-        ASSERT_EQ(build.Refusals().size(), 1);
+        EXPECT_TRUE(copied.isEmpty()) << Text(copied);
+        EXPECT_EQ(build.Refusals().size(), 1) << Text(build.Refusals());
+        if (build.Refusals().size() != 1) continue;
         const QString text = build.Refusals()[0];
-        EXPECT_TRUE(text.contains(u'"' + QString::fromLatin1(c.stored) + u'"')) << text.toStdString();
-        const QString mentions = QString::fromLatin1(c.mentions);
-        EXPECT_TRUE(text.contains(mentions.startsWith(u' ') ? mentions : Path(mentions)))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(u'"' + (c.named ? name(c.named) : first) + u'"')) << text.toStdString();
+        for (const char* mention : c.mentions)
+            EXPECT_TRUE(text.contains(name(mention))) << text.toStdString();
     }
-    // The size is told in the language in use.
-    const char* const sizes[] = {"102400 MiB groß", "102400 MiB large", "102400 Mio"};
-    for (int language : {0, 1, 2}) {
-        LanguageIndex = uint8_t(language);
-        RuntimeBuildSource source;
-        source.ExecutablePath = Path("zenvarit40");
-        source.DataFiles = {QStringLiteral("huge.bin")};
-        QStringList lines;
-        RuntimeBuild build(lines);
-        build.Build(source, Path("out/"), QStringLiteral("p"));
-        ASSERT_EQ(build.Refusals().size(), 1) << language;
-        EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(sizes[language])))
-            << build.Refusals()[0].toStdString();
-    }
+    // The reasons are told in the language in use.
+    const struct {
+        const char* stored;
+        const char* texts[3];
+    } told[] = {
+        {"huge.bin", {"102400 MiB groß", "102400 MiB large", "102400 Mio"}},
+        {"~/outside/id_rsa",
+         {"außerhalb des Projektordners", "outside the project's folder", "hors du dossier du projet"}},
+        {"fifo",
+         {"nicht kopiert: Der Name bezeichnet keine gewöhnliche Datei.",
+          "not copied: The name is not an ordinary file.", "pas été copié : Le nom ne désigne pas"}},
+    };
+    for (const auto& t : told)
+        for (int language : {0, 1, 2}) {
+            LanguageIndex = uint8_t(language);
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.DataFiles = {name(t.stored)};
+            QStringList lines;
+            RuntimeBuild build(lines);
+            build.Build(source, Path("out/"), QStringLiteral("p"));
+            ASSERT_EQ(build.Refusals().size(), 1) << language;
+            EXPECT_TRUE(build.Refusals()[0].contains(QString::fromUtf8(t.texts[language])))
+                << build.Refusals()[0].toStdString();
+        }
     LanguageIndex = 0;
 }
 
@@ -910,7 +970,7 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
             source.ExecutablePath = Path("zenvarit40");
             source.AppFolder = folder.path() + u'/';
             source.CompModBytes = [] { return QByteArray("project"); };
-            source.WriteHardwareSettings = [&](IniFile&) {
+            source.CompModWritten = [&](const QString&) {
                 if (!c.programReplaced) return;
                 WriteFile(target + "other", "#!/bin/sh\n");
                 QFile::remove(target + "motor");
@@ -921,6 +981,105 @@ TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {
         dialog.CompileAndStart();
         EXPECT_EQ(started, c.starts ? QStringList{target + "motor"} : QStringList()) << c.what;
     }
+}
+
+TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalfCopiedFile) {
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
+    // Five pieces of a copy; an older copy lies in the target.
+    WriteFile(Path("P/big.bin"), QByteArray(5 << 20, 'b'));
+    const QString target = Path("P/compilation_p/");
+    const auto buildBigFile = [&](TCompiler& dialog) {
+        dialog.AskOverwrite = [](const QString&) { return true; };
+        dialog.Source = [&] {
+            RuntimeBuildSource source;
+            source.ExecutablePath = Path("zenvarit40");
+            source.ProjectFolder = Path("P/");
+            source.CompModBytes = [] { return QByteArray("project"); };
+            source.DataFiles = {Path("P/big.bin")};
+            return source;
+        };
+        dialog.CompilePath->setText(target);
+        dialog.FileEdit->setText(QStringLiteral("p"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(TCompiler&)> cancel;
+        bool bySignal;
+    } cases[] = {
+        {"the cancel button", [](TCompiler& d) { d.CancelBtn->click(); }, false},
+        {"Escape", [](TCompiler& d) { d.reject(); }, false},
+        {"a close by signal", [](TCompiler&) { BeginClosingBySignal(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        WriteFile(target + "big.bin", "older copy");
+        TCompiler dialog;
+        QStringList errors, started;
+        dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
+        dialog.StartProgram = [&](const QString& program, const QString&) {
+            started << program;
+            return true;
+        };
+        buildBigFile(dialog);
+        // The copy waits after its first piece until the test lets it go on.
+        std::atomic<bool> goOn{false};
+        std::atomic<int> pieces{0};
+        dialog.OnCopyPiece = [&](qint64 copied) {
+            // The program's copy is one short piece.
+            if (copied < (1 << 20)) return;
+            ++pieces;
+            for (int i = 0; i < 2000 && !goOn; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        // What the dialog shows while the copy waits: the window's own timers run meanwhile.
+        int ticks = 0, shownProgress = -1;
+        bool controlsLocked = false;
+        QString cancelText;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pieces == 0 || goOn) return;
+            if (++ticks < 3 || dialog.CopyProgress->value() == 0) return;
+            shownProgress = dialog.CopyProgress->value();
+            controlsLocked = !dialog.CompileBtn->isEnabled() && !dialog.StartBtn->isEnabled() &&
+                             !dialog.CompilePath->isEnabled() && !dialog.CopyProgress->isHidden();
+            cancelText = dialog.CancelBtn->text();
+            c.cancel(dialog);
+            goOn = true;
+        });
+        watch.start(20);
+        dialog.CompileAndStart();
+        watch.stop();
+        EndClosingBySignal();
+
+        EXPECT_EQ(shownProgress, 200);  // one piece of five
+        EXPECT_TRUE(controlsLocked);
+        EXPECT_EQ(cancelText, QStringLiteral("&Abbrechen"));
+        EXPECT_EQ(pieces, 1);
+        // Cut short: no half-copied file, the older copy as it was, nothing after it written,
+        // and nothing started.
+        EXPECT_TRUE(ReadAll(target + "big.bin") == "older copy");
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"big.bin", "comp.mod", "p"}))
+            << Text(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System));
+        EXPECT_FALSE(QFileInfo::exists(target + "Settings/HARDWARE.INI"));
+        EXPECT_TRUE(started.isEmpty());
+        const QStringList lines = dialog.StatusTexts();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  QStringList({"big.bin ... *** ABGEBROCHEN ***", "", "Abgebrochen."}))
+            << Text(lines);
+        EXPECT_TRUE(errors.isEmpty()) << Text(errors);
+        EXPECT_EQ(dialog.CancelBtn->text(), QStringLiteral("&Schliessen"));
+        EXPECT_TRUE(dialog.CompileBtn->isEnabled());
+        EXPECT_TRUE(dialog.CopyProgress->isHidden());
+    }
+    // Let go, the same copy goes through to its end.
+    TCompiler dialog;
+    buildBigFile(dialog);
+    dialog.CompileProject();
+    EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray(5 << 20, 'b'));
+    EXPECT_EQ(dialog.StatusTexts().last(), QStringLiteral("Fertig."));
 }
 
 // ---------------------------------------------------------------- supported hardware

@@ -256,26 +256,55 @@ TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgr
     EXPECT_EQ(backup.mid(3, 2), QByteArray("\x2A\x00", 2));
 }
 
-TEST_F(RunControlTest, ASideFileLinkedOutOfTheProjectsFolderIsReplacedNotWrittenThrough) {
-    // The folder as someone sent it: the side file a link to a file of the user's.
+TEST_F(RunControlTest, ASideFileLinkLosesNoLineOfTheFileItNames) {
+    // The folder as someone sent it: the side file a link to a file of the user's. A link is
+    // written through only to a settings file beside it that keeps every line when written
+    // again; any other is replaced, and the file it named stays as it was.
+    const struct {
+        const char* what;
+        const char* target;  // the file the link names
+        QByteArray content;
+        bool followed;
+    } cases[] = {
+        {"a hidden file out of the project's folder", "home/.profile", "PATH=$HOME/bin\n", false},
+        {"a notes file beside it", "work/Notizen.txt",
+         "Einkaufen:\r\nMilch\r\n\r\n[Werkstatt]\r\nSchrauben M4\r\nZange=rot\r\n", false},
+        {"settings ending in a comment", "work/Einstellungen.ini", "[Alt]\r\nWert=1\r\n; zuletzt geprüft\r\n",
+         false},
+        {"another project's side file beside it", "work/OTHER_Default.set",
+         "[MAIN.RP9]\r\nCount=5\r\n\r\n\r\n[Notiz]\r\nText=Keilriemen\r\n", true},
+    };
     MainWindow& w = StartEditor();
-    QDir().mkpath(Path("work"));
     QDir().mkpath(Path("home"));
-    {
-        QFile f(Path("home/.profile"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("PATH=$HOME/bin\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Path("work")).removeRecursively();
+        QDir().mkpath(Path("work"));
+        {
+            QFile f(Path(c.target));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ASSERT_TRUE(QFile::link(Path(c.target), Path("work/MOTOR_Default.set")));
+        ASSERT_TRUE(w.SaveProject(Path("work/Motor.prj")));
+        const int before = probe->Calls;
+        w.StartSimulation();
+        ProcessEventsUntil([this, before] { return probe->Calls > before + 3; });
+        w.SB_StopClick();
+        QFile named(Path(c.target));
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+        const QByteArray after = named.readAll();
+        EXPECT_EQ(QFileInfo(Path("work/MOTOR_Default.set")).isSymLink(), c.followed);
+        EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
+        if (!c.followed) {
+            EXPECT_TRUE(after == c.content) << after.toStdString();
+            continue;
+        }
+        // Written through: its own keys and lines stay beside the new ones.
+        for (const QByteArray& line : c.content.split('\n'))
+            EXPECT_TRUE(after.contains(line)) << line.toStdString();
+        EXPECT_TRUE(IniFile(Path(c.target)).ValueExists("MAIN.RP1", "Count"));
     }
-    ASSERT_TRUE(QFile::link(Path("home/.profile"), Path("work/MOTOR_Default.set")));
-    ASSERT_TRUE(w.SaveProject(Path("work/Motor.prj")));
-    w.StartSimulation();
-    ProcessEventsUntil([this] { return probe->Calls > 3; });
-    w.SB_StopClick();
-    QFile mine(Path("home/.profile"));
-    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
-    EXPECT_EQ(mine.readAll(), "PATH=$HOME/bin\n");
-    EXPECT_FALSE(QFileInfo(Path("work/MOTOR_Default.set")).isSymLink());
-    EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
 }
 
 TEST_F(RunControlTest, StartAndStopCallThePanelAndTheLinksInOrder) {

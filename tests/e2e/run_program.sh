@@ -2961,23 +2961,102 @@ rom_on_dev_zero)
         fail "the counter did not run: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
     ;;
 
-side_file_link_to_a_hidden_file)
-    # A project folder that stands for a home folder, as an archive may unpack it: ".bashrc"
-    # beside the project, and the side file's name a link to it. A run of the project (a
-    # counter whose count the side file keeps, nothing done outside the circuit) and its end:
-    # ".bashrc" keeps its bytes, and the side file is a file of its own with the count and
-    # nothing of what ".bashrc" holds.
+side_file_links_to_files_of_the_user)
+    # A project folder that stands for a home folder, as an archive may unpack it, with the side
+    # file's name a link to a file of the user's beside the project: ".bashrc", then
+    # "Notizen.txt", a notes file. A run of the project (a counter whose count the side file
+    # keeps, nothing done outside the circuit) and its end: the file keeps every byte, and the
+    # side file is a file of its own with the count and nothing of what the file holds.
     make_program_folder zenvarit40
     cp "$here/fixtures/ROM dev zero.prj" "$work/ROM.prj"
     printf '# the shell settings of the user\nexport TOKEN=kept-secret\n' >"$work/.bashrc"
-    cp "$work/.bashrc" "$work/bashrc.copy"
-    ln -s .bashrc "$work/ROM_Default.set"
-    run_example "ROM.prj" 3
-    cmp -s "$work/.bashrc" "$work/bashrc.copy" || fail ".bashrc was changed: $(tr '\r\n' '  ' <"$work/.bashrc")"
-    [ ! -L "$work/ROM_Default.set" ] || fail "the side file is still the link"
-    [ "$(ini_value "$work/ROM_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
-        fail "the side file lacks the count: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
-    ! grep -q kept-secret "$work/ROM_Default.set" || fail "the side file holds what .bashrc holds"
+    printf 'Einkaufen:\r\nMilch\r\n\r\n[Werkstatt]\r\nSchrauben M4\r\nkept-secret=1\r\n' >"$work/Notizen.txt"
+    for named in .bashrc Notizen.txt; do
+        cp "$work/$named" "$work/named.copy"
+        rm -f "$work/ROM_Default.set"
+        ln -s "$named" "$work/ROM_Default.set"
+        run_example "ROM.prj" 3
+        cmp -s "$work/$named" "$work/named.copy" || fail "$named was changed: $(tr '\r\n' '  ' <"$work/$named")"
+        [ ! -L "$work/ROM_Default.set" ] || fail "$named: the side file is still the link"
+        [ "$(ini_value "$work/ROM_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
+            fail "$named: the side file lacks the count: $(tr '\r\n' '  ' <"$work/ROM_Default.set" 2>&1)"
+        ! grep -q kept-secret "$work/ROM_Default.set" || fail "the side file holds what $named holds"
+    done
+    ;;
+
+build_refuses_outside_data_files)
+    # "Speicher.prj" copied as "Sub.prj" into a folder of its own, its ROM loading a key beside
+    # that folder, named whole and then climbing out of it with "..\": "Compilieren" builds the
+    # rest, copies no key and names it in a message with where it leads.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p" "$work/outside"
+    printf 'PRIVATE KEY\n' >"$work/outside/id_rsa"
+    target="$work/p/compilation_sub"
+    real=$(cd "$work" && pwd -P)
+    for stored in "$work/outside/id_rsa" '..\outside\id_rsa'; do
+        rm -rf "$target"
+        perl -0777 -pe 'BEGIN { $n = shift } s/\x06\x08speicher/"\x06" . chr(length $n) . $n/e' \
+            "$stored" "$here/fixtures/Speicher.prj" >"$work/p/Sub.prj"
+        open_build_dialog "$work/p" "$work/p/Sub.prj" "$stored: "
+        if [ -n "$dialog" ]; then
+            focus_window "$dialog"
+            sleep 0.5
+            xdotool key Return
+            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
+                fail "$stored: no message tells the file"
+            sleep 1
+        fi
+        [ -f "$target/Settings/HARDWARE.INI" ] || fail "$stored: the build did not finish"
+        end_program "$pid" "$stored: editor exit code"
+        ! grep -rq "PRIVATE KEY" "$target" 2>/dev/null || fail "$stored: the key was copied"
+        grep -qF "liegt außerhalb des Projektordners, in \"$real/outside/id_rsa\", und wird nicht kopiert" \
+            "$work/errors" || fail "$stored: the message did not name the file: $(head -5 "$work/errors")"
+    done
+    ;;
+
+build_cancelled_during_a_long_copy)
+    # "Speicher.prj" copied as "Sub.prj", its ROM loading "speicher", a file of 2000 MiB:
+    # "Compilieren" copies it beside the window. Esc while the copy goes on ends the build: no
+    # half-copied file stays, nothing after it is written, and the dialog and the editor go on.
+    # A second build, cut short by SIGTERM, ends the program within 5 s, again leaving no
+    # half-copied file.
+    make_program_folder zenvarit40
+    mkdir -p "$work/p"
+    cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
+    truncate -s 2000M "$work/p/speicher"
+    target="$work/p/compilation_sub"
+    copying='ls "$target"/speicher.*.tmp >/dev/null 2>&1'
+    open_build_dialog "$work/p" "$work/p/Sub.prj"
+    if [ -n "$dialog" ]; then
+        focus_window "$dialog"
+        sleep 0.5
+        xdotool key Return
+        if wait_for "$copying" 30; then
+            xdotool key Escape
+            wait_for "! $copying" 10 || fail "Esc left the half-copied file"
+            sleep 1
+            [ ! -e "$target/speicher" ] || fail "Esc: the file was copied all the same"
+            [ ! -e "$target/Settings/HARDWARE.INI" ] || fail "Esc: the build went on"
+            kill -0 "$pid" 2>/dev/null || fail "the editor ended"
+            xdotool search --onlyvisible --name '^Compiler$' >/dev/null || fail "Esc closed the dialog"
+            # Again, the existing folder confirmed with Return.
+            focus_window "$dialog"
+            xdotool key Return
+            sleep 1
+            box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
+            [ -n "$box" ] && focus_window "$box" && xdotool key Return
+            if wait_for "$copying" 30; then
+                end_within_5_s "$pid" TERM "SIGTERM during the copy"
+                ! eval "$copying" || fail "the close left the half-copied file"
+                [ ! -e "$target/speicher" ] || fail "SIGTERM: the file was copied all the same"
+            else
+                fail "the second copy was never seen under way"
+            fi
+        else
+            fail "the copy was never seen under way"
+        fi
+    fi
+    kill -0 "$pid" 2>/dev/null && end_program "$pid" "editor exit code"
     ;;
 
 panel_picture_beyond_the_bound)

@@ -329,3 +329,25 @@ TEST(IniFile, OlderFilesWithBackslashesAndRawControlsReadAsBefore) {
               "b");
     EXPECT_EQ(ini.ReadString("S", "Odd", ""), "a\\q\\x4\\");
 }
+
+// A side file reached through a link is written through only when the file the link names
+// keeps every line in the rewrite; these are the files that would lose one.
+TEST(IniFile, AFileReadsBackWholeOnlyWhenARewriteKeepsEachOfItsLines) {
+    const struct {
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"", true},
+        {"[A]\r\nx=1\r\n[B]\r\ny=2\r\n", true},
+        {"[A]\nx=1\n\n\n[B]\ny=2\n", true},  // other line ends and blank lines
+        {"[A]\r\nx=1\r\nx=2\r\n", true},     // a duplicate key stays
+        {"; settings\r\n[A]\r\nx=1\r\n", true},
+        {kSample, true},
+        {"Einkaufen:\r\nMilch\r\n", false},  // notes
+        {"[A]\r\nSchrauben M4\r\nx=1\r\n", false},
+        {"[A]\r\nx=1\r\n; last line\r\n", false},
+        {"[A]\r\nx = 1\r\n", false},                     // written again as "x=1"
+        {"[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", false},  // a section given twice is joined
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadsBackWhole(c.bytes), c.whole) << c.bytes.toStdString();
+}
