@@ -82,7 +82,9 @@ TEST(DriverMissingText, EachKindNamesWhatIsMissingTheSameInTheHintTheWarningAndT
                 mrCancel);
             for (const QString& said : warnings.texts) EXPECT_EQ(said, text);
             EXPECT_FALSE(warnings.texts.isEmpty() && captions.isEmpty()) << "the configuration says nothing";
-            if (dialog.host.Showings > 0) EXPECT_EQ(captions.size(), 1) << "the dialog opens without saying why";
+            if (dialog.host.Showings > 0) {
+                EXPECT_EQ(captions.size(), 1) << "the dialog opens without saying why";
+            }
             dialog.host.Showings = 0;
         }
     }
