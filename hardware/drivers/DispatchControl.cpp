@@ -56,5 +56,6 @@ void setDispatchControlFactory(DispatchControlFactory factory) {
 
 QString MissingControlText(const char* classId) {
     return WindowsOnlyDriverText(
-        tr3("das ActiveX-Steuerelement %1", "the ActiveX control %1", "le contrôle ActiveX %1").arg(QLatin1String(classId)));
+        tr3("das ActiveX-Steuerelement %1", "the ActiveX control %1", "le contrôle ActiveX %1")
+            .arg(QLatin1String(classId)));
 }

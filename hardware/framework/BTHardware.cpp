@@ -111,7 +111,8 @@ QString TBTHardware::GetHint() const {
     QString hint = TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
                    QString::number(address) + QStringLiteral(" )");
     // Why the interface does nothing, where the user looks first.
-    if (interface_ && interface_->driverMissing()) hint += QLatin1Char('\r') + interface_->driverMissingText();
+    if (interface_ && interface_->driverMissing())
+        hint += QLatin1Char('\r') + interface_->driverMissingText();
     return hint;
 }
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "core/services/Conversions.h"
@@ -13,14 +13,13 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/CloseBySignal.h"
-#include "hardware/framework/PinEdit.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 #include "platform/Rounding.h"
 #include "platform/VendorLibraries.h"
-
 
 namespace {
 
@@ -647,10 +646,11 @@ bool HasKonfigSnapshot() {
 // ---------------------------------------------------------------- driver missing
 
 QString DriverMissingLead() {
-    return tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
-               "Installieren Sie die Software des Geräteherstellers",
-               "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
-               "Installez le logiciel depuis le CD livré avec le module.");
+    return tr3(
+        "Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+        "Installieren Sie die Software des Geräteherstellers",
+        "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
+        "Installez le logiciel depuis le CD livré avec le module.");
 }
 
 QString LibraryMissingReason(const VendorLibrary& library) {
@@ -667,15 +667,15 @@ QString LibraryMissingReason(const VendorLibrary& library) {
     const QString file = library.FileNames().join(tr3(" oder ", " or ", " ou "));
     // Where a relative element of the search path holds it, nothing is loaded at all.
     if (library.Location().isEmpty() && !VendorLibrary::FirstFolder().isEmpty())
-        return tr3("Die Bibliothek %1 liegt nur in einem relativen Ordner von LD_LIBRARY_PATH; von dort wird keine "
-                   "Bibliothek geladen.",
-                   "The library %1 lies only in a relative folder of LD_LIBRARY_PATH; no library is loaded from "
-                   "there.",
+        return tr3("Die Bibliothek %1 liegt nur in einem relativen Ordner von LD_LIBRARY_PATH; von dort "
+                   "wird keine Bibliothek geladen.",
+                   "The library %1 lies only in a relative folder of LD_LIBRARY_PATH; no library is loaded "
+                   "from there.",
                    "La bibliothèque %1 ne se trouve que dans un dossier relatif de LD_LIBRARY_PATH ; aucune "
                    "bibliothèque n´est chargée depuis là.")
             .arg(file);
-    return tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des Systems "
-               "(LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib) gefunden.",
+    return tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des "
+               "Systems (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib) gefunden.",
                "The library %1 was found neither in the program folder %2 nor by the system's library search "
                "(LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).",
                "La bibliothèque %1 n´a été trouvée ni dans le dossier du programme %2 ni par la recherche de "
@@ -691,14 +691,14 @@ QString DriverMissingText(const VendorLibrary* library) {
 QString WindowsOnlyDriverText(const QString& driver) {
     // The lead's first sentence; its request to install the maker's software cannot be met here.
     return tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
-               "Der Treiber des Herstellers ist %1 und existiert nur unter Windows; für Linux gibt es keinen, der "
-               "sich installieren ließe. Die Schnittstelle bleibt untätig.",
+               "Der Treiber des Herstellers ist %1 und existiert nur unter Windows; für Linux gibt es "
+               "keinen, der sich installieren ließe. Die Schnittstelle bleibt untätig.",
                "This device needs a device driver.\r"
                "The maker's driver is %1 and exists only on Windows; there is none for Linux that could be "
                "installed. The interface stays idle.",
                "Ce module nécessite le pilote du fabricant.\r"
-               "Le pilote du fabricant est %1 et n´existe que sous Windows ; il n´y en a aucun pour Linux qui "
-               "puisse être installé. L´interface reste inactive.")
+               "Le pilote du fabricant est %1 et n´existe que sous Windows ; il n´y en a aucun pour Linux "
+               "qui puisse être installé. L´interface reste inactive.")
         .arg(driver);
 }
 

@@ -66,10 +66,13 @@ TEST(DriverMissingText, EachKindNamesWhatIsMissingTheSameInTheHintTheWarningAndT
             ASSERT_TRUE(in.driverMissing());
             const QString text = in.driverMissingText();
             for (const QString& name : r.names) EXPECT_TRUE(text.contains(name)) << text.toStdString();
-            EXPECT_EQ(text.contains(QString::fromUtf8(kWindowsOnly[language])), r.windowsOnly) << text.toStdString();
-            EXPECT_EQ(text.contains(QString::fromUtf8(kInstall[language])), !r.windowsOnly) << text.toStdString();
+            EXPECT_EQ(text.contains(QString::fromUtf8(kWindowsOnly[language])), r.windowsOnly)
+                << text.toStdString();
+            EXPECT_EQ(text.contains(QString::fromUtf8(kInstall[language])), !r.windowsOnly)
+                << text.toStdString();
 
-            EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + text)) << hardware.GetHint().toStdString();
+            EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + text))
+                << hardware.GetHint().toStdString();
             // The configuration says it in a warning, on its page, or both, in the same words.
             Warnings warnings;
             QStringList captions;
@@ -102,15 +105,18 @@ TEST(DriverMissingText, ALibraryIsNamedWithItsFileAndThePlacesOrTheLoadersReason
         "This device requires the manufacturers \"Quancom Library\".\r"
         "Install the software from the CD-ROM delivered with the device.\r");
     EXPECT_EQ(in.driverMissingText(),
-              lead + QStringLiteral("The library libqlib32.so was found neither in the program folder %1 nor by the "
-                                    "system's library search (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).")
+              lead + QStringLiteral(
+                         "The library libqlib32.so was found neither in the program folder %1 nor by the "
+                         "system's library search (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).")
                          .arg(program.path() + QLatin1Char('/')));
     // There, but refused by the loader: the file and the loader's reason.
     const QString file = program.filePath(QStringLiteral("libqlib32.so"));
-    ASSERT_TRUE(QFile::link(QDir(StubVariantFolder("needs_absent")).filePath(QStringLiteral("libcbw32.so")), file));
+    ASSERT_TRUE(
+        QFile::link(QDir(StubVariantFolder("needs_absent")).filePath(QStringLiteral("libcbw32.so")), file));
     EXPECT_FALSE(library.Load());
     ASSERT_FALSE(library.LoadFailure().isEmpty());
-    EXPECT_EQ(in.driverMissingText(), lead + QStringLiteral("The library %1 was found but cannot be loaded: %2")
-                                                 .arg(file, library.LoadFailure()));
+    EXPECT_EQ(in.driverMissingText(),
+              lead + QStringLiteral("The library %1 was found but cannot be loaded: %2")
+                         .arg(file, library.LoadFailure()));
     EXPECT_TRUE(dynamic_cast<TBTHardware&>(*component).GetHint().endsWith(in.driverMissingText()));
 }

@@ -35,19 +35,30 @@ QStringList Starting(const QStringList& log, const char* prefix) {
     return lines;
 }
 
-// A LIBADX interface with function `function` on index 2, range or line 1; its pin.
-TPin& Libadx(TBMC_LIBADX& in, int function) {
+// A LIBADX interface with function `function` on index 2, range or line 1, whose pin ended the
+// run before at `before` and is `now` in this run: the calls of this run starting with `call`.
+// A run lasts until the port's turn has come (every 101st step).
+QStringList LibadxFirstWrites(FakeDispatch& fake, int function, Extended before, Extended now,
+                              const char* call) {
+    TBMC_LIBADX in;
     in.device = QStringLiteral("dev");
     in.port().SetFunction(function);
     in.port().index = 2;
     in.port().rangeOrLine = 1;
     in.rebuildPinList();
-    return *in.port().pins.front();
-}
-
-// A run of a LIBADX interface long enough for its port's turn (every 101st step).
-void RunLibadx(TBMC_LIBADX& in) {
-    for (int i = 0; i < 101; ++i) in.MachEsJetzt();
+    TPin& pin = *in.port().pins.front();
+    const auto run = [&in] {
+        for (int i = 0; i < 101; ++i) in.MachEsJetzt();
+        in.SimStop();
+    };
+    pin.value = before;
+    in.SimStart();
+    run();
+    in.SimStart();
+    pin.value = now;
+    fake.Take();
+    run();
+    return Starting(fake.TakeCalls(), call);
 }
 
 void SetPioDirections(TBMCMEMPIO& in, uint8_t word) {
@@ -85,36 +96,10 @@ TEST_F(FirstStepWritesTest, TheFirstExchangeOfARunWritesWhatTheCircuitGivesNow) 
          },
          {"CPhidgetInterfaceKit_setOutputState(7,2,0)"}},
         {"LIBADX line output: high before, low now",
-         [](FirstStepWritesTest& t) {
-             TBMC_LIBADX in;
-             TPin& pin = Libadx(in, 5);
-             pin.value = 5.0L;
-             in.SimStart();
-             RunLibadx(in);
-             in.SimStop();
-             in.SimStart();
-             pin.value = 0.0L;
-             t.fake.Take();
-             RunLibadx(in);
-             in.SimStop();
-             return Starting(t.fake.TakeCalls(), "put 20(");
-         },
+         [](FirstStepWritesTest& t) { return LibadxFirstWrites(t.fake, 5, 5.0L, 0.0L, "put 20("); },
          {"put 20(i4 2, i4 1, b false)"}},
         {"LIBADX analogue output: 6 V before, 5 V now",
-         [](FirstStepWritesTest& t) {
-             TBMC_LIBADX in;
-             TPin& pin = Libadx(in, 1);
-             pin.value = 6.0L;
-             in.SimStart();
-             RunLibadx(in);
-             in.SimStop();
-             in.SimStart();
-             pin.value = 5.0L;
-             t.fake.Take();
-             RunLibadx(in);
-             in.SimStop();
-             return Starting(t.fake.TakeCalls(), "put 16(");
-         },
+         [](FirstStepWritesTest& t) { return LibadxFirstWrites(t.fake, 1, 6.0L, 5.0L, "put 16("); },
          {"put 16(i4 2, i4 1, r4 5)"}},
         {"meM-PIO port A: an input in the run before, an output at 0 now",
          [](FirstStepWritesTest& t) {

@@ -44,7 +44,9 @@ TEST_F(SupplyStartTest, TheFirstCommandOfARunCarriesTheCircuitsValue) {
     SteppingClock clock;  // the supplies' waits pass at once
     const Extended none = std::nan("");
     const auto lps = [] { return std::unique_ptr<TSerialInterface>(std::make_unique<TMotech_LPS305>()); };
-    const auto digi = [] { return std::unique_ptr<TSerialInterface>(std::make_unique<TVoltcraft_Digi35CPU>()); };
+    const auto digi = [] {
+        return std::unique_ptr<TSerialInterface>(std::make_unique<TVoltcraft_Digi35CPU>());
+    };
     const Row rows[] = {
         {"LPS-305, first start", lps, "V1+", none, 12.5L, "VSET1 12.5\r"},
         {"LPS-305, after a run at 30 V", lps, "V1+", 30.0L, 5.0L, "VSET1 5\r"},
