@@ -137,7 +137,9 @@ TEST_F(FirstStepWritesTest, TheFirstExchangeOfARunWritesWhatTheCircuitGivesNow) 
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.device);
-        EXPECT_EQ(r.firstWrites(*this), r.expected);
+        // As lines of text, so that a failure shows the calls.
+        EXPECT_EQ(r.firstWrites(*this).join(QLatin1Char('\n')).toStdString(),
+                  r.expected.join(QLatin1Char('\n')).toStdString());
     }
     EXPECT_EQ(warnings.Take(), QStringList());
 }
