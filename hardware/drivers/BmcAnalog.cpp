@@ -205,6 +205,10 @@ const MemModuleModel kUsbAD12 = {bmcanalog::kMemADDAClassId, "BMC\rUSB-AD12", fa
 
 // ---------------------------------------------------------------- PC16/PC20
 
+QString TBMC_PC20::driverMissingText() const {
+    return MissingControlText(bmcanalog::kPC20ClassId);
+}
+
 TBMC_PC20::TBMC_PC20() {
     control_ = createDispatchControl(QString::fromLatin1(bmcanalog::kPC20ClassId));
     name = QStringLiteral("BMC-PC20");
@@ -241,7 +245,7 @@ void TBMC_PC20::SimStart() {
 }
 
 int TBMC_PC20::showKonfig() {
-    if (!control_) showDriverMissing(name);
+    if (!control_) showDriverMissing(*this);
     return ShowKonfigWithDecimals(*this, {&addressText});
 }
 
@@ -291,7 +295,11 @@ void TBMC_PC20::readFromStream(ValueReader& reader) {
 
 // ---------------------------------------------------------------- meM modules
 
-TBMCMemModule::TBMCMemModule(const MemModuleModel& model) {
+QString TBMCMemModule::driverMissingText() const {
+    return MissingControlText(classId_);
+}
+
+TBMCMemModule::TBMCMemModule(const MemModuleModel& model) : classId_(model.classId) {
     control_ = createDispatchControl(QString::fromLatin1(model.classId));
     if (control_) control_->put(mem::kDisableErrors, Args(true));
     name = QString::fromLatin1(model.name);

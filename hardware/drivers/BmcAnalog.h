@@ -23,6 +23,7 @@ public:
     QString BiboName() const override { return QStringLiteral("BMC\rPC16/PC20"); }
     QString Beschriftung() const override { return QStringLiteral("BMC-PC16/PC20"); }
     bool driverMissing() const override { return !control_; }
+    QString driverMissingText() const override;
 
     // With a card number: the card, its range and the group directions to the control.
     void SimStart() override;
@@ -56,6 +57,7 @@ public:
     explicit TBMCMemModule(const MemModuleModel& model);
     ~TBMCMemModule() override;
     bool driverMissing() const override { return !control_; }
+    QString driverMissingText() const override;
 
     void SimStart() override;
     // The refresh when it is due, then every port in order.
@@ -66,6 +68,7 @@ public:
     void readFromStream(ValueReader& reader) override;
 
 private:
+    const char* classId_;
     std::unique_ptr<DispatchControl> control_;
     uint32_t lastRefresh_ = 0;
 };

@@ -115,6 +115,10 @@ void TMEMPIOPortCH::MachEsJetzt() {
 
 // ---------------------------------------------------------------- interface
 
+QString TBMCMEMPIO::driverMissingText() const {
+    return MissingControlText(mempio::kClassId);
+}
+
 TBMCMEMPIO::TBMCMEMPIO() {
     control_ = createDispatchControl(QString::fromLatin1(mempio::kClassId));
     if (control_) control_->put(mempio::kDisableErrors, Args(true));
@@ -166,7 +170,7 @@ void TBMCMEMPIO::SimStart() {
     applyAddress();
     resetPins();
     for (size_t i = 0; i < 4; ++i)
-        if (TMEMPIOPort* port = PortAt(i)) port->lastWord = uint16_t(~port->lastWord);
+        if (TMEMPIOPort* port = PortAt(i)) port->lastWord = kNoWordWritten;
     lastRefresh_ = CurrentClock().TickCount();
 }
 

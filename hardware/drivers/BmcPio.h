@@ -22,7 +22,8 @@ public:
     virtual void alsAusgang();
 
     DispatchControl* control = nullptr;
-    // The word written last; complemented at every start, so that the first step writes.
+    // The word written last; at every start one that no word equals, so that the first step
+    // writes.
     uint16_t lastWord = 0;
 
 protected:
@@ -88,6 +89,7 @@ public:
     QString BiboName() const override { return QStringLiteral("BMC\rmeM-PIO"); }
     QString Beschriftung() const override { return QStringLiteral("BMC meM-PIO"); }
     bool driverMissing() const override { return !control_; }
+    QString driverMissingText() const override;
 
     void SimStart() override;
     // The refresh when it is due, then every port.

@@ -24,3 +24,7 @@ std::unique_ptr<DeviceChannel> openDeviceChannel(const QString& deviceName);
 bool deviceChannelsAvailable();
 // Tests install an opener; an empty one restores the program's, which opens nothing.
 void setDeviceChannelOpener(DeviceChannelOpener opener);
+
+// Why an interface whose device `deviceName` cannot be opened does nothing: the maker's kernel
+// driver that makes the device exists only on Windows, so there is no driver to install here.
+QString MissingKernelDriverText(const QString& deviceName);

@@ -1,5 +1,8 @@
 #include "hardware/drivers/DispatchControl.h"
 
+#include "core/services/Language.h"
+#include "hardware/framework/IoPorts.h"
+
 namespace {
 DispatchControlFactory& InstalledDispatchFactory() {
     static DispatchControlFactory factory;
@@ -49,4 +52,10 @@ bool dispatchControlsAvailable() {
 
 void setDispatchControlFactory(DispatchControlFactory factory) {
     InstalledDispatchFactory() = std::move(factory);
+}
+
+QString MissingControlText(const char* classId) {
+    return WindowsOnlyDriverText(
+        tr3("das ActiveX-Steuerelement %1", "the ActiveX control %1", "le contrôle ActiveX %1")
+            .arg(QLatin1String(classId)));
 }

@@ -68,3 +68,7 @@ std::unique_ptr<DispatchControl> createDispatchControl(const QString& classId);
 bool dispatchControlsAvailable();
 // Tests install a factory; an empty one restores the program's, which makes none.
 void setDispatchControlFactory(DispatchControlFactory factory);
+
+// Why an interface whose control of class `classId` cannot be made does nothing: the control
+// exists only on Windows, so there is no driver to install here.
+QString MissingControlText(const char* classId);

@@ -147,12 +147,12 @@ const std::vector<size_t> kUio88Needed{
 const std::vector<size_t> kUad8Needed{FtOpen,  FtClose, FtSetBaudRate,    FtSetDataCharacteristics,
                                       FtWrite, FtRead,  FtGetQueueStatus, FtListDevices};
 
-// Loads the library unless it is loaded; false, after the driver-missing message titled
-// `caption`, when it is not there or lacks an entry the module calls.
-bool CheckD2xx(D2xx& library, const std::vector<size_t>& needed, const QString& caption) {
+// Loads the library unless it is loaded; false, after `in`'s driver-missing message, when it is
+// not there or lacks an entry the module calls.
+bool CheckD2xx(D2xx& library, const std::vector<size_t>& needed, const TIOInterface& in) {
     library.Binding().Load();
     if (library.Binding().Has(needed)) return true;
-    showDriverMissing(caption, &library.Binding().Library());
+    showDriverMissing(in);
     return false;
 }
 
@@ -200,10 +200,10 @@ void AddPins(TIOPort& port, const QString& description, Extended maxValue) {
 
 // The choices of the device row: "Kein" and the modules `fill` appends, made once, when the
 // library is first there. Without the library the user is told and no module is offered.
-QStringList ConfigDeviceList(D2xx& library, const std::vector<size_t>& needed, const QString& caption,
+QStringList ConfigDeviceList(D2xx& library, const std::vector<size_t>& needed, const TIOInterface& in,
                              QStringList& made, const std::function<void(QStringList&)>& fill) {
     const QStringList none{Translate(QStringLiteral("Kein"))};
-    if (!CheckD2xx(library, needed, caption)) return none;
+    if (!CheckD2xx(library, needed, in)) return none;
     if (made.isEmpty()) {
         made = none;
         fill(made);
@@ -299,6 +299,10 @@ bool TUIO88::driverMissing() const {
     return Uio88Library().Binding().Missing(kUio88Needed);
 }
 
+QString TUIO88::driverMissingText() const {
+    return DriverMissingText(&Uio88Library().Binding().Library());
+}
+
 void TUIO88::DescribeActiveContent(ActiveContent& out) const {
     Uio88Library().Binding().DescribeLoad(out);
 }
@@ -323,7 +327,7 @@ void TUIO88::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     const QStringList list =
-        ConfigDeviceList(Uio88Library(), kUio88Needed, name, deviceList_, [this](QStringList& l) {
+        ConfigDeviceList(Uio88Library(), kUio88Needed, *this, deviceList_, [this](QStringList& l) {
             Scan();
             for (qsizetype k = 1; k <= serialNumbers_.size(); ++k)
                 l << QStringLiteral("ELV - UIO88 #%1").arg(k);
@@ -340,7 +344,7 @@ void TUIO88::applyKonfig() {
 }
 
 void TUIO88::SimStart() {
-    ready_ = CheckD2xx(Uio88Library(), kUio88Needed, name);
+    ready_ = CheckD2xx(Uio88Library(), kUio88Needed, *this);
     if (!ready_) return;
     D2xx& library = Uio88Library();
     Scan();
@@ -362,7 +366,7 @@ void TUIO88::SimStart() {
 }
 
 void TUIO88::SimStop() {
-    if (!CheckD2xx(Uio88Library(), kUio88Needed, name)) return;
+    if (!CheckD2xx(Uio88Library(), kUio88Needed, *this)) return;
     TIOInterface::SimStop();
     // The library stays loaded: another UIO88 may still have to close its module through it.
     if (handle_) Uio88Library().Close(handle_);
@@ -422,6 +426,10 @@ bool TUAD8::driverMissing() const {
     return Uad8Library().Binding().Missing(kUad8Needed);
 }
 
+QString TUAD8::driverMissingText() const {
+    return DriverMissingText(&Uad8Library().Binding().Library());
+}
+
 void TUAD8::DescribeActiveContent(ActiveContent& out) const {
     Uad8Library().Binding().DescribeLoad(out);
 }
@@ -430,7 +438,7 @@ void TUAD8::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
     const QStringList list =
-        ConfigDeviceList(Uad8Library(), kUad8Needed, name, deviceList_, [](QStringList& l) {
+        ConfigDeviceList(Uad8Library(), kUad8Needed, *this, deviceList_, [](QStringList& l) {
             D2xx& library = Uad8Library();
             uint32_t count = 0;
             if (!library.DeviceCount(count)) return;
@@ -451,7 +459,7 @@ void TUAD8::applyKonfig() {
 
 void TUAD8::SimStart() {
     D2xx& library = Uad8Library();
-    if (!CheckD2xx(library, kUad8Needed, name)) return;
+    if (!CheckD2xx(library, kUad8Needed, *this)) return;
     if (address != 0) {
         // The device index counts the converters only, whatever their places in the list.
         uint32_t count = 0, found = 0;
@@ -477,7 +485,7 @@ void TUAD8::SimStart() {
 }
 
 void TUAD8::SimStop() {
-    if (!CheckD2xx(Uad8Library(), kUad8Needed, name)) return;
+    if (!CheckD2xx(Uad8Library(), kUad8Needed, *this)) return;
     TIOInterface::SimStop();
     if (opened_) Uad8Library().Close(handle_);
     handle_ = nullptr;

@@ -45,6 +45,7 @@ public:
     QString Beschriftung() const override { return QStringLiteral("ELV-UIO88"); }
 
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     void getKonfigData() override;
     void applyKonfig() override;
@@ -93,6 +94,7 @@ public:
     QString Beschriftung() const override { return QStringLiteral("ELV-UAD 8"); }
 
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     void getKonfigData() override;
     void applyKonfig() override;

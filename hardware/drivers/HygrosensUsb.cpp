@@ -253,6 +253,10 @@ bool THygrosensUsbCard::driverMissing() const {
     return library_.Missing();
 }
 
+QString THygrosensUsbCard::driverMissingText() const {
+    return DriverMissingText(&library_.binding.Library());
+}
+
 void THygrosensUsbCard::DescribeActiveContent(ActiveContent& out) const {
     library_.binding.DescribeLoad(out);
 }
@@ -281,8 +285,6 @@ void THygrosensUsbCard::SimStop() {
 void THygrosensUsbCard::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    // The dialog opens without the library; the caption row says why the card will not run.
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &library_.binding.Library());
     cardEdit_ = address;
     konfigDialog->AddSpin(Translate(QStringLiteral("Karte")) + QStringLiteral(" # [0..31]"), cardEdit_, 0, 31,
                           60);

@@ -108,6 +108,7 @@ private:
 class THygrosensUsbCard : public TIOInterface {
 public:
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     // Loads the library and finds the card; not found (or no library): 255.
     void rescanDevices() override;

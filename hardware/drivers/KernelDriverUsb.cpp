@@ -93,6 +93,10 @@ bool TKernelDriverUsb::driverMissing() const {
     return !deviceChannelsAvailable();
 }
 
+QString TKernelDriverUsb::driverMissingText() const {
+    return MissingKernelDriverText(kernelDevice(address != 0 ? address : 1));
+}
+
 void TKernelDriverUsb::saveSettings(IniFile& ini, const QString& section) const {
     saveDeviceSetting(*this, ini, section);
 }
@@ -102,7 +106,6 @@ void TKernelDriverUsb::loadSettings(const IniFile& ini, const QString& section) 
 }
 
 void TKernelDriverUsb::addDeviceRow(PropertyPage& page, const char* box) {
-    if (driverMissing()) AddDriverMissingCaption(page);
     addressValue = UsbDeviceIndex(address);
     page.AddCombo(Translate(QStringLiteral("Gerät")), addressValue, UsbDeviceItems(box), 130);
 }

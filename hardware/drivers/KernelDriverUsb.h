@@ -7,7 +7,7 @@
 // device number 1..9 in the address; 0 switches the interface off.
 //
 // Neither kernel driver exists here (hardware/drivers/DeviceChannel.h): both interfaces then
-// open nothing and stay idle without a message.
+// open nothing and stay idle without a message; their hint and their dialog say why.
 #include <QStringList>
 #include <memory>
 
@@ -23,13 +23,16 @@ public:
     TKernelDriverUsb();
     ~TKernelDriverUsb() override;
     bool driverMissing() const override;
+    // Names the device the kernel driver makes for the device number (the first when none).
+    QString driverMissingText() const override;
     void saveSettings(IniFile& ini, const QString& section) const override;
     void loadSettings(const IniFile& ini, const QString& section) override;
 
 protected:
-    // Without a kernel driver a caption row says so; then the row "Gerät" with "Kein" and
-    // `box` + " #1" .. " #9".
+    // The row "Gerät" with "Kein" and `box` + " #1" .. " #9".
     void addDeviceRow(PropertyPage& page, const char* box);
+    // The device's name for the device number.
+    virtual QString kernelDevice(int deviceNumber) const = 0;
     // The device chosen in that row; a row left without a choice keeps the number.
     void applyDeviceRow();
     // The interface record; its ports must come back with the pins they were made with.
@@ -64,6 +67,7 @@ public:
 
     // The device's name for the device number.
     static QString deviceName(int deviceNumber);
+    QString kernelDevice(int deviceNumber) const override { return deviceName(deviceNumber); }
 
     // DI0..DI3 and DI4..DI7 read as analogue inputs.
     bool analogLow = false;
@@ -109,6 +113,7 @@ public:
     const QStringList& firmwareRecords() const { return records_; }
 
     static QString deviceName(int deviceNumber);
+    QString kernelDevice(int deviceNumber) const override { return deviceName(deviceNumber); }
 
 private:
     QByteArray readMemory(uint16_t address, uint16_t length);

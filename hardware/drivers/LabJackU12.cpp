@@ -56,6 +56,10 @@ DispatchArg ByRef(DispatchValue v) {
 
 }  // namespace
 
+QString TLabJack_U12::driverMissingText() const {
+    return MissingControlText(labjacku12::kClassId);
+}
+
 TLabJack_U12::TLabJack_U12() {
     control_ = createDispatchControl(QString::fromLatin1(labjacku12::kClassId));
     name = QStringLiteral("LabJack U12");
@@ -187,7 +191,7 @@ void TLabJack_U12::sampleAnalogue(int32_t ledFlag) {
 }
 
 int TLabJack_U12::showKonfig() {
-    if (!control_) showDriverMissing(name);
+    if (!control_) showDriverMissing(*this);
     return ShowKonfigWithDecimals(*this, {&addressText});
 }
 

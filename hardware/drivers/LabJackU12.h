@@ -21,6 +21,7 @@ public:
     QString BiboName() const override { return QStringLiteral("LabJack U12"); }
     QString Beschriftung() const override { return QStringLiteral("LabJack U12"); }
     bool driverMissing() const override { return !control_; }
+    QString driverMissingText() const override;
 
     // The channel and gain words of the analogue samples are packed by the control here.
     void SimStart() override;

@@ -257,9 +257,13 @@ TLabJack_UE9CounterTimerPort::TLabJack_UE9CounterTimerPort() {
 
 // ---------------------------------------------------------------- TLabJackUDBox
 
+QString TLabJackUDBox::driverMissingText() const {
+    return DriverMissingText(&UD().Library());
+}
+
 int TLabJackUDBox::showKonfig() {
     if (!LoadLabJackUD()) {
-        showDriverMissing(name, &VendorLibraryNamed("LabJackUD.dll"));
+        showDriverMissing(*this);
         cancelKonfig();
         return mrCancel;
     }
@@ -352,7 +356,7 @@ bool TLabJackUDBox::openBox(long deviceType) {
     opened_ = false;
     applyAddress();
     if (!LoadLabJackUD()) {
-        showDriverMissing(name, &VendorLibraryNamed("LabJackUD.dll"));
+        showDriverMissing(*this);
         return false;
     }
     handle = Open(deviceType, deviceAddress);

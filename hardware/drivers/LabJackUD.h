@@ -153,6 +153,7 @@ public:
 class TLabJackUDBox : public TIOInterface {
 public:
     bool driverMissing() const override { return LabJackUDMissing(); }
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override { DescribeLabJackUDLoad(out); }
     // Without the library the message in place of the dialog, ended as cancelled.
     int showKonfig() override;

@@ -160,6 +160,10 @@ bool TLibadxInterface::driverMissing() const {
     return !dispatchControlsAvailable();
 }
 
+QString TLibadxInterface::driverMissingText() const {
+    return MissingControlText(libadx::kClassId);
+}
+
 void TLibadxInterface::giveControl(DispatchControl* control) {
     control_ = control;
     for (const auto& port : ports)
@@ -278,7 +282,7 @@ void TBMC_LIBADXPort::MachEsJetzt() {
         if (result) pin.setPinLogic(DispatchTrue(result));
         break;
     case 5:
-        if (state != pin.lastState)
+        if (pin.stateToSend(state))
             result = control->call(member::kLineOut, DispatchKind::PropertyPut, Args(index, rangeOrLine, state));
         break;
     default:
@@ -289,7 +293,7 @@ void TBMC_LIBADXPort::MachEsJetzt() {
     // A fault of the control reads as 0 V.
     if (!result) pin.setPinValue(0.0L);
     pin.lastValue = pin.value;
-    pin.lastState = isPinHigh(pin);
+    pin.noteStateSent(isPinHigh(pin));
     delayMs(kLibadxPauseMs);
 }
 
@@ -307,10 +311,8 @@ TBMC_LIBADXPort& TBMC_LIBADX::port() const {
 
 void TBMC_LIBADX::SimStart() {
     TLibadxInterface::SimStart();
-    for (const auto& pin : port().pins) {
-        pin->lastValue = pin->value - 1.0L;
-        pin->lastState = !isPinHigh(*pin);
-    }
+    // The first exchange writes whatever the circuit sets.
+    for (const auto& pin : port().pins) pin->forgetSent();
     applyAddress();
 }
 

@@ -56,6 +56,7 @@ public:
     ~TLibadxInterface() override;
     // The control is made only when a device is first used; this says whether it can be.
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     // The device of deviceName() is acquired and its control given to the ports.
     void SimStart() override;
     // The device acquired at the start is released, whatever the name is now.

@@ -136,6 +136,10 @@ bool TME8254::driverMissing() const {
     return c.library.Loaded() ? !c.Ready(cardType) : !c.library.Findable();
 }
 
+QString TME8254::driverMissingText() const {
+    return DriverMissingText(&Counter(cardType).library);
+}
+
 void TME8254::DescribeActiveContent(ActiveContent& out) const {
     Counter(cardType).binding.DescribeLoad(out);
 }
@@ -154,7 +158,7 @@ void TME8254::SimStart() {
     TIOInterface::SimStart();
     applyAddress();
     if (!LoadMECounter(cardType)) {
-        showDriverMissing(name, &Counter(cardType).library);
+        showDriverMissing(*this);
         return;
     }
     if (cardType == ME8254Card::ME1400)

@@ -51,6 +51,7 @@ public:
     QString BiboName() const override;
     QString Beschriftung() const override { return QStringLiteral("8254"); }
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     void applyAddress() override;
     void SimStart() override;

@@ -167,10 +167,14 @@ MeLibrary& ME1000Binding() {
 TMECard::TMECard(MeLibrary& library, const QString& missingCaption, bool dialogWithoutLibrary)
     : library_(library), missingCaption_(missingCaption), dialogWithoutLibrary_(dialogWithoutLibrary) {}
 
+QString TMECard::driverMissingText() const {
+    return DriverMissingText(&library_.Library());
+}
+
 bool TMECard::checkDriver() {
     library_.Load();
     if (library_.Ready()) return true;
-    showDriverMissing(missingCaption_.isEmpty() ? name : missingCaption_, &library_.Library());
+    showDriverMissing(*this, missingCaption_.isEmpty() ? name : missingCaption_);
     return false;
 }
 

@@ -50,6 +50,7 @@ public:
     // card's caption, when it is not there or lacks an entry the card calls.
     bool checkDriver();
     bool driverMissing() const override { return library_.Missing(); }
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override { library_.DescribeLoad(out); }
     // Without the library no dialog opens (a cancel), except where a card opens it anyway.
     int showKonfig() override;

@@ -156,7 +156,8 @@ void TPhidgets_DOutPort::setChannelCount(int n) {
 
 void TPhidgets_DOutPort::SimStart() {
     TPhidgets_Port::SimStart();
-    for (const auto& pin : pins) pin->lastState = !isPinHigh(*pin);
+    // Every output goes out in the first step, at the level the circuit gives it.
+    for (const auto& pin : pins) pin->forgetSent();
 }
 
 void TPhidgets_DOutPort::MachEsJetzt() {
@@ -169,9 +170,9 @@ void TPhidgets_DOutPort::MachEsJetzt() {
     for (size_t i = 0; i < pins.size(); ++i) {
         TPin& pin = *pins[i];
         const bool level = isPinHigh(pin);
-        if (level == pin.lastState) continue;
+        if (!pin.stateToSend(level)) continue;
         Lib().Call(set, kFailed, handle, L(i), L(level ? 1 : 0));
-        pin.lastState = level;
+        pin.noteStateSent(level);
     }
 }
 
@@ -268,13 +269,17 @@ bool TPhidgets::driverMissing() const {
     return Lib().Missing(std::array<size_t, 0>{});
 }
 
+QString TPhidgets::driverMissingText() const {
+    return DriverMissingText(&Lib().Library());
+}
+
 void TPhidgets::DescribeActiveContent(ActiveContent& out) const {
     Lib().DescribeLoad(out);
 }
 
 bool TPhidgets::ensureLibrary() {
     if (LoadPhidget20()) return true;
-    showDriverMissing(name, &Lib().Library());
+    showDriverMissing(*this);
     return false;
 }
 

@@ -70,6 +70,7 @@ public:
     QString BiboName() const override;
     QString Beschriftung() const override;
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
 
     // Loads the library; when it is not there, the driver-missing message. Answers loaded.

@@ -183,10 +183,7 @@ void TPMDDigitalPort::MachEsJetzt() {
 
 void TPMDDigitalPort::SimStart() {
     TIOPort::SimStart();
-    // Sixteen bits complemented: no eight-bit word or nibble equals them.
-    lastWord_ = uint16_t(~lastWord_);
-    lastHigh_ = uint16_t(~lastHigh_);
-    lastLow_ = uint16_t(~lastLow_);
+    lastWord_ = lastHigh_ = lastLow_ = kNoWordWritten;
 }
 
 void TPMDDigitalPort::applyDirection() {
@@ -315,12 +312,16 @@ bool TPMDModule::libraryReady() const {
 bool TPMDModule::checkDriver() {
     LoadCBW32();
     if (libraryReady()) return true;
-    showDriverMissing(name, &CBW32Library());
+    showDriverMissing(*this);
     return false;
 }
 
 bool TPMDModule::driverMissing() const {
     return ul::Missing(needed_);
+}
+
+QString TPMDModule::driverMissingText() const {
+    return DriverMissingText(&CBW32Library());
 }
 
 void TPMDModule::DescribeActiveContent(ActiveContent& out) const {

@@ -106,6 +106,7 @@ public:
     // interface's name, when it is not there or lacks an entry the module calls.
     bool checkDriver();
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     // A start loads the measurement library: the user confirms it before a project first runs.
     void DescribeActiveContent(ActiveContent& out) const override;
     // The driver check first: without the library no dialog opens (a cancel).

@@ -138,6 +138,10 @@ bool TQuancom_USBREL8::driverMissing() const {
     return Qlib().Missing(kQlibCalled);
 }
 
+QString TQuancom_USBREL8::driverMissingText() const {
+    return MissingText() + QLatin1Char('\r') + LibraryMissingReason(Qlib().Library());
+}
+
 void TQuancom_USBREL8::DescribeActiveContent(ActiveContent& out) const {
     Qlib().DescribeLoad(out);
 }
@@ -145,7 +149,7 @@ void TQuancom_USBREL8::DescribeActiveContent(ActiveContent& out) const {
 bool TQuancom_USBREL8::CheckDriver() {
     Qlib().Load();
     if (QlibReady()) return true;
-    showHardwareWarning(QStringLiteral("Quancom USBREL8"), MissingText());
+    showDriverMissing(*this, QStringLiteral("Quancom USBREL8"));
     return false;
 }
 
@@ -253,13 +257,17 @@ bool TWarrior::driverMissing() const {
     return IowKit().Missing(kIowCalled);
 }
 
+QString TWarrior::driverMissingText() const {
+    return DriverMissingText(&IowKit().Library());
+}
+
 void TWarrior::DescribeActiveContent(ActiveContent& out) const {
     IowKit().DescribeLoad(out);
 }
 
 bool TWarrior::CheckDriver() {
     if (LoadIowKit()) return true;
-    showDriverMissing(name, &IowKit().Library());
+    showDriverMissing(*this);
     return false;
 }
 

@@ -38,6 +38,7 @@ public:
     QString BiboName() const override { return QStringLiteral("Quancom\rUSBREL8(LC)"); }
     QString Beschriftung() const override { return QStringLiteral("Quancom USBREL8"); }
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     // Loads the library when needed; false after the card maker's own warning.
     bool CheckDriver();
@@ -54,7 +55,8 @@ public:
     void saveSettings(IniFile& ini, const QString& section) const override;
     void loadSettings(const IniFile& ini, const QString& section) override;
 
-    // The warning shown when the library is missing, in the language in use.
+    // The card maker's own first lines of the warning shown when the library is missing, in the
+    // language in use; the warning adds why the library is missing.
     static QString MissingText();
     // 0 "USBREL8", 1 "USBREL8LC".
     int cardType = 0;
@@ -84,6 +86,7 @@ public:
     QString BiboName() const override { return QStringLiteral("IO-Warrior 24/40"); }
     QString Beschriftung() const override { return QStringLiteral("IO-Warrior"); }
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     // Loads the library when needed; false after the driver-missing message.
     bool CheckDriver();

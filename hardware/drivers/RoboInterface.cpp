@@ -226,13 +226,17 @@ bool TRoboInterface::driverMissing() const {
     return FtLib().Missing(kNeeded);
 }
 
+QString TRoboInterface::driverMissingText() const {
+    return DriverMissingText(&FtLib().Library());
+}
+
 void TRoboInterface::DescribeActiveContent(ActiveContent& out) const {
     FtLib().DescribeLoad(out);
 }
 
 bool TRoboInterface::CheckDriver() {
     if (FtLib().Load()) return true;
-    showDriverMissing(name, &FtLib().Library());
+    showDriverMissing(*this);
     return false;
 }
 

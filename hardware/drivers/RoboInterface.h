@@ -99,6 +99,7 @@ public:
     QString BiboName() const override { return QStringLiteral("fischertechnik\rROBO Interface"); }
     QString Beschriftung() const override { return QStringLiteral("ROBO Interface (93293)"); }
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     // Loads the library when needed; false after the driver-missing message.
     bool CheckDriver();

@@ -341,6 +341,10 @@ bool TK8055::driverMissing() const {
     return K8055D().Missing(kK8055Needed);
 }
 
+QString TK8055::driverMissingText() const {
+    return DriverMissingText(&K8055D().Library());
+}
+
 void TK8055::DescribeActiveContent(ActiveContent& out) const {
     K8055D().DescribeLoad(out);
 }
@@ -348,8 +352,6 @@ void TK8055::DescribeActiveContent(ActiveContent& out) const {
 void TK8055::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    // The dialog opens without the library; the caption row says why the board will not run.
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &K8055D().Library());
     konfigDialog->AddSpin(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [0..3]"), addressValue, 0,
                           3, 50);
 }
@@ -490,6 +492,10 @@ bool TK8000::driverMissing() const {
     return K8D().Missing(kK8000Needed);
 }
 
+QString TK8000::driverMissingText() const {
+    return DriverMissingText(&K8D().Library());
+}
+
 void TK8000::DescribeActiveContent(ActiveContent& out) const {
     K8D().DescribeLoad(out);
 }
@@ -504,7 +510,6 @@ int TK8000::requestPortAccess() {
 void TK8000::getKonfigData() {
     TIOInterface::getKonfigData();
     if (!konfigDialog) return;
-    if (driverMissing()) AddDriverMissingCaption(*konfigDialog, &K8D().Library());
     addressValue = std::min(K8000PortChoice(address), 2);
     cardEdit_ = std::min(K8000Card(address), 3);
     static const QStringList cards = [] {
@@ -528,7 +533,7 @@ void TK8000::SimStart() {
     ready_ = K8D().Has(kK8000Needed);
     if (!ready_) {
         // The board cannot be reached: said once per start, and the interface stays idle.
-        showDriverMissing(name, &K8D().Library());
+        showDriverMissing(*this);
         return;
     }
     applyAddress();

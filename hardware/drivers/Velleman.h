@@ -117,6 +117,7 @@ public:
     QString Beschriftung() const override { return QStringLiteral("Velleman K8055"); }
 
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     void getKonfigData() override;
     void applyKonfig() override;
@@ -181,6 +182,7 @@ public:
     QString Beschriftung() const override { return QStringLiteral("Velleman K8000"); }
 
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     int requestPortAccess() override;
     void getKonfigData() override;

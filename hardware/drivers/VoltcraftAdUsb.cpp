@@ -95,6 +95,10 @@ public:
 
 }  // namespace
 
+QString TVoltcraftAdUsb::driverMissingText() const {
+    return MissingControlText(model_.classId);
+}
+
 TVoltcraftAdUsb::TVoltcraftAdUsb(const AdUsbModel& model) : model_(model) {
     control_ = createDispatchControl(QString::fromLatin1(model.classId));
     name = QString::fromLatin1(model.name);

@@ -25,6 +25,7 @@ public:
     explicit TVoltcraftAdUsb(const AdUsbModel& model);
     ~TVoltcraftAdUsb() override;
     bool driverMissing() const override { return !control_; }
+    QString driverMissingText() const override;
 
     // Opens the module; the ports start only when it opened.
     void SimStart() override;

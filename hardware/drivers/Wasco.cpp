@@ -248,6 +248,10 @@ bool TWasco::driverMissing() const {
     return Wasco().Missing(kCalled);
 }
 
+QString TWasco::driverMissingText() const {
+    return DriverMissingText(&Wasco().Library());
+}
+
 void TWasco::DescribeActiveContent(ActiveContent& out) const {
     Wasco().DescribeLoad(out);
 }
@@ -255,7 +259,7 @@ void TWasco::DescribeActiveContent(ActiveContent& out) const {
 bool TWasco::CheckDriver() {
     Wasco().Load();
     if (WascoReady()) return true;
-    showDriverMissing(QStringLiteral("Wasco"), &Wasco().Library());
+    showDriverMissing(*this, QStringLiteral("Wasco"));
     return false;
 }
 

@@ -46,6 +46,7 @@ public:
     QString BiboName() const override { return QStringLiteral("WASCO\rPCI PORT"); }
     QString Beschriftung() const override { return QStringLiteral("WASCO PCI PORT"); }
     bool driverMissing() const override;
+    QString driverMissingText() const override;
     void DescribeActiveContent(ActiveContent& out) const override;
     // Loads the library when needed; false after the driver-missing message titled "Wasco".
     bool CheckDriver();

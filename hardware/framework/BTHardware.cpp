@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <utility>
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
@@ -110,7 +111,8 @@ QString TBTHardware::GetHint() const {
     QString hint = TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
                    QString::number(address) + QStringLiteral(" )");
     // Why the interface does nothing, where the user looks first.
-    if (interface_ && interface_->driverMissing()) hint += QLatin1Char('\r') + DriverMissingText();
+    if (interface_ && interface_->driverMissing())
+        hint += QLatin1Char('\r') + interface_->driverMissingText();
     return hint;
 }
 
@@ -137,7 +139,10 @@ void TBTHardware::Calculate() {
         in->setValue(i, GetInputLevel(i));
         if (Inputs[size_t(i)].IsText) in->setText(i, GetInputText(i));
     }
-    in->MachEsJetzt();
+    // In the run's first step the inputs may still hold what they held before the run, from
+    // sources later in the order; a device set from them hears from the second step on.
+    const bool firstStep = std::exchange(firstStepPending_, false);
+    if (!firstStep || !in->settingsFollowFirstStep()) in->MachEsJetzt();
     // Outputs are laid out from the bottom up: interface output 0 is drawn at the top.
     const int m = OutputCount;
     for (int k = 0; k < m; ++k) {
@@ -147,6 +152,7 @@ void TBTHardware::Calculate() {
 }
 
 void TBTHardware::SimStart() {
+    firstStepPending_ = true;
     if (interface_) interface_->SimStart();
 }
 

@@ -76,4 +76,6 @@ private:
     std::unique_ptr<TIOInterface> interface_;
     const InterfaceRegistry* interfaces_ = nullptr;
     QString label_;
+    // Set by the start, cleared by the run's first step.
+    bool firstStepPending_ = false;
 };

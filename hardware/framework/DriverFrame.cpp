@@ -69,7 +69,7 @@ bool RefreshDue(uint32_t& stamp, uint32_t periodMs) {
 }
 
 int RefuseKonfig(TIOInterface& in) {
-    showDriverMissing(in.name);
+    showDriverMissing(in);
     in.cancelKonfig();
     return mrCancel;
 }

@@ -4,6 +4,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "core/services/Conversions.h"
@@ -12,14 +13,13 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "hardware/framework/PinEdit.h"
 #include "platform/Clock.h"
 #include "platform/CloseBySignal.h"
-#include "hardware/framework/PinEdit.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 #include "platform/Rounding.h"
 #include "platform/VendorLibraries.h"
-
 
 namespace {
 
@@ -95,6 +95,11 @@ void TPin::Assign(const TPin& other) {
 void TPin::setPinValue(Extended x) {
     timeStamp = CurrentClock().PerfCounter();
     value = x;
+}
+
+void TPin::forgetSent() {
+    lastValue = std::numeric_limits<Extended>::quiet_NaN();
+    stateSent = false;
 }
 
 Extended TPin::step() const {
@@ -500,6 +505,8 @@ void TIOInterface::getKonfigData() {
     addressValue = address;
     addressText = Hex4(address);
     SetPinEditorPorts(*this);
+    // A page that opens although the driver is missing says why, before the driver's rows.
+    if (konfigDialog && driverMissing()) AddDriverMissingCaption(*konfigDialog, *this);
 }
 
 void TIOInterface::writeToStream(ValueWriter& writer) const {
@@ -638,36 +645,73 @@ bool HasKonfigSnapshot() {
 
 // ---------------------------------------------------------------- driver missing
 
-QString DriverMissingText(const VendorLibrary* library) {
-    QString text = tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
-                       "Installieren Sie die Software des Geräteherstellers",
-                       "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
-                       "Installez le logiciel depuis le CD livré avec le module.");
-    if (!library) return text;
-    const QString file = library->FileNames().join(tr3(" oder ", " or ", " ou "));
-    if (library->Loaded())
-        return text + QLatin1Char('\r') +
-               tr3("Der Bibliothek %1 fehlen Funktionen, die das Gerät braucht.",
-                   "The library %1 lacks functions this device needs.",
-                   "Il manque à la bibliothèque %1 des fonctions dont le module a besoin.")
-                   .arg(library->Location());
-    if (const QString file = library->UnloadableFile(); !file.isEmpty())
-        return text + QLatin1Char('\r') +
-               tr3("Die Bibliothek %1 wurde gefunden, lässt sich aber nicht laden: %2",
-                   "The library %1 was found but cannot be loaded: %2",
-                   "La bibliothèque %1 a été trouvée mais ne peut pas être chargée : %2")
-                   .arg(file, library->LoadFailure());
-    return text + QLatin1Char('\r') +
-           tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des Systems "
-               "gefunden.",
-               "The library %1 was found neither in the program folder %2 nor by the system's library search.",
-               "La bibliothèque %1 n´a été trouvée ni dans le dossier du programme %2 ni par la recherche de "
-               "bibliothèques du système.")
-               .arg(file, VendorLibrary::FirstFolder());
+QString DriverMissingLead() {
+    return tr3(
+        "Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+        "Installieren Sie die Software des Geräteherstellers",
+        "This device needs a device driver.\rInstall the software delivered from the device manufacturer.",
+        "Installez le logiciel depuis le CD livré avec le module.");
 }
 
-void showDriverMissing(const QString& caption, const VendorLibrary* library) {
-    showHardwareWarning(caption, DriverMissingText(library));
+QString LibraryMissingReason(const VendorLibrary& library) {
+    if (library.Loaded())
+        return tr3("Der Bibliothek %1 fehlen Funktionen, die das Gerät braucht.",
+                   "The library %1 lacks functions this device needs.",
+                   "Il manque à la bibliothèque %1 des fonctions dont le module a besoin.")
+            .arg(library.Location());
+    if (const QString file = library.UnloadableFile(); !file.isEmpty())
+        return tr3("Die Bibliothek %1 wurde gefunden, lässt sich aber nicht laden: %2",
+                   "The library %1 was found but cannot be loaded: %2",
+                   "La bibliothèque %1 a été trouvée mais ne peut pas être chargée : %2")
+            .arg(file, library.LoadFailure());
+    const QString file = library.FileNames().join(tr3(" oder ", " or ", " ou "));
+    // Where a relative element of the search path holds it, nothing is loaded at all.
+    if (library.Location().isEmpty() && !VendorLibrary::FirstFolder().isEmpty())
+        return tr3("Die Bibliothek %1 liegt nur in einem relativen Ordner von LD_LIBRARY_PATH; von dort "
+                   "wird keine Bibliothek geladen.",
+                   "The library %1 lies only in a relative folder of LD_LIBRARY_PATH; no library is loaded "
+                   "from there.",
+                   "La bibliothèque %1 ne se trouve que dans un dossier relatif de LD_LIBRARY_PATH ; aucune "
+                   "bibliothèque n´est chargée depuis là.")
+            .arg(file);
+    return tr3("Die Bibliothek %1 wurde weder im Programmordner %2 noch über die Bibliothekssuche des "
+               "Systems (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib) gefunden.",
+               "The library %1 was found neither in the program folder %2 nor by the system's library search "
+               "(LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).",
+               "La bibliothèque %1 n´a été trouvée ni dans le dossier du programme %2 ni par la recherche de "
+               "bibliothèques du système (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).")
+        .arg(file, VendorLibrary::FirstFolder());
+}
+
+QString DriverMissingText(const VendorLibrary* library) {
+    const QString lead = DriverMissingLead();
+    return library ? lead + QLatin1Char('\r') + LibraryMissingReason(*library) : lead;
+}
+
+QString WindowsOnlyDriverText(const QString& driver) {
+    // The lead's first sentence; its request to install the maker's software cannot be met here.
+    return tr3("Für dieses Gerät ist der Treiber des Herstellers erforderlich.\r"
+               "Der Treiber des Herstellers ist %1 und existiert nur unter Windows; für Linux gibt es "
+               "keinen, der sich installieren ließe. Die Schnittstelle bleibt untätig.",
+               "This device needs a device driver.\r"
+               "The maker's driver is %1 and exists only on Windows; there is none for Linux that could be "
+               "installed. The interface stays idle.",
+               "Ce module nécessite le pilote du fabricant.\r"
+               "Le pilote du fabricant est %1 et n´existe que sous Windows ; il n´y en a aucun pour Linux "
+               "qui puisse être installé. L´interface reste inactive.")
+        .arg(driver);
+}
+
+QString TIOInterface::driverMissingText() const {
+    return DriverMissingText();
+}
+
+void showDriverMissing(const TIOInterface& in, const QString& caption) {
+    showHardwareWarning(caption, in.driverMissingText());
+}
+
+void showDriverMissing(const TIOInterface& in) {
+    showDriverMissing(in, in.name);
 }
 
 void showHardwareWarning(const QString& caption, const QString& text) {
@@ -693,8 +737,8 @@ void SetHardwareInformationPresenter(DriverMissingPresenter presenter) {
     InformationPresenter() = std::move(presenter);
 }
 
-void AddDriverMissingCaption(PropertyPage& page, const VendorLibrary* library) {
-    page.AddCaption(DriverMissingText(library));
+void AddDriverMissingCaption(PropertyPage& page, const TIOInterface& in) {
+    page.AddCaption(in.driverMissingText());
 }
 
 void SetDriverMissingPresenter(DriverMissingPresenter presenter) {

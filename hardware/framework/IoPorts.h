@@ -37,6 +37,8 @@ public:
     // What a write-on-change driver sent last; neither streamed nor copied.
     Extended lastValue = 0.0L;
     bool lastState = false;
+    // False from forgetSent until a state is noted as sent.
+    bool stateSent = true;
     uint16_t rawMin = 0;
     uint16_t rawMax = 255;
     Extended factor = 1.0L;
@@ -51,11 +53,28 @@ public:
     void Assign(const TPin& other);
     void setPinValue(Extended x);
     void setPinLogic(bool b) { setPinValue(b ? 5.0L : 0.0L); }
+    // What was sent is forgotten: the next comparison finds the value and the state changed,
+    // whatever the circuit sets. A start does this, so that its first visit sends what the
+    // circuit asks for; a mark made from the value the pin held before the run (that value
+    // minus one, its state negated) lets an output that the circuit changed meanwhile go
+    // unsent.
+    void forgetSent();
+    // Whether state `high` is to be sent: it differs from the state sent last, or nothing was
+    // sent since forgetSent.
+    bool stateToSend(bool high) const { return !stateSent || high != lastState; }
+    void noteStateSent(bool high) {
+        lastState = high;
+        stateSent = true;
+    }
     // Engineering units per raw step.
     Extended step() const;
 };
 
 bool isPinHigh(const TPin& pin);
+// The last written word of a port of up to fifteen lines after a start: no word of its lines
+// equals it, so that the first visit writes whatever the circuit sets. (A word complemented at
+// each start comes back to itself after two starts without a write.)
+inline constexpr uint16_t kNoWordWritten = 0xFFFF;
 // The pin's value as a raw device value, limited to the raw range and rounded half to even.
 // A range without steps (minimum = maximum) or a value that is not a number gives rawMin.
 uint16_t valueToRaw(const TPin& pin);
@@ -239,6 +258,17 @@ public:
     // lacks what the interface calls): the interface stays idle, and its component's hint says
     // so. Answered without loading anything.
     virtual bool driverMissing() const { return false; }
+    // Why, while driverMissing() holds: the one explanation that the component's hint, the
+    // warning and the configuration page give. A driver names what it reaches its device
+    // through: its maker's library (the file, where it was looked for, the loader's reason) or
+    // a driver that exists only on Windows. Answered without loading anything.
+    virtual QString driverMissingText() const;
+
+    // A device that is sent all its settings from the circuit's inputs at every start (a power
+    // supply's voltages) must not hear values its pins held before the run: its component
+    // leaves the interface alone in the run's first step, so that the first settings carry
+    // what the circuit computed in that step, whatever the order of its components.
+    virtual bool settingsFollowFirstStep() const { return false; }
 
     // How many component inputs the hardware component names from getInputPinId: C, or more
     // for an interface with inputs that have no port pin (a clock input), which it answers
@@ -293,12 +323,23 @@ bool HasKonfigSnapshot();
 extern void (*ProcessHardwareEvents)();
 
 class VendorLibrary;
-// The warning for a device whose maker's driver is missing, titled with the device name. For a
-// maker's library it also names the file and where it was looked for (the program folder, then
-// the system's library search), or, for a library that is there, that the loader refused it
-// and why, or that it lacks functions.
+// The first lines of the warning for a device whose maker's driver is missing.
+QString DriverMissingLead();
+// Why a maker's library is missing here: found nowhere (its file and the places it was looked
+// for: the program folder, then the system's library search), found but refused by the loader
+// (the file and the loader's reason), or loaded without a function the device calls.
+QString LibraryMissingReason(const VendorLibrary& library);
+// The warning for a device whose maker's driver is missing: the lead, and for a maker's library
+// why it is missing.
 QString DriverMissingText(const VendorLibrary* library = nullptr);
-void showDriverMissing(const QString& caption, const VendorLibrary* library = nullptr);
+// The warning for a device whose maker's driver exists only on Windows; `driver` names it (an
+// ActiveX control by its class id, a kernel driver by its device). It says that there is no
+// Linux driver to install, instead of sending the user to install one.
+QString WindowsOnlyDriverText(const QString& driver);
+// Shows `in`'s explanation of its missing driver, titled `caption` (the interface's name unless
+// its device gives another).
+void showDriverMissing(const TIOInterface& in, const QString& caption);
+void showDriverMissing(const TIOInterface& in);
 // A warning of the hardware layer, titled `caption`.
 void showHardwareWarning(const QString& caption, const QString& text);
 // An information box of the hardware layer, titled `caption`: what a device without settings
@@ -310,8 +351,9 @@ void SetDriverMissingPresenter(DriverMissingPresenter presenter);
 // How the information boxes are shown; the program installs a message box owned by the main
 // window.
 void SetHardwareInformationPresenter(DriverMissingPresenter presenter);
-// A configuration page that opens although its driver is missing says so in a caption row.
-void AddDriverMissingCaption(PropertyPage& page, const VendorLibrary* library = nullptr);
+// A configuration page that opens although its driver is missing says so in a caption row, in
+// the words of the interface's explanation.
+void AddDriverMissingCaption(PropertyPage& page, const TIOInterface& in);
 
 // The key "COM" of `section` for `in`: true with the number when it is missing (0, no port) or
 // a number from 0 to in.HighestComNumber(); otherwise the user is told that the setting is

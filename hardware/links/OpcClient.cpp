@@ -142,6 +142,11 @@ bool TOPC_DA2_Client::driverMissing() const {
     return !OpcDaBackend().Available();
 }
 
+QString TOPC_DA2_Client::driverMissingText() const {
+    return WindowsOnlyDriverText(
+        tr3("OPC Data Access über COM", "OPC Data Access over COM", "OPC Data Access via COM"));
+}
+
 void TOPC_DA2_Client::releaseServer() {
     server_.reset();
     group_ = 0;
@@ -166,7 +171,7 @@ int TOPC_DA2_Client::showKonfig() {
     if (!dialog_) return mrCancel;
     // The dialog opens anyway: the items of a project made where the layer exists are seen
     // and kept.
-    if (!OpcDaBackend().Available()) showDriverMissing(name);
+    if (!OpcDaBackend().Available()) showDriverMissing(*this);
     const int result = ExecOpcClientDialog ? ExecOpcClientDialog(*dialog_) : mrCancel;
     if (result != mrOk) cancelKonfig();
     return result;

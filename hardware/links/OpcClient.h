@@ -114,6 +114,7 @@ public:
     int showKonfig() override;
     void cancelKonfig() override;
     bool driverMissing() const override;
+    QString driverMissingText() const override;
 
     bool isRead() const { return isRead_; }
     TOPC_DA2_Client_Port& port() const { return static_cast<TOPC_DA2_Client_Port&>(*ports.front()); }

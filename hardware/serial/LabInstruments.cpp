@@ -123,11 +123,11 @@ TMotech_LPS305ControlPort::TMotech_LPS305ControlPort() {
 
 void TMotech_LPS305ControlPort::SimStart() {
     TSerialPort::SimStart();
-    if (!PortOpen(*this)) return;
-    // Nothing a pin holds equals these: all eight settings go out.
+    // Nothing a pin holds equals these: all eight settings go out at the first visit, which
+    // comes after the circuit has set the pins. Sent from here, they would carry what the pins
+    // held before the run (the voltage the last run ended at, with the output on).
     lastV1 = lastV2 = lastI1 = lastI2 = std::numeric_limits<Extended>::quiet_NaN();
     lastOutput = lastTracking = lastDigital = lastBeeper = lastCompensation = -1;
-    MachEsJetzt();
 }
 
 bool TMotech_LPS305ControlPort::Command(const QByteArray& command, int waitMs) {
@@ -280,6 +280,11 @@ QString TMotech_LPS305::BiboName() const {
 
 void TMotech_LPS305::closePort() {
     SetInstrumentLine(*SharedComm(), line::k2400, line::kEightBits, line::kNoParity, line::kOneStop);
+}
+
+void TMotech_LPS305::SimStart() {
+    turn = 0;
+    TSerialInstrument::SimStart();
 }
 
 void TMotech_LPS305::MachEsJetzt() {

@@ -57,7 +57,7 @@ class TMotech_LPS305ControlPort : public TSerialPort {
 public:
     TMotech_LPS305ControlPort();
     const char* ClassName() const override { return "TMotech_LPS305ControlPort"; }
-    // Every setting goes out at the start.
+    // Forgets what was sent: the first visit of the run sends every setting.
     void SimStart() override;
     // Sends each setting that changed, each followed by its wait.
     void MachEsJetzt() override;
@@ -97,8 +97,12 @@ public:
     QString BiboName() const override;
     QString Beschriftung() const override { return name; }
     void closePort() override;
+    // The control port's turn first.
+    void SimStart() override;
     // The control port and the status port in turn.
     void MachEsJetzt() override;
+    // All eight settings go out at every start, with the circuit's values.
+    bool settingsFollowFirstStep() const override { return true; }
 
     // 0 the control port's turn, 1 the status port's.
     int turn = 0;

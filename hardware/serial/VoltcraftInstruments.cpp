@@ -429,16 +429,16 @@ TVoltcraft_Digi35CPUStatusPort::TVoltcraft_Digi35CPUStatusPort() {
 
 void TVoltcraft_Digi35CPUStatusPort::SimStart() {
     TSerialPort::SimStart();
+    // No pin holds a value that is not a number: every setting goes out at the first visit,
+    // which comes after the circuit has set the pins, not with what they held before the run.
+    lastVoltage = lastCurrent = std::numeric_limits<Extended>::quiet_NaN();
+    lastKeyboard = -1;
     if (!PortOpen(*this)) return;
     try {
         SetRTSLine(*portComm, false);
         SetDTRLine(*portComm, false);
     } catch (const ECommError&) {
     }
-    // No pin holds a value that is not a number: every setting goes out.
-    lastVoltage = lastCurrent = std::numeric_limits<Extended>::quiet_NaN();
-    lastKeyboard = -1;
-    MachEsJetzt();
 }
 
 void TVoltcraft_Digi35CPUStatusPort::SimStop() {

@@ -133,7 +133,7 @@ class TVoltcraft_Digi35CPUStatusPort : public TSerialPort {
 public:
     TVoltcraft_Digi35CPUStatusPort();
     const char* ClassName() const override { return "TVoltcraft_Digi35CPUStatusPort"; }
-    // RTS and DTR off, then all three commands.
+    // RTS and DTR off; the first visit of the run sends all three commands.
     void SimStart() override;
     // The keyboard enabled, then the inherited stop.
     void SimStop() override;
@@ -156,4 +156,6 @@ public:
     void closePort() override;
     // Closes the line without dropping the stop's command.
     void SimStop() override;
+    // All three commands go out at every start, with the circuit's values.
+    bool settingsFollowFirstStep() const override { return true; }
 };

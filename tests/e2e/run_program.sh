@@ -1764,7 +1764,7 @@ example_serial_instruments)
     # COM 7, each played by a scripted fake device: the thermometer answers every "A" with 23.5,
     # the sensor sends its humidity line every 50 ms, the supply only listens. After SIGTERM the
     # side file keeps both readings, and the supply got the settings of its open inputs (5 V,
-    # 2.5 A, keyboard enabled) and the keyboard released last, at the stop.
+    # 2.5 A, keyboard enabled) first and the keyboard released last, at the stop.
     make_program_folder zenvarit40
     mkdir -p "$work/prog/Settings"
     project="Messgeraete seriell.prj"
@@ -1794,6 +1794,11 @@ example_serial_instruments)
     for command in "56 30 35 30 0d 0a" "43 32 35 30 0d 0a" "45 0d"; do
         echo "$supplied" | grep -q "$command" || fail "the supply never got $command"
     done
+    # Its first command carries the circuit's 5 V, not what its pins held before the run.
+    case "$supplied" in
+    "56 30 35 30 0d 0a"*) ;;
+    *) fail "the supply's first command is not the circuit's 5 V" ;;
+    esac
     case "$supplied" in
     *"45 0d" | *"45 0d ") ;;
     *) fail "the supply's keyboard was not released at the stop" ;;

@@ -244,7 +244,9 @@ TEST(HardwareInterface, DriverMissingWarningInEachLanguage) {
     };
     for (int language : {0, 1, 2}) {
         HardwareLanguage l(language);
-        showDriverMissing(QStringLiteral("K8055"));
+        TTestInterface in;
+        in.name = QStringLiteral("K8055");
+        showDriverMissing(in);
         EXPECT_EQ(caption, QStringLiteral("K8055"));
         EXPECT_EQ(text, QString::fromUtf8(texts[language]));
     }

@@ -43,7 +43,7 @@ class TDriverMissingInterface : public TTestInterface {
 public:
     void SimStart() override {
         TTestInterface::SimStart();
-        showDriverMissing(name);
+        showDriverMissing(*this);
     }
 };
 

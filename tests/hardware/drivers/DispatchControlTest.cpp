@@ -95,7 +95,7 @@ TEST(DispatchControl, WithoutTheControlsEachInterfaceTakesItsMissingControlPath)
         ASSERT_TRUE(c);
         TIOInterface& in = *c->Interface();
         EXPECT_TRUE(in.driverMissing());
-        EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
+        EXPECT_TRUE(c->GetHint().endsWith(QLatin1Char('\r') + in.driverMissingText()));
         const QByteArray before = ComponentRecord(*c);
         QStringList warnedBeforeDialog;
         dialog.host.Showings = 0;

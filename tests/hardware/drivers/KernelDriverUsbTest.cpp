@@ -278,14 +278,15 @@ TEST(KernelDriverUsb, WithoutTheKernelDriversBothStayIdleAndSilentAndSayWhy) {
         auto& hardware = dynamic_cast<TBTHardware&>(*component);
         TIOInterface& in = *hardware.Interface();
         EXPECT_TRUE(in.driverMissing());
-        EXPECT_TRUE(hardware.GetHint().endsWith(DriverMissingText()));
+        EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + in.driverMissingText()));
         // The dialog opens, saying so first.
+        const QString why = in.driverMissingText();
         QString first;
         ASSERT_EQ(Configure(in, dialog, [&](PropertyPage& page) {
             first = page.Rows().front()->NameLabel;
             page.Get<TComboProp>(QStringLiteral("Gerät")).SetItemIndex(3);
         }, mrOk), mrOk);
-        EXPECT_EQ(first, DriverMissingText());
+        EXPECT_EQ(first, why);
         EXPECT_EQ(in.address, 3);
         SetEveryPin(in, 1.0L);
         in.SimStart();

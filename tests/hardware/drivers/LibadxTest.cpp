@@ -257,7 +257,7 @@ TEST(Libadx, TheAd25aRecordAndSettingsAndTheProgramWithoutTheControl) {
 
     // No control: the hint says so; the device still counts its user while it runs; the ports
     // stay idle.
-    EXPECT_TRUE(c->GetHint().endsWith(DriverMissingText()));
+    EXPECT_TRUE(c->GetHint().endsWith(QLatin1Char('\r') + in.driverMissingText()));
     in.SimStart();
     EXPECT_EQ(LibadxManager().Users(QStringLiteral("im:192.168.0.7")), 1);
     SetEveryPin(in, 1.0L);

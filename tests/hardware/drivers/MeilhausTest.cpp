@@ -458,7 +458,7 @@ TEST_F(MeilhausTest, WithoutTheirLibrariesTheCardsStayIdleAndSaySoAsTheirRowOfBe
         auto& hardware = dynamic_cast<TBTHardware&>(*component);
         TIOInterface& in = *hardware.Interface();
         EXPECT_TRUE(in.driverMissing());
-        EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + DriverMissingText()));
+        EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + in.driverMissingText()));
         ScriptedDialog dialog;
         EXPECT_EQ(Configure(in, dialog, [] {}, mrOk), c.dialog ? mrOk : mrCancel);
         EXPECT_EQ(dialog.host.Showings, c.dialog ? 1 : 0);

@@ -184,7 +184,7 @@ TEST_F(PmdTest, WithoutTheLibraryOnlyTheMessageShowsAndEveryPinKeepsItsValue) {
         std::unique_ptr<TBauteil> component = CreateHardwareComponent(cls);
         auto& hardware = dynamic_cast<TBTHardware&>(*component);
         TIOInterface& in = *hardware.Interface();
-        EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + DriverMissingText()));
+        EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + in.driverMissingText()));
 
         ScriptedDialog dialog;
         EXPECT_EQ(Configure(in, dialog, [] {}, mrOk), mrCancel);
@@ -212,14 +212,14 @@ TEST_F(PmdTest, ALibraryLackingAnEntryAModuleCallsIsMissingForThatModuleOnly) {
     pmdIn.SimStart();
     EXPECT_EQ(warnings.Take(), QStringList{"PMD-1024"});
     EXPECT_TRUE(pmdIn.driverMissing());
-    EXPECT_TRUE(pmd->GetHint().endsWith(DriverMissingText()));
+    EXPECT_TRUE(pmd->GetHint().endsWith(QLatin1Char('\r') + pmdIn.driverMissingText()));
     lackingStub.TakeLog();
     pmdIn.MachEsJetzt();
     EXPECT_EQ(lackingStub.TakeLog(), QStringList());  // idle: not even the reads
 
     tempIn.SimStart();
     EXPECT_TRUE(warnings.Take().isEmpty());
-    EXPECT_FALSE(temp->GetHint().contains(DriverMissingText()));
+    EXPECT_FALSE(temp->GetHint().contains(tempIn.driverMissingText()));
     lackingStub.TakeLog();
     tempIn.MachEsJetzt();
     EXPECT_EQ(lackingStub.TakeLog(), Lines("cbDBitIn(0,1,%1,&)", 0, 7));

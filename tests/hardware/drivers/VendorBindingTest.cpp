@@ -77,11 +77,12 @@ TEST(VendorBinding, TheDriverMissingMessageAndTheTrustQuestionNameTheLibraryFile
         "Installez le logiciel depuis le CD livré avec le module.\r",
     };
     const char* const missing[] = {
-        "Die Bibliothek libcbw32.so wurde weder im Programmordner %1 noch über die Bibliothekssuche des Systems "
-        "gefunden.",
-        "The library libcbw32.so was found neither in the program folder %1 nor by the system's library search.",
-        "La bibliothèque libcbw32.so n´a été trouvée ni dans le dossier du programme %1 ni par la recherche de "
-        "bibliothèques du système.",
+        "Die Bibliothek libcbw32.so wurde weder im Programmordner %1 noch über die Bibliothekssuche "
+        "des Systems (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib) gefunden.",
+        "The library libcbw32.so was found neither in the program folder %1 nor by the system's "
+        "library search (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).",
+        "La bibliothèque libcbw32.so n´a été trouvée ni dans le dossier du programme %1 ni par la "
+        "recherche de bibliothèques du système (LD_LIBRARY_PATH, /etc/ld.so.conf, /lib, /usr/lib).",
     };
     const char* const question[] = {
         "MAIN.PMD1: lädt die Bibliothek libcbw32.so und ruft sie auf (nicht installiert: die Schnittstelle wird "

@@ -250,7 +250,7 @@ TEST(OpcConfig, WithoutAnOpcLayerTheDialogOpensAfterTheWarningKeepsTheItemsAndTh
     component->SetInterface(OpcClientWith<TOPC_DA2_ReadClient>({"Ramp", "Sine", "Text"}));
     auto& c = static_cast<TOPC_DA2_ReadClient&>(*component->Interface());
     EXPECT_TRUE(c.driverMissing());
-    EXPECT_TRUE(component->GetHint().endsWith(DriverMissingText()));
+    EXPECT_TRUE(component->GetHint().endsWith(QLatin1Char('\r') + c.driverMissingText()));
     const QByteArray before = Record(c);
     QStringList shown;
     OpcDialogUser user([&](TOPCclientDlg& d) {

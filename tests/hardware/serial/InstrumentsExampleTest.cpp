@@ -131,10 +131,8 @@ TEST_F(InstrumentsExample, ReadingsAreHeldAndTheSupplyGetsItsOpenInputs) {
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     supplied += supply.Read();
-    // The start's commands go out with the pins as the circuit left them; its first step, run
-    // inside the start's waits, gives the open inputs.
-    for (const char* command : {"V050\r\n", "C250\r\n", "E\r"})
-        EXPECT_TRUE(supplied.contains(command)) << command << " in " << supplied.toStdString();
+    // The run's first commands carry the open inputs, not what the pins held before the run.
+    EXPECT_TRUE(supplied.startsWith("V050\r\nC250\r\nE\r")) << supplied.toStdString();
     EXPECT_TRUE(supplied.endsWith("E\r")) << "the keyboard released at the stop";
     const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()),

@@ -85,7 +85,7 @@ TEST(SupplyNumber, PlainDecimalWithFifteenSignificantDigits) {
     for (const Case& c : cases) EXPECT_EQ(SupplyNumberText(c.value), QByteArray(c.text)) << double(c.value);
 }
 
-TEST_F(LabInstrumentsTest, SupplySendsAllSettingsAtStartThenOnlyWhatChanged) {
+TEST_F(LabInstrumentsTest, SupplySendsAllSettingsAtTheFirstVisitOfARunThenOnlyWhatChanged) {
     SteppingClock clock;  // the waits pass at once
     TMotech_LPS305 in;
     EXPECT_EQ(in.componentInputCount, 11);
@@ -95,8 +95,12 @@ TEST_F(LabInstrumentsTest, SupplySendsAllSettingsAtStartThenOnlyWhatChanged) {
     in.SelectComPort(5);
     for (int i = 0; i < 11; ++i) in.setValue(i, 0.0L);
     in.SimStart();
+    EXPECT_EQ(pty.Read(50), QByteArray()) << "the start sends nothing the circuit has not set";
+    in.MachEsJetzt();
     EXPECT_EQ(pty.Read(),
               QByteArray("VSET1 0\rVSET2 0\rOUT0\rISET1 0\rISET2 0\rTRACK0\rVDD0\rBEEP0\rLOWA0\r"));
+    in.MachEsJetzt();  // the status port's turn
+    EXPECT_EQ(pty.Read(), QByteArray("VOUT1\r"));
     struct Change {
         const char* id;
         Extended value;
@@ -126,9 +130,10 @@ TEST_F(LabInstrumentsTest, SupplySendsAllSettingsAtStartThenOnlyWhatChanged) {
         in.MachEsJetzt();  // the status port's turn: unanswered, it asks again
         EXPECT_EQ(pty.Read(), QByteArray("VOUT1\r"));
     }
-    // Every start sends all eight again.
+    // Every start sends all eight again, the control port first.
     in.SimStop();
     in.SimStart();
+    in.MachEsJetzt();
     EXPECT_EQ(
         pty.Read(),
         QByteArray("VSET1 12.5\rVSET2 3.3\rOUT0\rISET1 0.0000001\rISET2 2.5\rTRACK2\rVDD3\rBEEP1\rLOWA1\r"));

@@ -302,20 +302,22 @@ TEST_F(VoltcraftTest, CounterAsksWithDAndTakesOnlyLinesOf23CharactersWhileWaitin
     SetCurrentClock(nullptr);
 }
 
-TEST_F(VoltcraftTest, PowerSupplySendsEverySettingAtStartThenWhatChangesAndUnlocksAtStop) {
+TEST_F(VoltcraftTest, PowerSupplySendsEverySettingAtTheFirstVisitOfARunThenWhatChangesAndUnlocksAtStop) {
     FakeSerialLines lines;
     TVoltcraft_Digi35CPU in;
     EXPECT_EQ(in.componentInputCount, 3);
     EXPECT_EQ(in.ports[0]->name, QStringLiteral("Steuerport"));
     in.SelectComPort(5);
     for (int i = 0; i < 3; ++i) in.setValue(i, 0.0L);
-    QElapsedTimer timer;
-    timer.start();
     in.SimStart();
-    EXPECT_GE(timer.elapsed(), 225) << "75 ms after each command";
-    EXPECT_EQ(pty.Read(), QByteArray("V000\r\nC000\r\nL\r"));
     EXPECT_EQ(lines.State(SerialLine::Rts), 0);
     EXPECT_EQ(lines.State(SerialLine::Dtr), 0);
+    EXPECT_EQ(pty.Read(50), QByteArray()) << "the start sends nothing the circuit has not set";
+    QElapsedTimer timer;
+    timer.start();
+    in.MachEsJetzt();
+    EXPECT_GE(timer.elapsed(), 225) << "75 ms after each command";
+    EXPECT_EQ(pty.Read(), QByteArray("V000\r\nC000\r\nL\r"));
     in.MachEsJetzt();
     EXPECT_EQ(pty.Read(50), QByteArray()) << "nothing changed";
     struct Change {
@@ -337,6 +339,7 @@ TEST_F(VoltcraftTest, PowerSupplySendsEverySettingAtStartThenWhatChangesAndUnloc
     // Unwired inputs read 5.0 each: 5 V, 2.5 A and the keyboard enabled.
     for (int i = 0; i < 3; ++i) in.setValue(i, 5.0L);
     in.SimStart();
+    in.MachEsJetzt();
     EXPECT_EQ(pty.Read(), QByteArray("V050\r\nC250\r\nE\r"));
     in.SimStop();
     pty.Read(50);
