@@ -350,9 +350,17 @@ void SheetEditor::MouseMove(Qt::KeyboardModifiers keys, QPoint p) {
 void SheetEditor::MoveStep(QPoint p) {
     const int grid = std::max(1, sheet_.SheetGrid);
     auto toGrid = [grid](int v) { return RoundToInt(RoundHalfEven(Extended(v) / grid)) * grid; };
-    const QPoint delta(toGrid(p.x() - DragAnchor.x()), toGrid(p.y() - DragAnchor.y()));
+    QPoint delta(toGrid(p.x() - DragAnchor.x()), toGrid(p.y() - DragAnchor.y()));
     const std::optional<QRect> b = SelectedBounds();
     if (!b) return;
+    // Parts that hang at the cursor go as near to it as the sheet allows: refused, they would
+    // stay where the paste put them and drop there, far from the click.
+    const bool fits = b->left() >= 0 && b->top() >= 0 && b->right() <= sheet_.SheetWidth &&
+                      b->bottom() <= sheet_.SheetHeight;
+    if (sheet_.EditMode == 3 && fits) {
+        delta.setX(std::clamp(delta.x(), -(b->left() / grid) * grid, (sheet_.SheetWidth - b->right()) / grid * grid));
+        delta.setY(std::clamp(delta.y(), -(b->top() / grid) * grid, (sheet_.SheetHeight - b->bottom()) / grid * grid));
+    }
     // Nothing may leave the sheet: such a move is refused as a whole.
     if (b->left() + delta.x() < 0 || b->top() + delta.y() < 0 || b->right() + delta.x() > sheet_.SheetWidth ||
         b->bottom() + delta.y() > sheet_.SheetHeight)
