@@ -802,8 +802,7 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
     EXPECT_EQ(lightBar.LEDProzent(), 100);
     // Needle and bars reach full scale on their own timers.
     EXPECT_TRUE(ProcessEventsUntil(
-        [&] { return std::fabs(meter.Movement()->NeedleAngle - meter.Movement()->TargetAngle) < 1e-3; },
-        10000));
+        [&] { return std::fabs(meter.Movement()->NeedleAngle - meter.Movement()->TargetAngle) < 1e-3; }));
     EXPECT_EQ(ledBar.ShownLevel, 1);
     EXPECT_EQ(lightBar.ShownPos, lightBar.TargetPos);
     SaveScreenshot(window);
@@ -1268,7 +1267,7 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
     EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
 
     // Two pulses of 0.25 s high and low: at least two rows of the knob and the count.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }));
     EXPECT_EQ(table.Cell(0, 1), TFormat(table.Formats[0]).FormatValue(poti.GetValue()));
     EXPECT_EQ(table.Cell(1, 2).trimmed().toInt(), table.Cell(1, 1).trimmed().toInt() + 1);
 
@@ -1513,7 +1512,9 @@ void BuildMemory(TPlatine& sheet) {
     TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1400, 200), 8);
     rom.LoadAtStart = true;
     rom.FileName = QString::fromLatin1(kMemoryFile);
-    Route(sheet, {clock, At(counter.Inputs[TCounter::kClock])});
+    // The clock bends down to the counter's clock input 100 before the counter.
+    const QPoint ck = At(counter.Inputs[TCounter::kClock]);
+    Route(sheet, {clock, QPoint(700, clock.y()), QPoint(700, ck.y()), ck});
     // Qk (output 8 - k) lies level with Ak; Q6's wire bends where the stop's branch leaves.
     TBTStop& stop = CircuitBuilder::Add<TBTStop>(sheet, QPoint(1400, 720));
     for (int k = 0; k < 8; ++k) {
@@ -1843,7 +1844,7 @@ TEST_F(PanelExample, TimerExampleRunsItsClocks) {
     // The clock toggles on the display ticks: the LED changes within a second.
     TPLED& blink = ElementOf<TPLED>(*All<TBTLed>(sheet).at(0));
     const bool first = blink.Eingeschaltet();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return blink.Eingeschaltet() != first; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return blink.Eingeschaltet() != first; }));
     // Today's date on the displays.
     const QDate today = CurrentClock().Now().date();
     EXPECT_TRUE(ProcessEventsUntil([&] { return ElementOf<TNumDisplay>(*displays.at(6)).NDValue() == today.year(); }));
