@@ -137,7 +137,7 @@ TEST_F(RecorderExample, TheRampStartsTheRecordingAndStoppingExportsIt) {
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
     // The ramp passes 2.5 after about 2.5 s; then a sample every 100 ms.
-    EXPECT_TRUE(ProcessEventsUntil([&] { return yt.SampleLists[0].size() >= 15; }, 15000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return yt.SampleLists[0].size() >= 15; }));
     EXPECT_TRUE(yt.Running);
     EXPECT_TRUE(yt.SampleLists[2].empty());
     EXPECT_FALSE(xy.Graf->Kurven[0]->Points.empty());

@@ -133,8 +133,7 @@ TEST_F(ElvWeatherExample, TheTemperatureAndTheInputAreShownAndKeptInTheSideFile)
                 sent.start();
             }
             return holds[0]->Held == -0.5L && holds[1]->Held == 5.0L;
-        },
-        5000))
+        }))
         << double(holds[0]->Held) << " " << double(holds[1]->Held);
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));

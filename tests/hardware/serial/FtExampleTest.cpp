@@ -125,8 +125,7 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
         [&] {
             serve();
             return counters[0]->Count >= 2;
-        },
-        10000))
+        }))
         << commands.toHex(' ').toStdString();
     EXPECT_TRUE(leds[7]->GetInputBit(0)) << "E8 is on in every answer";
     EXPECT_FALSE(leds[1]->GetInputBit(0));
@@ -145,8 +144,7 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
         [&] {
             serve();
             return commands.size() >= 8;
-        },
-        10000));
+        }));
     w.SB_StopClick();
     for (qsizetype i = 3; i < commands.size(); i += 2) EXPECT_EQ(uint8_t(commands[i]), 0x24) << i;
 }

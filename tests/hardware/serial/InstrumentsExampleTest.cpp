@@ -125,8 +125,7 @@ TEST_F(InstrumentsExample, ReadingsAreHeldAndTheSupplyGetsItsOpenInputs) {
                 sent.start();
             }
             return holds[0]->Held == 23.5L && holds[1]->Held == 75.0L;
-        },
-        5000))
+        }))
         << double(holds[0]->Held) << " " << double(holds[1]->Held);
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
