@@ -121,7 +121,11 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent), model_(new MemoryTabl
     HexGrid->verticalHeader()->setDefaultSectionSize(16);
     HexGrid->verticalHeader()->setMinimumWidth(43);
     HexGrid->horizontalHeader()->setDefaultSectionSize(26);
-    HexGrid->setFont(GridFont(*HexGrid));
+    // The headers take no font from the grid where the platform gives them one of their own.
+    const QFont gridFont = GridFont(*HexGrid);
+    for (QWidget* w : {static_cast<QWidget*>(HexGrid), static_cast<QWidget*>(HexGrid->horizontalHeader()),
+                       static_cast<QWidget*>(HexGrid->verticalHeader())})
+        w->setFont(gridFont);
     HexGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     HexGrid->setTabKeyNavigation(true);
     connect(HexGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
