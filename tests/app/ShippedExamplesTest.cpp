@@ -1,5 +1,5 @@
 // The example projects the program folder ships, opened as the editor opens them: every wire is
-// horizontal or vertical, as the editor draws it, and no label lies on a component or on
+// horizontal or vertical, as the editor draws it, and no label lies on a component, a wire or
 // another label.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "AppFixture.h"
+#include "core/model/Bauteil.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
@@ -59,12 +60,13 @@ TEST_F(AppTest, ShippedExamplesHaveStraightWiresAndLabelsClearOfTheParts) {
         for (TPlatine* sheet : sheets) {
             SCOPED_TRACE(sheet->SheetName.toStdString());
             std::vector<TText*> labels;
-            std::vector<TIOBauteil*> parts;
+            std::vector<TBauteil*> parts;
             for (const auto& o : sheet->Objects()) {
                 if (auto* s = dynamic_cast<TSegment*>(o.get()); s && !s->IsStub()) {
                     EXPECT_TRUE(s->StartPoint.x() == s->EndPoint.x() || s->StartPoint.y() == s->EndPoint.y())
                         << "a slanted wire from " << s->StartPoint.x() << "," << s->StartPoint.y() << " to "
                         << s->EndPoint.x() << "," << s->EndPoint.y();
+                    parts.push_back(s);
                 } else if (auto* label = dynamic_cast<TText*>(o.get())) {
                     // A label's extent follows its text as it is painted.
                     QPainter painter(&canvas);
@@ -77,7 +79,7 @@ TEST_F(AppTest, ShippedExamplesHaveStraightWiresAndLabelsClearOfTheParts) {
             for (size_t i = 0; i < labels.size(); ++i) {
                 const QRect b = labels[i]->GetBounds();
                 const std::string text = labels[i]->LabelText.str().toStdString();
-                for (const TIOBauteil* part : parts)
+                for (const TBauteil* part : parts)
                     EXPECT_FALSE(Overlap(b, part->GetBounds()))
                         << "\"" << text << "\" at " << Text(b) << " lies on " << part->ClassName() << " at "
                         << Text(part->GetBounds());

@@ -566,11 +566,12 @@ void BuildInputWhileRunning(TPlatine& sheet) {
     for (int layer = 0; layer < kLayers; ++layer)
         for (int row = 0; row < kRows; ++row) {
             TBTNand& gate = *gates[size_t(layer * kRows + row)];
-            // Two different gates of the layer before, straight across as the benchmark wires them.
+            // Two different gates of the layer before, straight across as the benchmark wires them:
+            // a slanted wire the editor would not draw, in a fixture that only runs.
             const int sources[2] = {(row * 7 + 3) % kRows, (row * 11 + 5) % kRows};
             for (int i = 0; i < 2; ++i) {
                 const QPoint from = layer == 0 ? out : At(gates[size_t((layer - 1) * kRows + sources[i])]->Outputs[0]);
-                Route(sheet, {from, At(gate.Inputs[size_t(i)])});
+                CircuitBuilder::Wire(sheet, from, At(gate.Inputs[size_t(i)]));
             }
         }
 }
@@ -1333,7 +1334,8 @@ void BuildRegisters(TPlatine& sheet) {
 
     // The counter, sampled by the register and the latch. Count bit k runs down a line of its
     // own, bit 0 furthest right, and branches to "Dk" of both.
-    Label(sheet, 160, 1000, "Register und Latch am Zähler, Takt Q3");
+    // Right of the line that brings Q3 down to the latch.
+    Label(sheet, 640, 1000, "Register und Latch am Zähler, Takt Q3");
     TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(800, 1100));
     TBTREG4& reg = CircuitBuilder::Add<TBTREG4>(sheet, QPoint(1600, 1100));
     TBTREG4_T& latch = CircuitBuilder::Add<TBTREG4_T>(sheet, QPoint(1600, 1600));
@@ -1363,7 +1365,7 @@ void BuildRegisters(TPlatine& sheet) {
     }
 
     // The jump: the panel counter's count leaves at the left and arrives at the right.
-    Label(sheet, 160, 2000, "Sprung N: CO1 zur Anzeige auf Seite 2");
+    Label(sheet, 640, 2000, "Sprung N: CO1 zur Anzeige auf Seite 2");
     TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(800, 2100));
     const QPoint up = At(co.Inputs[0]);
     Route(sheet, {down, QPoint(600, up.y()), up});
