@@ -325,8 +325,11 @@ void TLCDDlg::Arrange() {
     gb_Screen->move(right, gb_Screen->y());
     int width = std::max(kDisplayWidth, right + LCD->width() - kDisplayLeft);
 
-    // The program: a new insert of every kind shows its caption whole; a longer text scrolls.
-    lbProgramm->resize(std::max(110, ListWidthFor(*lbProgramm, DefaultInsertCaptions())), lbProgramm->height());
+    // The program: a new insert of every kind, and a text insert of up to 16 characters, show
+    // their captions whole; a longer text scrolls sideways.
+    lbProgramm->resize(
+        std::max(110, ListWidthFor(*lbProgramm, DefaultInsertCaptions() << QStringLiteral("TEXT(\"%1\")").arg(QString(16, u'W')))),
+        lbProgramm->height());
     lbProgramm->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     lbInsertType->resize(std::max(80, ListWidthFor(*lbInsertType, InsertKindNames())), lbInsertType->height());
     AddBtn->move(lbInsertType->x() + lbInsertType->width() + 4, AddBtn->y());

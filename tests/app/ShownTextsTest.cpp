@@ -110,14 +110,21 @@ void LcdEditorTexts() {
                                                       dialog.FormatBtn, dialog.cb_clearOnStop, dialog.OptionsBtn,
                                                       dialog.OKBtn, dialog.Button2})
         EXPECT_TRUE(ShowsWhole(*w, "LCD editor"));
-    // The kinds, and a new insert of every kind in the program, without scrolling.
+    // The kinds, a new insert of every kind in the program and a text of 16 characters, without
+    // scrolling; a text of 40 scrolls.
     ExpectItemsWhole(*dialog.lbInsertType, false);
     for (int kind = 0; kind < dialog.lbInsertType->count(); ++kind) {
         dialog.lbInsertType->setCurrentRow(kind);
         dialog.AddInsert();
     }
+    dialog.lbInsertType->setCurrentRow(0);
+    dialog.AddInsert();
+    dialog.TextEdit->setText(QStringLiteral("Zenvarit LCD 4x2"));
     Settle();
     ExpectItemsWhole(*dialog.lbProgramm, false);
+    dialog.TextEdit->setText(QString(40, u'W'));
+    Settle();
+    ExpectItemsWhole(*dialog.lbProgramm, true);
     // Groups side by side, none over the other.
     EXPECT_LT(dialog.FeldTitel->geometry().right(), dialog.LCD->x());
 }
