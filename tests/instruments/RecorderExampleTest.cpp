@@ -133,6 +133,8 @@ TEST_F(RecorderExample, TheRampStartsTheRecordingAndStoppingExportsIt) {
     auto& xy = ElementOf<TFPXY>(Only<TBTXY>(sheet));
     EXPECT_EQ(yt.TimebaseIndex, 6);
     EXPECT_EQ(yt.ExportPrefix, QStringLiteral("Schreiber"));
+    // The PT2 is integrated as finely as on an idle machine.
+    const StepTime time(sheet);
     w.FrontPanel().Show();
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);

@@ -12,7 +12,6 @@
 #include <QFile>
 
 #include "app/EditorSettings.h"
-#include "app/RunProbe.h"
 #include "components/analog/AnalogExamples.h"
 #include "components/analog/Generators.h"
 #include "components/digital/Counters.h"
@@ -22,7 +21,6 @@
 #include "frontpanel/PanelLink.h"
 #include "instruments/Analyser.h"
 #include "instruments/Scope.h"
-#include "platform/Clock.h"
 #include "support/PanelExamples.h"
 
 namespace {
@@ -155,15 +153,8 @@ TEST_F(ScopeExample, TheSineTriggersSweepsAndTheAnalyserShowsTheCount) {
     EXPECT_EQ(o.CB_TimeBase->currentIndex(), 6);
     EXPECT_EQ(l.TriggerIndex(), 1);
     EXPECT_EQ(l.Labels[0]->text(), QStringLiteral("Q7"));
-    // Time goes by the steps, a millisecond each, however busy the machine: the sine is
-    // sampled as finely as on an idle one.
-    FakeClock clock;
-    SetCurrentClock(&clock);
-    const struct Restore {
-        ~Restore() { SetCurrentClock(nullptr); }
-    } restore;
-    RunProbe& ticker = AddRunProbe(sheet);
-    ticker.InStep = [&clock] { clock.AdvanceMs(1); };
+    // The sine is sampled as finely as on an idle machine.
+    const StepTime time(sheet);
     w.FrontPanel().Show();
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
