@@ -83,7 +83,8 @@ void BM_MetexFirstReading(benchmark::State& state) {
         cap.start();
         while (std::fabs(double(in.getOutputValue(0)) - kValue) > 1e-12 && cap.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         state.SetIterationTime(ms / 1000);
         worstMs = std::max(worstMs, ms);
         in.SimStop();

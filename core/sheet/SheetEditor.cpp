@@ -358,7 +358,9 @@ void SheetEditor::MoveStep(QPoint p) {
     // and drop there, far from the click.
     if (sheet_.EditMode == 3) {
         const auto up = [grid](int v) { return v >= 0 ? (v + grid - 1) / grid * grid : -(-v / grid * grid); };
-        const auto down = [grid](int v) { return v >= 0 ? v / grid * grid : -((-v + grid - 1) / grid * grid); };
+        const auto down = [grid](int v) {
+            return v >= 0 ? v / grid * grid : -((-v + grid - 1) / grid * grid);
+        };
         const auto keepInside = [&](int d, int low, int high, int limit) {
             const int least = up(-low), most = down(limit - high);
             return least <= most ? std::clamp(d, least, most) : d;

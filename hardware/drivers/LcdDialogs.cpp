@@ -71,7 +71,8 @@ int ListWidthFor(const QListWidget& list, const QStringList& texts) {
     for (const QString& t : texts) widest = std::max(widest, metrics.horizontalAdvance(t));
     const QStyle& style = *list.style();
     const int itemMargins = 2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
-    return widest + itemMargins + 2 * list.frameWidth() + style.pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    return widest + itemMargins + 2 * list.frameWidth() +
+           style.pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
 }
 
 // The captions of a default insert of each kind: what a new program shows.
@@ -328,10 +329,13 @@ void TLCDDlg::Arrange() {
     // The program: a new insert of every kind, and a text insert of up to 16 characters, show
     // their captions whole; a longer text scrolls sideways.
     lbProgramm->resize(
-        std::max(110, ListWidthFor(*lbProgramm, DefaultInsertCaptions() << QStringLiteral("TEXT(\"%1\")").arg(QString(16, u'W')))),
+        std::max(110,
+                 ListWidthFor(*lbProgramm, DefaultInsertCaptions()
+                                               << QStringLiteral("TEXT(\"%1\")").arg(QString(16, u'W')))),
         lbProgramm->height());
     lbProgramm->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbInsertType->resize(std::max(80, ListWidthFor(*lbInsertType, InsertKindNames())), lbInsertType->height());
+    lbInsertType->resize(std::max(80, ListWidthFor(*lbInsertType, InsertKindNames())),
+                         lbInsertType->height());
     AddBtn->move(lbInsertType->x() + lbInsertType->width() + 4, AddBtn->y());
     DelBtn->move(AddBtn->x(), DelBtn->y());
     lbProgramm->move(AddBtn->x() + AddBtn->width() + 4, lbProgramm->y());

@@ -627,8 +627,8 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
         {From::Macro, true, Qt::LeftButton, {2, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.Source) << ", release " << c.SheetGetsRelease << ", " << c.Drop
-                                        << " at " << c.At.x() << "," << c.At.y());
+        SCOPED_TRACE(testing::Message() << int(c.Source) << ", release " << c.SheetGetsRelease << ", "
+                                        << c.Drop << " at " << c.At.x() << "," << c.At.y());
         const size_t before = Components(sheet).size();
         if (c.Source == From::Search) {
             window->AddComponentOfKey(QStringLiteral("TBTNand"));
@@ -655,8 +655,9 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
         send(viewport, c.At, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
         const QPoint wanted = sheet.DeviceToSheet(c.At);
         EXPECT_TRUE(atCursor(part->GetBounds(), wanted))
-            << part->GetBounds().left() << "," << part->GetBounds().top() << " .. " << part->GetBounds().right()
-            << "," << part->GetBounds().bottom() << " for " << wanted.x() << "," << wanted.y();
+            << part->GetBounds().left() << "," << part->GetBounds().top() << " .. "
+            << part->GetBounds().right() << "," << part->GetBounds().bottom() << " for " << wanted.x() << ","
+            << wanted.y();
 
         send(viewport, c.At, QEvent::MouseButtonPress, c.Drop, c.Drop);
         send(viewport, c.At, QEvent::MouseButtonRelease, c.Drop, Qt::NoButton);

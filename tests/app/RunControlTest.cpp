@@ -5,13 +5,13 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolBar>
 #include <csignal>

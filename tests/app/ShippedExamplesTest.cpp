@@ -37,7 +37,12 @@ bool Overlap(const QRect& a, const QRect& b) {
 }
 
 std::string Text(const QRect& r) {
-    return QStringLiteral("%1,%2 .. %3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toStdString();
+    return QStringLiteral("%1,%2 .. %3,%4")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.right())
+        .arg(r.bottom())
+        .toStdString();
 }
 
 }  // namespace

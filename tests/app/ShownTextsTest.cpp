@@ -36,8 +36,8 @@ std::string Name(const QWidget& w) {
 // A button, label, box or list control as wide as its style needs for its text.
 testing::AssertionResult ShowsWhole(const QWidget& w, const std::string& what) {
     if (w.width() >= w.sizeHint().width()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << what << " (" << Name(w) << "): " << w.width() << " px for "
-                                       << w.sizeHint().width();
+    return testing::AssertionFailure()
+           << what << " (" << Name(w) << "): " << w.width() << " px for " << w.sizeHint().width();
 }
 
 // The text of an item-view cell or a list item in `room` pixels of its cell.
@@ -45,7 +45,8 @@ testing::AssertionResult FitsCell(const QAbstractItemView& view, const QString& 
     const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
     const int needed = view.fontMetrics().horizontalAdvance(text) + margins;
     if (needed <= room) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\"" << text.toStdString() << "\": " << room << " px for " << needed;
+    return testing::AssertionFailure()
+           << "\"" << text.toStdString() << "\": " << room << " px for " << needed;
 }
 
 // A header's title in `room` pixels of its section.
@@ -53,14 +54,14 @@ testing::AssertionResult FitsTitle(const QHeaderView& header, const QString& tex
     const int needed = header.fontMetrics().horizontalAdvance(text) +
                        2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
     if (needed <= room) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "title \"" << text.toStdString() << "\": " << room << " px for " << needed;
+    return testing::AssertionFailure()
+           << "title \"" << text.toStdString() << "\": " << room << " px for " << needed;
 }
 
 // Every item of a list whole: in the view as it stands, or, where `scrolls`, within the reach
 // of its horizontal scroll bar.
 void ExpectItemsWhole(QListWidget& list, bool scrolls) {
-    const int reach =
-        list.viewport()->width() + (scrolls ? list.horizontalScrollBar()->maximum() : 0);
+    const int reach = list.viewport()->width() + (scrolls ? list.horizontalScrollBar()->maximum() : 0);
     for (int i = 0; i < list.count(); ++i) {
         const QString text = list.item(i)->text();
         EXPECT_TRUE(FitsCell(list, text, list.visualItemRect(list.item(i)).width())) << "elided";
@@ -103,12 +104,13 @@ void LcdEditorTexts() {
     Settle();
     for (QRadioButton* b : {dialog.LPT1Btn, dialog.LPT2Btn, dialog.AndereBtn, dialog.NoneBtn})
         EXPECT_TRUE(ShowsWhole(*b, b->text().toStdString()));
-    EXPECT_LT(dialog.AndereBtn->geometry().right(), dialog.PortEdit->x()) << "the address field covers the button";
+    EXPECT_LT(dialog.AndereBtn->geometry().right(), dialog.PortEdit->x())
+        << "the address field covers the button";
     EXPECT_LE(dialog.PortEdit->geometry().right(), dialog.FeldTitel->contentsRect().right());
-    for (QWidget* w : std::initializer_list<QWidget*>{dialog.TypeCombo, dialog.cbScreen, dialog.cbKanal,
-                                                      dialog.ZeileLabel, dialog.SpalteLabel, dialog.ParamLabel,
-                                                      dialog.FormatBtn, dialog.cb_clearOnStop, dialog.OptionsBtn,
-                                                      dialog.OKBtn, dialog.Button2})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             dialog.TypeCombo, dialog.cbScreen, dialog.cbKanal, dialog.ZeileLabel, dialog.SpalteLabel,
+             dialog.ParamLabel, dialog.FormatBtn, dialog.cb_clearOnStop, dialog.OptionsBtn, dialog.OKBtn,
+             dialog.Button2})
         EXPECT_TRUE(ShowsWhole(*w, "LCD editor"));
     // The kinds, a new insert of every kind in the program and a text of 16 characters, without
     // scrolling; a text of 40 scrolls.
@@ -157,8 +159,9 @@ void AnalyserTexts() {
     TMyAnalyser window;
     window.show();
     Settle();
-    for (QWidget* w : std::initializer_list<QWidget*>{window.CB_TimeBase, window.CB_Systemtakt, window.RB_System,
-                                                      window.RB_Time, window.RB_Ext, window.TriggerCombo})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{window.CB_TimeBase, window.CB_Systemtakt, window.RB_System,
+                                         window.RB_Time, window.RB_Ext, window.TriggerCombo})
         EXPECT_TRUE(ShowsWhole(*w, "logic analyser"));
     EXPECT_LE(window.CB_TimeBase->geometry().right(), window.TimebaseGroup->contentsRect().right());
 }

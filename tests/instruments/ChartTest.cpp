@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 

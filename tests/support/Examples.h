@@ -41,7 +41,8 @@ inline void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
     for (const QPoint& p : points) {
         if (previous) {
             EXPECT_TRUE(previous->x() == p.x() || previous->y() == p.y())
-                << "a slanted wire from " << previous->x() << "," << previous->y() << " to " << p.x() << "," << p.y();
+                << "a slanted wire from " << previous->x() << "," << previous->y() << " to " << p.x() << ","
+                << p.y();
             const bool forward = previous->x() < p.x() || previous->y() < p.y();
             CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
         }

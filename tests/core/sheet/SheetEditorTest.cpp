@@ -318,12 +318,9 @@ TEST(SheetEditor, APlacementTowardsTheSheetsEdgeStopsAtTheEdge) {
         const char* name;
         QPoint to;  // where the part's middle would go
     } const cases[] = {
-        {"left", {-500, 5000}},
-        {"top", {6000, 3}},
-        {"right", {20500, 7000}},
-        {"bottom", {8000, 19990}},
-        {"top left corner", {-40, -40}},
-        {"inside", {4000, 4000}},
+        {"left", {-500, 5000}},          {"top", {6000, 3}},
+        {"right", {20500, 7000}},        {"bottom", {8000, 19990}},
+        {"top left corner", {-40, -40}}, {"inside", {4000, 4000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,14 +1,14 @@
 // The scripted fake device the whole-program runs use: it maps its COM number, logs what it
 // receives, answers and streams, and ends cleanly on SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <functional>
-#include <fcntl.h>
-#include <termios.h>
 
 #include "hardware/serial/SerialTestTools.h"
 
