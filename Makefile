@@ -1,5 +1,7 @@
 # Everything a new machine needs: `make run` and `make test` install the Debian packages,
-# configure, build and then start the editor or run every test.
+# configure, build and then start the editor or run every test. `make run` builds only the
+# program and its program folder; `make test` (and `make build`) build everything, the test
+# programs included.
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 # Line tables only by default; a build folder of its own with DEBUG_INFO=-g has full debug
@@ -25,13 +27,15 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) --target zenvarit40 -j $(JOBS)
 	$(BUILD)/zenvarit40/zenvarit40 "$(BUILD)/zenvarit40/Beispiele/Schalter und Lampe.prj"
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
 	@bench/program_rate.sh $(BUILD)/bench/bench_step $(BUILD)/zenvarit40/zenvarit40
+	@bench/input_latency.sh $(BUILD)/pixel_latency $(BUILD)/zenvarit40/zenvarit40 "tests/e2e/fixtures/Input while running.prj"
 
 # The registry walk and the other hostile inputs, long, under the address and undefined-
 # behaviour sanitizers, in a build folder of its own: every registered class and element kind

@@ -188,11 +188,12 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent) {
     RB_System = new QRadioButton(QStringLiteral("Sys"), TimebaseGroup);
     RB_Time = new QRadioButton(QStringLiteral("Time"), TimebaseGroup);
     RB_Ext = new QRadioButton(QStringLiteral("Ext"), TimebaseGroup);
+    // Each list lies below its button, as wide as the group allows, so that "0.05 s" shows whole.
     int top = 16;
     for (QRadioButton* r : {RB_System, RB_Time, RB_Ext}) {
         r->setFont(radio);
-        r->setGeometry(8, top, 50, 18);
-        top += 22;
+        r->setGeometry(8, top, 98, 18);
+        top += r == RB_Ext ? 22 : 44;
     }
     RB_System->setChecked(true);
     CB_Systemtakt = BlackCombo(
@@ -201,13 +202,13 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent) {
          QStringLiteral("1/20"), QStringLiteral("1/40"), QStringLiteral("1/100"), QStringLiteral("1/200"),
          QStringLiteral("1/400"), QStringLiteral("1/1000")},
         10);
-    CB_Systemtakt->setGeometry(58, 14, 50, 20);
+    CB_Systemtakt->setGeometry(22, 36, 84, 20);
     CB_TimeBase = BlackCombo(
         TimebaseGroup,
         {QStringLiteral("0.05 s"), QStringLiteral("0.1 s"), QStringLiteral("0.2 s"), QStringLiteral("0.5 s"),
          QStringLiteral("1 s"), QStringLiteral("2 s"), QStringLiteral("5 s")},
         7);
-    CB_TimeBase->setGeometry(58, 36, 50, 20);
+    CB_TimeBase->setGeometry(22, 80, 84, 20);
     CB_TimeBase->setEnabled(false);
     cb_Fill = new QCheckBox(QStringLiteral("Flächen &füllen"), Panel2);
     cb_Fill->setVisible(false);
@@ -315,7 +316,7 @@ void TMyAnalyser::LayoutTools() {
     PrintBtn->move(2, toolsVisible_ ? 2 : 26);
     SB_Start->move(toolsVisible_ ? 27 : 2, toolsVisible_ ? 2 : 50);
     TriggerGroup->setGeometry(4, 28, 114, 84);
-    TimebaseGroup->setGeometry(4, 116, 114, 84);
+    TimebaseGroup->setGeometry(4, 116, 114, 128);
 }
 
 void TMyAnalyser::LayoutChannels() {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -35,6 +36,27 @@ QString Hex(int value, int digits) {
 
 QString FileFilter() {
     return tr3("Alle Dateien", "All files", "Tous fichiers") + QStringLiteral(" (*)");
+}
+
+// The widest texts of the grid: a byte in the decimal view and a column title of the bit view.
+const char* const kWidestCell = "255";
+const char* const kWidestTitle = "bit 7";
+
+// The grid keeps the column widths it was drawn with; its font is the largest, up to 8 points,
+// that shows the widest cell and the widest title whole in a column.
+QFont GridFont(const QTableView& grid) {
+    const QStyle& style = *grid.style();
+    const int column = grid.horizontalHeader()->defaultSectionSize() - (grid.showGrid() ? 1 : 0);
+    const int cellMargins = 2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    const int titleMargins = 2 * style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid.horizontalHeader());
+    QFont font(QStringLiteral("Arial"));
+    for (qreal points = 8.0;; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QFontMetrics m(font);
+        if (points <= 5.0 || (m.horizontalAdvance(QLatin1String(kWidestCell)) + cellMargins <= column &&
+                              m.horizontalAdvance(QLatin1String(kWidestTitle)) + titleMargins <= column))
+            return font;
+    }
 }
 
 }  // namespace
@@ -99,6 +121,11 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent), model_(new MemoryTabl
     HexGrid->verticalHeader()->setDefaultSectionSize(16);
     HexGrid->verticalHeader()->setMinimumWidth(43);
     HexGrid->horizontalHeader()->setDefaultSectionSize(26);
+    // The headers take no font from the grid where the platform gives them one of their own.
+    const QFont gridFont = GridFont(*HexGrid);
+    for (QWidget* w : {static_cast<QWidget*>(HexGrid), static_cast<QWidget*>(HexGrid->horizontalHeader()),
+                       static_cast<QWidget*>(HexGrid->verticalHeader())})
+        w->setFont(gridFont);
     HexGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     HexGrid->setTabKeyNavigation(true);
     connect(HexGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

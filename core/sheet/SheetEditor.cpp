@@ -350,9 +350,24 @@ void SheetEditor::MouseMove(Qt::KeyboardModifiers keys, QPoint p) {
 void SheetEditor::MoveStep(QPoint p) {
     const int grid = std::max(1, sheet_.SheetGrid);
     auto toGrid = [grid](int v) { return RoundToInt(RoundHalfEven(Extended(v) / grid)) * grid; };
-    const QPoint delta(toGrid(p.x() - DragAnchor.x()), toGrid(p.y() - DragAnchor.y()));
+    QPoint delta(toGrid(p.x() - DragAnchor.x()), toGrid(p.y() - DragAnchor.y()));
     const std::optional<QRect> b = SelectedBounds();
     if (!b) return;
+    // Parts that hang at the cursor go as near to it as the sheet allows, on the grid: refused,
+    // they would stay where the paste put them (a palette part half beyond the sheet's corner)
+    // and drop there, far from the click.
+    if (sheet_.EditMode == 3) {
+        const auto up = [grid](int v) { return v >= 0 ? (v + grid - 1) / grid * grid : -(-v / grid * grid); };
+        const auto down = [grid](int v) {
+            return v >= 0 ? v / grid * grid : -((-v + grid - 1) / grid * grid);
+        };
+        const auto keepInside = [&](int d, int low, int high, int limit) {
+            const int least = up(-low), most = down(limit - high);
+            return least <= most ? std::clamp(d, least, most) : d;
+        };
+        delta.setX(keepInside(delta.x(), b->left(), b->right(), sheet_.SheetWidth));
+        delta.setY(keepInside(delta.y(), b->top(), b->bottom(), sheet_.SheetHeight));
+    }
     // Nothing may leave the sheet: such a move is refused as a whole.
     if (b->left() + delta.x() < 0 || b->top() + delta.y() < 0 || b->right() + delta.x() > sheet_.SheetWidth ||
         b->bottom() + delta.y() > sheet_.SheetHeight)

@@ -1,5 +1,6 @@
 #include "hardware/drivers/LcdDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -12,7 +13,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QWhatsThis>
+#include <algorithm>
 #include <cmath>
 
 #include "core/services/Help.h"
@@ -50,11 +53,37 @@ private:
     std::function<void(QPainter&)> paint_;
 };
 
+// Courier New at `pixels`, or at the size of the other texts of the dialog.
 QFont CourierNew(int pixels = 0) {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    if (pixels > 0) font.setPixelSize(pixels);
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    else
+        font.setPointSizeF(QApplication::font().pointSizeF());
     return font;
+}
+
+// The width a list needs to show `texts` whole beside its vertical scroll bar.
+int ListWidthFor(const QListWidget& list, const QStringList& texts) {
+    const QFontMetrics metrics(list.font());
+    int widest = 0;
+    for (const QString& t : texts) widest = std::max(widest, metrics.horizontalAdvance(t));
+    const QStyle& style = *list.style();
+    const int itemMargins = 2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    return widest + itemMargins + 2 * list.frameWidth() +
+           style.pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+}
+
+// The captions of a default insert of each kind: what a new program shows.
+QStringList DefaultInsertCaptions() {
+    QStringList captions;
+    for (int kind = 0; kind < InsertKindNames().size(); ++kind) {
+        TInsert insert;
+        insert.kind = kind;
+        captions.append(InsertCaption(insert));
+    }
+    return captions;
 }
 
 // Geometry of the editor: the left edge of the preview's group decides both widths.
@@ -278,7 +307,55 @@ TLCDDlg::TLCDDlg(QWidget* parent) : QDialog(parent), Screens(TLCD::kScreenCount)
     connect(TextEdit, &QLineEdit::textChanged, this, [this] { InsertChanged(); });
     connect(cbKanal, &QComboBox::currentIndexChanged, this, [this] { InsertChanged(); });
 
+    Arrange();
     resize(NarrowWidth(), kFormHeight);
+}
+
+void TLCDDlg::Arrange() {
+    // The port group: the address field beside its button, whatever that reads in the language.
+    const int radioWidth = std::max({LPT1Btn->sizeHint().width(), LPT2Btn->sizeHint().width(),
+                                     AndereBtn->sizeHint().width(), NoneBtn->sizeHint().width()});
+    AndereBtn->resize(AndereBtn->sizeHint().width(), AndereBtn->height());
+    PortEdit->move(AndereBtn->x() + AndereBtn->width() + 4, PortEdit->y());
+    for (QRadioButton* b : {LPT1Btn, LPT2Btn, NoneBtn}) b->resize(radioWidth, b->height());
+    const int portWidth = std::max({165, PortEdit->x() + PortEdit->width() + 8, 8 + radioWidth + 8,
+                                    FeldTitel->fontMetrics().horizontalAdvance(FeldTitel->title()) + 24});
+    FeldTitel->resize(portWidth, FeldTitel->height());
+    const int right = FeldTitel->x() + portWidth + 8;
+    LCD->move(right, LCD->y());
+    gb_Screen->move(right, gb_Screen->y());
+    int width = std::max(kDisplayWidth, right + LCD->width() - kDisplayLeft);
+
+    // The program: a new insert of every kind, and a text insert of up to 16 characters, show
+    // their captions whole; a longer text scrolls sideways.
+    lbProgramm->resize(
+        std::max(110,
+                 ListWidthFor(*lbProgramm, DefaultInsertCaptions()
+                                               << QStringLiteral("TEXT(\"%1\")").arg(QString(16, u'W')))),
+        lbProgramm->height());
+    lbProgramm->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lbInsertType->resize(std::max(80, ListWidthFor(*lbInsertType, InsertKindNames())),
+                         lbInsertType->height());
+    AddBtn->move(lbInsertType->x() + lbInsertType->width() + 4, AddBtn->y());
+    DelBtn->move(AddBtn->x(), DelBtn->y());
+    lbProgramm->move(AddBtn->x() + AddBtn->width() + 4, lbProgramm->y());
+    const int column = lbProgramm->x() + lbProgramm->width() + 6;
+    const int labels = std::max({50, ZeileLabel->sizeHint().width(), SpalteLabel->sizeHint().width()});
+    const int fields = std::max({96, labels + 46, ParamLabel->sizeHint().width(), cbKanal->sizeHint().width(),
+                                 FormatBtn->sizeHint().width()});
+    for (QLabel* l : {ZeileLabel, SpalteLabel}) l->setGeometry(column, l->y(), labels, l->height());
+    for (QSpinBox* b : {seZeile, seSpalte}) b->setGeometry(column + fields - 46, b->y(), 46, b->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{ParamLabel, TextEdit, cbKanal, FormatBtn})
+        w->setGeometry(column, w->y(), fields, w->height());
+    width = std::max(width, column + fields + 8);
+
+    gbDisplay->resize(width, gbDisplay->height());
+    gbProgramm->resize(width, gbProgramm->height());
+    for (QCheckBox* c : {cb_clearOnStop, cb_RuntimeEdit}) c->resize(width, c->height());
+    OptionsBtn->resize(std::max(150, OptionsBtn->sizeHint().width()), OptionsBtn->height());
+    Button2->move(kDisplayLeft + width - Button2->width(), Button2->y());
+    OKBtn->move(Button2->x() - 8 - OKBtn->width(), OKBtn->y());
+    Panel1->move(3 * kDisplayLeft + width, Panel1->y());
 }
 
 TLCDDlg::~TLCDDlg() = default;

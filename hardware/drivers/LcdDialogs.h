@@ -129,6 +129,8 @@ private:
     void ShowInsert();
     void InsertChanged();
     void Accept();
+    // Places the controls so that every caption, in every language, shows whole.
+    void Arrange();
     int NarrowWidth() const;
     int WideWidth() const;
 

@@ -44,6 +44,12 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
 
     PortList = new QListWidget(this);
     PortList->setFixedHeight(65);
+    // A port name longer than the list is as wide (an 8255's "Port C als Ausgang (Bit 0..3)")
+    // scrolls sideways; the items are laid out again whenever the list's size changes, so that
+    // the scroll bar follows the room the list really has.
+    PortList->setResizeMode(QListView::Adjust);
+    PortList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PortList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(PortList);
 
     Grid = new QTableWidget(0, 2, this);

@@ -23,7 +23,7 @@ inline void ProcessEventsFor(int ms) {
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 5);

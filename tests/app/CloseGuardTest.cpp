@@ -15,7 +15,8 @@
 TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     using namespace std::chrono_literals;
-    static constexpr auto kDeadline = 300ms;
+    // Far above any pause a busy machine puts between two signs of life.
+    static constexpr auto kDeadline = 1000ms;
     static constexpr auto kSign = 50ms;
     const struct {
         const char* what;
@@ -33,11 +34,11 @@ TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
         {"a signal, then the user-interface thread is held", true, 10s, 0ms, false, false, 0,
          "did not end in time"},
         {"no signal, the thread held", false, 10s, 0ms, false, false, 3, ""},
-        {"a close giving signs of life five times the deadline ends by itself", true, 10s, 1500ms, false,
+        {"a close giving signs of life five times the deadline ends by itself", true, 10s, 5000ms, false,
          true, 3, ""},
-        {"signs of life, then held", true, 10s, 600ms, false, false, 0, "did not end in time"},
-        {"signs of life past the cap", true, 1000ms, 2500ms, false, true, 0, "did not end in time"},
-        {"signs from another thread only, the user-interface thread held", true, 10s, 6000ms, true, false, 0,
+        {"signs of life, then held", true, 10s, 2000ms, false, false, 0, "did not end in time"},
+        {"signs of life past the cap", true, 3000ms, 8000ms, false, true, 0, "did not end in time"},
+        {"signs from another thread only, the user-interface thread held", true, 10s, 8000ms, true, false, 0,
          "did not end in time"},
     };
     for (const auto& r : rows) {

@@ -105,7 +105,7 @@ protected:
         w.resize(1200, 900);
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 20000));
         return w;
     }
     TPlatine& Sheet() { return window->MainSheet(); }
@@ -293,14 +293,14 @@ TEST_F(EditorTest, KeysActOnlyWhileTheMainWindowIsActiveAndLeaveTextFieldsTheirE
     other.setWindowTitle("front panel");
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
     QTest::keyClick(&w, Qt::Key_Delete);
     w.Lschen1Click();
     EXPECT_EQ(Sheet().ObjectCount(), 2);
     other.close();
 
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 20000));
     auto* field = new QLineEdit("text", w.centralWidget());
     field->show();
     field->setFocus();
@@ -723,9 +723,9 @@ TEST_F(EditorTest, ConfirmedPropertiesRedrawTheSymbolAtOnceOnTheMainSheetAndInAM
         ProcessEventsFor(100);
         PaintedArea area(*Viewport());
         w.EigenschaftenClick();
-        ProcessEventsFor(100);
         EXPECT_EQ(fixed->Value, 2);
         const QRect body = w.View()->ViewMapping().mapRect(QRectF(fixed->BodyRect)).toAlignedRect();
+        ProcessEventsUntil([&] { return area.painted.contains(body.adjusted(2, 2, -2, -2)); });
         EXPECT_TRUE(area.painted.contains(body.adjusted(2, 2, -2, -2)))
             << "painted " << area.painted.boundingRect().x() << "," << area.painted.boundingRect().y() << " "
             << area.painted.boundingRect().width() << "x" << area.painted.boundingRect().height();

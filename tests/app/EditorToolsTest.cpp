@@ -164,6 +164,7 @@ TEST(HintBoxTest, SizeFollowsTheLinesAndTheSameTextPaintsNothing) {
     const QFontMetrics m(box.font());
     EXPECT_EQ(box.size(), QSize(m.horizontalAdvance(QStringLiteral("bbbb")) + 7, 5 + 2 * m.height()));
     EXPECT_TRUE(box.testAttribute(Qt::WA_TransparentForMouseEvents));
+    ProcessEventsUntil([&counter] { return counter.paints > 0; });
     ProcessEventsFor(50);
     const int paints = counter.paints;
     EXPECT_GT(paints, 0);

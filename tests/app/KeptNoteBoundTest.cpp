@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,15 +23,12 @@ TEST(KeptNoteBound, ASettingsWriteCarriesOnlyTheKeysOfCopiesFirstOfEach) {
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
     IniFile settings(dir.filePath(QStringLiteral("fresh.ini")));
-    QElapsedTimer timer;
-    timer.start();
+    // How long it takes is bench_ini's.
     KeptCopies::TakeNote(IniFile(path), settings);
-    const qint64 ms = timer.elapsed();
     EXPECT_EQ(settings.ReadSection(QStringLiteral("Backup")),
               (QStringList{QStringLiteral("KeptEdits"), QStringLiteral("KeptEdits99")}));
     const std::vector<KeptCopies::Entry> expected{{1, QStringLiteral("/p/a.prj")},
                                                   {99, QStringLiteral("/p/e.prj")}};
     EXPECT_EQ(KeptCopies::ReadNote(settings), expected);
     EXPECT_FALSE(settings.SectionExists(QStringLiteral("OPTIONS"))) << "only the note is taken";
-    EXPECT_LT(ms, 3000) << "a note section of " << kForeign << " keys took " << ms << " ms";
 }

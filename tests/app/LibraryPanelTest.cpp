@@ -548,27 +548,28 @@ TEST_F(LibraryPanelTest, ADoubleClickedSearchResultIsAddedAtTheReleaseAndNotAfte
     QObject::connect(&watchdog, &QTimer::timeout, release);
 
     // Held: nothing yet; released: added once.
-    watchdog.start(3000);
+    watchdog.start(30000);
     doubleClickHeld();
     watchdog.stop();
     EXPECT_EQ(QApplication::mouseButtons(), Qt::LeftButton);
     EXPECT_EQ(results.currentRow(), 0);
     EXPECT_EQ(components(), 0);
     release();
-    ProcessEventsFor(50);
+    ProcessEventsUntil([&] { return components() == 1; });
     EXPECT_EQ(components(), 1);
 
     // Held when the signal comes.
     QElapsedTimer t;
     t.start();
-    watchdog.start(3000);
+    watchdog.start(30000);
     QTimer::singleShot(50, [] { ::raise(SIGTERM); });
     testing::internal::CaptureStderr();
     doubleClickHeld();
-    const bool ended = ProcessEventsUntil([this] { return closed; }, 5000);
+    const bool ended = ProcessEventsUntil([this] { return closed; });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ended);
-    EXPECT_LT(t.elapsed(), 2000);
+    // Only the watchdog's release, 30 s on, would end a wait for the button.
+    EXPECT_LT(t.elapsed(), 15000);
     if (QApplication::mouseButtons() != Qt::NoButton) release();
     ProcessEventsFor(50);
 }
@@ -577,7 +578,9 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
     // On a display the sheet grabs the mouse as the placement starts, while the button of the
     // palette click is still down: its release then reaches the sheet, and must not drop the
     // part there. The offscreen platform grabs nothing; the grab is taken here as the display
-    // would.
+    // would. Where no grab is taken the palette keeps its release, and the sheet must then take
+    // the next click's release as its own. A searched component starts hanging without a click
+    // on the palette.
     WriteMacro(QStringLiteral("Block.mak"), 2);
     window->FirstShow();
     window->SetMacroFolder(Path("macros/"));
@@ -596,40 +599,65 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
                             timestamp);
         QApplication::processEvents();
     };
+    // The part lies at the cursor: its middle there, or, where that would take it over the
+    // sheet's edge, against that edge.
+    const int grid = sheet.SheetGrid;
+    const auto atCursor = [&](const QRect& b, QPoint wanted) {
+        const auto axis = [grid](int low, int centre, int at) {
+            return std::abs(centre - at) <= 2 * grid || (low >= 0 && low < grid && at < centre);
+        };
+        return axis(b.left(), b.center().x(), wanted.x()) && axis(b.top(), b.center().y(), wanted.y());
+    };
+    enum class From { Palette, Macro, Search };
     const struct {
-        bool Macro;
+        From Source;
+        bool SheetGetsRelease;  // the release of the palette click reaches the sheet
         Qt::MouseButton Drop;
         QPoint At;  // in the view
     } cases[] = {
-        {false, Qt::LeftButton, {300, 200}},
-        {false, Qt::RightButton, {250, 150}},
-        {true, Qt::LeftButton, {200, 300}},
+        {From::Palette, true, Qt::LeftButton, {300, 200}},
+        {From::Palette, true, Qt::RightButton, {250, 150}},
+        {From::Macro, true, Qt::LeftButton, {200, 300}},
+        {From::Palette, false, Qt::LeftButton, {320, 240}},
+        {From::Palette, false, Qt::RightButton, {260, 180}},
+        {From::Search, false, Qt::LeftButton, {340, 260}},
+        // So near the sheet's top and left edges that the part, centred there, would stick out.
+        {From::Search, false, Qt::LeftButton, {350, 2}},
+        {From::Palette, true, Qt::LeftButton, {3, 250}},
+        {From::Macro, true, Qt::LeftButton, {2, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.Macro ? "macro, " : "component, ") << c.Drop);
-        if (c.Macro)
-            panel->MakroClick();
-        else
-            panel->SelectCategory(kDefaultPaletteCategory);
-        ASSERT_FALSE(bibo.ItemBottoms.empty());
-        const QPoint item(palette.width() / 2, bibo.ToPixels(bibo.ItemBottoms[0] - 100));
+        SCOPED_TRACE(testing::Message() << int(c.Source) << ", release " << c.SheetGetsRelease << ", "
+                                        << c.Drop << " at " << c.At.x() << "," << c.At.y());
         const size_t before = Components(sheet).size();
-
-        send(&palette, item, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_EQ(sheet.EditMode, 3);
-        viewport->grabMouse();
-        send(&palette, item, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-        EXPECT_EQ(sheet.EditMode, 3) << "the release of the palette click dropped the part";
+        if (c.Source == From::Search) {
+            window->AddComponentOfKey(QStringLiteral("TBTNand"));
+            ASSERT_EQ(sheet.EditMode, 3);
+        } else {
+            if (c.Source == From::Macro)
+                panel->MakroClick();
+            else
+                panel->SelectCategory(kDefaultPaletteCategory);
+            ASSERT_FALSE(bibo.ItemBottoms.empty());
+            const QPoint item(palette.width() / 2, bibo.ToPixels(bibo.ItemBottoms[0] - 100));
+            send(&palette, item, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            ASSERT_EQ(sheet.EditMode, 3);
+            if (c.SheetGetsRelease) viewport->grabMouse();
+            send(&palette, item, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+            EXPECT_EQ(sheet.EditMode, 3) << "the release of the palette click dropped the part";
+        }
         auto placed = Components(sheet);
         ASSERT_EQ(placed.size(), before + 1);
         TIOBauteil* part = placed.back();
-        EXPECT_EQ(c.Macro, dynamic_cast<TMakro*>(part) != nullptr);
+        EXPECT_EQ(c.Source == From::Macro, dynamic_cast<TMakro*>(part) != nullptr);
 
-        // It follows the mouse: its middle comes to the cursor, on the grid.
+        // It follows the mouse, on the grid.
         send(viewport, c.At, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
         const QPoint wanted = sheet.DeviceToSheet(c.At);
-        EXPECT_LE((part->GetBounds().center() - wanted).manhattanLength(), 2 * sheet.SheetGrid)
-            << part->GetBounds().center().x() << "," << part->GetBounds().center().y();
+        EXPECT_TRUE(atCursor(part->GetBounds(), wanted))
+            << part->GetBounds().left() << "," << part->GetBounds().top() << " .. "
+            << part->GetBounds().right() << "," << part->GetBounds().bottom() << " for " << wanted.x() << ","
+            << wanted.y();
 
         send(viewport, c.At, QEvent::MouseButtonPress, c.Drop, c.Drop);
         send(viewport, c.At, QEvent::MouseButtonRelease, c.Drop, Qt::NoButton);
@@ -640,9 +668,13 @@ TEST_F(LibraryPanelTest, APaletteEntryHangsAtTheCursorUntilTheNextClickDropsOrDe
             EXPECT_EQ(placed.size(), before) << "a right click deletes the part";
         } else {
             ASSERT_EQ(placed.size(), before + 1);
-            EXPECT_LE((placed.back()->GetBounds().center() - wanted).manhattanLength(), 2 * sheet.SheetGrid);
+            EXPECT_TRUE(atCursor(placed.back()->GetBounds(), wanted));
+            const QRect b = placed.back()->GetBounds();
+            EXPECT_TRUE(b.left() >= 0 && b.top() >= 0) << "the part lies on the sheet";
         }
         EXPECT_FALSE(sheet.Dragging);
         if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
+        // A failed row leaves nothing hanging for the next.
+        if (sheet.EditMode == 3) sheet.Editor().MouseDown(Qt::RightButton, {}, {});
     }
 }

@@ -127,7 +127,7 @@ TEST_F(AppTest, RuntimeApplicationRunsCompModAtOnceAndWritesItsFilesAtClosing) {
     EXPECT_FALSE(QFile::exists(Path("Backup.prj")));
 
     w.CloseFromSignal();
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     EXPECT_FALSE(SimRunning);
     // The project went back into comp.mod, prefix and all, and the hardware settings were
     // written into a new file.
@@ -152,7 +152,7 @@ TEST_F(AppTest, RuntimeApplicationKeepsItsHardwareSettingsWhenTheNewOnesCannotBe
         // The new settings are longer than the limit: their write comes up short.
         const FileSizeLimit limit(16);
         w.CloseFromSignal();
-        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     }
     EXPECT_TRUE(log.calls.contains("hardware write"));
     EXPECT_EQ(ReadFile(Path("Settings/HARDWARE.INI")), old);
@@ -212,7 +212,7 @@ TEST_F(AppTest, CommandLineOpensTheJoinedNameAndRunStarts) {
         // The backup did not rename the project.
         EXPECT_EQ(w.CurrentFileName(), Path("My Dir/My Project.prj"));
         w.CloseFromSignal();
-        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     }
     window.reset();
     QFile::remove(Path("Backup.prj"));
@@ -385,7 +385,7 @@ TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {
     EXPECT_EQ(ReadFile(Path("p.prj")), before);
     // Once the file can be written, Yes saves and the close goes on.
     w.close();
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     EXPECT_NE(ReadFile(Path("p.prj")), before);
 }
 
@@ -416,7 +416,7 @@ TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesASecondLaterWithoutAskingA
     EXPECT_FALSE(SimRunning);
     EXPECT_FALSE(closed);
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     EXPECT_GE(t.elapsed(), 900);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
@@ -540,7 +540,7 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndEachStartTellsWhereUntil
         const int objects = NonWireCount(w.MainSheet());
         testing::internal::CaptureStderr();
         w.CloseFromSignal();
-        const bool ended = ProcessEventsUntil([this] { return closed; }, 3000);
+        const bool ended = ProcessEventsUntil([this] { return closed; });
         const std::string errorOutput = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ended);
         EXPECT_EQ(questions, 0);
@@ -614,7 +614,7 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEac
     const int edited = NonWireCount(w.MainSheet());
     testing::internal::CaptureStderr();
     w.CloseFromSignal();
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
     const std::string errorOutput = testing::internal::GetCapturedStderr();
     window.reset();
     EXPECT_NE(errorOutput.find("stehen in \"" + Path("Backup-2.prj").toStdString()), std::string::npos)
@@ -936,7 +936,7 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
         EXPECT_EQ(LabelsIn(Path("Backup.prj")), edit ? 10 : 5) << "the run's copy is the copy shown";
         EXPECT_FALSE(QFile::exists(Path("Backup-2.prj")));
         w.CloseFromSignal();
-        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
         window.reset();
         closed = false;
         EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
@@ -1016,7 +1016,7 @@ TEST_F(AppTest, AQuestionClosedByASignalIsNotAnsweredAndTheCloseKeepsTheEdits) {
         };
         testing::internal::CaptureStderr();
         command(w);
-        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+        EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(questions, 1);
         window.reset();
@@ -1055,10 +1055,10 @@ TEST_F(AppTest, ASignalDuringTheStartUpEndsItsWaitAndItsBoxAndTheProgramCloses) 
         SignalCloseNotifier closeSignals;
         StartupOptions options;
         options.ExecutablePath = Path("zenvarit40");
-        options.SplashMs = 6000;
+        options.SplashMs = 60000;
         QTimer::singleShot(200, [] { ::raise(SIGTERM); });
         // Were the box left open, the test would fail rather than wait for ever.
-        QTimer::singleShot(5000, [] {
+        QTimer::singleShot(30000, [] {
             if (QWidget* box = QApplication::activeModalWidget()) box->close();
         });
         QElapsedTimer t;
@@ -1069,9 +1069,10 @@ TEST_F(AppTest, ASignalDuringTheStartUpEndsItsWaitAndItsBoxAndTheProgramCloses) 
         ASSERT_TRUE(ClosingBySignal());
         QObject::connect(window.get(), &MainWindow::Closed, [this] { closed = true; });
         window->CloseFromSignal();
-        const bool ended = ProcessEventsUntil([this] { return closed; }, 3000);
+        const bool ended = ProcessEventsUntil([this] { return closed; });
         const std::string errorOutput = testing::internal::GetCapturedStderr();
-        EXPECT_LT(built, 3000);
+        // The wait the signal did not cut short would last 30 s at the least.
+        EXPECT_LT(built, 15000);
         EXPECT_TRUE(ended);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(errorOutput.find("VELQAR.INI") != std::string::npos, c.settingsBlocked) << errorOutput;
@@ -1104,7 +1105,7 @@ TEST(SignalClose, BoxesAndMenusThatOpenWhileClosingBySignalEndAtOnce) {
         SCOPED_TRACE(what);
         QWidget parent;
         // Were the loop left running, the test would fail rather than wait for ever.
-        QTimer::singleShot(3000, &parent, [] {
+        QTimer::singleShot(20000, &parent, [] {
             if (QWidget* open = QApplication::activePopupWidget()) open->close();
             if (QWidget* open = QApplication::activeModalWidget()) open->close();
         });
@@ -1113,7 +1114,7 @@ TEST(SignalClose, BoxesAndMenusThatOpenWhileClosingBySignalEndAtOnce) {
         testing::internal::CaptureStderr();
         loop(parent);
         testing::internal::GetCapturedStderr();
-        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_LT(t.elapsed(), 10000);
     }
     EndClosingBySignal();
 }

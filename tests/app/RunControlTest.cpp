@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -81,7 +82,7 @@ TEST_F(RunControlTest, FastModeLetsEventsInOnlyBetweenBatchesOf17Steps) {
     w.cbSpeedChange(0);
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
-    ProcessEventsFor(300);
+    ProcessEventsUntil([&receiver] { return receiver.counters.size() > 5; });
     w.SB_StopClick();
     ASSERT_GT(receiver.counters.size(), 5u);
     EXPECT_EQ(receiver.insideStep, 0);
@@ -119,7 +120,7 @@ TEST_F(RunControlTest, FastModeServesDueTimersAtOnceAndNotifiersWithinTheBound) 
         QObject::connect(&timer, &QTimer::timeout, [&] { fired.push_back(w.MainSheet().StepCounter); });
         timer.start(5);
         w.StartSimulation();
-        ProcessEventsFor(300);
+        ProcessEventsUntil([&fired] { return fired.size() > 10; });
         w.SB_StopClick();
         EXPECT_GT(fired.size(), 10u);
         for (int32_t c : fired) EXPECT_EQ(c % 17, 0) << c;
@@ -147,7 +148,7 @@ TEST_F(RunControlTest, FastModeServesDueTimersAtOnceAndNotifiersWithinTheBound) 
             if (step >= kBoundPassed) clock.AdvanceMs(PendingEvents::kDefaultBoundMs);
         };
         w.StartSimulation();
-        ProcessEventsUntil([&] { return readAt >= 0; }, 2000);
+        ProcessEventsUntil([&] { return readAt >= 0; });
         w.SB_StopClick();
         SetCurrentClock(nullptr);
         close(sockets[0]);
@@ -164,19 +165,24 @@ TEST_F(RunControlTest, SwitchingSpeedWhileRunningLosesAndDoublesNoStep) {
     MainWindow& w = StartEditor();
     w.cbSpeedChange(0);
     w.StartSimulation();
+    ProcessEventsUntil([this] { return probe->Calls > 0; });
     ProcessEventsFor(100);
     const int fastSteps = probe->Calls;
     w.cbSpeedChange(1);
     ASSERT_FALSE(w.FastMode());
+    QElapsedTimer slow;
+    slow.start();
+    ProcessEventsUntil([this, fastSteps] { return probe->Calls > fastSteps; });
     ProcessEventsFor(150);
     const int slowSteps = probe->Calls - fastSteps;
+    const qint64 slowMs = slow.elapsed();
     w.cbSpeedChange(0);
-    ProcessEventsFor(100);
+    ProcessEventsUntil([this, fastSteps, slowSteps] { return probe->Calls > fastSteps + slowSteps; });
     w.SB_StopClick();
     EXPECT_GT(fastSteps, 0);
     // The 1 ms timer steps at most about once per millisecond.
     EXPECT_GT(slowSteps, 0);
-    EXPECT_LT(slowSteps, 200);
+    EXPECT_LE(slowSteps, slowMs + 20) << slowMs << " ms";
     EXPECT_GT(probe->Calls - fastSteps - slowSteps, 0);
     EXPECT_EQ(probe->nestedSteps, 0);
     ExpectConsecutiveSteps(*probe);
@@ -193,11 +199,16 @@ TEST_F(RunControlTest, SlowModeStepsOnTheTimer) {
     }
     MainWindow& w = StartEditor();
     EXPECT_FALSE(w.FastMode());
+    QElapsedTimer t;
+    t.start();
     w.StartSimulation();
+    ProcessEventsUntil([this] { return probe->Calls > 0; });
     ProcessEventsFor(120);
     w.SB_StopClick();
+    const qint64 ms = t.elapsed();
     EXPECT_GT(probe->Calls, 0);
-    EXPECT_LT(probe->Calls, 200);
+    // At most about once per millisecond.
+    EXPECT_LE(probe->Calls, ms + 20) << ms << " ms";
     ExpectConsecutiveSteps(*probe);
 }
 
@@ -205,7 +216,7 @@ TEST_F(RunControlTest, RateIsShownOncePerSecondAndStopShowsDashes) {
     MainWindow& w = StartEditor();
     w.StartSimulation();
     EXPECT_EQ(w.StatusText(), "Start...");
-    ASSERT_TRUE(ProcessEventsUntil([&w] { return w.StatusText().endsWith("Hz"); }, 3000));
+    ASSERT_TRUE(ProcessEventsUntil([&w] { return w.StatusText().endsWith("Hz"); }));
     EXPECT_TRUE(QRegularExpression(R"(^\d+ Hz$|^\d+[.,]\d kHz$)").match(w.StatusText()).hasMatch())
         << w.StatusText().toStdString();
     EXPECT_GT(StepsLastSecond, 0);
@@ -400,7 +411,7 @@ TEST_F(RunControlTest, ACloseBySignalReadInsideAStepStopsTheRunThere) {
         after.InStep = [&] { callsAfter = after.Calls; };
         w.cbSpeedChange(fast ? 0 : 1);
         w.StartSimulation();
-        ASSERT_TRUE(ProcessEventsUntil([this] { return closed; }, 5000));
+        ASSERT_TRUE(ProcessEventsUntil([this] { return closed; }));
         EXPECT_EQ(calls, 5);
         EXPECT_EQ(callsAfter, 4);
         EXPECT_FALSE(SimRunning);
@@ -500,7 +511,7 @@ TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsT
     };
     testing::internal::CaptureStderr();
     w.StartSimulation();
-    const bool ended = ProcessEventsUntil([this] { return closed; }, 5000);
+    const bool ended = ProcessEventsUntil([this] { return closed; });
     const std::string errorOutput = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     EXPECT_FALSE(SimRunning);

@@ -23,7 +23,7 @@ protected:
     }
 };
 
-void ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+void ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -517,7 +517,8 @@ TEST_F(UpdateDialogTest, ASignalEndsTheWaitForASilentServerAtOnceAndTellsNothing
     EndClosingBySignal();
     EXPECT_TRUE(closing);
     EXPECT_FALSE(held.empty());
-    EXPECT_LT(took, 2000);
+    // Half the transfer's own time-out.
+    EXPECT_LT(took, 7500);
     EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join(u',').toStdString();
     EXPECT_EQ(dialog.L_UpdateDatum->text(), "???");
 }

@@ -157,7 +157,7 @@ TEST_F(BarsTest, LedBarPaintsItsZoneColoursAndRepaintsOnlyTheLedsThatChange) {
     TLEDBAR bar;
     bar.SetLEDDecay(0);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 20000));
     bar.SetWert(0);
     // Ten LEDs of 14 pixels with 2 between them, 1 pixel left over above.
     EXPECT_EQ(bar.LedRect(0).ToQRect(), QRect(1, 1, 14, 14));
@@ -366,7 +366,7 @@ TEST_F(BarsTest, LuminousBarPositionsFollowOrientationAndTheLengthSnapsToFourKPl
 
     TLeuchtbalken shown;
     shown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown, 20000));
     shown.resize(16, 102);
     EXPECT_EQ(shown.size(), QSize(16, 101));
     shown.SetLEDOrientation(TOrientation::LBrechts);
@@ -405,7 +405,7 @@ TEST_F(BarsTest, LuminousBarFallsByATenthOfTheRestPerDecayTickAndDrawsOnlyWhenIt
     bar.SetLEDDecay(10);
     bar.DecayTimer().stop();
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 20000));
     ASSERT_EQ(bar.height(), 161);  // the first resize snapped it
     bar.SetWert(100);
     EXPECT_EQ(bar.ShownPos, 1);

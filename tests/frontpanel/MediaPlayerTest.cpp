@@ -207,17 +207,17 @@ TEST(MediaPlayerSmoke, GeneratedToneOpensAtItsMiddle) {
     media->Open(file);
     QElapsedTimer t;
     t.start();
-    while (media->Length() <= 0 && t.elapsed() < 10000) {
+    while (media->Length() <= 0 && t.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }
     if (media->Length() <= 0)
         GTEST_SKIP() << "no media backend plays WAV here: "
-                     << (media->Problem().isEmpty() ? std::string("nothing loaded in 10 s")
+                     << (media->Problem().isEmpty() ? std::string("nothing loaded in 30 s")
                                                     : media->Problem().toStdString());
     EXPECT_GT(media->Length(), 1500);
     // Moving is asynchronous in some backends.
-    while (std::abs(media->Position() - media->Length() / 2) > media->Length() / 10 && t.elapsed() < 15000)
+    while (std::abs(media->Position() - media->Length() / 2) > media->Length() / 10 && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_NEAR(double(media->Position()), double(media->Length()) / 2, double(media->Length()) / 10);
 }
@@ -239,7 +239,7 @@ TEST(MediaPlayerSmoke, MissingAndDamagedFilesLeaveAProblem) {
     media->Seek(0.25);
     QElapsedTimer t;
     t.start();
-    while (media->Problem() != QStringLiteral("Medium kann nicht abgespielt werden") && t.elapsed() < 5000)
+    while (media->Problem() != QStringLiteral("Medium kann nicht abgespielt werden") && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(media->Problem(), QStringLiteral("Medium kann nicht abgespielt werden"));
     EXPECT_EQ(media->Length(), 0);

@@ -213,7 +213,7 @@ TEST_F(MeterTest, PaintedMeterShowsTheNeedleAboveThePivotAndTheScaleOnlyWhenItHa
     EXPECT_EQ(meter.Hint, QStringLiteral("Zeigerinstrument"));
     EXPECT_EQ(meter.MEinheit(), QStringLiteral("mA"));
     meter.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter, 20000));
     meter.SetMTraegheit(0);
     meter.SetMWert(50);
     // Movement 156 × 92 inside the two bevels: pivot (78, 138), needle two pixels wide

@@ -48,7 +48,7 @@ struct Rig {
         sources.resize(7);
         for (int i = 0; i < 7; ++i) component->Inputs[size_t(i)].Source = &sources[size_t(i)];
         digit.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&digit));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&digit, 20000));
         digit.Display()->installEventFilter(&spy);
     }
     // Segments a..g from a string of seven '0'/'1'.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -339,7 +340,9 @@ TEST_F(Chart, TheEditDialogAppliesOnOkAndDeletesAfterTheTick) {
     EXPECT_EQ(r.Kommentare.size(), 1);
     EXPECT_TRUE(r.DeletionTimer()->isActive());
     EXPECT_EQ(r.DeletionTimer()->interval(), 50);
-    QTest::qWait(120);
+    QElapsedTimer waited;
+    waited.start();
+    while (!k.isNull() && waited.elapsed() < 20000) QTest::qWait(10);
     EXPECT_TRUE(k.isNull());
     EXPECT_TRUE(r.Kommentare.isEmpty());
     EXPECT_FALSE(r.DeletionTimer()->isActive());

@@ -149,7 +149,7 @@ TEST_F(InstrumentsInMacros, RecordTheirWiredValueAfterALoadAnImportAndAPasteAtEv
             auto& recorder = ElementOf<TFPGraf>(*yt);
             recorder.ToolbarClick(1);  // "REC"
             const bool recorded = ProcessEventsUntil(
-                [&] { return recorder.SampleLists[0].size() >= 5 && o.ChannelAOn && o.SweepPos > 5; }, 5000);
+                [&] { return recorder.SampleLists[0].size() >= 5 && o.ChannelAOn && o.SweepPos > 5; });
             // A stop empties both.
             const std::deque<ChartPoint> e1 = recorder.SampleLists[0];
             const bool e2Empty = recorder.SampleLists[1].empty();

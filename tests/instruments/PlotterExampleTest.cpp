@@ -106,7 +106,7 @@ TEST_F(PlotterExample, TheGeneratorsDrawAFadingFigureAndTheHotkeySavesIt) {
             }
         return std::pair{n, right - left};
     };
-    EXPECT_TRUE(ProcessEventsUntil([&] { return penPixels().second > 300; }, 10000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return penPixels().second > 300; }));
     EXPECT_EQ(plotter.PenColor(), 0xFF6600u);
     EXPECT_EQ(plotter.FadeAmount, 5);
     EXPECT_TRUE(plotter.PenDown);

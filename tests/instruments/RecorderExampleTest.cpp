@@ -133,11 +133,13 @@ TEST_F(RecorderExample, TheRampStartsTheRecordingAndStoppingExportsIt) {
     auto& xy = ElementOf<TFPXY>(Only<TBTXY>(sheet));
     EXPECT_EQ(yt.TimebaseIndex, 6);
     EXPECT_EQ(yt.ExportPrefix, QStringLiteral("Schreiber"));
+    // The PT2 is integrated as finely as on an idle machine.
+    const StepTime time(sheet);
     w.FrontPanel().Show();
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
     // The ramp passes 2.5 after about 2.5 s; then a sample every 100 ms.
-    EXPECT_TRUE(ProcessEventsUntil([&] { return yt.SampleLists[0].size() >= 15; }, 15000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return yt.SampleLists[0].size() >= 15; }));
     EXPECT_TRUE(yt.Running);
     EXPECT_TRUE(yt.SampleLists[2].empty());
     EXPECT_FALSE(xy.Graf->Kurven[0]->Points.empty());

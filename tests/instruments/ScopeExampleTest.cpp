@@ -44,12 +44,19 @@ void BuildInstruments(TPlatine& sheet) {
     Route(sheet, {triangle, QPoint(a.x() - 200, triangle.y()), QPoint(a.x() - 200, b.y()), b});
 
     // The counter counts the falling edges of an inverter on its own input; Q7 to Q0 go into
-    // D0 to D7 side by side, so the analyser shows the count with its highest bit on top.
+    // D0 to D7, so the analyser shows the count with its highest bit on top. Q7 and D0 are
+    // level; every other wire bends down at a place of its own, further right the lower the bit.
     TBTCNT8& counter = CircuitBuilder::Add<TBTCNT8>(sheet, QPoint(1200, 1000));
     const QPoint q7 = At(counter.Outputs[1]);
     TBT_Analyser& analyser = WithInputAt<TBT_Analyser>(sheet, 0, q7 + QPoint(400, 0));
-    for (int k = 0; k < 8; ++k)
-        Route(sheet, {At(counter.Outputs[size_t(k + 1)]), At(analyser.Inputs[size_t(k)])});
+    for (int k = 0; k < 8; ++k) {
+        const QPoint q = At(counter.Outputs[size_t(k + 1)]), d = At(analyser.Inputs[size_t(k)]);
+        const int x = q7.x() + 60 + 20 * k;
+        if (q.y() == d.y())
+            Route(sheet, {q, d});
+        else
+            Route(sheet, {q, QPoint(x, q.y()), QPoint(x, d.y()), d});
+    }
     const QPoint ck = At(counter.Inputs[TCounter::kClock]);
     TBTInverter& clock = WithOutputAt<TBTInverter>(sheet, 0, ck - QPoint(200, 0));
     Route(sheet, {At(clock.Outputs[0]), ck});
@@ -146,15 +153,17 @@ TEST_F(ScopeExample, TheSineTriggersSweepsAndTheAnalyserShowsTheCount) {
     EXPECT_EQ(o.CB_TimeBase->currentIndex(), 6);
     EXPECT_EQ(l.TriggerIndex(), 1);
     EXPECT_EQ(l.Labels[0]->text(), QStringLiteral("Q7"));
+    // The sine is sampled as finely as on an idle machine.
+    const StepTime time(sheet);
     w.FrontPanel().Show();
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
     // A sweep starts at the sine's rising zero crossing and takes a second.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return o.Aufnahme(); }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return o.Aufnahme(); }));
     EXPECT_TRUE(o.ChannelAOn);
     EXPECT_TRUE(o.ChannelBOn);
     EXPECT_GE(o.Samples[0][0], 0.0f);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !o.Aufnahme(); }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !o.Aufnahme(); }));
     // One period of the sine: up to 5 V in the first half, down to -5 V in the second.
     const auto [low, high] = std::minmax_element(o.Samples[0].begin(), o.Samples[0].begin() + 100);
     EXPECT_GT(*high, 4.5f);
@@ -194,7 +203,7 @@ TEST_F(ScopeExample, TheAnalyserShowsOnlyWholeCapturesOfTheCount) {
     ASSERT_TRUE(SimRunning);
     // A capture ends every 100 steps and is painted when the run loop next lets the window
     // paint, by which time the next capture has begun.
-    ProcessEventsFor(2000);
+    ProcessEventsUntil([&watcher] { return watcher.paints >= 8 * 20; });
     w.SB_StopClick();
     EXPECT_GE(watcher.paints, 8 * 20);
     EXPECT_EQ(watcher.joined, 0) << "of " << watcher.paints << " paints";

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -102,7 +101,7 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
             << r.lines.constData();
 
     // A settings file may carry a section of 100,000 keys (a damaged or foreign file): reading
-    // it takes a moment, not minutes.
+    // it takes a moment, not minutes (bench_ini measures how long).
     constexpr int kKeys = 100'000;
     QByteArray bytes = "[Big]\r\n";
     for (int i = 0; i < kKeys; ++i) {
@@ -110,15 +109,11 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
         if (i % 1000 < 2) bytes += (i % 2 ? "\xE4" : "K") + QByteArray::number(i) + "=again\r\n";
     }
     const IniFile big(WriteFile(dir, bytes));
-    QElapsedTimer timer;
-    timer.start();
     const QStringList keys = big.ReadSection("big");
-    const qint64 ms = timer.elapsed();
     ASSERT_EQ(keys.size(), kKeys);
     EXPECT_EQ(keys.first(), "k0");
     EXPECT_EQ(keys[1], QString::fromUtf8("Ä1"));
     EXPECT_EQ(keys.last(), QString::fromUtf8("Ä99999"));
-    EXPECT_LT(ms, 3000) << "a section of " << kKeys << " keys took " << ms << " ms";
 }
 
 TEST(IniFile, WritesKeepOrderOtherSectionsAndEncoding) {

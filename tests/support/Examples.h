@@ -33,12 +33,16 @@ inline QPoint At(const TBauteilPin& pin) {
     return {pin.X, pin.Y};
 }
 
-// Wires as the editor leaves them: straight pieces between corner points, each from its left
-// or upper end to the other, each ending where the next begins.
+// Wires as the editor leaves them: straight horizontal or vertical pieces between corner
+// points, each from its left or upper end to the other, each ending where the next begins. The
+// editor draws no slanted wire, so a piece between points that differ in both coordinates fails.
 inline void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
     const QPoint* previous = nullptr;
     for (const QPoint& p : points) {
         if (previous) {
+            EXPECT_TRUE(previous->x() == p.x() || previous->y() == p.y())
+                << "a slanted wire from " << previous->x() << "," << previous->y() << " to " << p.x() << ","
+                << p.y();
             const bool forward = previous->x() < p.x() || previous->y() < p.y();
             CircuitBuilder::Wire(sheet, forward ? *previous : p, forward ? p : *previous);
         }
@@ -46,12 +50,31 @@ inline void Route(TPlatine& sheet, std::initializer_list<QPoint> points) {
     }
 }
 
-inline void Label(TPlatine& sheet, int x, int y, const char* text) {
-    auto label = MakeObject<TText>();
-    label->X = x;
-    label->Y = y;
-    label->LabelText = QString::fromUtf8(text);
-    sheet.AppendObject(std::move(label));
+// Distance of the lines of a wrapped label, in sheet units (its font is 20 units high).
+inline constexpr int kLabelLineStep = 30;
+
+// A text label at x, y. A text longer than a label holds is wrapped at its blanks onto further
+// labels, one line below the other, so that every word stays whole. Gives the y below the last
+// line.
+inline int Label(TPlatine& sheet, int x, int y, const char* text) {
+    const QStringList words = QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const QString& word : words) {
+        EXPECT_LE(word.size(), TText::kMaxTextLength) << "a word longer than a label: " << word.toStdString();
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= TText::kMaxTextLength)
+            lines.last() += u' ' + word;
+        else
+            lines.append(word);
+    }
+    for (const QString& line : lines) {
+        auto label = MakeObject<TText>();
+        label->X = x;
+        label->Y = y;
+        label->LabelText = line;
+        sheet.AppendObject(std::move(label));
+        y += kLabelLineStep;
+    }
+    return y;
 }
 
 // The project file of a sheet built by `build`, with an empty front panel.

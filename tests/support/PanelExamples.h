@@ -11,10 +11,12 @@
 
 #include "app/AppFixture.h"
 #include "app/EditorSettings.h"
+#include "app/RunProbe.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
+#include "platform/Clock.h"
 #include "support/Examples.h"
 
 // The front-panel element of `component`, of class E.
@@ -34,6 +36,23 @@ inline void PlacePanelWindow(MainWindow& w, const QString& title, QSize size) {
     window.setWindowTitle(title);
     window.setGeometry(QRect(QPoint(185, kMainWindowDesignBounds.bottom() + 11), size));
 }
+
+// While it lives, time goes by the steps of `sheet`, a millisecond each, however busy the
+// machine: a circuit runs with the steps an idle machine takes, and a sine or a second-order
+// lag is integrated as finely.
+class StepTime {
+public:
+    explicit StepTime(TPlatine& sheet) {
+        SetCurrentClock(&clock_);
+        AddRunProbe(sheet).InStep = [this] { clock_.AdvanceMs(1); };
+    }
+    ~StepTime() { SetCurrentClock(nullptr); }
+    StepTime(const StepTime&) = delete;
+    StepTime& operator=(const StepTime&) = delete;
+
+private:
+    FakeClock clock_;
+};
 
 class PanelExampleTest : public AppTest {
 protected:

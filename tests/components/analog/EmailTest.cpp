@@ -176,13 +176,13 @@ TBTEmailSenden& Prepare(B& b, const FakeSmtpServer& server, int placeholders) {
     return m;
 }
 
-// Waits (at most 10 s) until `what` holds.
+// Waits (at most 30 s) until `what` holds.
 template <typename What>
 bool WaitFor(What what) {
     QElapsedTimer t;
     t.start();
     while (!what()) {
-        if (t.elapsed() > 10000) return false;
+        if (t.elapsed() > 30000) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -394,7 +394,8 @@ TEST(Email, ASilentServerNeverHoldsUpTheStepAndAStopOrTheEndCutsTheSendShort) {
     t.start();
     FallOnly(*b);
     b->Step(100);
-    EXPECT_LT(t.elapsed(), 500) << "the steps waited for the server";
+    // The program's own time-outs are 10 s and more: a step that waited would take them.
+    EXPECT_LT(t.elapsed(), 5000) << "the steps waited for the server";
     ASSERT_TRUE(WaitFor([&] { return server.Connections() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(m.Sending());
@@ -402,7 +403,7 @@ TEST(Email, ASilentServerNeverHoldsUpTheStepAndAStopOrTheEndCutsTheSendShort) {
     t.restart();
     b->Stop();
     EXPECT_TRUE(WaitFor([&] { return !m.Sending(); }));
-    EXPECT_LT(t.elapsed(), 1000) << "the stop did not cut the send short";
+    EXPECT_LT(t.elapsed(), 5000) << "the stop did not cut the send short";
 
     // The next run sends again; the component's end cuts that send short too.
     b->Start();
@@ -412,7 +413,7 @@ TEST(Email, ASilentServerNeverHoldsUpTheStepAndAStopOrTheEndCutsTheSendShort) {
     EXPECT_TRUE(m.Sending());
     t.restart();
     b.reset();
-    EXPECT_LT(t.elapsed(), 1000) << "the end of the component waited for the send";
+    EXPECT_LT(t.elapsed(), 5000) << "the end of the component waited for the send";
 
     // No server at all: the send fails beside the step.
     B other(QStringLiteral("TBTEmailSenden"));

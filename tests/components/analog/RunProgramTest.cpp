@@ -109,7 +109,7 @@ TEST(RunProgram, ParametersArriveAsSeparateArgumentsOfARealProgram) {
     QByteArray text;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 5000) {
+    while (t.elapsed() < 30000) {
         QFile f(output);
         if (f.open(QIODevice::ReadOnly)) text = f.readAll();
         if (!text.isEmpty()) break;

@@ -566,11 +566,12 @@ void BuildInputWhileRunning(TPlatine& sheet) {
     for (int layer = 0; layer < kLayers; ++layer)
         for (int row = 0; row < kRows; ++row) {
             TBTNand& gate = *gates[size_t(layer * kRows + row)];
-            // Two different gates of the layer before, straight across as the benchmark wires them.
+            // Two different gates of the layer before, straight across as the benchmark wires them:
+            // a slanted wire the editor would not draw, in a fixture that only runs.
             const int sources[2] = {(row * 7 + 3) % kRows, (row * 11 + 5) % kRows};
             for (int i = 0; i < 2; ++i) {
                 const QPoint from = layer == 0 ? out : At(gates[size_t((layer - 1) * kRows + sources[i])]->Outputs[0]);
-                Route(sheet, {from, At(gate.Inputs[size_t(i)])});
+                CircuitBuilder::Wire(sheet, from, At(gate.Inputs[size_t(i)]));
             }
         }
 }
@@ -802,8 +803,7 @@ TEST_F(PanelExample, DisplayExampleShowsTheKnobOnAllThreeDisplaysAndTheCountOnTh
     EXPECT_EQ(lightBar.LEDProzent(), 100);
     // Needle and bars reach full scale on their own timers.
     EXPECT_TRUE(ProcessEventsUntil(
-        [&] { return std::fabs(meter.Movement()->NeedleAngle - meter.Movement()->TargetAngle) < 1e-3; },
-        10000));
+        [&] { return std::fabs(meter.Movement()->NeedleAngle - meter.Movement()->TargetAngle) < 1e-3; }));
     EXPECT_EQ(ledBar.ShownLevel, 1);
     EXPECT_EQ(lightBar.ShownPos, lightBar.TargetPos);
     SaveScreenshot(window);
@@ -1268,7 +1268,7 @@ TEST_F(PanelExample, TextExampleTypesOnTheDisplayShowsTheListAndFillsTheTable) {
     EXPECT_TRUE(ElementOf<TPLED>(*leds.at(1)).Eingeschaltet());
 
     // Two pulses of 0.25 s high and low: at least two rows of the knob and the count.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return table.RowCount() >= 3; }));
     EXPECT_EQ(table.Cell(0, 1), TFormat(table.Formats[0]).FormatValue(poti.GetValue()));
     EXPECT_EQ(table.Cell(1, 2).trimmed().toInt(), table.Cell(1, 1).trimmed().toInt() + 1);
 
@@ -1334,7 +1334,8 @@ void BuildRegisters(TPlatine& sheet) {
 
     // The counter, sampled by the register and the latch. Count bit k runs down a line of its
     // own, bit 0 furthest right, and branches to "Dk" of both.
-    Label(sheet, 160, 1000, "Register und Latch am Zähler, Takt Q3");
+    // Right of the line that brings Q3 down to the latch.
+    Label(sheet, 640, 1000, "Register und Latch am Zähler, Takt Q3");
     TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(800, 1100));
     TBTREG4& reg = CircuitBuilder::Add<TBTREG4>(sheet, QPoint(1600, 1100));
     TBTREG4_T& latch = CircuitBuilder::Add<TBTREG4_T>(sheet, QPoint(1600, 1600));
@@ -1364,7 +1365,7 @@ void BuildRegisters(TPlatine& sheet) {
     }
 
     // The jump: the panel counter's count leaves at the left and arrives at the right.
-    Label(sheet, 160, 2000, "Sprung N: CO1 zur Anzeige auf Seite 2");
+    Label(sheet, 640, 2000, "Sprung N: CO1 zur Anzeige auf Seite 2");
     TBTCounter& co = CircuitBuilder::Add<TBTCounter>(sheet, QPoint(800, 2100));
     const QPoint up = At(co.Inputs[0]);
     Route(sheet, {down, QPoint(600, up.y()), up});
@@ -1513,7 +1514,9 @@ void BuildMemory(TPlatine& sheet) {
     TBTROM& rom = CircuitBuilder::Add<TBTROM>(sheet, QPoint(1400, 200), 8);
     rom.LoadAtStart = true;
     rom.FileName = QString::fromLatin1(kMemoryFile);
-    Route(sheet, {clock, At(counter.Inputs[TCounter::kClock])});
+    // The clock bends down to the counter's clock input 100 before the counter.
+    const QPoint ck = At(counter.Inputs[TCounter::kClock]);
+    Route(sheet, {clock, QPoint(700, clock.y()), QPoint(700, ck.y()), ck});
     // Qk (output 8 - k) lies level with Ak; Q6's wire bends where the stop's branch leaves.
     TBTStop& stop = CircuitBuilder::Add<TBTStop>(sheet, QPoint(1400, 720));
     for (int k = 0; k < 8; ++k) {
@@ -1843,7 +1846,7 @@ TEST_F(PanelExample, TimerExampleRunsItsClocks) {
     // The clock toggles on the display ticks: the LED changes within a second.
     TPLED& blink = ElementOf<TPLED>(*All<TBTLed>(sheet).at(0));
     const bool first = blink.Eingeschaltet();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return blink.Eingeschaltet() != first; }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return blink.Eingeschaltet() != first; }));
     // Today's date on the displays.
     const QDate today = CurrentClock().Now().date();
     EXPECT_TRUE(ProcessEventsUntil([&] { return ElementOf<TNumDisplay>(*displays.at(6)).NDValue() == today.year(); }));

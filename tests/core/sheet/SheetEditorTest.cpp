@@ -311,6 +311,55 @@ TEST(SheetEditor, PastedObjectsFollowTheMouseUntilALeftClickDropsThemOrARightCli
     }
 }
 
+// A placement that the cursor would take over the sheet's edge goes to the edge and stops
+// there; the click drops the part there, not where the paste put it.
+TEST(SheetEditor, APlacementTowardsTheSheetsEdgeStopsAtTheEdge) {
+    struct Case {
+        const char* name;
+        QPoint to;  // where the part's middle would go
+    } const cases[] = {
+        {"left", {-500, 5000}},          {"top", {6000, 3}},
+        {"right", {20500, 7000}},        {"bottom", {8000, 19990}},
+        {"top left corner", {-40, -40}}, {"inside", {4000, 4000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditedSheet e;
+        auto& a = CB::AddProbe(e.sheet, "A", {1000, 1000});
+        a.SetSelected(true);
+        e.sheet.CopySelection();
+        e.sheet.SelectAll(false);
+        const int before = e.sheet.ObjectCount();
+        e.sheet.Paste(e.copyBuffer, kFormatVersion);
+        auto* pasted = dynamic_cast<Probe*>(e.sheet.Objects()[size_t(before)].get());
+        ASSERT_NE(pasted, nullptr);
+        const QRect start = pasted->GetBounds();
+        const QPoint anchor = e.ed.DragAnchor;
+        e.ed.MouseMove(kNone, c.to);
+        e.Click(L, c.to);
+        ASSERT_EQ(e.sheet.EditMode, 1);
+        const QRect b = pasted->GetBounds();
+        EXPECT_EQ(b.size(), start.size());
+        EXPECT_GE(b.left(), 0);
+        EXPECT_GE(b.top(), 0);
+        EXPECT_LE(b.right(), e.sheet.SheetWidth);
+        EXPECT_LE(b.bottom(), e.sheet.SheetHeight);
+        // On each axis the middle came to the point, or the part lies within a grid step of the
+        // edge the point lies beyond.
+        const int grid = e.sheet.SheetGrid;
+        const auto axis = [grid](int low, int high, int middle, int to, int limit) {
+            if (std::abs(middle - to) <= grid) return true;
+            return to < middle ? low < grid : high > limit - grid;
+        };
+        EXPECT_TRUE(axis(b.left(), b.right(), b.center().x(), c.to.x(), e.sheet.SheetWidth))
+            << b.left() << ".." << b.right() << " from " << start.left() << ", anchor " << anchor.x();
+        EXPECT_TRUE(axis(b.top(), b.bottom(), b.center().y(), c.to.y(), e.sheet.SheetHeight))
+            << b.top() << ".." << b.bottom() << " from " << start.top() << ", anchor " << anchor.y();
+        EXPECT_EQ(pasted->X % grid, 0);
+        EXPECT_EQ(pasted->Y % grid, 0);
+    }
+}
+
 TEST(SheetEditor, AFailedPasteLeavesTheSheetAsItWasInItsMode) {
     EditedSheet e;
     auto& a = CB::AddProbe(e.sheet, "A", {1000, 1000});

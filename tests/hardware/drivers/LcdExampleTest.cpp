@@ -20,8 +20,8 @@ const char* const kFile = "LCD.prj";
 constexpr int kShownScreen = 255;
 
 void BuildLcd(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Zähler als Zahl und Balken auf einem LCD 4x20 an LPT1 (0378)");
-    Label(sheet, 160, 80, "Auswahl offen: Schirm 255; Zähler 2 zählt die Impulse an E");
+    const int below = Label(sheet, 160, 40, "Zähler als Zahl und Balken auf einem LCD 4x20 an LPT1 (0378)");
+    Label(sheet, 160, below, "Auswahl offen: Schirm 255; Zähler 2 zählt E");
     TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
 
     TBTDAC& dac = CircuitBuilder::Add<TBTDAC>(sheet, QPoint(1000, 200));

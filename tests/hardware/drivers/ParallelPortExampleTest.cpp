@@ -18,8 +18,8 @@ namespace {
 const char* const kFile = "Parallelport.prj";
 
 void BuildParallelPort(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Zähler auf den Datenleitungen von LPT1 (0378)");
-    Label(sheet, 160, 80, "Port-READ liest 0378 zurück, D3 taktet Zähler 2");
+    const int below = Label(sheet, 160, 40, "Zähler auf den Datenleitungen von LPT1 (0378)");
+    Label(sheet, 160, below, "Port-READ liest 0378 zurück, D3 taktet Zähler 2");
     TBTCNT8& first = AddClockedCounter<TBTCNT8>(sheet);
 
     auto lpt = std::make_unique<TLPTInterface>();

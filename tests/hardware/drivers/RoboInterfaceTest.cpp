@@ -108,7 +108,7 @@ TEST_F(RoboInterfaceTest, AStartedDeviceIsServedThroughItsTransferArea) {
     // The library's own thread carries O1..O8 to E1..E8 meanwhile.
     QElapsedTimer waited;
     waited.start();
-    while (Pin(in, "E1").value != 5.0L && waited.elapsed() < 5000) {
+    while (Pin(in, "E1").value != 5.0L && waited.elapsed() < 30000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         in.MachEsJetzt();
     }

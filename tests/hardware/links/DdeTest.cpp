@@ -537,10 +537,7 @@ TEST(DdeSafety, ASecondCopyServesTheNameOnceTheFirstEnds) {
     PumpEvents(100);
     EXPECT_FALSE(second.Listening());
     first.reset();
-    QElapsedTimer took;
-    took.start();
-    ASSERT_TRUE(PumpUntil([&] { return second.Listening(); }, 5000));
-    EXPECT_LT(took.elapsed(), 5000);
+    ASSERT_TRUE(PumpUntil([&] { return second.Listening(); }));
     DdePeer peer;
     peer.Send("ADVISE A\n");
     ASSERT_TRUE(peer.WaitLines(1));

@@ -40,7 +40,7 @@ public:
             TakeDdeLines(pending_, lines);
         });
         socket.connectToServer(DdeSocketPath(service, topic));
-        EXPECT_TRUE(socket.waitForConnected(1000)) << "no server for " << service.toStdString();
+        EXPECT_TRUE(socket.waitForConnected(10000)) << "no server for " << service.toStdString();
     }
     void Send(const QByteArray& bytes) {
         socket.write(bytes);

@@ -148,7 +148,7 @@ TEST_F(TcpExample, PeersValueAndLineAreShownAndKeptInTheSideFile) {
     textPeer.Send("AB\r");
     auto& hold = Only<TBTSample>(sheet);
     auto& held = Only<TBTStrHold>(sheet);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return hold.Held == 12.5L && held.Held == QLatin1String("AB"); }, 5000))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return hold.Held == 12.5L && held.Held == QLatin1String("AB"); }))
         << double(hold.Held) << " " << held.Held.toStdString();
     // The request brings the potentiometer's value.
     EXPECT_TRUE(ProcessEventsUntil([&] { return valuePeer.received.size() >= kTcpPacketSize; }));

@@ -8,9 +8,9 @@
 
 namespace {
 
-// Runs the event loop for `ms` or until `done` holds.
+// Runs the event loop until `done` holds, at most `ms`; with a `done` that never holds, for `ms`.
 template <class Pred>
-void ProcessEventsUntil(Pred done, int ms = 500) {
+void ProcessEventsUntil(Pred done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -72,10 +72,12 @@ TEST_F(PtyComm, WritesReachTheDeviceAndReadsReturnWhatArrived) {
     ProcessEventsUntil([&] { return comm.CommInQueue() == 3; });
     EXPECT_EQ(comm.CommInQueue(), 3);
     char buf[10];
+    // What arrived is read at once: a read that waited for more would take its time-out.
+    comm.ReadTimeout = 30000;
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comm.CommRead(buf, 10), 3);
-    EXPECT_LT(t.elapsed(), 100);
+    EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(QByteArray(buf, 3), QByteArray("abc"));
     EXPECT_EQ(comm.CommRead(buf, 10), 0);
     EXPECT_EQ(comm.CommRead(buf, 0), 0);
@@ -172,7 +174,7 @@ TEST_F(PtyComm, AWriteThatFindsNoRoomTimesOut) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comm.CommWrite(block.constData(), int(block.size())), -1);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST_F(PtyComm, ArrivingCharactersAreReportedInTheEventLoop) {
@@ -197,8 +199,9 @@ TEST_F(PtyComm, AHandlerThatLeavesBytesWaitingIsNotCalledInALoop) {
     comm.OnRxChar = [&](TCustomComm&, int) { ++calls; };
     comm.SetPort(5);
     pty.Write(QByteArray("z"));
-    ProcessEventsUntil([] { return false; }, 100);
+    ProcessEventsUntil([&] { return calls >= 1; });
     EXPECT_GE(calls, 1);
+    ProcessEventsUntil([] { return false; }, 100);
     EXPECT_LE(calls, 10);
 }
 
@@ -333,8 +336,9 @@ TEST_F(PtyComm, EachLineEventReachesItsHandlerWithItsArguments) {
         pty.Read(20);
         log.entries.clear();
         c.cause();
-        ProcessEventsUntil([&] { return !log.entries.isEmpty(); });
-        // Anything that follows would come within a few looks.
+        const qsizetype expected = QString::fromLatin1(c.expected).count(u'|') + 1;
+        ProcessEventsUntil([&] { return log.entries.size() >= expected; });
+        // Anything more would come within a few looks.
         ProcessEventsUntil([] { return false; }, 4 * TCustomComm::kLineWatchMs);
         EXPECT_EQ(log.Joined(), QString::fromLatin1(c.expected)) << c.event;
         comm.SetPort(NoPort);

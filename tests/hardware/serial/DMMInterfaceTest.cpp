@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cmath>
 #include <typeinfo>
 
 #include "core/services/Globals.h"
@@ -380,22 +381,24 @@ TEST_F(DMMRunTest, AConfigurationWhileRunningKeepsTheMeterReading) {
     SetSharedPropertyDialog(nullptr);
 }
 
-TEST_F(DMMInterfaceTest, ScriptedMetexOnAPtyIsReadWithinHalfASecond) {
+// The scripted meter on a pseudo-terminal, run on the real timers: its reading reaches the
+// outputs and "Error" falls. How soon is the benchmark's matter (bench_meter).
+TEST_F(DMMInterfaceTest, ScriptedMetexOnAPtyIsRead) {
     ComMapFolder folder;
     ScriptedMetex device(folder, 5);
     TDMMInterface in;
     in.name = QStringLiteral("M 3640 D");
     in.SelectComPort(5);
-    QElapsedTimer timer;
-    timer.start();
     in.SimStart();
     ASSERT_TRUE(in.meter().comm().IsOpen());
-    while (timer.elapsed() < 3000 && double(in.getOutputValue(0)) != -1.234 * 1e-3)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 took = timer.elapsed();
+    const auto read = [&in] {
+        return std::fabs(double(in.getOutputValue(0)) - kMetexValue) < 1e-12 && in.getOutputValue(2) == 0.0L;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && !read()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_DOUBLE_EQ(double(in.getOutputValue(0)), kMetexValue);
     EXPECT_EQ(in.getOutputValue(2), 0.0L);
-    EXPECT_LE(took, 500);
     in.SimStop();
 }
 

@@ -125,17 +125,15 @@ TEST_F(ElvWeatherExample, TheTemperatureAndTheInputAreShownAndKeptInTheSideFile)
     std::vector<TBTSample*> holds = All<TBTSample>(sheet);
     ASSERT_EQ(holds.size(), 2u);
     QElapsedTimer sent;
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] {
-            device.Serve();
-            if (!sent.isValid() || sent.elapsed() > 50) {
-                receiver.Write(QByteArray::fromHex("02017f7b00000003"));
-                sent.start();
-            }
-            return holds[0]->Held == -0.5L && holds[1]->Held == 5.0L;
-        },
-        5000))
-        << double(holds[0]->Held) << " " << double(holds[1]->Held);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        device.Serve();
+        if (!sent.isValid() || sent.elapsed() > 50) {
+            receiver.Write(QByteArray::fromHex("02017f7b00000003"));
+            sent.start();
+        }
+        return holds[0]->Held == -0.5L && holds[1]->Held == 5.0L;
+    })) << double(holds[0]->Held)
+        << " " << double(holds[1]->Held);
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder));

@@ -1,13 +1,14 @@
 // The scripted fake device the whole-program runs use: it maps its COM number, logs what it
 // receives, answers and streams, and ends cleanly on SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <fcntl.h>
-#include <termios.h>
+#include <functional>
 
 #include "hardware/serial/SerialTestTools.h"
 
@@ -24,11 +25,13 @@ int OpenRaw(const QString& path) {
     return fd;
 }
 
-QByteArray ReadFor(int fd, int ms) {
+// What arrives at `fd` until `done` holds for it, at most `ms`; with a `done` that never holds,
+// for `ms`.
+QByteArray ReadUntil(int fd, int ms, const std::function<bool(const QByteArray&)>& done) {
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) {
+    while (timer.elapsed() < ms && !done(out)) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
             char buf[256];
@@ -52,7 +55,7 @@ TEST(FakeSerialDevice, MapsItsComNumberAnswersStreamsAndLogs) {
     ASSERT_TRUE(device.waitForStarted());
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(log) && timer.elapsed() < 5000) QThread::msleep(10);
+    while (!QFile::exists(log) && timer.elapsed() < 20000) QThread::msleep(10);
     ASSERT_TRUE(QFile::exists(log));
 
     const QString path = ComDevicePath(7);
@@ -60,19 +63,27 @@ TEST(FakeSerialDevice, MapsItsComNumberAnswersStreamsAndLogs) {
     const int fd = OpenRaw(path);
     ASSERT_GE(fd, 0);
     // The question in two pieces: the answer comes once it is whole, amid the stream.
+    // What was streamed before the terminal was opened here is not counted.
+    ReadUntil(fd, 50, [](const QByteArray&) { return false; });
+    QElapsedTimer reading;
+    reading.start();
     ASSERT_EQ(::write(fd, "?", 1), 1);
-    QByteArray got = ReadFor(fd, 100);
+    QByteArray got = ReadUntil(fd, 100, [](const QByteArray&) { return false; });
     EXPECT_FALSE(got.contains("OK"));
     ASSERT_EQ(::write(fd, "\r", 1), 1);
-    got += ReadFor(fd, 300);
+    got += ReadUntil(fd, 20000, [&got](const QByteArray& more) {
+        const QByteArray all = got + more;
+        return all.contains("OK") && all.count('Z') >= 4;
+    });
     EXPECT_EQ(got.count("OK"), 1);
+    // One every 40 ms, and not more often.
     const qsizetype streamed = got.count('Z');
     EXPECT_GE(streamed, 4);
-    EXPECT_LE(streamed, 20);
+    EXPECT_LE(streamed, reading.elapsed() / 40 + 2) << reading.elapsed() << " ms";
     ::close(fd);
 
     device.terminate();
-    ASSERT_TRUE(device.waitForFinished(5000));
+    ASSERT_TRUE(device.waitForFinished(20000));
     EXPECT_EQ(device.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(device.exitCode(), 0);
     QFile f(log);
@@ -92,7 +103,7 @@ TEST(FakeSerialDevice, RefusesScriptsItCannotRead) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         QProcess device;
         device.start(QStringLiteral(ZEN_FAKE_SERIAL_DEVICE), args);
-        ASSERT_TRUE(device.waitForFinished(5000));
+        ASSERT_TRUE(device.waitForFinished(20000));
         EXPECT_EQ(device.exitCode(), 2);
     }
     EXPECT_FALSE(QFile::exists(folder.Folder() + QStringLiteral("/Settings/SerialPorts.ini")));

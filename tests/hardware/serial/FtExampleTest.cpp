@@ -121,13 +121,10 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
     };
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] {
-            serve();
-            return counters[0]->Count >= 2;
-        },
-        10000))
-        << commands.toHex(' ').toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        serve();
+        return counters[0]->Count >= 2;
+    })) << commands.toHex(' ').toStdString();
     EXPECT_TRUE(leds[7]->GetInputBit(0)) << "E8 is on in every answer";
     EXPECT_FALSE(leds[1]->GetInputBit(0));
     // Commands of two bytes, C9h first, then alternating.
@@ -141,12 +138,10 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
     ElementOf<TSchalter>(*switches[2]).SetEingeschaltet(true);
     ElementOf<TSchalter>(*switches[5]).SetEingeschaltet(true);
     commands.clear();
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] {
-            serve();
-            return commands.size() >= 8;
-        },
-        10000));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        serve();
+        return commands.size() >= 8;
+    }));
     w.SB_StopClick();
     for (qsizetype i = 3; i < commands.size(); i += 2) EXPECT_EQ(uint8_t(commands[i]), 0x24) << i;
 }

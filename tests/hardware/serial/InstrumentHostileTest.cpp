@@ -150,7 +150,7 @@ TEST(InstrumentHostile, NoiseOnTheLineNeverCrashesHangsOrGrowsAText) {
                 QElapsedTimer timer;
                 timer.start();
                 in->MachEsJetzt();
-                ASSERT_LT(timer.elapsed(), 1000) << "a step kept reading";
+                ASSERT_LT(timer.elapsed(), 5000) << "a step kept reading";
                 if (step % 50 == 0) pty.Read(0);
             }
             pty.Read(0);

@@ -116,18 +116,16 @@ TEST_F(InstrumentsExample, ReadingsAreHeldAndTheSupplyGetsItsOpenInputs) {
     ASSERT_EQ(holds.size(), 2u);
     QByteArray supplied;
     QElapsedTimer sent;
-    EXPECT_TRUE(ProcessEventsUntil(
-        [&] {
-            device.Serve();
-            supplied += supply.Read(0);
-            if (!sent.isValid() || sent.elapsed() > 50) {
-                humidity.Write("V023A98\r");
-                sent.start();
-            }
-            return holds[0]->Held == 23.5L && holds[1]->Held == 75.0L;
-        },
-        5000))
-        << double(holds[0]->Held) << " " << double(holds[1]->Held);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        device.Serve();
+        supplied += supply.Read(0);
+        if (!sent.isValid() || sent.elapsed() > 50) {
+            humidity.Write("V023A98\r");
+            sent.start();
+        }
+        return holds[0]->Held == 23.5L && holds[1]->Held == 75.0L;
+    })) << double(holds[0]->Held)
+        << " " << double(holds[1]->Held);
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     supplied += supply.Read();

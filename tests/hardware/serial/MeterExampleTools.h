@@ -31,7 +31,8 @@ inline void RunMeterExampleUntilHeld(TPlatine& sheet, double value) {
     EXPECT_EQ(holds[1]->Held, 5.0L);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 3000 && std::fabs(double(holds[0]->Held) - value) > 1e-12) {
+    while (timer.elapsed() < 30000 &&
+           (std::fabs(double(holds[0]->Held) - value) > 1e-12 || holds[1]->Held != 0.0L)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         sheet.SimStep();
     }

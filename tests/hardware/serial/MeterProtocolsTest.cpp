@@ -257,9 +257,10 @@ TEST_F(MeterRequestTest, EachMeterAsksInItsOwnWay) {
         const auto meter = TDMMInterface::CreateMeter(c.code);
         meter->setComPort(5);
         ASSERT_TRUE(meter->comm().IsOpen());
-        EXPECT_EQ(pty.Read(50).toHex(' '), c.atOpen.toHex(' '));
+        // Waited for when something is to come; a short look where nothing is.
+        EXPECT_EQ(pty.Read(c.atOpen.isEmpty() ? 50 : 2000).toHex(' '), c.atOpen.toHex(' '));
         meter->collectTick();
-        EXPECT_EQ(pty.Read(50).toHex(' '), c.afterTick.toHex(' '));
+        EXPECT_EQ(pty.Read(c.afterTick.isEmpty() ? 50 : 2000).toHex(' '), c.afterTick.toHex(' '));
         meter->stopMeter();
     }
 }
@@ -272,6 +273,18 @@ void PumpEvents(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Writes `bytes` to the meter's line and waits until they wait at its port, which keeps its
+// newest 256 (only the collect tick takes them away).
+void Arrive(PtyPair& pty, TCustomComm& comm, const QByteArray& bytes) {
+    const int expected = std::min(256, comm.CommInQueue() + int(bytes.size()));
+    pty.Write(bytes);
+    QElapsedTimer timer;
+    timer.start();
+    while (comm.CommInQueue() < expected && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    PumpEvents(5);
 }
 
 // `count` bytes of every value, in an order that repeats no short pattern.
@@ -294,24 +307,18 @@ TEST_F(MeterRequestTest, AnswersAfterNoiseAreReadAgainWithinTwoAnswers) {
         const auto meter = TDMMInterface::CreateMeter(0);
         meter->startMeter(5);
         pty.Read(30);
-        pty.Write(before);
-        PumpEvents(30);
+        Arrive(pty, meter->comm(), before);
         timers.AdvanceMs(250);
         ASSERT_EQ(meter->getChannelValue(1), 1.0);
         const QByteArray bytes = Noise(noise);
-        for (qsizetype at = 0; at < bytes.size(); at += 500) {
-            pty.Write(bytes.mid(at, 500));
-            PumpEvents(10);
-        }
-        PumpEvents(30);
+        for (qsizetype at = 0; at < bytes.size(); at += 500) Arrive(pty, meter->comm(), bytes.mid(at, 500));
         EXPECT_LE(meter->comm().CommInQueue(), 256);
         int answers = 0;
         while (meter->getChannelValue(1) != 2.5 && answers < 50) {
             timers.AdvanceMs(250);
             if (meter->getChannelValue(1) == 2.5) break;
-            pty.Write(after);
+            Arrive(pty, meter->comm(), after);
             ++answers;
-            PumpEvents(30);
         }
         // The collect delay after the answer that was read.
         timers.AdvanceMs(250);

@@ -28,11 +28,11 @@ struct MeterOnPtyTest : ::testing::Test {
     void SetUp() override { folder.Map(5, pty.SlavePath()); }
 };
 
-// Waits up to 2 s until `count` bytes wait at `comm`.
+// Waits until `count` bytes wait at `comm`, at most 20 s.
 inline void WaitForQueue(TCustomComm& comm, int count) {
     QElapsedTimer timer;
     timer.start();
-    while (comm.CommInQueue() < count && timer.elapsed() < 2000) QThread::msleep(1);
+    while (comm.CommInQueue() < count && timer.elapsed() < 20000) QThread::msleep(1);
     ASSERT_GE(comm.CommInQueue(), count);
 }
 
@@ -66,12 +66,12 @@ public:
         EXPECT_TRUE(device_.waitForStarted());
         QElapsedTimer timer;
         timer.start();
-        while (!QFile::exists(log) && timer.elapsed() < 5000) QThread::msleep(5);
+        while (!QFile::exists(log) && timer.elapsed() < 20000) QThread::msleep(5);
         EXPECT_TRUE(QFile::exists(log));
     }
     ~ScriptedSerialDevice() {
         device_.terminate();
-        device_.waitForFinished(5000);
+        device_.waitForFinished(20000);
     }
 
 private:

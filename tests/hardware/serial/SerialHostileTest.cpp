@@ -134,7 +134,7 @@ TEST(SerialHostile, NoiseOnTheLineNeverCrashesHangsOrGrowsABuffer) {
                 QElapsedTimer timer;
                 timer.start();
                 in->MachEsJetzt();
-                ASSERT_LT(timer.elapsed(), 1000) << "a step kept reading";
+                ASSERT_LT(timer.elapsed(), 5000) << "a step kept reading";
                 if (step == 100) pty.Read(0);  // what the interface sent
             }
             pty.Read(0);

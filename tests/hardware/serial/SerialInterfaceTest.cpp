@@ -188,7 +188,7 @@ TEST_F(SerialInterfaceTest, ResetPinsReopensAndDrainsTheReceiveQueue) {
     in.SimStart();
     pty.Write(QByteArray("old"));
     TCate& comm = *SerialPortTable[3];
-    for (int i = 0; i < 50 && comm.CommInQueue() < 3; ++i) usleep(1000);
+    ASSERT_TRUE(WaitQueued(comm, 3));
     in.resetPins();
     EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(comm.CommInQueue(), 0);

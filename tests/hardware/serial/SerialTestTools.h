@@ -44,11 +44,14 @@ public:
     void Write(const QByteArray& bytes) {
         ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
     }
-    // What the program sent, waiting up to `ms` for the first byte.
-    QByteArray Read(int ms = 200) {
+    // What the program sent, waiting up to `ms` for the first byte and then for as long as more
+    // follows within 50 ms (a pseudo-terminal hands bytes on a moment after they were written,
+    // and on a busy machine that moment can be long). A check that nothing was sent passes a
+    // short `ms`.
+    QByteArray Read(int ms = 2000) {
         QByteArray out;
         pollfd p{master_, POLLIN, 0};
-        while (::poll(&p, 1, out.isEmpty() ? ms : 20) > 0 && (p.revents & POLLIN)) {
+        while (::poll(&p, 1, out.isEmpty() ? ms : 50) > 0 && (p.revents & POLLIN)) {
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) break;
@@ -73,12 +76,12 @@ private:
     QString path_;
 };
 
-// Waits up to 2 s until the port has `n` bytes to read (a pseudo-terminal hands them on a moment
+// Waits until the port has `n` bytes to read, at most 20 s (a pseudo-terminal hands them on a moment
 // after they were written).
 inline bool WaitQueued(TCustomComm& comm, int n) {
     QElapsedTimer timer;
     timer.start();
-    while (comm.CommInQueue() < n && timer.elapsed() < 2000) QThread::msleep(1);
+    while (comm.CommInQueue() < n && timer.elapsed() < 20000) QThread::msleep(1);
     return comm.CommInQueue() >= n;
 }
 

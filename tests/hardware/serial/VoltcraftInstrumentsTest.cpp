@@ -343,11 +343,11 @@ TEST_F(VoltcraftTest, PowerSupplySendsEverySettingAtTheFirstVisitOfARunThenWhatC
     EXPECT_EQ(pty.Read(), QByteArray("V050\r\nC250\r\nE\r"));
     in.SimStop();
     pty.Read(50);
-    // Without a line nothing goes out and nothing waits.
+    // Without a line nothing goes out and nothing waits: the three commands would wait 225 ms.
     TVoltcraft_Digi35CPU idle;
     timer.restart();
     idle.SimStart();
     idle.MachEsJetzt();
     idle.SimStop();
-    EXPECT_LT(timer.elapsed(), 75);
+    EXPECT_LT(timer.elapsed(), 200);
 }
