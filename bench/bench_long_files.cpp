@@ -44,8 +44,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QByteArray manyScans =
-        WithScansRepeated(ProgressiveJpeg(QImage(64, 48, QImage::Format_RGB32)), 8192, 8192, 3000);
+    // A picture of fine detail, so that each scan carries data of its own.
+    QImage detail(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < detail.height(); ++y)
+        for (int x = 0; x < detail.width(); ++x)
+            detail.setPixel(x, y, qRgb(x * 37 % 256, y * 91 % 256, (x ^ y) * 13 % 256));
+    const QByteArray manyScans = WithScansRepeated(ProgressiveJpeg(detail), 8192, 8192, 3000);
     const QString jpegFile = dir.filePath(QStringLiteral("viele.jpg"));
     {
         QFile f(jpegFile);

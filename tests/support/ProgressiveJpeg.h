@@ -1,41 +1,20 @@
 #pragma once
-// Progressive JPEG files made with libjpeg, and files of many scans made from them: a few
-// hundred kilobytes that a decoder without a bound on the scans spends minutes on.
+// Progressive JPEG files, and files of many scans made from them: a few hundred kilobytes that a
+// decoder without a bound on the scans spends minutes on.
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <cstdio>
-#include <cstdlib>
+#include <QImageWriter>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
-// `picture` as a progressive JPEG, in the scans libjpeg's own progression writes (ten for a
-// colour picture).
+// `picture` as a progressive JPEG, in the scans of libjpeg's own progression (ten for a colour
+// picture).
 inline QByteArray ProgressiveJpeg(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < rgb.height(); ++y) {
-        auto* row = const_cast<JSAMPLE*>(rgb.constScanLine(y));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return jpeg;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    return writer.write(picture.convertToFormat(QImage::Format_RGB32)) ? jpeg : QByteArray();
 }
 
 // The progressive `jpeg` declaring `w` x `h` pixels, its last scan repeated `repeats` times more:
