@@ -27,6 +27,7 @@
 #include "frontpanel/Picture.h"
 #include "frontpanel/Projektor.h"
 #include "frontpanel/SwitchDialog.h"
+#include "platform/CloseBySignal.h"
 #include "support/AddressSpace.h"
 #include "support/ProgressiveJpeg.h"
 
@@ -787,6 +788,21 @@ TEST_F(DecorTest, ALongDecodeOfALawfulPictureLeavesTheWindowItsEvents) {
     EXPECT_EQ(logo.Picture.size(), QSize(4096, 4096));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_GT(ticks, 0);
+}
+
+TEST_F(DecorTest, ACloseBySignalDuringALongDecodeCutsItShortAndTellsNothing) {
+    const QString file = DataFile(QStringLiteral("lang.jpg"));
+    WriteFile(file, WithScansRepeated(ProgressiveJpeg(TwoColourPicture(64, 48)), 4096, 4096, 140));
+    QTimer::singleShot(0, [] { BeginClosingBySignal(); });
+    TLogo logo;
+    logo.PictureFile = file;
+    logo.LoadPicture();
+    EndClosingBySignal();
+    EXPECT_TRUE(logo.Picture.isNull());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // Nothing of the cut decoding stays: the next load decodes the picture.
+    logo.LoadPicture();
+    EXPECT_EQ(logo.Picture.size(), QSize(4096, 4096));
 }
 
 TEST_F(DecorTest, AJpegOfMoreScansThanAllowedIsRefusedBeforeItsScansAreDecoded) {
