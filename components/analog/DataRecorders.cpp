@@ -409,9 +409,9 @@ void TBTSampler::LoadSampleFile() {
     SampleFile = FindDataFile(SampleFile);
     EndCopy();
     copy_ = std::make_shared<SampleCopy>();
-    // Played back are whole records up to a bound (hours of samples): a device named as the
-    // file, or any huge file, must not take the time of the step. A file that cannot be read
-    // leaves an empty recording.
+    // Played back are whole records up to a bound (hours of samples), never held whole: a huge
+    // file must neither fill the memory nor take the time of the step. A file that cannot be
+    // read (missing, a device, a FIFO) leaves an empty recording.
     auto source = std::make_shared<FilePieces>(SampleFile);
     if (!source->Error()) {
         const qint64 record = qint64(Kanaele) * 4;
