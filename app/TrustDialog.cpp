@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -288,6 +289,11 @@ bool AskToRunProject(QWidget* parent, const std::vector<ActiveItem>& items) {
     list->setResizeMode(QListView::Adjust);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // By pixel, a line at a time: a list that scrolled a whole entry at a time could never
+    // bring the end of an entry taller than itself into view, and that end is where a project
+    // would hide what it does.
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->verticalScrollBar()->setSingleStep(QFontMetrics(list->font()).lineSpacing());
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setAlternatingRowColors(true);
     list->addItems(lines);

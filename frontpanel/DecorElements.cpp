@@ -358,8 +358,9 @@ void TLogo::LoadPicture() {
     if (QFileInfo(path).isFile()) {
         QString error;
         Picture = LoadPictureFile(path, &error);
-        // The frame stays empty; the message says why, once for this file.
-        if (Picture.isNull()) ReportUnreadablePicture(path, error);
+        // The frame stays empty; the message says why, once for this file (nothing when a close
+        // cut the reading short).
+        if (Picture.isNull() && !error.isEmpty()) ReportUnreadablePicture(path, error);
     } else {
         ShowPlaceholder();
     }

@@ -40,6 +40,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
 #include "platform/AppPaths.h"
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
@@ -812,7 +813,9 @@ void TFrontplatte::SetIconFile(const QString& name) {
     // No name, no icon of its own: a picture is read only from a file that exists (reading an
     // empty name warns on the console at every start).
     const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
-    const QImage image = isFile ? QImage(path) : QImage();
+    QString error;
+    const QImage image = isFile ? LoadPictureFile(path, &error, PictureFormat::ByContent) : QImage();
+    if (isFile && image.isNull() && !error.isEmpty()) ReportUnreadablePicture(path, error);
     if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;

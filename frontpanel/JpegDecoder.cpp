@@ -8,29 +8,92 @@
 
 namespace {
 
-// Decodes into `image`; false with `message` filled on a libjpeg error. Kept apart from the
-// caller so that the only objects alive across setjmp are plain data.
-bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declared) {
+// How many scans libjpeg meets in `data`, counted up to `most + 1`, without decoding any: the
+// markers are walked as the library walks them. A marker segment is passed by its length; after
+// a scan's header comes its coded data, in which an 0xFF is followed by 0 or by a restart
+// marker, up to the next marker.
+int CountScans(const QByteArray& data, int most) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype n = data.size();
+    int scans = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i++] != 0xFF) continue;
+        // Any number of fill bytes may stand before the code.
+        while (i < n && p[i] == 0xFF) ++i;
+        if (i >= n) break;
+        const unsigned char code = p[i++];
+        // A stuffed byte or a restart marker in coded data; a start of picture, a temporary
+        // marker: no length follows.
+        if (code == 0x00 || (code >= 0xD0 && code <= 0xD8) || code == 0x01) continue;
+        if (code == 0xD9 || i + 2 > n) break;
+        const qsizetype length = qsizetype(p[i]) << 8 | p[i + 1];
+        if (length < 2) break;
+        if (code == 0xDA && ++scans > most) break;
+        i += length;
+    }
+    return scans;
+}
+
+// libjpeg's progress monitor, called before each part of a pass: ends a decoding that was
+// cancelled or has met more scans than allowed.
+struct JpegProgress {
+    jpeg_progress_mgr pub{};
+    const std::atomic<bool>* cancel = nullptr;
+    PictureRefusal refusal = PictureRefusal::None;
+};
+
+void OnProgress(j_common_ptr info) {
+    auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxJpegScans)
+        progress->refusal = PictureRefusal::TooManyScans;
+    else if (progress->cancel && progress->cancel->load(std::memory_order_relaxed))
+        progress->refusal = PictureRefusal::Cancelled;
+    else
+        return;
+    auto* err = reinterpret_cast<JpegErrorManager*>(info->err);
+    std::strncpy(err->message,
+                 progress->refusal == PictureRefusal::Cancelled ? "cancelled" : "too many scans",
+                 JMSG_LENGTH_MAX);
+    std::longjmp(err->jump, 1);
+}
+
+// Decodes into `image`; false with `message` and `refusal` filled when it does not. Kept apart
+// from the caller so that the only objects alive across setjmp are plain data; `progress` lives
+// in the caller, so that what the monitor set is still there after the jump.
+bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declared, PictureRefusal& refusal,
+            JpegProgress& progress) {
     jpeg_decompress_struct info;
     JpegErrorManager err;
+    progress.pub.progress_monitor = OnProgress;
     info.err = JpegErrors(err);
     if (setjmp(err.jump)) {
         std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        refusal = progress.refusal == PictureRefusal::None ? PictureRefusal::Damaged : progress.refusal;
         jpeg_destroy_decompress(&info);
+        image = QImage();
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.pub;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     // The header may declare any size in a few bytes: checked before the decoder allocates for
     // it (a progressive file holds all its coefficients) and before the picture is.
     declared = QSize(int(info.image_width), int(info.image_height));
-    if (!PictureSizeAllowed(info.image_width, info.image_height)) {
-        std::strncpy(message, "picture too large", JMSG_LENGTH_MAX);
+    const auto refuse = [&](PictureRefusal why, const char* words) {
+        std::strncpy(message, words, JMSG_LENGTH_MAX);
+        refusal = why;
         jpeg_destroy_decompress(&info);
         return false;
-    }
+    };
+    if (!PictureSizeAllowed(info.image_width, info.image_height))
+        return refuse(PictureRefusal::TooLarge, "picture too large");
+    // Counted before the first scan is decoded; the progress monitor counts again as the
+    // library reads them.
+    if (CountScans(data, kMaxJpegScans) > kMaxJpegScans)
+        return refuse(PictureRefusal::TooManyScans, "too many scans");
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -41,11 +104,10 @@ bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declare
     // QImage answers a picture it cannot allocate with a null image.
     image = QImage(width, height, QImage::Format_RGB32);
     if (image.isNull() || (channels != 3 && channels != 4)) {
-        std::strncpy(message, image.isNull() ? "not enough memory for the picture" : "unsupported colour layout",
-                     JMSG_LENGTH_MAX);
-        jpeg_destroy_decompress(&info);
+        const char* words =
+            image.isNull() ? "not enough memory for the picture" : "unsupported colour layout";
         image = QImage();
-        return false;
+        return refuse(PictureRefusal::Damaged, words);
     }
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                info.output_width * JDIMENSION(channels), 1);
@@ -71,20 +133,28 @@ bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declare
 
 }  // namespace
 
-QImage DecodeJpeg(const QByteArray& data, QString* error, QSize* size) {
+QImage DecodeJpeg(const QByteArray& data, QString* error, QSize* size, PictureRefusal* refusal,
+                  const std::atomic<bool>* cancel) {
     QImage image;
     char message[JMSG_LENGTH_MAX] = {};
     QSize declared;
+    PictureRefusal why = PictureRefusal::None;
     if (size) *size = QSize();
+    if (refusal) *refusal = PictureRefusal::None;
     if (data.isEmpty()) {
         if (error) *error = QStringLiteral("empty file");
+        if (refusal) *refusal = PictureRefusal::Damaged;
         return image;
     }
-    const bool decoded = Decode(data, image, message, declared);
+    JpegProgress progress;
+    progress.cancel = cancel;
+    const bool decoded = Decode(data, image, message, declared, why, progress);
     if (size) *size = declared;
+    if (refusal) *refusal = why;
     if (!decoded) {
         if (error) *error = QString::fromLocal8Bit(message);
         return QImage();
     }
+    if (error) error->clear();
     return image;
 }

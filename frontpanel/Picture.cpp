@@ -1,14 +1,15 @@
 #include "frontpanel/Picture.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 #include <QtDebug>
+#include <atomic>
 
 #include "core/services/Files.h"
 #include "core/services/Language.h"
+#include "core/stream/PictureReader.h"
 #include "frontpanel/JpegDecoder.h"
+#include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 #include "platform/PictureSize.h"
 
@@ -25,51 +26,87 @@ QSet<QString>& Reported() {
 
 // Far beyond any picture: a device named as one cannot fill the memory of the program.
 constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20;
-}  // namespace
 
-QImage LoadPictureFile(const QString& path, QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
+// The format `how` finds for the file `path` of `bytes` ("bmp", "gif", "jpeg", "png", "ico");
+// empty for none.
+QByteArray FormatOf(const QString& path, const QByteArray& bytes, PictureFormat how) {
+    if (how == PictureFormat::ByExtension) {
+        const QString ext = QFileInfo(path).suffix().toLower();
+        if (ext == u"jpg" || ext == u"jpeg") return "jpeg";
+        if (ext == u"bmp" || ext == u"gif") return ext.toLatin1();
+        return {};
+    }
+    if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (bytes.startsWith("BM")) return "bmp";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return "gif";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (bytes.startsWith(QByteArray("\0\0\1\0", 4))) return "ico";
+    return {};
+}
+
+// LoadPictureFile's work, beside the window.
+QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const std::atomic<bool>& cancel) {
+    const auto fail = [&](const QString& why) {
+        error = why;
         return QImage();
     };
-    const QString ext = QFileInfo(path).suffix().toLower();
-    const bool jpeg = ext == u"jpg" || ext == u"jpeg";
-    if (!jpeg && ext != u"bmp" && ext != u"gif")
-        return fail(tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu"));
-
+    const QString unknown = tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu");
+    if (how == PictureFormat::ByExtension && FormatOf(path, {}, how).isEmpty()) return fail(unknown);
     QByteArray bytes;
     if (const int e = ReadFileBytes(path, bytes, kMaxPictureFileBytes)) return fail(FileErrorText(e));
+    const QByteArray format = FormatOf(path, bytes, how);
+    // An empty file has no first bytes to tell its format by: it is damaged, not unknown.
+    if (format.isEmpty() && !bytes.isEmpty()) return fail(unknown);
 
     QImage image;
-    QString why;
+    QString why = QStringLiteral("empty file");
     // The size the file declares: a picture of more pixels than the bound is refused before a
     // decoder allocates for it, and the user is told its size.
     QSize declared;
-    if (jpeg) {
-        image = DecodeJpeg(bytes, &why, &declared);
-    } else {
-        // The format is fixed by the extension, as for JPEG; the content is not sniffed.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, ext.toLatin1());
-        reader.setDecideFormatFromContent(false);
-        declared = reader.size();
-        if (!declared.isValid() || PictureSizeAllowed(declared.width(), declared.height())) image = reader.read();
-        if (image.isNull()) why = reader.errorString();
+    PictureRefusal refusal = PictureRefusal::Damaged;
+    // The format is fixed by the extension or the first bytes; the content is not sniffed again.
+    if (format == "jpeg")
+        image = DecodeJpeg(bytes, &why, &declared, &refusal, &cancel);
+    else if (!format.isEmpty())
+        image = ReadBoundedPicture(bytes, format.constData(), &declared, &refusal, &why);
+    switch (refusal) {
+        case PictureRefusal::None:
+            error.clear();
+            return image;
+        case PictureRefusal::Cancelled:
+            return fail(QString());
+        case PictureRefusal::TooLarge:
+            return fail(tr3("das Bild ist zu groß: %1 × %2 Bildpunkte",
+                            "the picture is too large: %1 × %2 pixels",
+                            "l'image est trop grande : %1 × %2 pixels")
+                            .arg(declared.width())
+                            .arg(declared.height()));
+        case PictureRefusal::TooManyScans:
+            return fail(tr3("das Bild besteht aus mehr als %1 Durchgängen",
+                            "the picture consists of more than %1 scans",
+                            "l'image comporte plus de %1 passes")
+                            .arg(kMaxJpegScans));
+        case PictureRefusal::Damaged:
+            break;
     }
-    if (declared.isValid() && !PictureSizeAllowed(declared.width(), declared.height()))
-        return fail(tr3("das Bild ist zu groß: %1 × %2 Bildpunkte", "the picture is too large: %1 × %2 pixels",
-                        "l'image est trop grande : %1 × %2 pixels")
-                        .arg(declared.width())
-                        .arg(declared.height()));
-    if (image.isNull()) {
-        // The decoder's own words stay in the error output; the user reads them in his language.
-        qWarning().noquote() << path << why;
-        return fail(tr3("die Bilddaten sind beschädigt", "the picture data is damaged",
-                        "les données de l´image sont endommagées"));
+    // The decoder's own words stay in the error output; the user reads them in his language.
+    qWarning().noquote() << path << why;
+    return fail(tr3("die Bilddaten sind beschädigt", "the picture data is damaged",
+                    "les données de l´image sont endommagées"));
+}
+
+}  // namespace
+
+QImage LoadPictureFile(const QString& path, QString* error, PictureFormat how) {
+    std::atomic<bool> cancel{false};
+    QImage image;
+    QString why;
+    // A lawful picture of many pixels may take seconds to decode: the window paints meanwhile.
+    if (!RunBesideTheWindow([&] { image = ReadPicture(path, how, why, cancel); }, cancel)) {
+        image = QImage();
+        why.clear();
     }
-    if (error) error->clear();
+    if (error) *error = why;
     return image;
 }
 

@@ -1,13 +1,24 @@
 #pragma once
-// Picture files shown on the front panel: BMP and GIF through Qt's readers, JPEG through libjpeg,
-// chosen by the file's extension.
+// Picture files shown on the front panel: BMP, GIF, PNG and icons through Qt's readers, JPEG
+// through libjpeg, each within the program's bounds of size and time.
 #include <QImage>
 #include <QString>
 #include <functional>
 
-// The picture in the file at `path`; a null image when the file cannot be read, has an extension
-// other than .bmp, .gif, .jpg or .jpeg, or does not decode. `error` then tells why.
-QImage LoadPictureFile(const QString& path, QString* error = nullptr);
+// How the format of a picture file is told.
+enum class PictureFormat {
+    // By its extension: .bmp, .gif, .jpg or .jpeg.
+    ByExtension,
+    // By its first bytes: BMP, GIF, JPEG, PNG or an icon.
+    ByContent,
+};
+
+// The picture in the file at `path`; a null image when the file cannot be read, is of no format
+// `how` accepts, or does not decode. `error` then tells why, in the language in use; it is empty
+// when a close by signal cut the reading short. The file is read and decoded beside the window,
+// which meanwhile keeps painting (the user's input waits until the picture is in).
+QImage LoadPictureFile(const QString& path, QString* error = nullptr,
+                       PictureFormat how = PictureFormat::ByExtension);
 
 // Tells the user that the picture at `path` cannot be shown (with `reason`). Each file is
 // reported once per session, so reloading a panel or copying an element does not repeat it.

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
 #include "platform/Rounding.h"
 
 namespace {
@@ -51,11 +51,12 @@ QRect InnerArea(const TFP_Element& e) {
 
 QImage LoadSlide(const QString& path) {
     if (!QFileInfo(path).isFile()) return {};
-    // A file that does not decode is shown like a missing one: the step that selects it must
-    // not stop for a message.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    // A file that does not decode is hidden like a missing one, and the user is told why, once
+    // for each file.
+    QString error;
+    QImage picture = LoadPictureFile(path, &error, PictureFormat::ByContent);
+    if (picture.isNull() && !error.isEmpty()) ReportUnreadablePicture(path, error);
+    return picture;
 }
 
 // ---------------------------------------------------------------- image control

@@ -34,8 +34,8 @@ private:
     QImage picture_;
 };
 
-// The picture in the file at `path` in any format the picture readers know; a null image when
-// the file is missing or does not decode.
+// The picture in the file at `path`, a BMP, GIF, JPEG, PNG or icon told by its first bytes; a
+// null image when the file is missing or does not decode (the user is told why, once a file).
 QImage LoadSlide(const QString& path);
 
 class TProjektor : public TFP_Element {

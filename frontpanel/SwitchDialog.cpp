@@ -574,7 +574,8 @@ void TSchalterDlg::LoadUserPicture(bool on) {
     QString error;
     QImage image = LoadPictureFile(path, &error);
     if (image.isNull()) {
-        if (ShowError)
+        // Nothing is told when a close cut the reading short.
+        if (ShowError && !error.isEmpty())
             ShowError(tr3("Das Bild \"%1\" kann nicht geladen werden.",
                           "The picture \"%1\" cannot be loaded.", "L'image \"%1\" ne peut pas être chargée.")
                           .arg(path) +

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "core/services/Files.h"
 #include "core/services/Language.h"
@@ -708,17 +707,13 @@ bool TFPGraf::LoadGrfFile(const QString& name) {
         GrfRecording recording;
     } import;
     const int channels = int(Graf->Kurven.size());
-    QEventLoop wait;
-    std::thread reader([&import, &wait, name, channels] {
-        import.error = ReadGrfFile(name, kMaxGrfFileBytes, channels, import.recording, import.fileError,
-                                   GrfLimits(), &import.cancel);
-        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-    });
     const QPointer<TFPGraf> self(this);
-    const bool cut =
-        QCoreApplication::instance() && !ExecUnlessClosing(wait, QEventLoop::ExcludeUserInputEvents);
-    if (cut) import.cancel = true;
-    reader.join();
+    const bool cut = !RunBesideTheWindow(
+        [&import, name, channels] {
+            import.error = ReadGrfFile(name, kMaxGrfFileBytes, channels, import.recording, import.fileError,
+                                       GrfLimits(), &import.cancel);
+        },
+        import.cancel);
     // Cut short by the close: nothing read is taken and nobody is told.
     if (!self || cut) return false;
     const QString error = import.fileError ? FileErrorText(import.fileError) : import.error;

@@ -3,10 +3,13 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,4 +102,22 @@ bool ExecUnlessClosing(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags) {
     loop.exec(flags);
     gWaits.erase(std::find(gWaits.begin(), gWaits.end(), &loop));
     return !ClosingBySignal();
+}
+
+bool RunBesideTheWindow(const std::function<void()>& work, std::atomic<bool>& cancel) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return true;
+    }
+    QEventLoop wait;
+    std::thread worker([&work, &wait] {
+        work();
+        // Posted, so that it is seen also when the work ends before the wait has begun.
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const bool waited = ExecUnlessClosing(wait, QEventLoop::ExcludeUserInputEvents);
+    if (!waited) cancel = true;
+    worker.join();
+    return waited;
 }

@@ -4,7 +4,9 @@
 // then goes to the error output instead.
 #include <QEventLoop>
 #include <QString>
+#include <atomic>
 #include <exception>
+#include <functional>
 
 // Whether the program is closing because of a signal.
 bool ClosingBySignal();
@@ -56,3 +58,11 @@ bool MessageToErrorOutput(const QString& caption, const QString& text);
 // is under way): the close must not wait for what the loop waits for. False when the close
 // ended it; the caller then gives up what it waited for.
 bool ExecUnlessClosing(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+// Runs `work` in a thread of its own while the calling thread waits in an event loop that keeps
+// the windows painted and the timers running but holds back the user's input until the work is
+// done: long work (decoding a large picture) does not leave the window unpainted. A close by
+// signal ends the wait: `cancel` is set, the work is expected to end soon after, and the call
+// returns once it has ended, with false. Outside the application's own thread, or without an
+// application, the work runs in the calling thread.
+bool RunBesideTheWindow(const std::function<void()>& work, std::atomic<bool>& cancel);

@@ -177,6 +177,15 @@ int FilePieces::Rewind() {
     return ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : 0;
 }
 
+qint64 FilePieces::ReadAt(char* into, qint64 most, qint64 offset) const {
+    if (error_) return -error_;
+    ssize_t n;
+    do {
+        n = ::pread(fd_, into, size_t(most), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : n;
+}
+
 int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
     return ReadBounded(path, bytes, limit, true);
 }

@@ -126,6 +126,10 @@ public:
     qint64 Append(QByteArray& bytes, qint64 most);
     // Back to the first byte: 0 or the errno.
     int Rewind();
+    // Reads at most `most` bytes from `offset` into `into`, leaving where Append goes on as it
+    // stands, so that readers in several threads may share the file: how many, 0 at the end,
+    // or -errno.
+    qint64 ReadAt(char* into, qint64 most, qint64 offset) const;
 
 private:
     int fd_ = -1;

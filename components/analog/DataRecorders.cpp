@@ -1,10 +1,14 @@
 #include "components/analog/DataRecorders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtEndian>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "components/common/Conventions.h"
 #include "core/services/Files.h"
@@ -179,6 +183,92 @@ void TBTMesswertRecorder::Calculate() {
 
 // ---------------------------------------------------------------- TBTSampler
 
+// The records a run plays back, read a piece at a time from the recording or from the sample
+// file it is being copied from.
+class TBTSampler::Playback {
+public:
+    // The first `length` bytes of `file` (none when it is null).
+    Playback(std::shared_ptr<const FilePieces> file, qint64 length)
+        : file_(std::move(file)), length_(length) {}
+
+    // The next four bytes; false when fewer are left (the end of the data, or a failed read).
+    bool Read(char* bytes) {
+        if (used_ + 4 > buffer_.size()) {
+            buffer_.remove(0, used_);
+            used_ = 0;
+            const qint64 most = std::min<qint64>(kPiece, length_ - position_);
+            const qsizetype have = buffer_.size();
+            buffer_.resize(have + qsizetype(std::max<qint64>(most, 0)));
+            const qint64 n = file_ && most > 0 ? file_->ReadAt(buffer_.data() + have, most, position_) : 0;
+            buffer_.resize(have + qsizetype(std::max<qint64>(n, 0)));
+            position_ += std::max<qint64>(n, 0);
+            if (buffer_.size() < 4) {
+                // What is left of an incomplete value is passed, as a reader of the file would.
+                buffer_.clear();
+                return false;
+            }
+        }
+        std::memcpy(bytes, buffer_.constData() + used_, 4);
+        used_ += 4;
+        return true;
+    }
+
+    void Rewind() {
+        buffer_.clear();
+        used_ = 0;
+        position_ = 0;
+    }
+
+private:
+    static constexpr qint64 kPiece = qint64(64) << 10;
+    std::shared_ptr<const FilePieces> file_;
+    qint64 length_;
+    qint64 position_ = 0;
+    QByteArray buffer_;
+    qsizetype used_ = 0;
+};
+
+// A copy of the sample file into the recording, made by a thread of its own.
+struct TBTSampler::SampleCopy {
+    // The sample file as opened at the start of the playback (null when it could not be) and
+    // the bytes of it that are copied and played.
+    std::shared_ptr<const FilePieces> Source;
+    qint64 Length = 0;
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Done{false};
+    // Set when the sampler is gone: a failure reported late is no longer told.
+    std::shared_ptr<std::atomic<bool>> Dropped = std::make_shared<std::atomic<bool>>(false);
+    std::thread Worker;
+
+    // Writes the recording `target` anew with the bytes of the source.
+    void Run(const QString& target) {
+        RecordFileWriter out;
+        int error = out.Create(target);
+        constexpr qint64 kPiece = qint64(1) << 20;
+        QByteArray piece;
+        for (qint64 at = 0; !error && Source && at < Length && !Cancel.load(std::memory_order_relaxed);) {
+            piece.resize(qsizetype(std::min(kPiece, Length - at)));
+            const qint64 n = Source->ReadAt(piece.data(), piece.size(), at);
+            // The file as far as it reads: a reader of the sample file meets its end there too.
+            if (n <= 0) break;
+            piece.resize(qsizetype(n));
+            error = out.Append(piece);
+            at += n;
+        }
+        if (const int closed = out.Close(); !error) error = closed;
+        Done = true;
+        if (!error || Cancel) return;
+        // Told in the user-interface thread, as every failed write is.
+        auto tell = [dropped = Dropped, target, error] {
+            if (!*dropped) ReportWriteFailure(target, error);
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+        else
+            tell();
+    }
+};
+
 TBTSampler::TBTSampler() : temp_(QDir::tempPath() + QStringLiteral("/SMPXXXXXX")) {
     DesignatorPrefix = "SMP";
     HelpContext = 18575;
@@ -187,6 +277,11 @@ TBTSampler::TBTSampler() : temp_(QDir::tempPath() + QStringLiteral("/SMPXXXXXX")
     // The file exists from now on and is removed with the component.
     if (temp_.open()) temp_.close();
     SetKanaele(4);
+}
+
+TBTSampler::~TBTSampler() {
+    if (copy_) *copy_->Dropped = true;
+    EndCopy();
 }
 
 QString TBTSampler::GetDefaultCaption() const {
@@ -282,8 +377,15 @@ void TBTSampler::SimStop() {
     CloseStream();
 }
 
+void TBTSampler::EndCopy() {
+    if (!copy_) return;
+    copy_->Cancel = true;
+    if (copy_->Worker.joinable()) copy_->Worker.join();
+    copy_.reset();
+}
+
 void TBTSampler::CloseStream() {
-    stream_.reset();
+    playback_.reset();
     // The recording is the user's measurement, kept in the temporary file until the run input
     // falls or played back later: a close that failed is told.
     failure_.Check(temp_.fileName(), recordFile_.Close());
@@ -305,12 +407,26 @@ void TBTSampler::SaveSampleFile() {
 
 void TBTSampler::LoadSampleFile() {
     SampleFile = FindDataFile(SampleFile);
-    QByteArray bytes;
-    // Played back are whole records up to a bound (hours of samples): a device named as the
-    // file, or any huge file, must not fill the memory of the program.
-    const qint64 record = qint64(Kanaele) * 4;
-    ReadFileStart(SampleFile, bytes, kMaxSampleFileBytes / record * record);
-    SaveFileBytes(temp_.fileName(), bytes);
+    EndCopy();
+    copy_ = std::make_shared<SampleCopy>();
+    // Played back are whole records up to a bound (hours of samples), never held whole: a huge
+    // file must neither fill the memory nor take the time of the step. A file that cannot be
+    // read (missing, a device, a FIFO) leaves an empty recording.
+    auto source = std::make_shared<FilePieces>(SampleFile);
+    if (!source->Error()) {
+        const qint64 record = qint64(Kanaele) * 4;
+        copy_->Length = std::min(source->Size(), kMaxSampleFileBytes / record * record);
+        copy_->Source = std::move(source);
+    }
+    // The copy of up to hundreds of megabytes runs beside the step; the playback reads the same
+    // bytes from the sample file meanwhile.
+    const QString target = temp_.fileName();
+    SampleCopy* copy = copy_.get();
+    try {
+        copy_->Worker = std::thread([copy, target] { copy->Run(target); });
+    } catch (const std::system_error&) {
+        copy->Run(target);
+    }
 }
 
 void TBTSampler::Calculate() {
@@ -325,14 +441,21 @@ void TBTSampler::Calculate() {
             recording_ = false;
         } else {
             if (playRecord) {
-                // A new recording: its first failed write is told.
+                // A new recording: its first failed write is told. A copy from a sample file
+                // into the recording is given up.
+                EndCopy();
                 failure_.Reset();
                 failure_.Check(temp_.fileName(), recordFile_.Create(temp_.fileName()));
                 recording_ = true;
             } else {
                 if (RecordToFile) LoadSampleFile();
-                stream_ = std::make_unique<QFile>(temp_.fileName());
-                stream_->open(QIODevice::ReadOnly);
+                // What the recording is being copied from while the copy goes on (and always in
+                // the run that began it, whenever it ends), else the recording.
+                if (copy_ && (RecordToFile || !copy_->Done))
+                    playback_ = std::make_unique<Playback>(copy_->Source, copy_->Length);
+                else
+                    playback_ = std::make_unique<Playback>(std::make_shared<FilePieces>(temp_.fileName()),
+                                                           kAnyFileSize);
             }
         }
         DriveStatus(playRecord);
@@ -361,9 +484,9 @@ void TBTSampler::Calculate() {
     }
     for (int k = 1; k <= Kanaele; ++k) {
         char bytes[4];
-        if (!stream_ || stream_->read(bytes, 4) != 4) {
-            if (Loop && stream_)
-                stream_->seek(0);
+        if (!playback_ || !playback_->Read(bytes)) {
+            if (Loop && playback_)
+                playback_->Rewind();
             else
                 active_ = false;
             DriveStatus(playRecord);

@@ -71,6 +71,8 @@ public:
     enum Input { kRun, kPlayRecord, kFirstChannel };
 
     TBTSampler();
+    // A copy into the recording under way is given up first.
+    ~TBTSampler() override;
     const char* ClassName() const override { return "TBTSampler"; }
     QString GetDefaultCaption() const override;
     QString GetHint() const override;
@@ -93,7 +95,9 @@ public:
     void SetKanaele(int32_t n);
     // Copies the temporary recording into the sample file; a failed write is reported.
     void SaveSampleFile();
-    // Resolves the sample file's name and copies the file into the temporary recording.
+    // Resolves the sample file's name and copies the file into the temporary recording, a piece
+    // at a time beside the step; the playback of the run reads the sample file itself meanwhile.
+    // A failed write of the copy is reported once the copy has ended.
     void LoadSampleFile();
     QString TemporaryFileName() const { return temp_.fileName(); }
     // Output index of channel k (1..n).
@@ -111,12 +115,20 @@ protected:
     void LoadFromStream(ValueReader& reader) override;
 
 private:
+    class Playback;
+    struct SampleCopy;
+
     void DriveStatus(bool playRecord);
     void CloseStream();
+    // Gives up a copy into the recording under way and waits until it has ended.
+    void EndCopy();
 
     QTemporaryFile temp_;
-    // The temporary file played back, or the recording written into it.
-    std::unique_ptr<QFile> stream_;
+    // The run's playback: the recording, or the sample file while it is being copied there.
+    std::unique_ptr<Playback> playback_;
+    // The copy of the sample file into the recording, from its start to its end; none before
+    // the first.
+    std::shared_ptr<SampleCopy> copy_;
     RecordFileWriter recordFile_;
     // The first failed write of a recording is told.
     FirstWriteFailure failure_;

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "core/stream/PictureReader.h"
 #include "core/stream/ValueStream.h"
 #include "platform/PictureSize.h"
 
@@ -135,7 +136,7 @@ QImage ValueReader::ReadBitmapFile() {
     // decoder allocates for it.
     if (!PictureSizeAllowed(width, height))
         Fail(QStringLiteral("Embedded BMP of %1 x %2 pixels is too large").arg(width).arg(height));
-    QImage image = QImage::fromData(file, "BMP");
+    QImage image = ReadBoundedPicture(file, "bmp");
     if (image.isNull()) Fail(QStringLiteral("Embedded BMP does not decode"));
     return image;
 }

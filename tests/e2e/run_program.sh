@@ -3164,6 +3164,36 @@ panel_picture_beyond_the_bound)
         fail "the box does not name the file and its size: $(head -5 "$work/errors")"
     ;;
 
+panel_picture_of_many_scans)
+    # A panel picture "Bild.jpg" beside the project: a grey progressive JPEG of 8192 x 8192
+    # pixels whose scan of the first coefficients is repeated 3,000 times (about 80 kB), each
+    # scan a pass over every block of the picture. Opening the project shows at once a box that
+    # names the file and its number of scans, instead of holding the window for a minute and
+    # showing the picture. SIGTERM closes the box unanswered, which leaves its text in the error
+    # output.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Panel picture.prj" "$work/Bild.prj"
+    {
+        printf '\xff\xd8\xff\xdb\x00\x43\x00'
+        head -c 64 /dev/zero | tr '\0' '\1'
+        printf '\xff\xc2\x00\x0b\x08\x20\x00\x20\x00\x01\x01\x11\x00'
+        printf '\xff\xc4\x00\x14\x00\x01'
+        head -c 16 /dev/zero
+        # A scan header and 16 bytes of coded data, written by printf alone: a program started
+        # 3,000 times would take minutes on a busy machine.
+        scan='\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00'
+        scan="$scan"'\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+        for _ in $(seq 3000); do printf "$scan"; done
+        printf '\xff\xd9'
+    } >"$work/Bild.jpg"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Bild.prj" 2>"$work/errors") &
+    pid=$!
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells the refused picture"
+    end_program "$pid"
+    grep -F "$work/Bild.jpg" "$work/errors" | grep -qF "mehr als 200 Durchgängen" ||
+        fail "the box does not name the file and its scans: $(head -5 "$work/errors")"
+    ;;
+
 macro_design_edited_with_the_mouse)
     # "Macro in macro.prj": a macro MCR1 holding a y(t) recorder, with the same macro imported
     # into it, whose design lies over the recorder (tests/instruments/InstrumentsInMacrosTest.cpp

@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -19,10 +21,15 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
+#include "frontpanel/Frontplatte.h"
 #include "frontpanel/JpegDecoder.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/Picture.h"
+#include "frontpanel/Projektor.h"
+#include "frontpanel/SwitchDialog.h"
+#include "platform/CloseBySignal.h"
 #include "support/AddressSpace.h"
+#include "support/ProgressiveJpeg.h"
 
 namespace {
 
@@ -666,7 +673,11 @@ TEST_F(DecorTest, JpegDecoderRefusesAPictureBeyondTheBoundBeforeItAllocates) {
     const struct {
         int w, h;
         bool decoded;
-    } cases[] = {{8192, 8192, true}, {8193, 8192, false}, {40000, 40000, false}, {65500, 1025, false}};
+    } cases[] = {{8192, 8192, true},
+                 {8193, 8192, false},
+                 {40000, 40000, false},
+                 {65500, 1025, false},
+                 {1025, 65500, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         QString error;
@@ -680,6 +691,142 @@ TEST_F(DecorTest, JpegDecoderRefusesAPictureBeyondTheBoundBeforeItAllocates) {
         EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize(0, 0));
         EXPECT_EQ(error, c.decoded ? QString() : QStringLiteral("picture too large"));
     }
+}
+
+TEST_F(DecorTest, EveryPlaceThatShowsAPictureFileHoldsTheBoundsOfSizeAndScans) {
+    // A picture of 8192 x 8192 pixels declared in 600 kB: its last scan repeated 3,000 times held
+    // the window for more than a minute. A GIF of 7000 x 7000 pixels lies within the bound of
+    // pixels and was refused by a smaller limit of the image reader.
+    const QString manyScans = DataFile(QStringLiteral("viele.jpg"));
+    const QString large = DataFile(QStringLiteral("gross.gif"));
+    const QString lawful = DataFile(QStringLiteral("echt.jpg"));
+    const QByteArray progressive = ProgressiveJpeg(TwoColourPicture(64, 48));
+    WriteFile(manyScans, WithScansRepeated(progressive, 8192, 8192, 3000));
+    WriteFile(large, GifDeclaring(7000, 7000));
+    WriteFile(lawful, progressive);
+    // Each place shows the picture of a file; the size of the picture it shows, or none.
+    const struct {
+        const char* place;
+        std::function<QSize(const QString& file)> show;
+    } places[] = {
+        {"panel picture",
+         [](const QString& file) {
+             TLogo logo;
+             logo.PictureFile = file;
+             logo.LoadPicture();
+             return logo.Picture.size();
+         }},
+        {"slide projector",
+         [](const QString& file) {
+             TProjektor projector;
+             projector.PictureFiles = {file};
+             projector.resize(50, 96);
+             projector.SetPictureIndex(1);
+             return projector.Image().isVisibleTo(&projector) ? projector.Image().Picture().size() : QSize();
+         }},
+        {"panel icon",
+         [](const QString& file) {
+             TFrontplatte panel;
+             panel.SetIconFile(file);
+             const QList<QSize> sizes = panel.windowIcon().availableSizes();
+             return panel.Options.IconFile.isEmpty() || sizes.isEmpty() ? QSize() : sizes.first();
+         }},
+        {"switch picture",
+         [this](const QString& file) {
+             TSchalterDlg dialog;
+             dialog.ShowError = [this](const QString& m) { messages << m; };
+             dialog.ChooseFile = [&file](const QString&) { return file; };
+             dialog.OnPicture = {};
+             dialog.LoadUserPicture(true);
+             return dialog.OnPicture.Image.size();
+         }},
+    };
+    const struct {
+        QString file;
+        QSize shown;          // empty: refused
+        const char* because;  // what the message says
+    } pictures[] = {
+        {manyScans, QSize(), "das Bild besteht aus mehr als 200 Durchgängen"},
+        {large, QSize(7000, 7000), nullptr},
+        {lawful, QSize(64, 48), nullptr},
+    };
+    for (const auto& place : places)
+        for (const auto& picture : pictures) {
+            SCOPED_TRACE(testing::Message() << place.place << ": " << picture.file.toStdString());
+            messages.clear();
+            SetPictureMessageHandler([this](const QString& m) { messages << m; });
+            const auto began = std::chrono::steady_clock::now();
+            const QSize shown = place.show(picture.file);
+            EXPECT_EQ(shown.isEmpty() ? QSize() : shown, picture.shown);
+            // The bound on the time is the benchmark's; a cap far above it shows the refusal
+            // came before the scans were decoded.
+            EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+            if (!picture.because) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(picture.file)) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(picture.because)))
+                << messages[0].toStdString();
+        }
+}
+
+TEST_F(DecorTest, ALongDecodeOfALawfulPictureLeavesTheWindowItsEvents) {
+    // 4096 x 4096 pixels in 150 scans: far within the bounds, and seconds of decoding on a slow
+    // machine. Meanwhile the window's timers go on (and its painting with them).
+    const QString file = DataFile(QStringLiteral("lang.jpg"));
+    WriteFile(file, WithScansRepeated(ProgressiveJpeg(TwoColourPicture(64, 48)), 4096, 4096, 140));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    TLogo logo;
+    logo.PictureFile = file;
+    logo.LoadPicture();
+    timer.stop();
+    EXPECT_EQ(logo.Picture.size(), QSize(4096, 4096));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_GT(ticks, 0);
+}
+
+TEST_F(DecorTest, ACloseBySignalDuringALongDecodeCutsItShortAndTellsNothing) {
+    const QString file = DataFile(QStringLiteral("lang.jpg"));
+    WriteFile(file, WithScansRepeated(ProgressiveJpeg(TwoColourPicture(64, 48)), 4096, 4096, 140));
+    QTimer::singleShot(0, [] { BeginClosingBySignal(); });
+    TLogo logo;
+    logo.PictureFile = file;
+    logo.LoadPicture();
+    EndClosingBySignal();
+    EXPECT_TRUE(logo.Picture.isNull());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // Nothing of the cut decoding stays: the next load decodes the picture.
+    logo.LoadPicture();
+    EXPECT_EQ(logo.Picture.size(), QSize(4096, 4096));
+}
+
+TEST_F(DecorTest, AJpegOfMoreScansThanAllowedIsRefusedBeforeItsScansAreDecoded) {
+    const QByteArray progressive = ProgressiveJpeg(TwoColourPicture(16, 16));
+    // libjpeg's progression writes ten scans; the bound lets 200 through.
+    const struct {
+        int repeats;
+        bool decoded;
+    } cases[] = {{0, true}, {190, true}, {191, false}, {3000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeats);
+        QString error;
+        PictureRefusal refusal = PictureRefusal::None;
+        const QImage image =
+            DecodeJpeg(WithScansRepeated(progressive, 16, 16, c.repeats), &error, nullptr, &refusal);
+        EXPECT_EQ(image.size(), c.decoded ? QSize(16, 16) : QSize(0, 0));
+        EXPECT_EQ(refusal, c.decoded ? PictureRefusal::None : PictureRefusal::TooManyScans);
+        EXPECT_EQ(error, c.decoded ? QString() : QStringLiteral("too many scans"));
+    }
+    // Asked to stop, the decoder stops.
+    const std::atomic<bool> cancel{true};
+    PictureRefusal refusal = PictureRefusal::None;
+    EXPECT_TRUE(DecodeJpeg(progressive, nullptr, nullptr, &refusal, &cancel).isNull());
+    EXPECT_EQ(refusal, PictureRefusal::Cancelled);
 }
 
 // ---------------------------------------------------------------- records

@@ -3,10 +3,13 @@
 // read back, and their records against bytes written by hand.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
@@ -52,6 +55,16 @@ QByteArray OwnRecord(const TIOBauteil& c) {
     c.SaveToStream(own);
     c.TIOBauteil::SaveToStream(base);
     return own.Data().mid(base.Data().size());
+}
+
+// Lets the event loop run until `done` holds, for at most a generous cap; whether it held.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > cap) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // A falling edge on `input`: high in one step, low in the next.
@@ -453,6 +466,8 @@ TEST(Sampler, AFailedWriteOfTheRecordingIsTold) {
             b.Start();
             b.Step();
             b.Stop();
+            // The copy runs beside the step: its failure is told once it has ended.
+            EXPECT_TRUE(WaitUntil([&] { return failed.size() > expected.size(); }));
             EXPECT_EQ(failed.mid(expected.size()), QStringList{tempName + QStringLiteral(" %1").arg(EISDIR)});
         }
         SetWriteFailureHandler({});
@@ -484,6 +499,60 @@ TEST(Sampler, ALongRecordingIsCopiedAPieceAtATime) {
     EXPECT_EQ(copy.read(8).toHex(' '), "00 00 80 40 00 00 00 00");
     ASSERT_TRUE(copy.seek(kLong - 4));
     EXPECT_EQ(copy.read(8), QByteArray(4, '\0'));
+}
+
+TEST(Sampler, ALongSampleFileIsPlayedAtOnceAndCopiedIntoTheRecordingAPieceAtATime) {
+    // A sample file of hours, larger than the memory left to the process: its playback begins
+    // in the step of the edge, and the copy into the recording holds every byte of it all the
+    // same. Played again without the sample file, the recording gives what the file gave.
+    ProgramFolder folder;
+    constexpr qint64 kLong = qint64(192) << 20;
+    const QString sample = folder.Data(QStringLiteral("lang.smp"));
+    {
+        QFile f(sample);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // 4.0, 5.0, then zeros to the end.
+        f.write(QByteArray::fromHex("000080400000a040"));
+        ASSERT_TRUE(f.resize(kLong));
+        ASSERT_TRUE(f.seek(kLong - 4));
+        f.write(QByteArray::fromHex("0000c040"));  // 6.0, the last record
+    }
+    B b(QStringLiteral("TBTSampler"));
+    auto& s = b.As<TBTSampler>();
+    s.SetKanaele(1);
+    b.Rewire();
+    s.Intervall = 1;
+    s.Loop = false;
+    s.RecordToFile = true;
+    s.SampleFile = sample;
+    b.Level(TBTSampler::kPlayRecord, B::L);
+    const QString temp = s.TemporaryFileName();
+    std::vector<float> played;
+    {
+        const AddressSpaceLimit limit(rlim_t(96) << 20);
+        b.Start();
+        for (int i = 0; i < 2; ++i) {
+            b.Step();
+            played.push_back(float(b.Out(QStringLiteral("A1"))));
+            b.Time().AdvanceMs(1);
+        }
+        EXPECT_TRUE(b.High(QStringLiteral("PLY")));
+        EXPECT_TRUE(WaitUntil([&] { return QFileInfo(temp).size() == kLong; }));
+    }
+    b.Stop();
+    EXPECT_EQ(played, (std::vector<float>{4, 5}));
+    QFile copy(temp), original(sample);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    bool same = copy.size() == original.size();
+    while (same && !original.atEnd()) same = copy.read(1 << 20) == original.read(1 << 20);
+    EXPECT_TRUE(same) << "the recording holds the sample file byte for byte";
+
+    ASSERT_TRUE(QFile::remove(sample));
+    s.RecordToFile = false;
+    b.Start();
+    b.Step();
+    EXPECT_EQ(b.Out(QStringLiteral("A1")), 4.0L);
+    EXPECT_TRUE(b.High(QStringLiteral("PLY")));
 }
 
 TEST(Sampler, RecordHintAndBundledFile) {

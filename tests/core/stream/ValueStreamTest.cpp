@@ -254,3 +254,23 @@ TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
     EXPECT_TRUE(messageOf(huge).startsWith(QStringLiteral("Embedded BMP of 9000 x 9000 pixels is too large")))
         << messageOf(huge).toStdString();
 }
+
+TEST(ValueStream, AnEmbeddedPictureAsLargeAsTheBoundAllowsIsRead) {
+    // 7000 x 7000 pixels of 16 bits (the three colour masks after the header), zeros: within the
+    // bound of pixels, and more than a reader's own smaller limit of memory would let through.
+    constexpr int kSide = 7000;
+    const int offBits = 14 + 40 + 12;
+    const qint64 pixelBytes = qint64(kSide) * 2 * kSide;
+    QByteArray bmp = Hex("42 4D") + QByteArray(4, '\0') + QByteArray(4, '\0') + Hex("42 00 00 00") +
+                     Hex("28 00 00 00 58 1B 00 00 58 1B 00 00 01 00 10 00 03 00 00 00") +
+                     QByteArray(4, '\0') + QByteArray(16, '\0') + Hex("00 F8 00 00 E0 07 00 00 1F 00 00 00");
+    ASSERT_EQ(bmp.size(), offBits);
+    const auto fileSize = uint32_t(offBits + pixelBytes);
+    for (int i = 0; i < 4; ++i) bmp[2 + i] = char(fileSize >> (8 * i));
+    bmp += QByteArray(qsizetype(pixelBytes), '\0');
+    ValueReader r(bmp, StreamKind::Memory, 42);
+    const QImage image = r.ReadBitmapFile();
+    EXPECT_EQ(image.size(), QSize(kSide, kSide));
+    EXPECT_EQ(image.pixel(kSide - 1, kSide - 1) & 0xFFFFFF, 0u);
+    EXPECT_TRUE(r.AtEnd());
+}
