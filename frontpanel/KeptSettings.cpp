@@ -40,7 +40,7 @@ void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix) {
     });
 }
 
-const QString KeptSettings::kEditorValuesKey = QStringLiteral("EditorValues");
+const QString KeptSettings::kEditorValuesSection = QStringLiteral("EditorValues");
 
 QByteArray KeptSettings::Snapshot(TFP_Element& element, const QString& prefix) {
     const std::unique_ptr<IniFile> ini = IniFile::FromContents(QByteArray());
@@ -86,7 +86,7 @@ void KeptSettings::Load(TDesign& main, IniFile& side, const QString& prefix) {
         } else {
             // A section kept for other editor values than the element has now (a file written
             // before its digests were kept says nothing of that).
-            const QString keptFor = side.ReadString(section, kEditorValuesKey, QString());
+            const QString keptFor = side.ReadString(kEditorValuesSection, section, QString());
             entry.editorValues = Digest(before);
             edited = !keptFor.isEmpty() && keptFor != entry.editorValues;
         }
@@ -107,7 +107,7 @@ void KeptSettings::SaveDigests(TDesign& main, IniFile& side, const QString& pref
         Entry& entry = EntryOf(e);
         // Without a run in this session the element holds the editor's values.
         if (entry.editorValues.isEmpty()) entry.editorValues = Digest(Snapshot(e, p));
-        side.WriteString(section, kEditorValuesKey, entry.editorValues);
+        side.WriteString(kEditorValuesSection, section, entry.editorValues);
     });
 }
 

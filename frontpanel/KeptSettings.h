@@ -8,7 +8,7 @@
 // An element's settings are its state keys (TFP_Element::SaveState). The editor has changed an
 // element when, before a start, its keys differ from what it showed after the last stop of this
 // session, or, before the first start of a session, from the editor's values the file's
-// section was kept for, stored with the section as a digest.
+// section was kept for, stored as a digest in a section of its own.
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -26,9 +26,10 @@ void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix);
 
 class KeptSettings {
 public:
-    // The key of an element's section that holds the digest of the editor's values the
-    // section was kept for.
-    static const QString kEditorValuesKey;
+    // The section of the side file that holds, under each element's section name, the digest
+    // of the editor's values that section was kept for. The elements' own sections hold only
+    // the keys their classes write.
+    static const QString kEditorValuesSection;
 
     // Before a run starts, before any component of it starts: what the editor gave the
     // elements.
@@ -36,8 +37,8 @@ public:
     // At the start: the sections of `side` for the elements the editor left alone; an element
     // the editor changed reads its own values back instead.
     void Load(TDesign& main, IniFile& side, const QString& prefix);
-    // After the elements wrote their sections into `side`: each section gets the digest of the
-    // editor's values it was kept for.
+    // After the elements wrote their sections into `side`: the digest of the editor's values
+    // each section was kept for, in the digests' section.
     void SaveDigests(TDesign& main, IniFile& side, const QString& prefix);
     // Once a run has stopped: what the elements show in the editor now.
     void NoteAfterRun(TDesign& main, const QString& prefix);

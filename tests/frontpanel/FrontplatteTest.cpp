@@ -327,6 +327,12 @@ TEST_F(FrontplatteTest, AValueSetInTheEditorWinsOverWhatTheSideFileKeptAndTheOpe
             EXPECT_EQ(t2->AlarmTime, TimeOfDaySerial(10, 0, 0));
         }
         stop();
+        // An element's section holds the keys its class writes and no others, in their order,
+        // as other programs reading the file expect.
+        const QString section = QStringLiteral("MainModul.Uhren.T1");
+        EXPECT_EQ(IniFile(name).ReadSection(section),
+                  IniFile::FromContents(KeptSettings::Snapshot(*t1, QStringLiteral("MainModul.Uhren")))
+                      ->ReadSection(section));
     }
 
     // A side file written before the editor's values were kept with it keeps the operator's
