@@ -76,7 +76,10 @@ void KeptSettings::Load(TDesign& main, IniFile& side, const QString& prefix) {
     const std::unique_ptr<IniFile> kept = IniFile::FromContents(side.Contents());
     ForEachElement(main, prefix, [&](TFP_Element& e, const QString& p) {
         Entry& entry = EntryOf(e);
-        const QByteArray& before = entry.beforeRun;
+        // Without a note before this start the element holds the editor's values now. A note
+        // serves one start only.
+        const QByteArray before = entry.beforeRun.isEmpty() ? Snapshot(e, p) : entry.beforeRun;
+        entry.beforeRun.clear();
         const QString section = SectionOf(e, p);
         bool edited;
         if (entry.stopped) {
