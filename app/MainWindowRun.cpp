@@ -95,6 +95,7 @@ void MainWindow::StartSimulation() {
     SetStatus(QStringLiteral("Start..."));
     status_->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!RuntimeMode) links_.FrontPanel->NoteValuesBeforeRun();
     links_.Hardware->StartPreparing();
     try {
         mainSheet_->PrepareSimulation();
@@ -314,6 +315,7 @@ void MainWindow::StopSimulation() {
     panel.ShowDesign();
     links_.Hardware->StopTcpLinks();
     if (!panel.AutoSave()) panel.ResetMainDesign();
+    if (!RuntimeMode) panel.NoteValuesAfterRun();
     panel.BringToFront();
     UpdateTools();
 }

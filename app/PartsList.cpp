@@ -195,6 +195,10 @@ TSList::TSList(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().first();
     };
+    AskPdfFileName = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
+                                            nullptr, QFileDialog::DontUseNativeDialog);
+    };
     ShowError = [this](const QString& text) {
         ShowMessageBox(this, QMessageBox::Critical, windowTitle(), text);
     };
@@ -290,8 +294,25 @@ void TSList::SB_SaveClick() {
 
 namespace {
 
+// A line as a line printer puts it on paper: each tab moves on to the next multiple of eight
+// columns. The list is printed in a fixed-pitch font, so columns are character positions.
+QString ExpandedForPrinter(const QString& line) {
+    constexpr qsizetype kTabColumns = 8;
+    QString out;
+    out.reserve(line.size() + kTabColumns);
+    for (const QChar c : line) {
+        if (c == u'\t')
+            out += QString(kTabColumns - out.size() % kTabColumns, u' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
 // Three empty lines, then each line led by a tab, in the memo's font at a seventh of an inch;
-// a new page where the next line would not fit.
+// a new page where the next line would not fit. The tabs are turned into blanks here: Qt's text
+// layout scales its tab stop of eight characters, already in the device's pixels, by the
+// device's resolution once more, which put every line of a 1200-dpi page past its right edge.
 void PrintLines(QPainter& p, QPagedPaintDevice& device, const QFont& memoFont, const QStringList& lines) {
     QFont font = memoFont;
     font.setPixelSize(std::max(1, device.logicalDpiX() / 7));
@@ -305,8 +326,8 @@ void PrintLines(QPainter& p, QPagedPaintDevice& device, const QFont& memoFont, c
             device.newPage();
             y = 0;
         }
-        p.drawText(QRect(0, y, device.width(), lineHeight), Qt::TextExpandTabs | Qt::TextSingleLine,
-                   u'\t' + line);
+        p.drawText(QRect(0, y, device.width(), lineHeight), Qt::TextSingleLine,
+                   ExpandedForPrinter(u'\t' + line));
         y += lineHeight;
     }
 }
@@ -325,8 +346,7 @@ void TSList::SB_PrintClick() {
         return;
     }
     // Without a printer the list goes into a PDF file, written by the program's file writer.
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString name = AskPdfFileName();
     if (name.isEmpty()) return;
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);

@@ -54,6 +54,8 @@ public:
     // Replaced in tests: the file dialogs and the error box.
     std::function<QString()> AskOpenFileName;
     std::function<QString()> AskSaveFileName;
+    // Without a printer: the PDF file the printout goes into.
+    std::function<QString()> AskPdfFileName;
     std::function<void(const QString& text)> ShowError;
 
     QToolButton* SB_Load = nullptr;

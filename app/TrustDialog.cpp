@@ -141,16 +141,24 @@ QString ItemLine(const ActiveItem& item) {
             what = tr3("lädt die Bibliothek %1 und ruft sie auf", "loads and calls the library %1",
                        "charge et appelle la bibliothèque %1")
                        .arg(target);
-            if (item.NotInstalled)
-                what += tr3(" (nicht installiert: die Schnittstelle wird ihren Treiber als fehlend melden)",
-                            " (not installed: the interface will report its driver missing)",
-                            " (non installée : l´interface signalera son pilote manquant)");
-            else if (!item.LoadFailure.isEmpty())
-                what += tr3(" (lässt sich nicht laden: %1; die Schnittstelle wird ihren Treiber als fehlend "
-                            "melden)",
-                            " (cannot be loaded: %1; the interface will report its driver missing)",
-                            " (ne peut pas être chargée : %1 ; l´interface signalera son pilote manquant)")
-                            .arg(Shown(item.LoadFailure));
+            if (item.NotInstalled || !item.LoadFailure.isEmpty()) {
+                // What the run will do about it: say so, or go on without the device unannounced.
+                const QString then =
+                    item.MissingUnreported
+                        ? tr3("die Karte wird dann nicht gefunden und bleibt ohne Meldung untätig",
+                              "the card is then not found and stays idle without a message",
+                              "la carte n´est alors pas trouvée et reste inactive sans message")
+                        : tr3("die Schnittstelle wird ihren Treiber als fehlend melden",
+                              "the interface will report its driver missing",
+                              "l´interface signalera son pilote manquant");
+                if (item.NotInstalled)
+                    what += tr3(" (nicht installiert: %1)", " (not installed: %1)", " (non installée : %1)")
+                                .arg(then);
+                else
+                    what += tr3(" (lässt sich nicht laden: %1; %2)", " (cannot be loaded: %1; %2)",
+                                " (ne peut pas être chargée : %1 ; %2)")
+                                .arg(Shown(item.LoadFailure), then);
+            }
             break;
         case ActiveKind::SendsMail: {
             QStringList recipients;

@@ -65,21 +65,6 @@ constexpr uint16_t vkF1 = 112, vkF2 = 113, vkF3 = 114, vkF4 = 115, vkF5 = 116, v
                    vkF8 = 119, vkF9 = 120;
 constexpr uint8_t kCtrl = 4;
 
-// The settings a side file kept from the last run, for the elements of `design` and of the
-// macro designs inside it (their sections are named as TDesign::LoadState names them). An element
-// whose section the file does not hold keeps what it has, the values the project gave it, instead
-// of reading every key as missing: the first run must not empty a timer's program.
-void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix) {
-    const QString p = design.ElementName.isEmpty() ? prefix : prefix + QLatin1Char('.') + design.ElementName;
-    for (auto it = design.Elements.rbegin(); it != design.Elements.rend(); ++it) {
-        TFP_Element* e = *it;
-        if (auto* nested = dynamic_cast<TDesign*>(e))
-            LoadKeptState(*nested, ini, p);
-        else if (ini.SectionExists(p + QLatin1Char('.') + e->ElementName))
-            e->LoadState(ini, p, false);
-    }
-}
-
 // The copy of a stored file in the program folder, found by the stored name's file part (the
 // stand-alone build copies files there under that name); empty when there is none.
 QString CopyInProgramFolder(const QString& stored) {
@@ -477,6 +462,7 @@ void TFrontplatte::ShowDesign(TDesign* design) {
     design->show();
     design->RestoreZOrder();
     current_ = design;
+    hintBox_->hide();
     hintBox_->raise();
     // The shown design takes the designer's mouse; one put back is an element of its parent again.
     SetEditingDeep(mainDesign_, !RunMode, false, current_);
@@ -499,6 +485,8 @@ bool TFrontplatte::Editing() const {
 }
 
 void TFrontplatte::SetRunMode(bool run) {
+    // The hint named an element under the mouse of the mode that ends.
+    hintBox_->hide();
     RunMode = run;
     ApplyRunOptions();
     if (current_) current_->MachTransparent();
@@ -583,6 +571,7 @@ void TFrontplatte::UpdateTabsVisible() {
 }
 
 void TFrontplatte::TabControl1Change() {
+    hintBox_->hide();
     mainDesign_->Deselect(-1);
     mainDesign_->SetAktiveFrontplatte(tabs_->currentIndex());
     UpdateTabsVisible();
@@ -839,6 +828,12 @@ void TFrontplatte::Timer1Timer() {
 }
 
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
+    // The mouse left the panel's elements: no hint names one any more. Moving onto an element
+    // or a frame leaves nothing, as they lie inside the canvas.
+    if (watched == canvas_ && event->type() == QEvent::Leave) {
+        hintBox_->hide();
+        return false;
+    }
     if (watched == canvas_ && event->type() == QEvent::Resize) {
         if (current_ && !(current_ == mainDesign_ && Options.FullScreen)) current_->setGeometry(canvas_->rect());
         return false;
@@ -1120,13 +1115,26 @@ void TFrontplatte::ReadPanelIni(const IniFile& ini) {
 void TFrontplatte::SaveDefaultSettings(IniFile& sideFile) {
     WritePanelIni(sideFile);
     mainDesign_->SaveState(sideFile, kMainModul);
+    // A stand-alone application has no editor whose values could change.
+    if (!RuntimeMode) kept_.SaveDigests(*mainDesign_, sideFile, kMainModul);
 }
 
 void TFrontplatte::LoadDefaultSettings(IniFile& sideFile) {
     // A side file that was never written (or lost its window section) leaves the window as the
     // project set it up.
     if (RuntimeMode && sideFile.SectionExists(kPanelSection)) ReadPanelIni(sideFile);
-    LoadKeptState(*mainDesign_, sideFile, kMainModul);
+    if (RuntimeMode)
+        LoadKeptState(*mainDesign_, sideFile, kMainModul);
+    else
+        kept_.Load(*mainDesign_, sideFile, kMainModul);
+}
+
+void TFrontplatte::NoteValuesBeforeRun() {
+    kept_.NoteBeforeRun(*mainDesign_, kMainModul);
+}
+
+void TFrontplatte::NoteValuesAfterRun() {
+    kept_.NoteAfterRun(*mainDesign_, kMainModul);
 }
 
 void TFrontplatte::SaveBtnClick() {

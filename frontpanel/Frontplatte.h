@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/services/PrintSettings.h"
+#include "frontpanel/KeptSettings.h"
 #include "frontpanel/PanelSettings.h"
 #include "platform/Extended.h"
 
@@ -116,6 +117,11 @@ public:
     void ReadPanelIni(const IniFile& ini);
     void SaveDefaultSettings(IniFile& sideFile);
     void LoadDefaultSettings(IniFile& sideFile);
+    // Around a run in the editor: the elements' values just before it starts (before any
+    // component starts) and once it has stopped, so that a value the editor changed in between
+    // wins over what the side file kept for its element.
+    void NoteValuesBeforeRun();
+    void NoteValuesAfterRun();
     void SaveBtnClick();
     void OpenBtnClick();
     void LoadSettingsFile(const QString& fileName);
@@ -182,6 +188,7 @@ private:
     QRect windowed_{10, 10, 600, 400};
     QString lastOpened_;
     bool resizedSinceShow_ = false;
+    KeptSettings kept_;
 };
 
 // Whether a help file of that name may be handed to the desktop: only document types of the

@@ -120,6 +120,14 @@ void PanelLink::SaveDefaultSettings(IniFile& sideFile) {
     Window().SaveDefaultSettings(sideFile);
 }
 
+void PanelLink::NoteValuesBeforeRun() {
+    Window().NoteValuesBeforeRun();
+}
+
+void PanelLink::NoteValuesAfterRun() {
+    Window().NoteValuesAfterRun();
+}
+
 bool PanelLink::AutoSave() const {
     return Window().Options.AutoSave;
 }

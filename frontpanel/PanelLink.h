@@ -38,6 +38,8 @@ public:
     void RefreshTransparent() override;
     void LoadDefaultSettings(IniFile& sideFile) override;
     void SaveDefaultSettings(IniFile& sideFile) override;
+    void NoteValuesBeforeRun() override;
+    void NoteValuesAfterRun() override;
     bool AutoSave() const override;
     bool DlgBtn() const override;
     QString Caption() const override;

@@ -28,10 +28,11 @@ void ActiveContent::SendsWindowMessage(const QString& windowClass, const QString
     Add(ActiveKind::SendsWindowMessage, windowClass, {message});
 }
 
-void ActiveContent::LoadsLibrary(const QString& path, bool installed, const QString& failure) {
+void ActiveContent::LoadsLibrary(const QString& path, bool installed, const QString& failure, bool reported) {
     Add(ActiveKind::LoadsLibrary, path);
     items_.back().NotInstalled = !installed;
     items_.back().LoadFailure = failure;
+    items_.back().MissingUnreported = !reported;
 }
 
 void ActiveContent::SendsMail(const QString& server, const QString& sender, const QStringList& recipients,

@@ -52,6 +52,9 @@ struct ActiveItem {
     // A file written or a user library loaded through a symbolic link: the name as the project
     // gives it, while `Target` is where it really leads. Empty when the name leads to itself.
     QString Link = {};
+    // A library whose absence the component does not report (a card is then simply not found
+    // and stays idle): with NotInstalled or LoadFailure the question says so instead.
+    bool MissingUnreported = false;
 
     bool operator==(const ActiveItem&) const = default;
 };
@@ -65,8 +68,10 @@ public:
     void SendsWindowMessage(const QString& windowClass, const QString& message);
     // Loads and calls the shared library `path`; `installed` false: no such file is on the
     // machine (yet), `path` is the file's name; `failure`: why the loader refused the file
-    // when it was loaded before.
-    void LoadsLibrary(const QString& path, bool installed = true, const QString& failure = QString());
+    // when it was loaded before; `reported` false: the component says nothing when the library
+    // is missing.
+    void LoadsLibrary(const QString& path, bool installed = true, const QString& failure = QString(),
+                      bool reported = true);
     // Loads and calls the library the project names as `path`: told where the name really
     // leads, links followed, with the link.
     void LoadsUserLibrary(const QString& path);

@@ -82,6 +82,11 @@ public:
     // Front-panel settings in the project's component-state file.
     virtual void LoadDefaultSettings(IniFile& /*sideFile*/) {}
     virtual void SaveDefaultSettings(IniFile& /*sideFile*/) {}
+    // Around a run in the editor: the elements' values just before it starts (before any
+    // component starts) and once it has stopped, so that a value the editor changed in between
+    // wins over what the side file kept for its element.
+    virtual void NoteValuesBeforeRun() {}
+    virtual void NoteValuesAfterRun() {}
     // Window options "Letzte Einstellung merken" and the run-mode configuration button.
     virtual bool AutoSave() const { return false; }
     virtual bool DlgBtn() const { return false; }

@@ -258,7 +258,8 @@ QString THygrosensUsbCard::driverMissingText() const {
 }
 
 void THygrosensUsbCard::DescribeActiveContent(ActiveContent& out) const {
-    library_.binding.DescribeLoad(out);
+    // Without its library the card is simply not found: a run shows no message for it.
+    library_.binding.DescribeLoad(out, false);
 }
 
 void THygrosensUsbCard::rescanDevices() {

@@ -78,6 +78,10 @@ void TRegisterInterface::SimStart() {
 }
 
 int TRegisterInterface::requestPortAccess() {
+    // A register below the lowest one is never touched (its clock edges pass without a
+    // transfer), so no access is asked for it either: asking would be refused for the
+    // computer's own ports at every start.
+    if (address < kLowestRegister) return 0;
     return NT40().setPortAccess(address, uint16_t(address + (bits_ == 16 ? 1 : 0)), true);
 }
 

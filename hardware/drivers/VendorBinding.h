@@ -75,16 +75,16 @@ public:
     // open, for the user's confirmation before a project first runs, marked with the loader's
     // reason when a load of that file failed before; the bare file name marked as not
     // installed when none is there. Nothing when no file can be loaded from where it is looked
-    // for.
-    void DescribeLoad(ActiveContent& out) const {
+    // for. `reported` false: the device says nothing when the library is missing.
+    void DescribeLoad(ActiveContent& out, bool reported = true) const {
         if (library_.Location().isEmpty()) return;
         const QString found = library_.Loaded() ? library_.Location() : library_.FoundFile();
         if (found.isEmpty())
-            out.LoadsLibrary(QString::fromLatin1(library_.File().LinuxFile), false);
+            out.LoadsLibrary(QString::fromLatin1(library_.File().LinuxFile), false, QString(), reported);
         else if (library_.UnloadableFile() == found)
-            out.LoadsLibrary(found, true, library_.LoadFailure());
+            out.LoadsLibrary(found, true, library_.LoadFailure(), reported);
         else
-            out.LoadsLibrary(found);
+            out.LoadsLibrary(found, true, QString(), reported);
     }
 
 private:

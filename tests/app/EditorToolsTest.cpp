@@ -15,11 +15,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
@@ -50,6 +52,7 @@
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
 #include "platform/CloseBySignal.h"
+#include "instruments/YtRecorder.h"
 #include "tests/support/PdfInfo.h"
 
 namespace {
@@ -404,6 +407,121 @@ TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) 
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0);
+}
+
+namespace {
+
+// The first page of `pdf` as pdftoppm renders it at 72 dpi, one pixel a point; null when it
+// cannot.
+QImage PageOf(const QString& pdf) {
+    QProcess render;
+    render.start(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         QStringLiteral("-f"), QStringLiteral("1"), pdf, pdf + QStringLiteral(".page")});
+    if (!render.waitForFinished()) return {};
+    return QImage(pdf + QStringLiteral(".page.png"));
+}
+
+// The smallest rectangle around every pixel darker than light grey; empty on a blank page.
+QRect InkBox(const QImage& page) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The print preview as a user sees it, the page painted once, and then "Drucken": the
+// preview's painting places the picture on the page.
+int SeenAndPrinted(TPreviewDlg& d) {
+    d.show();
+    d.pvPaintBox->grab();
+    return TPreviewDlg::kPrint;
+}
+
+std::string Text(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+}  // namespace
+
+// The sheet, the parts list and a y(t) recorder printed, each by the command a user gives, into
+// the PDF that stands in for a printer, and each page looked at where its ink lies: the sheet
+// and the chart centred on the printable part of the page, the list's lines one tab in from
+// the left and three lines down.
+TEST_F(ToolsTest, ThePrintoutsOfTheSheetThePartsListAndARecorderLieOnTheirPage) {
+    if (!PrinterSelection::Instance().IsPdf()) GTEST_SKIP() << "a printer is installed";
+    WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTAnd", "TBTOr"}, window->Registry()));
+    for (int i = 0; i < 3; ++i) Add(Sheet(), "TBTAnd", QPoint(1000 + 200 * i, 1000));
+    TFPGraf recorder;
+    recorder.resize(544, 384);
+    recorder.show();
+    for (int i = 0; i < 100; ++i) recorder.AddSample(0, i * recorder.SampleInterval, 5.0 * (i % 10) / 10);
+
+    // Where the printer lets ink go, in points.
+    const QRect printable = PrinterSelection::Instance().Printer().pageLayout().paintRectPoints();
+    const struct {
+        const char* printout;
+        std::function<void(const QString& pdf)> print;
+    } printouts[] = {
+        {"sheet",
+         [&](const QString& pdf) {
+             tools->ExecPreview = [&](TPreviewDlg& d) {
+                 d.CB_Mitte->setChecked(true);
+                 return SeenAndPrinted(d);
+             };
+             tools->AskPdfFileName = [pdf] { return pdf; };
+             tools->PrintSheet(Sheet());
+         }},
+        {"parts list",
+         [&](const QString& pdf) {
+             window->Stckliste1Click();
+             TSList* list = window->findChild<TSList*>();
+             ASSERT_TRUE(list);
+             ASSERT_EQ(list->Lines(), QStringList({"Stückliste", "", "3x AND, 2 Eingänge"}))
+                 << Text(list->Lines());
+             list->AskPdfFileName = [pdf] { return pdf; };
+             list->SB_Print->click();
+         }},
+        {"y(t) recorder",
+         [&](const QString& pdf) {
+             recorder.Graf->ExecPreview = SeenAndPrinted;
+             recorder.Graf->AskPdfFileName = [pdf] { return pdf; };
+             recorder.Toolbar->SB_Print->click();
+         }},
+    };
+    for (const auto& p : printouts) {
+        SCOPED_TRACE(p.printout);
+        const QString pdf = Path(QString::fromLatin1(p.printout) + QStringLiteral(".pdf"));
+        p.print(pdf);
+        EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+        const QImage page = PageOf(pdf);
+        ASSERT_FALSE(page.isNull());
+        const QRect ink = InkBox(page);
+        ASSERT_FALSE(ink.isEmpty()) << "a blank page";
+        EXPECT_TRUE(printable.adjusted(-1, -1, 1, 1).contains(ink)) << Text(ink) << " on " << Text(printable);
+        if (QLatin1String(p.printout) == QLatin1String("parts list")) {
+            // The memo's font at a seventh of an inch: a tab is eight characters, and three
+            // empty lines come first. Two lines and the empty one between them.
+            QFont font = window->findChild<TSList*>()->Memo->font();
+            font.setPixelSize(1200 / 7);
+            const QFontMetricsF m(font);
+            const double points = 72.0 / 1200;
+            const double left = printable.left() + 8 * m.horizontalAdvance(u'x') * points;
+            const double top = printable.top() + 3 * m.height() * points;
+            EXPECT_NEAR(ink.left(), left, 3) << Text(ink);
+            EXPECT_GE(ink.top(), top) << Text(ink);
+            EXPECT_LT(ink.top(), top + m.height() * points) << Text(ink);
+            EXPECT_LE(ink.bottom(), top + 3 * m.height() * points) << Text(ink);
+            EXPECT_GT(ink.bottom(), top + 2 * m.height() * points) << Text(ink);
+        } else {
+            // "Seitenmitte" centres the objects, or the chart's axis and plot panel: the ink, the
+            // scale's figures left of the axis included, lies about the page's middle.
+            EXPECT_NEAR(ink.center().x(), printable.center().x(), printable.width() / 30) << Text(ink);
+            EXPECT_NEAR(ink.center().y(), printable.center().y(), printable.height() / 30) << Text(ink);
+        }
+    }
 }
 
 TEST_F(ToolsTest, ThePrintPreviewAndTheConfigurationTreeSetTheEditMarkOnlyForAChange) {

@@ -472,9 +472,10 @@ tagged_string() {
     printf '%s' "$1"
 }
 
-# Writes the project $1 with the help file $3, the icon file $4 and the help button of its
-# panel (window record after the panel title $2, stored with empty help and icon names).
-with_help_and_icon() {
+# The offset of the panel's first option (DlgBtn) in the window record of the project $1, after
+# the panel title $2; then follow OpenBtn, SaveBtn, HelpBtn, ToolTitel, Skalierbar, AutoSave,
+# one byte each, and the help file.
+panel_options_at() {
     local file=$1 title=$2 p n i
     p=$(grep -obUa "$title" "$file" | tail -1 | cut -d: -f1)
     # The title field: a length byte and 50 bytes; then the pages, each a tagged string.
@@ -483,8 +484,15 @@ with_help_and_icon() {
     n=$(byte_at "$file" $((p + 1)))
     p=$((p + 2))
     for ((i = 0; i < n; i++)); do p=$((p + 2 + $(byte_at "$file" $((p + 1))))); done
-    # The selected page, then DlgBtn, OpenBtn, SaveBtn, HelpBtn, ToolTitel, Skalierbar, AutoSave.
-    p=$((p + 2))
+    # After the selected page.
+    echo $((p + 2))
+}
+
+# Writes the project $1 with the help file $3, the icon file $4 and the help button of its
+# panel (window record after the panel title $2, stored with empty help and icon names).
+with_help_and_icon() {
+    local file=$1 p
+    p=$(panel_options_at "$file" "$2") || return 1
     [ "$(bytes_of "$file" $((p + 7)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
     [ "$(bytes_of "$file" $((p + 13)) 2 | od -An -tx1 | tr -d ' ')" = "0600" ] || return 1
     bytes_of "$file" 0 $((p + 3))
@@ -495,6 +503,18 @@ with_help_and_icon() {
     bytes_of "$file" $((p + 9)) 4
     tagged_string "$4"
     tail -c +$((p + 16)) "$file"
+}
+
+# Writes the project $1 with its panel's option "Letzte Einstellung merken" (AutoSave) set
+# (window record after the panel title $2).
+with_autosave() {
+    local file=$1 p
+    p=$(panel_options_at "$file" "$2") || return 1
+    # A Boolean is its tag alone: 8 false, 9 true.
+    [ "$(byte_at "$file" $((p + 6)))" -eq 8 ] || [ "$(byte_at "$file" $((p + 6)))" -eq 9 ] || return 1
+    bytes_of "$file" 0 $((p + 6))
+    printf '\x09'
+    tail -c +$((p + 8)) "$file"
 }
 
 # Opens the macro on the sheet of the editor's window $1 with "Makro bearbeiten", the last
@@ -4092,6 +4112,59 @@ crawl)
     cp "$work/original.prj" "$work/prog/Beispiele/$example"
     crawl_pass "$example" run
     echo "the crawl of $example took $(($(date +%s) - crawl_started)) s"
+editor_value_wins_over_the_side_file)
+    # The recorder example, its panel set to keep its last settings ("Letzte Einstellung
+    # merken"), opened in the editor and run once (F9, then Esc in the editor's window): the
+    # side file keeps the y(t) recorder's range. Then the range is set to 0 .. 1000
+    # in the recorder's properties, opened by a double-click on it in the panel, and the project
+    # runs again: the run goes on with the editor's range, which the side file holds after
+    # SIGTERM, instead of the range the earlier run kept.
+    make_program_folder zenvarit40
+    with_autosave "$program_dir/Beispiele/Schreiber.prj" "Schreiber" >"$work/Schreiber.prj" ||
+        fail "the example's panel options were not found"
+    side="$work/SCHREIBER_Default.set"
+    section="MainModul.Schreiber.YT1"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Schreiber.prj") &
+    pid=$!
+    # F9 in the editor's window $1; succeeds when the run has started.
+    start_in_editor() {
+        rm -f "$work/prog/Backup.prj"
+        focus_window "$1" || true
+        xdotool key F9
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 30
+    }
+    if main=$(window_shown '^Zenvarit 4.0 - ' 60) && panel=$(window_shown '^Schreiber$' 30); then
+        sleep 1
+        start_in_editor "$main" || fail "the first run did not start"
+        sleep 2
+        focus_window "$main" || true
+        xdotool key Escape
+        wait_for '[ -n "$(ini_value "$side" "$section" yRangeHigh)" ]' 30 || fail "the first run kept no range"
+        kept="$(ini_value "$side" "$section" yRangeLow) .. $(ini_value "$side" "$section" yRangeHigh)"
+        [ "$kept" != "0 .. 1000" ] || fail "the first run kept the range set later"
+        sleep 1
+        if dialog=$(double_click_for_window "$panel" 250 150 '^Y\(t\)-Schreiber$'); then
+            # The range's lower end has the keyboard; the upper end follows.
+            focus_window "$dialog" || true
+            xdotool key ctrl+a
+            xdotool type 0
+            xdotool key Tab ctrl+a
+            xdotool type 1000
+            xdotool key Return
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^Y\\(t\\)-Schreiber$" 2>/dev/null)" ]' 10 ||
+                fail "the properties did not close"
+        else
+            fail "a double-click on the recorder opened no properties"
+        fi
+        sleep 1
+        start_in_editor "$main" || fail "the second run did not start"
+        sleep 2
+    else
+        fail "the editor did not show the project and its panel"
+    fi
+    end_program "$pid"
+    got="$(ini_value "$side" "$section" yRangeLow) .. $(ini_value "$side" "$section" yRangeHigh)"
+    [ "$got" = "0 .. 1000" ] || fail "the run went on with the range $got the first run kept ($kept), not 0 .. 1000"
     ;;
 
 *)

@@ -15,15 +15,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <map>
 
+#include "components/digital/DigitalClasses.h"
 #include "core/print/PreviewDlg.h"
 #include "core/print/PrinterSelection.h"
 #include "core/services/Globals.h"
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/ScriptedHost.h"
-#include "components/digital/DigitalClasses.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/HintBox.h"
 #include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
@@ -249,6 +251,106 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(9, 0, 0));
 }
 
+// Runs as the main window makes them, with two alarm clocks: T1, whose alarm time the editor
+// or the operator sets by turns, and T2, which the operator sets to 10:00 in the first run and
+// the editor never touches. A new session is the project opened again in a new window, both
+// clocks at 7:00 unless the editor's value was saved.
+TEST_F(FrontplatteTest, AValueSetInTheEditorWinsOverWhatTheSideFileKeptAndTheOperatorsSettingsStay) {
+    registerDigitalElements();
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("UHREN_Default.set"));
+    TSchaltUhr *t1 = nullptr, *t2 = nullptr;
+    const auto session = [&](double saved) {
+        MakePanel();
+        panel->Options.AutoSave = true;
+        TDesign& main = *panel->MainDesign();
+        main.ElementName = QStringLiteral("Uhren");
+        t1 = &dynamic_cast<TSchaltUhr&>(*main.AddElement(QStringLiteral("TSchaltUhr")));
+        t1->ElementName = QStringLiteral("T1");
+        t1->AlarmTime = saved;
+        t2 = &dynamic_cast<TSchaltUhr&>(*main.AddElement(QStringLiteral("TSchaltUhr")));
+        t2->ElementName = QStringLiteral("T2");
+        t2->AlarmTime = TimeOfDaySerial(7, 0, 0);
+    };
+    bool first = true;
+    const auto start = [&] {
+        panel->NoteValuesBeforeRun();
+        panel->SetRunMode(true);
+        IniFile side(name);
+        panel->LoadDefaultSettings(side);
+        if (first) t2->AlarmTime = TimeOfDaySerial(10, 0, 0);
+        first = false;
+    };
+    const auto stop = [&] {
+        {
+            IniFile side(name);
+            panel->SaveDefaultSettings(side);
+        }
+        panel->SetRunMode(false);
+        panel->NoteValuesAfterRun();
+    };
+    const double h7 = TimeOfDaySerial(7, 0, 0), h8 = TimeOfDaySerial(8, 0, 0), h9 = TimeOfDaySerial(9, 0, 0);
+    // Steps: 's' start, 'S' stop, 'o' the operator sets T1 to 9:00 during a run, 'e' the
+    // editor sets T1 to 8:00, '7' the editor sets T1 back to 7:00, 'n' a new session with T1
+    // at 7:00, 'N' a new session with the editor's 8:00 saved.
+    const std::map<char, std::function<void()>> steps = {
+        {'s', start},
+        {'S', stop},
+        {'o', [&] { t1->AlarmTime = h9; }},
+        {'e', [&] { t1->AlarmTime = h8; }},
+        {'7', [&] { t1->AlarmTime = h7; }},
+        {'n', [&] { session(h7); }},
+        {'N', [&] { session(h8); }},
+    };
+    const struct {
+        const char* road;
+        const char* steps;
+        double t1;  // at the end of the last start
+    } roads[] = {
+        {"the operator's setting, kept from run to run", "soSs", h9},
+        {"... and into the next session", "soSns", h9},
+        {"... after two runs too", "soSsSns", h9},
+        {"the editor after a run", "sSes", h8},
+        {"the editor after the operator", "soSes", h8},
+        {"the editor back to the project's value after the operator", "soS7s", h7},
+        {"the editor's value saved, in the next session", "sSeNs", h8},
+        {"the editor in the next session", "soSnes", h8},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        QFile::remove(name);
+        first = true;
+        session(h7);
+        for (const char* c = r.steps; *c; ++c) steps.at (*c)();
+        EXPECT_EQ(t1->AlarmTime, r.t1);
+        if (QFile::exists(name)) {
+            EXPECT_EQ(t2->AlarmTime, TimeOfDaySerial(10, 0, 0));
+        }
+        stop();
+        // An element's section holds the keys its class writes and no others, in their order,
+        // as other programs reading the file expect.
+        const QString section = QStringLiteral("MainModul.Uhren.T1");
+        EXPECT_EQ(IniFile(name).ReadSection(section),
+                  IniFile::FromContents(KeptSettings::Snapshot(*t1, QStringLiteral("MainModul.Uhren")))
+                      ->ReadSection(section));
+    }
+
+    // A side file written before the editor's values were kept with it keeps the operator's
+    // settings it holds.
+    QFile::remove(name);
+    session(h7);
+    {
+        IniFile side(name);
+        for (const char* key : {"Hour", "Minute", "Second", "Day"})
+            side.WriteInteger(QStringLiteral("MainModul.Uhren.T1"), QString::fromLatin1(key),
+                              key[0] == 'H' ? 9 : 0);
+    }
+    t1->AlarmTime = h8;
+    first = false;
+    start();
+    EXPECT_EQ(t1->AlarmTime, h9);
+}
+
 TEST_F(FrontplatteTest, ANewProjectKeepsItsLastSettings) {
     // The program's first project, and every project after "Neu".
     EXPECT_TRUE(panel->Options.AutoSave);
@@ -448,6 +550,50 @@ TEST_F(FrontplatteTest, ButtonsFollowTheModeAndTheOptions) {
     EXPECT_TRUE(panel->ButtonVisible(QStringLiteral("SaveBtn")));
     EXPECT_FALSE(panel->ButtonVisible(QStringLiteral("PrintBtn")));
     EXPECT_TRUE(panel->StatusBar()->isHidden());
+}
+
+TEST_F(FrontplatteTest, AnElementsHintGoesWhenTheMouseLeavesThePageChangesOrARunStartsOrStops) {
+    panel->Options.ShowHints = true;
+    // Sizeable in run mode as well: a run's start or stop does not make the window anew, which
+    // would show it again and its first page with it.
+    panel->Options.Skalierbar = true;
+    AddPages(1);
+    TDesignTestBox* box = PanelBox(0, QStringLiteral("YT1"));
+    box->Hint = QStringLiteral("Y(t)-Schreiber");
+    box->setGeometry(40, 40, 80, 60);
+    panel->SetRunMode(false);
+    const THintBox* hint = panel->HintBox();
+    const QString text = QStringLiteral("Y(t)-Schreiber YT1");
+    // The hint as the designer shows it for the element under the mouse; the mouse itself stays
+    // off the window, so that nothing but the road itself can take the hint away.
+    const struct {
+        const char* road;
+        std::function<void()> act;
+    } roads[] = {
+        {"another page", [&] { panel->Tabs()->setCurrentIndex(1); }},
+        {"a run starts", [&] { panel->SetRunMode(true); }},
+        {"the run stops", [&] { panel->SetRunMode(false); }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        panel->WMShowHint(text);
+        ASSERT_TRUE(hint->isVisible());
+        r.act();
+        EXPECT_FALSE(hint->isVisible());
+    }
+
+    // The mouse over the element shows its hint, which stays while it moves about on it and
+    // goes when it leaves the elements for the window's tool strip.
+    panel->Tabs()->setCurrentIndex(0);
+    TestMouse mouse(panel.get());
+    mouse.Move(box->mapTo(panel.get(), QPoint(20, 20)));
+    mouse.Move(box->mapTo(panel.get(), QPoint(21, 20)));
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->HintText(), text);
+    mouse.Move(box->mapTo(panel.get(), QPoint(30, 25)));
+    EXPECT_TRUE(hint->isVisible());
+    mouse.Move(panel->ToolPanel()->mapTo(panel.get(), QPoint(3, 3)));
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(FrontplatteTest, SeparatorStandsOnlyBetweenShownTabsAndShownButtons) {

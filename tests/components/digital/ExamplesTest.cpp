@@ -1198,7 +1198,9 @@ QByteArray TextSettingsFile(MainWindow& w, bool maximum) {
     {
         IniFile ini(file);
         ini.WriteString(kPanelSection, QStringLiteral("Project"), QStringLiteral("TEXTE"));
-        PanelWindow(w).SaveDefaultSettings(ini);
+        // As the panel's save button (F2) writes it: the window, then the elements.
+        PanelWindow(w).WritePanelIni(ini);
+        PanelWindow(w).MainDesign()->SaveState(ini, kMainModul);
         ini.UpdateFile();
     }
     QFile f(file);

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include "app/TrustDialog.h"
+#include "core/sheet/ActiveContent.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/DriverTestTools.h"
@@ -99,13 +101,23 @@ TEST_F(HygrosensUsbTest, EachCardIsFoundByItsNumberBeforeEveryRunAndAMissingCard
     }
 }
 
-TEST_F(HygrosensUsbTest, WithoutTheLibrariesNothingIsSaidAndNothingRuns) {
+TEST_F(HygrosensUsbTest, WithoutTheLibrariesNothingIsSaidAndNothingRunsAsTheQuestionBeforeARunTells) {
     QTemporaryDir empty;
     StubFolderScope none(empty.path());
     for (const CardCase& c : kCards) {
         SCOPED_TRACE(c.cls);
         std::unique_ptr<THygrosensUsbCard> in = Make(c.cls);
         EXPECT_TRUE(in->driverMissing());
+        // The question before a project first runs tells what the run will do: nothing, and
+        // without a word.
+        ActiveContent told;
+        told.SetComponent(QStringLiteral("MAIN.HW1"));
+        in->DescribeActiveContent(told);
+        const QStringList lines = ActiveContentLines(told.Items());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(
+            " (nicht installiert: die Karte wird dann nicht gefunden und bleibt ohne Meldung untätig)")))
+            << lines[0].toStdString();
         ScriptedDialog dialog;
         EXPECT_EQ(Configure(
                       *in, dialog,

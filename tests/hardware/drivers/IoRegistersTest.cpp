@@ -31,6 +31,7 @@ TEST(IoRegisters, OneTransferInTheStepOfAFallingClockEdge) {
         // Below 255 the edges are used up without any access; the outputs stay 0.0.
         {"TBTPort_W", 0x0FE, {H, L}, {none, none}, 0},
         {"TBTPort_R", 0, {H, L}, {none, none}, 0},
+        {"TBTPort16_W", 0, {H, L}, {none, none}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.oldName)).arg(c.address, 0, 16).toStdString());
@@ -44,6 +45,11 @@ TEST(IoRegisters, OneTransferInTheStepOfAFallingClockEdge) {
             bench.Level(i, (dataInputs == 8 && (i == 0 || i == 7)) || (dataInputs == 16 && i == 15) ? H : L);
         const int clock = bench.InputIndex(QStringLiteral("|CK"));
         bench.Start();
+        // Nor is access asked for such a register: asked for, one of the computer's own ports
+        // would be refused, and the refusal told, at every start.
+        if (c.address < 255) {
+            EXPECT_TRUE(NT40().Refusals().empty());
+        }
         ports.Take();
         for (size_t step = 0; step < c.clock.size(); ++step) {
             bench.Level(clock, c.clock[step]);
