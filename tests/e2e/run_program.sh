@@ -4112,6 +4112,8 @@ crawl)
     cp "$work/original.prj" "$work/prog/Beispiele/$example"
     crawl_pass "$example" run
     echo "the crawl of $example took $(($(date +%s) - crawl_started)) s"
+    ;;
+
 editor_value_wins_over_the_side_file)
     # The recorder example, its panel set to keep its last settings ("Letzte Einstellung
     # merken"), opened in the editor and run once (F9, then Esc in the editor's window): the
