@@ -3136,7 +3136,7 @@ build_cancelled_during_a_long_copy)
             box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
             [ -n "$box" ] && focus_window "$box" && xdotool key Return
             if wait_for "$copying" 30; then
-                end_within_5_s "$pid" TERM "SIGTERM during the copy"
+                end_before_the_cap "$pid" TERM "SIGTERM during the copy"
                 ! eval "$copying" || fail "the close left the half-copied file"
                 [ ! -e "$target/speicher" ] || fail "SIGTERM: the file was copied all the same"
             else
@@ -4108,8 +4108,15 @@ crawl)
     crawl_read_targets
     crawl_started=$(date +%s)
     crawl_pass "$example" edit
-    # The run is tried on the example as shipped.
+    # The run is tried on the example as shipped, in a program folder that keeps no edits of the
+    # first pass: with a told copy in its note a run would keep its own in a numbered copy.
     cp "$work/original.prj" "$work/prog/Beispiele/$example"
+    rm -f "$work"/prog/Backup*.prj
+    if [ -f "$work/prog/Settings/VELQAR.INI" ]; then
+        awk '/^\[/ { skip = (tolower($0) ~ /^\[backup\]/) } !skip' \
+            "$work/prog/Settings/VELQAR.INI" >"$work/settings.ini" &&
+            mv "$work/settings.ini" "$work/prog/Settings/VELQAR.INI"
+    fi
     crawl_pass "$example" run
     echo "the crawl of $example took $(($(date +%s) - crawl_started)) s"
     ;;
