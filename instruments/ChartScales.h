@@ -32,6 +32,12 @@ int PrintPixel(Extended a);
 inline int PixelDistance(int from, int to) {
     return int(std::clamp<int64_t>(int64_t(to) - from, -kNoCoordinate, kNoCoordinate));
 }
+// A screen pixel as a place for a child widget: far off the view stays far off, but within a
+// range where the widget's own size added to it cannot wrap round.
+inline int WidgetPlace(int pixel) {
+    constexpr int kFar = 1 << 24;
+    return std::clamp(pixel, -kFar, kFar);
+}
 
 // The grid or label step in x for the view low..high. `pixels` gives the width of a step in
 // pixels with the caller's own mapping; `minorGrid` halves the time ladder's step for the

@@ -374,7 +374,8 @@ TKommentar* TRaster::AddKommentar(int px, int py) {
 
 void TRaster::PlaceLabel(TKommentar& label) {
     const QPoint origin = label.parentWidget() == this ? QPoint() : pos();
-    label.move(XToPixel(double(label.LabelX)) + origin.x(), YToPixel(double(label.LabelY)) + origin.y());
+    label.move(chart::WidgetPlace(XToPixel(double(label.LabelX))) + origin.x(),
+               chart::WidgetPlace(YToPixel(double(label.LabelY))) + origin.y());
 }
 
 void TRaster::KommentarMoved(TKommentar& label) {

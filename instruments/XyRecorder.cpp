@@ -142,8 +142,8 @@ void TFPXY::AddPoint(double x, double y) {
 
 void TFPXY::SetCursorPos(double x, double y) {
     const TRaster& area = *Graf->PlotArea;
-    CursorMarker->move(area.XToPixel(x) - CursorMarker->width() / 2 + 2,
-                       area.YToPixel(y) - CursorMarker->height() / 2 + 2);
+    CursorMarker->move(chart::WidgetPlace(area.XToPixel(x)) - CursorMarker->width() / 2 + 2,
+                       chart::WidgetPlace(area.YToPixel(y)) - CursorMarker->height() / 2 + 2);
 }
 
 void TFPXY::RebuildDisplayList() {

@@ -296,7 +296,7 @@ void TBTGraf::TimerTick() {
             const ChartPoint& s = list[size_t(PlaybackIndex)];
             SetOutputValue(ChannelOutput(i), s.Y);
             if (i == 0)
-                e->Graf->CursorLine->setGeometry(e->Graf->PlotArea->XToPixel(s.X), 0, 1,
+                e->Graf->CursorLine->setGeometry(chart::WidgetPlace(e->Graf->PlotArea->XToPixel(s.X)), 0, 1,
                                                  e->Graf->PlotArea->height());
             MinuteCount = 0;
             any = true;

@@ -896,7 +896,12 @@ crawl_pass() {
             wait "$pid"
             code=$?
             fail "$mode: the program ended at \"$line\" with code $code"
-            tail -20 "$work/stderr.$mode"
+            # A sanitizer's report is shown from its start, where it names the fault.
+            if grep -q 'ERROR: \|runtime error' "$work/stderr.$mode"; then
+                grep -A40 -m1 'ERROR: \|runtime error' "$work/stderr.$mode"
+            else
+                tail -20 "$work/stderr.$mode"
+            fi
             return
         fi
         [ -z "$crawl_stuck" ] || break

@@ -257,3 +257,32 @@ TEST(XyRecorder, TheSixStateKeysInOrder) {
     ini.DeleteKey(section, "yRangeUnit");
     EXPECT_FALSE(e.LoadState(ini, QStringLiteral("MainModul"), true));
 }
+
+TEST(XyRecorder, APairFarBeyondTheRangePutsTheMarkerFarOffWithoutWrappingRound) {
+    ComponentBench bench(QStringLiteral("TBTXY"));
+    TFPXY e;
+    MakeUnitColumns(e);
+    bench.C().SetFrontElement(&e);
+    bench.C().BindFrontElement(e);
+    bench.Start();
+    const struct {
+        double x, y;
+    } pairs[] = {{100, -1e300}, {100, 1e300}, {1e300, 0}, {-1e300, 0}, {1e12, -1e12}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(testing::Message() << pair.x << ", " << pair.y);
+        bench.Set(TBTXY::kX, pair.x);
+        bench.Set(TBTXY::kY, pair.y);
+        bench.Tick();
+        const QRect marker = e.CursorMarker->geometry();
+        EXPECT_EQ(marker.size(), QSize(8, 8));
+        EXPECT_LT(std::abs(int64_t(marker.left())) + std::abs(int64_t(marker.top())), int64_t(1) << 26);
+        // Still far off the plot on the side the value lies.
+        if (pair.y < -1e6) {
+            EXPECT_GT(marker.top(), e.Graf->PlotArea->height() * 100);
+        }
+        if (pair.x > 1e6) {
+            EXPECT_GT(marker.left(), e.Graf->PlotArea->width() * 100);
+        }
+    }
+    bench.C().SetFrontElement(nullptr);
+}
