@@ -495,20 +495,25 @@ TEST_F(AppTest, RuntimeModeHasNeitherUpdateCheckNorAboutBox) {
 
 TEST_F(UpdateDialogTest, ASignalEndsTheWaitForASilentServerAtOnceAndTellsNothing) {
     // A server that takes the connection and never answers: the transfer would wait for its
-    // 15 s time-out. A signal 200 ms into the wait gives the transfer up at once, and the
-    // search says nothing about a connection.
+    // 15 s time-out. A signal 200 ms after the server took the connection, while the transfer
+    // waits for an answer, gives the transfer up at once, and the search says nothing about a
+    // connection.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     std::vector<std::unique_ptr<QTcpSocket>> held;
+    bool signalDue = false;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* peer = silent.nextPendingConnection()) held.emplace_back(peer);
+        if (!signalDue && !held.empty()) {
+            signalDue = true;
+            QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+        }
     });
     InstallCloseSignals();
     SignalCloseNotifier closeSignals;
     const std::unique_ptr<UpdateTransport> https = CreateHttpsUpdateTransport();
     TIUpdater dialog(*https, {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), {}},
                      QDate(2007, 5, 17), hooks.Hooks());
-    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
     QElapsedTimer t;
     t.start();
     dialog.B_SucheUpdatesClick();
