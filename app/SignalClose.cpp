@@ -40,6 +40,18 @@ long long Now() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
+// The user-interface thread's own processor time: a thread that keeps working (a large
+// teardown, a long write on a machine loaded beyond its cores) is not held, while one that waits
+// in a call that does not return uses none.
+clockid_t gWatchedClock{};
+bool gWatchedClockKnown = false;
+
+long long WatchedCpu() {
+    timespec used{};
+    if (!gWatchedClockKnown || clock_gettime(gWatchedClock, &used) != 0) return -1;
+    return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
+}
+
 void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds cap) {
     // The signals go to the other threads: this one only waits.
     sigset_t blocked;
@@ -48,15 +60,28 @@ void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds ca
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     while (sem_wait(&gGuardWake) != 0) {
     }
+    const long long deadlineNs = std::chrono::nanoseconds(deadline).count();
     const long long signalled = Now();
     const long long capEnd = signalled + std::chrono::nanoseconds(cap).count();
+    // The thread is looked at this often; it counts as working when it ran for at least a
+    // twentieth of that time, which a thread given its share of a machine loaded several times
+    // beyond its cores still gets.
+    const long long lookNs = std::max(deadlineNs / 8, 1'000'000LL);
+    const long long workNs = lookNs / 20;
+    long long working = signalled;
+    long long cpu = WatchedCpu();
     for (;;) {
         // A sign of life from before the signal counts from the signal.
-        const long long alive = std::max(LastCloseProgress(), signalled);
-        const long long end = std::min(alive + std::chrono::nanoseconds(deadline).count(), capEnd);
-        if (Now() >= end) break;
-        const timespec until{time_t(end / 1'000'000'000), long(end % 1'000'000'000)};
+        const long long alive = std::max({LastCloseProgress(), signalled, working});
+        const long long end = std::min(alive + deadlineNs, capEnd);
+        const long long now = Now();
+        if (now >= end) break;
+        const long long next = std::min(end, now + lookNs);
+        const timespec until{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        const long long used = WatchedCpu();
+        if (used >= 0 && cpu >= 0 && used - cpu >= workNs) working = Now();
+        cpu = used;
     }
     static const char kText[] = "Zenvarit: the close did not end in time; the program ends now.\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
@@ -127,6 +152,7 @@ void InstallCloseSignals() {
 void StartCloseGuard(std::chrono::milliseconds deadline, std::chrono::milliseconds cap) {
     if (gGuardStarted.load() || sem_init(&gGuardWake, 0, 0) != 0) return;
     CountCloseProgressOfThisThread();
+    gWatchedClockKnown = pthread_getcpuclockid(pthread_self(), &gWatchedClock) == 0;
     std::thread(GuardClose, deadline, cap).detach();
     gGuardStarted.store(true);
     // A signal that came before the guard ran counts from now.

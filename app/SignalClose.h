@@ -13,21 +13,22 @@ class QTimer;
 void InstallCloseSignals();
 
 // How long the user-interface thread may give no sign of life (platform/CloseBySignal.h,
-// NoteCloseProgress) during a close by signal before the guard ends the program: a thread held
-// since the signal ends with the program's own end within 5 s of it.
+// NoteCloseProgress) and use no processor time during a close by signal before the guard ends
+// the program: a thread held since the signal ends with the program's own end within 5 s of it.
+// A thread that keeps working is not held; only the cap ends it.
 inline constexpr std::chrono::milliseconds kCloseGuardDeadline{4000};
-// The longest a close by signal may take while it keeps giving signs of life (a nested loop
-// that spins, a slow disk written file by file). A working close writes its files within
+// The longest a close by signal may take while it keeps giving signs of life or working (a
+// nested loop that spins, a slow disk written file by file, a large teardown on a busy machine). A working close writes its files within
 // seconds even on a machine under heavy load; a service manager kills a program that has not
 // ended 90 s after its signal, and by then the guard has ended it in order.
 inline constexpr std::chrono::milliseconds kCloseGuardCap{20000};
 
 // Starts the guard of the close by signal: a thread that the first close signal wakes and that
 // ends the program with exit code 0 once the calling (user-interface) thread has given no sign
-// of life for `deadline` since the signal or its last sign, or once `cap` has passed since the
-// signal, whatever that thread is doing then (held in a library, a write that hangs). Edits are
-// on the disk already. Only the program starts it: a test that raises a signal goes on
-// afterwards.
+// of life and done no work on the processor for `deadline` since the signal or its last sign,
+// or once `cap` has passed since the signal, whatever that thread is doing then (held in a
+// library, a write that hangs, a loop that does not end). Edits are on the disk already. Only
+// the program starts it: a test that raises a signal goes on afterwards.
 void StartCloseGuard(std::chrono::milliseconds deadline = kCloseGuardDeadline,
                      std::chrono::milliseconds cap = kCloseGuardCap);
 

@@ -1,7 +1,7 @@
 // The guard of the close by signal: once a close signal came, the program ends with exit code
-// 0 when its user-interface thread (the one that started the guard) gives no sign of life for
-// the deadline, or when the cap has passed; a close that keeps going ends by itself. Without a
-// signal it never ends the program.
+// 0 when its user-interface thread (the one that started the guard) gives no sign of life and
+// does no work for the deadline, or when the cap has passed; a close that keeps going ends by
+// itself. Without a signal it never ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,19 +26,28 @@ TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
         std::chrono::milliseconds alive;
         // Whether only another thread gives them.
         bool otherThread;
+        // How long the user-interface thread then works without a sign (another thread when
+        // otherThread is set), as a large teardown on a busy machine does.
+        std::chrono::milliseconds works;
         // Whether the close then ends by itself (exit code 3), or the thread is held.
         bool endsItself;
         int code;
         const char* errorOutput;
     } rows[] = {
-        {"a signal, then the user-interface thread is held", true, 10s, 0ms, false, false, 0,
+        {"a signal, then the user-interface thread is held", true, 10s, 0ms, false, 0ms, false, 0,
          "did not end in time"},
-        {"no signal, the thread held", false, 10s, 0ms, false, false, 3, ""},
+        {"no signal, the thread held", false, 10s, 0ms, false, 0ms, false, 3, ""},
         {"a close giving signs of life five times the deadline ends by itself", true, 10s, 5000ms, false,
-         true, 3, ""},
-        {"signs of life, then held", true, 10s, 2000ms, false, false, 0, "did not end in time"},
-        {"signs of life past the cap", true, 3000ms, 8000ms, false, true, 0, "did not end in time"},
-        {"signs from another thread only, the user-interface thread held", true, 10s, 8000ms, true, false, 0,
+         0ms, true, 3, ""},
+        {"signs of life, then held", true, 10s, 2000ms, false, 0ms, false, 0, "did not end in time"},
+        {"signs of life past the cap", true, 3000ms, 8000ms, false, 0ms, true, 0, "did not end in time"},
+        {"signs from another thread only, the user-interface thread held", true, 10s, 8000ms, true, 0ms, false,
+         0, "did not end in time"},
+        {"a close working without a sign three times the deadline ends by itself", true, 10s, 0ms, false,
+         3000ms, true, 3, ""},
+        {"working, then held", true, 10s, 0ms, false, 2000ms, false, 0, "did not end in time"},
+        {"working past the cap", true, 3000ms, 0ms, false, 8000ms, true, 0, "did not end in time"},
+        {"another thread works, the user-interface thread held", true, 10s, 0ms, true, 8000ms, false, 0,
          "did not end in time"},
     };
     for (const auto& r : rows) {
@@ -54,10 +63,21 @@ TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
                         std::this_thread::sleep_for(kSign);
                     }
                 };
-                if (r.otherThread)
-                    std::thread(giveSigns).detach();
-                else
+                auto work = [&r] {
+                    volatile unsigned sum = 0;
+                    const auto until = std::chrono::steady_clock::now() + r.works;
+                    while (std::chrono::steady_clock::now() < until)
+                        for (unsigned i = 0; i < 10000; ++i) sum = sum + i;
+                };
+                if (r.otherThread) {
+                    std::thread([giveSigns, work] {
+                        giveSigns();
+                        work();
+                    }).detach();
+                } else {
                     giveSigns();
+                    work();
+                }
                 if (r.endsItself) std::_Exit(3);
                 // Held far beyond the deadline, as in a library call that does not return.
                 std::this_thread::sleep_for(4s);
