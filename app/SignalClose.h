@@ -18,9 +18,10 @@ void InstallCloseSignals();
 // A thread that keeps working is not held; only the cap ends it.
 inline constexpr std::chrono::milliseconds kCloseGuardDeadline{4000};
 // The longest a close by signal may take while it keeps giving signs of life or working (a
-// nested loop that spins, a slow disk written file by file, a large teardown on a busy machine). A working close writes its files within
-// seconds even on a machine under heavy load; a service manager kills a program that has not
-// ended 90 s after its signal, and by then the guard has ended it in order.
+// nested loop that spins, a slow disk written file by file, a large teardown on a busy
+// machine). A working close writes its files within seconds even on a machine under heavy load;
+// a service manager kills a program that has not ended 90 s after its signal, and by then the
+// guard has ended it in order.
 inline constexpr std::chrono::milliseconds kCloseGuardCap{20000};
 
 // Starts the guard of the close by signal: a thread that the first close signal wakes and that
