@@ -192,10 +192,20 @@ int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
 
 int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit) {
     bytes.clear();
+    // The first piece is as big as the file says it is, and one byte more to meet its end: a
+    // settings file of a few hundred bytes, read at every start and stop, takes no megabyte.
+    // The size is a hint only: what follows comes in pieces that grow with what was read, up
+    // to a megabyte.
+    constexpr qint64 kLargestPiece = qint64(1) << 20;
+    struct stat st {};
+    const qint64 first = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                             ? std::min<qint64>(qint64(st.st_size) + 1, kLargestPiece)
+                             : kLargestPiece;
     int error = 0;
     while (!error) {
         const qsizetype have = bytes.size();
-        const qint64 most = std::min<qint64>(qint64(1) << 20, limit + 1 - have);
+        const qint64 piece = have == 0 ? first : std::clamp<qint64>(have, 4096, kLargestPiece);
+        const qint64 most = std::min<qint64>(piece, limit + 1 - have);
         bytes.resize(have + qsizetype(most));
         const ssize_t n = ::read(fd, bytes.data() + have, size_t(most));
         if (n < 0 && errno == EINTR) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSet>
 #include <iostream>
+#include <list>
 
 #include "WalkSupport.h"
 #include "app/AppFixture.h"
@@ -126,6 +127,9 @@ protected:
     }
 
     // Paints every element at three sizes, the panel and the editor at three window sizes.
+    // Each size has one picture for the whole walk: under the address sanitizer a new picture
+    // of a megabyte or more is fresh memory every time, and its page faults took most of the
+    // walk's time. What is painted is the same.
     void PaintAtThreeSizes() {
         static const QSize kElementSizes[] = {QSize(3, 3), QSize(160, 96), QSize(900, 700)};
         static const QSize kWindowSizes[] = {QSize(80, 60), QSize(320, 240), QSize(800, 600)};
@@ -134,17 +138,25 @@ protected:
             const QSize was = e->size();
             for (const QSize s : kElementSizes) {
                 e->resize(s);
-                QImage image(s, QImage::Format_ARGB32_Premultiplied);
-                e->render(&image);
+                e->render(&Picture(s));
             }
             e->resize(was);
         }
         for (const QSize s : kWindowSizes) {
+            // As a grab of the whole window: its background and every child.
             PanelWindow().resize(s);
-            (void)PanelWindow().grab();
+            PanelWindow().render(&Picture(PanelWindow().size()));
             window->resize(s);
-            (void)window->grab();
+            window->render(&Picture(window->size()));
         }
+    }
+
+    QImage& Picture(const QSize& size) {
+        for (QImage& p : pictures)
+            if (p.size() == size) return p;
+        // A window's least size may differ from record to record: the pictures kept stay few.
+        if (pictures.size() >= 16) pictures.pop_front();
+        return pictures.emplace_back(size, QImage::Format_ARGB32_Premultiplied);
     }
 
     void RunSteps() {
@@ -338,6 +350,7 @@ protected:
     }
 
     QString projectFile, savedFile;
+    std::list<QImage> pictures;
     ClassRegistry registry;
     walk::ModalCloser closer;
 };
