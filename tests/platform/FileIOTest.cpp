@@ -10,8 +10,8 @@
 
 #include "platform/FileIO.h"
 #include "platform/IniFile.h"
-#include "support/ShortWrites.h"
 #include "support/NonRegularFiles.h"
+#include "support/ShortWrites.h"
 
 namespace {
 
@@ -188,6 +188,25 @@ TEST(FileIO, ReadsOnlyRegularFilesAndNoMoreThanTheirBound) {
     EXPECT_FALSE(IsRegularFile(fifo));
     EXPECT_FALSE(IsRegularFile(QStringLiteral("/dev/zero")));
     EXPECT_FALSE(IsRegularFile(dir.path()));
+}
+
+// A file kept beside a project is read in pieces sized from what the file system says: every
+// size around a piece's edge reads whole, and one byte over the bound is refused.
+TEST(FileIO, AFileKeptInItsFolderReadsWholeAtEverySizeAndNoMoreThanItsBound) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.ini");
+    for (const int size :
+         {0, 1, 300, 4095, 4096, 4097, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, (3 << 20) + 7}) {
+        const QByteArray written = Pattern(size, 'a');
+        Put(file, written);
+        QByteArray bytes = "left over";
+        EXPECT_EQ(ReadFileKeptInFolder(file, bytes, size), 0) << size;
+        EXPECT_EQ(bytes.size(), written.size()) << size;
+        EXPECT_TRUE(bytes == written) << size;
+        if (size == 0) continue;
+        EXPECT_EQ(ReadFileKeptInFolder(file, bytes, size - 1), EFBIG) << size;
+        EXPECT_TRUE(bytes.isEmpty()) << size;
+    }
 }
 
 TEST(FileIO, WritersRefuseWhatIsNoRegularFileWithoutWaiting) {
