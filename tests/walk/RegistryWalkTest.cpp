@@ -34,7 +34,10 @@
 
 namespace {
 
-constexpr int kShards = 16;
+// Many small shards: the interfaces with long records take ten times an average class, and with
+// a few shards on as many processors the last one started only when the slowest ended, an hour
+// and more into the run.
+constexpr int kShards = 64;
 constexpr int kElementShards = 4;
 constexpr int kSteps = 100;
 constexpr int kCutsAfterRecord = 8;
