@@ -34,9 +34,9 @@
 
 namespace {
 
-// Many small shards: the interfaces with long records take ten times an average class, and with
-// a few shards on as many processors the last one started only when the slowest ended, an hour
-// and more into the run.
+// Many small shards: an interface with a long record is cut ten times as often as an average
+// class and more, and with a few shards on as many processors the last one started only when the
+// slowest ended, an hour and more into the run.
 constexpr int kShards = 64;
 constexpr int kElementShards = 4;
 constexpr int kSteps = 100;
