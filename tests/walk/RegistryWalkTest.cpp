@@ -131,8 +131,8 @@ protected:
 
     // Paints every element at three sizes, the panel and the editor at three window sizes.
     // Each size has one picture for the whole walk: under the address sanitizer a new picture
-    // of a megabyte or more is fresh memory every time, and its page faults took most of the
-    // walk's time. What is painted is the same.
+    // of a megabyte or more is fresh memory every time, and its page faults took about a
+    // quarter of the walk's time. What is painted is the same.
     void PaintAtThreeSizes() {
         static const QSize kElementSizes[] = {QSize(3, 3), QSize(160, 96), QSize(900, 700)};
         static const QSize kWindowSizes[] = {QSize(80, 60), QSize(320, 240), QSize(800, 600)};
