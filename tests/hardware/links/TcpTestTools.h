@@ -10,17 +10,26 @@
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "hardware/framework/IoPorts.h"
 #include "hardware/links/TcpLists.h"
 #include "platform/Clock.h"
 
-// A port nobody listens on now.
+// A port nobody uses now, taken below the kernel's range of ephemeral ports (32768 and up): a
+// port the kernel hands out is soon handed again as the local port of some other test's client
+// socket, and while that socket lives our link cannot listen on it. The probe listens as the
+// links do, on every address.
 inline uint16_t FreeTcpPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) ADD_FAILURE() << "no free port";
-    return probe.serverPort();
+    static std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = uint16_t(20000 + random() % 12000);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port)) return port;
+    }
+    ADD_FAILURE() << "no free port";
+    return 0;
 }
 
 inline void PumpEvents(int ms = 0) {
