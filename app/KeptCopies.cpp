@@ -212,6 +212,28 @@ void KeptCopies::EraseNote(IniFile& ini) {
     if (ini.SectionExists(kSection)) ini.EraseSection(kSection);
 }
 
+bool KeptCopies::NoteReadsWhole(const IniFile& ini) {
+    std::set<int> copies, lost;
+    for (const QString& key : ini.ReadSection(kSection)) {
+        if (const int copy = CopyOfKey(key)) {
+            if (!copies.insert(copy).second) return false;
+        } else if (const int copy = CopyOfLostKey(key)) {
+            if (ini.ReadString(kSection, key, QString()) != QStringLiteral("1") || !lost.insert(copy).second)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return std::includes(copies.begin(), copies.end(), lost.begin(), lost.end());
+}
+
+void KeptCopies::RewriteNote(IniFile& ini, const std::vector<Entry>& added) {
+    std::vector<Entry> entries = ReadNote(ini);
+    entries.insert(entries.end(), added.begin(), added.end());
+    EraseNote(ini);
+    for (const Entry& entry : entries) WriteEntry(ini, entry);
+}
+
 void KeptCopies::TakeNote(const IniFile& disk, IniFile& settings) {
     // Only the keys of copies are carried over, the first of each copy and its mark of lost
     // edits: at most two keys a copy, however many the section holds. Any other key in the

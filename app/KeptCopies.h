@@ -84,6 +84,11 @@ public:
     // Takes the entry of `copy` out of the note.
     static void EraseEntryOf(IniFile& ini, int copy);
     static void EraseNote(IniFile& ini);
+    // Whether every key of the note's section is one the note writes: a copy's key (each copy
+    // once) or its mark of lost edits beside it, set.
+    static bool NoteReadsWhole(const IniFile& ini);
+    // The note written whole again: the entries it reads, and `added`.
+    static void RewriteNote(IniFile& ini, const std::vector<Entry>& added);
     // `settings` takes the note as `disk` holds it: what other windows wrote into it since
     // `settings` was read stays. Only the keys of copies are the note's, at most two for each
     // copy (kMaxCopies copies); any other key of its section is dropped.

@@ -226,7 +226,9 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         QString shown = text;
         ShowMessageBox(this, QMessageBox::Information, caption, shown.replace(u'\r', u'\n'));
     };
-    AskRunActiveContent = [this](const std::vector<ActiveItem>& items) { return AskToRunProject(this, items); };
+    AskRunActiveContent = [this](const std::vector<ActiveItem>& items) {
+        return AskToRunProject(this, items);
+    };
     AskKeptEdits = [this](const QString& text, bool canOpen) {
         // Nobody answers while the program closes by signal: the edits stay for the next start.
         if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return KeptAnswer::Later;
@@ -502,9 +504,7 @@ void MainWindow::FirstShow() {
     panel.Hide();
     mainSheet_->Design = panel.MainDesign();
     DesignChangeHook = [this] { MarkEdited(); };
-    panel.SetCallbacks({[this] { RequestStart(); },
-                        [this] { RequestStop(); },
-                        [this] { Hardware2Click(); },
+    panel.SetCallbacks({[this] { RequestStart(); }, [this] { RequestStop(); }, [this] { Hardware2Click(); },
                         [this] { Anwendung1Click(); },
                         [this] {
                             // The operator closed the stand-alone application. Asked for by a
@@ -523,7 +523,8 @@ void MainWindow::FirstShow() {
         bool opened = false;
         if (QFileInfo(compMod).isFile()) {
             QFile file(compMod);
-            const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(CompModPrefix().size()) : QByteArray();
+            const QByteArray start =
+                file.open(QIODevice::ReadOnly) ? file.read(CompModPrefix().size()) : QByteArray();
             if (file.isOpen() && !HasCompModPrefix(start)) {
                 // An ordinary project renamed: say so rather than close without a word.
                 ShowError(QStringLiteral("\"%1\"\n").arg(QDir::toNativeSeparators(compMod)) +
@@ -574,7 +575,9 @@ void MainWindow::FirstShow() {
     // Edits taken back from the box are what the user works on now: the project of the command
     // line is not opened over them, nor run.
     if (takenBack)
-        OpenProject(keptCopies_->CopyFile(takenBack));
+        TakeBackKeptEdits(*std::find_if(told.begin(), told.end(), [takenBack](const KeptCopies::Entry& e) {
+            return e.Copy == takenBack;
+        }));
     else if (!options_.Parameters.isEmpty())
         opened = OpenProject(line.FileName);
     for (const KeptCopies::Entry& entry : told)
@@ -863,7 +866,7 @@ void MainWindow::MarkEdited() {
     if (!MoveUnderway())
         beforeMove_.reset();
     else if (!beforeMove_ && !RuntimeMode)
-        beforeMove_ = BeforeMove{CurrentProjectBytes(), edited_, copyHoldsEdits_};
+        beforeMove_ = BeforeMove{CurrentProjectBytes(), edited_, copyHoldsEdits_, editCount_};
     edited_ = true;
     copyHoldsEdits_ = false;
     ++editCount_;
@@ -875,7 +878,27 @@ void MainWindow::MarkEdited() {
     if (!keptTimer_.isActive() || unkeptSince_.elapsed() < kLongestUnkeptMs) keptTimer_.start(keptDelayMs_);
 }
 
+void MainWindow::TakeBackKeptEdits(const KeptCopies::Entry& entry) {
+    // A note written before edits were taken back under their project's name may name a kept
+    // copy as the project: that copy opens as itself, as one opened by hand does.
+    if (keptCopies_->CopyOf(entry.Project)) {
+        OpenProject(keptCopies_->CopyFile(entry.Copy));
+        return;
+    }
+    ReadProject(entry.Project, &entry);
+}
+
+void MainWindow::TookBack(const KeptCopies::Entry& entry) {
+    takenBack_ = entry.Copy;
+    FollowShownCopy();
+    // The project holds edits its file does not, and the copy shown holds them as they are.
+    edited_ = true;
+    copyHoldsEdits_ = shownCopy_ == entry.Copy;
+}
+
 void MainWindow::EditsGone() {
+    // Saved or dropped: kept edits taken back are the project's own file's content now, or gone.
+    takenBack_ = 0;
     edited_ = false;
     copyHoldsEdits_ = false;
     ++keptEpoch_;
@@ -892,7 +915,7 @@ int MainWindow::KeptTarget() {
 }
 
 void MainWindow::FollowShownCopy() {
-    const int copy = RuntimeMode ? 0 : keptCopies_->CopyOf(currentFile_);
+    const int copy = RuntimeMode ? 0 : takenBack_ ? takenBack_ : keptCopies_->CopyOf(currentFile_);
     if (copy == shownCopy_) return;
     if (shownCopy_) keptCopies_->Release(shownCopy_);
     // Held while shown, so that no other window's run or kept write replaces it; a copy that
@@ -941,16 +964,22 @@ bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
 void MainWindow::KeptWriteDue() {
     if (closed_ || closeFromSignal_ || ClosingBySignal() || RuntimeMode || !edited_ || copyHoldsEdits_)
         return;
-    // Not while a button is held or a move is under way, nor during a start, a run or a step:
-    // the copy holds what the user made, not half of a move or the states of a run. Objects
-    // pasted or duplicated that hang at the cursor (placing) are kept where they hang, and a
-    // wire being drawn with the segments its clicks placed: either may go on for long.
-    const bool gesture = QGuiApplication::mouseButtons() != Qt::NoButton || MoveUnderway();
-    const bool busy = gesture || SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy();
-    if (busy) {
-        constexpr int kRetryMs = 250;
+    constexpr int kRetryMs = 250;
+    // Not during a start, a run or a step: the copy holds what the user made, not the states
+    // of a run.
+    if (SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy()) {
         keptTimer_.start(kRetryMs);
         return;
+    }
+    // A gesture goes on as long as the button is held, and no earlier edit waits for it: the
+    // copy takes the project as a close now would keep it, as it stood before a move under
+    // way, never half of it. Objects pasted or duplicated that hang at the cursor (placing)
+    // are kept where they hang, and a wire being drawn with the segments its clicks placed.
+    // What the move changes is kept once it has ended.
+    const bool moving = beforeMove_ && MoveUnderway();
+    if (moving) {
+        keptTimer_.start(kRetryMs);
+        if (!beforeMove_->Edited || beforeMove_->CopyHoldsEdits) return;
     }
     // An emptied sheet asks nothing at closing: nothing of it is kept.
     if (!HoldsWork()) return;
@@ -958,14 +987,19 @@ void MainWindow::KeptWriteDue() {
     if (!copy) {
         if (!keptWriteFailed_) qWarning().noquote() << CannotKeepText(AppFolder);
         keptWriteFailed_ = true;
+        TellFolderCannotKeep(CannotKeepText(AppFolder));
         return;
     }
     const KeptCopies::Entry entry{copy, currentFile_};
-    const quint64 edits = editCount_;
+    const quint64 edits = moving ? beforeMove_->Edits : editCount_;
     const quint64 epoch = keptEpoch_;
     keptWriter_->Start(keptCopies_->CopyFile(copy), ProjectBytes(), [this, entry, edits, epoch](int error) {
         KeptWriteEnded(entry, edits, epoch, error);
     });
+}
+
+bool MainWindow::KeptWriteUnderway() const {
+    return keptWriter_->Busy();
 }
 
 void MainWindow::FinishKeptWrite() {
@@ -976,14 +1010,14 @@ void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, q
     const QString file = keptCopies_->CopyFile(entry.Copy);
     if (error) {
         // Told once, and again only after a kept write succeeded; a program folder the user
-        // may not write to is no news worth a box, a full disk is.
-        if (!keptWriteFailed_) {
-            const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
-            if (folderClosed)
-                qWarning().noquote() << CannotWriteText(file, error);
-            else
-                ReportWriteFailure(file, error);
-        }
+        // may not write to stays so: it is told once in the window's life.
+        const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+        const QString text = CannotWriteText(file, error);
+        if (!keptWriteFailed_) qWarning().noquote() << text;
+        if (folderClosed)
+            TellFolderCannotKeep(text);
+        else if (!keptWriteFailed_)
+            TellKeptWriteFailure(text);
         keptWriteFailed_ = true;
         // Older edits of the project kept before stay told, and the next start says that the
         // newest are not among them.
@@ -994,7 +1028,26 @@ void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, q
     // Saved or dropped meanwhile, or closed: nothing of it is to be told.
     if (epoch != keptEpoch_ || closed_ || !settingsIni_) return;
     if (edits == editCount_) copyHoldsEdits_ = true;
+    if (beforeMove_ && beforeMove_->Edits == edits) beforeMove_->CopyHoldsEdits = true;
     NoteKept(entry);
+}
+
+void MainWindow::TellKeptWriteFailure(const QString& text) {
+    // The error output has it already; nobody answers a box at a close.
+    if (closed_ || closeFromSignal_ || ClosingBySignal()) return;
+    // A box that opened in the middle of a gesture would take it from the user's hand.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || MoveUnderway()) {
+        constexpr int kRetryMs = 250;
+        QTimer::singleShot(kRetryMs, this, [this, text] { TellKeptWriteFailure(text); });
+        return;
+    }
+    ShowError(text);
+}
+
+void MainWindow::TellFolderCannotKeep(const QString& text) {
+    if (keptFolderTold_) return;
+    keptFolderTold_ = true;
+    TellKeptWriteFailure(text);
 }
 
 void MainWindow::KeepEditsInBackup() {
@@ -1045,12 +1098,52 @@ QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {
 std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
     open = 0;
     std::vector<KeptCopies::Entry> told;
+    bool damaged = false;
     {
         const KeptCopies::NoteGuard guard(*keptCopies_);
-        // A copy another window holds is that window's own, or being told there.
-        for (const KeptCopies::Entry& entry : keptCopies_->NoteOnDisk())
-            if (keptCopies_->HoldToTell(entry.Copy)) told.push_back(entry);
+        const IniFile disk(settingsIni_->FileName());
+        const std::vector<KeptCopies::Entry> note = KeptCopies::ReadNote(disk);
+        // A copy another window holds is that window's own, or being told there. One that is
+        // gone has nothing left to tell: its entry goes.
+        std::vector<KeptCopies::Entry> gone;
+        for (const KeptCopies::Entry& entry : note) {
+            if (!keptCopies_->HoldToTell(entry.Copy)) continue;
+            if (QFileInfo(keptCopies_->CopyFile(entry.Copy)).isFile()) {
+                told.push_back(entry);
+            } else {
+                keptCopies_->Release(entry.Copy);
+                gone.push_back(entry);
+            }
+        }
+        // A note that cannot be read whole may have lost copies whose edits were never told:
+        // every copy in the program folder that it does not name is told, its project unknown,
+        // before any window may write over it, and the note is written whole again.
+        damaged = !KeptCopies::NoteReadsWhole(disk);
+        std::vector<KeptCopies::Entry> found;
+        for (int copy = 1; damaged && copy <= KeptCopies::kMaxCopies; ++copy) {
+            const bool named = std::any_of(note.begin(), note.end(),
+                                           [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
+            if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy))
+                continue;
+            found.push_back({copy, QString()});
+        }
+        if (!gone.empty() || damaged)
+            SaveSettingsIni([&](IniFile& ini) {
+                for (const KeptCopies::Entry& entry : gone) KeptCopies::EraseEntry(ini, entry);
+                if (damaged) KeptCopies::RewriteNote(ini, found);
+            });
+        told.insert(told.end(), found.begin(), found.end());
+        std::sort(told.begin(), told.end(),
+                  [](const KeptCopies::Entry& a, const KeptCopies::Entry& b) { return a.Copy < b.Copy; });
     }
+    if (damaged && !ClosingBySignal())
+        ShowError(tr3("Der Vermerk nicht gespeicherter Änderungen in \"%1\" war beschädigt. Jede "
+                      "Sicherungskopie im Programmordner, die er nicht nennt, wird gezeigt.",
+                      "The note of unsaved edits in \"%1\" was damaged. Every kept copy in the program "
+                      "folder that it does not name is shown.",
+                      "La note des modifications non enregistrées dans \"%1\" était endommagée. Chaque "
+                      "copie gardée dans le dossier du programme qu'elle ne nomme pas est montrée.")
+                      .arg(QDir::toNativeSeparators(settingsIni_->FileName())));
     // The note keeps every copy told until the user has dealt with it: opened (the window then
     // answers for it) or dropped. Any other answer, a box closed by a signal, a kill or a lost
     // display while it is shown, leaves it to the next start, and no window writes into it
@@ -1128,6 +1221,9 @@ void MainWindow::SaveSettingsIni(const std::function<void(IniFile&)>& changeNote
 }
 
 bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
+    // A kept write under way ends first: when it writes the same file (a kept copy saved by
+    // hand), the newest bytes must land last.
+    FinishKeptWrite();
     // A failed write keeps the old file. A quiet write (the safety copy) says nothing about a
     // folder the user may not write to, but a full disk is worth knowing.
     const int error = WriteFileReplacing(name, bytes);
@@ -1260,6 +1356,10 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
 }
 
 bool MainWindow::OpenProject(const QString& nameGiven) {
+    return ReadProject(nameGiven, nullptr);
+}
+
+bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* takenBack) {
     if (!QuerySaveChanges()) return false;
     FrontPanelLink& panel = *links_.FrontPanel;
     panel.Hide();
@@ -1273,7 +1373,12 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     // "lnk/../P.prj" lies beside the folder `lnk` leads to, not beside `lnk`: the name is
     // cleaned as a text only where that leads to the same file.
     if (const QString clean = QDir::cleanPath(name); RealPath(clean) == RealPath(name)) name = clean;
-    const QString folder = QFileInfo(RealPath(name)).absolutePath();
+    // Kept edits taken back are read from their copy but are the project they belong to: its
+    // name, its folder (where its relative names resolve) and its place in the recent list. An
+    // unnamed circuit's stay unnamed.
+    if (takenBack && nameGiven.isEmpty()) name.clear();
+    const QString readFrom = takenBack ? keptCopies_->CopyFile(takenBack->Copy) : name;
+    const QString folder = QFileInfo(RealPath(name.isEmpty() ? readFrom : name)).absolutePath();
     QDir::setCurrent(folder);
     ResetProject();
     if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
@@ -1287,7 +1392,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     };
     try {
         const GiveWayToClose giveWay;
-        QByteArray data = ReadFileOrThrow(name);
+        QByteArray data = ReadFileOrThrow(readFrom);
         yieldToClose();
         const QString sha = RuntimeMode ? QString() : ProjectTrust::Sha256(data);
         ValueReader header(data.left(CompModPrefix().size() + kProjectHeaderSize), StreamKind::File,
@@ -1311,13 +1416,15 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
         mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
-        if (!RuntimeMode) trust_->OpenedWithHash(name, sha, ActiveContentToConfirm(*mainSheet_));
-        AddRecentProject(name);
+        if (!RuntimeMode)
+            trust_->OpenedWithHash(name.isEmpty() ? readFrom : name, sha,
+                                   ActiveContentToConfirm(*mainSheet_));
+        if (!name.isEmpty()) AddRecentProject(name);
         MoveFormsOntoScreen();
     } catch (const ReadGaveWay&) {
         cancelled = true;
     } catch (const std::exception& e) {
-        error = CannotReadText(name, e);
+        error = CannotReadText(readFrom, e);
     }
     if (!error.isEmpty() || cancelled) {
         // Nothing of a file that cannot be read stays, and nothing stays under its name.
@@ -1335,6 +1442,7 @@ bool MainWindow::OpenProject(const QString& nameGiven) {
     // What reading did to fit the project to this screen is no edit.
     EditsGone();
     FollowShownCopy();
+    if (takenBack && error.isEmpty() && !cancelled) TookBack(*takenBack);
     if (!error.isEmpty()) {
         if (!RuntimeMode) ShowError(error);
         return false;
@@ -1407,7 +1515,9 @@ void MainWindow::Speichern1Click() {
 }
 
 bool MainWindow::SaveUnderCurrentName() {
-    return currentFile_.isEmpty() ? SaveUnderNewName() : SaveProject(currentFile_);
+    // Kept edits taken back whose project is gone are saved under a name the user gives.
+    const bool named = !currentFile_.isEmpty() && !(takenBack_ && !QFileInfo::exists(currentFile_));
+    return named ? SaveProject(currentFile_) : SaveUnderNewName();
 }
 
 void MainWindow::Speichernals1Click() {

@@ -74,10 +74,13 @@ public:
     // the user-interface thread) and the note of kept edits names it; `ms` is that moment.
     void SetKeptWriteDelayMs(int ms) { keptDelayMs_ = ms; }
     // The kept write, due now: the project's bytes are made here, the write goes beside. A
-    // gesture under way, a run or a write still under way put it off a little.
+    // run or a write still under way put it off a little; during a gesture it writes the
+    // project as a close then would keep it.
     void KeptWriteDue();
     // Waits for a kept write under way and notes it.
     void FinishKeptWrite();
+    // A kept write is under way (not yet finished and noted).
+    bool KeptWriteUnderway() const;
     // The kept copy this window shows and holds (0: none).
     int ShownCopy() const { return shownCopy_; }
 
@@ -325,6 +328,14 @@ private:
     std::vector<KeptCopies::Entry> TellKeptEdits(int& open);
     // The text of the box that tells `entry`.
     QString KeptEntryText(const KeptCopies::Entry& entry) const;
+    // "Öffnen" in the box that tells `entry`: the kept edits become the project they belong to,
+    // its name shown and the edits unsaved, the copy held and noted until they are saved or
+    // dropped.
+    void TakeBackKeptEdits(const KeptCopies::Entry& entry);
+    // Reads the project `nameGiven`; with `takenBack`, from that kept copy (OpenProject).
+    bool ReadProject(const QString& nameGiven, const KeptCopies::Entry* takenBack);
+    // The project just read is the kept edits of `entry`, taken back.
+    void TookBack(const KeptCopies::Entry& entry);
     // A command changed the project: it now holds edits its file does not.
     void MarkEdited();
     // The project's file holds the project, or its edits were dropped: nothing is kept of them
@@ -334,6 +345,10 @@ private:
     int KeptTarget();
     // Names `entry` in the note as this window's; false when the settings could not be written.
     bool NoteKept(const KeptCopies::Entry& entry);
+    // Tells a failed kept write in a box, once no button is held.
+    void TellKeptWriteFailure(const QString& text);
+    // A program folder where no copy can be written: told once in the window's life.
+    void TellFolderCannotKeep(const QString& text);
     // The end of a kept write.
     void KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error);
     // The newest edits could not be written into kept copy `copy`: when it holds older ones of
@@ -417,9 +432,14 @@ private:
     quint64 keptEpoch_ = 0;
     // The kept copy shown and held (0: none), and this window's entry in the note (copy 0: none).
     int shownCopy_ = 0;
+    // The kept copy whose edits were taken back from the box and are shown under their
+    // project's name (0: none); it is the copy shown.
+    int takenBack_ = 0;
     KeptCopies::Entry noted_;
     // The last kept write failed (and was told); told again once one succeeded.
     bool keptWriteFailed_ = false;
+    // That no copy can be written in the program folder was told.
+    bool keptFolderTold_ = false;
     // The project as it stood before the move under way, taken at the move's first change:
     // whatever writes the project during the move (a close, a save) takes this whole state,
     // never a half-moved one.
@@ -427,6 +447,8 @@ private:
         QByteArray Bytes;
         bool Edited = false;
         bool CopyHoldsEdits = false;
+        // The edit count then (editCount_).
+        quint64 Edits = 0;
     };
     std::optional<BeforeMove> beforeMove_;
     std::unique_ptr<IniFile> hardwareLinksIni_;
@@ -480,7 +502,7 @@ private:
     QTimer fastPump_;      // fast mode: batches of steps per round of the event loop
     // Whether the event loop has work, asked after each batch of the fast loop.
     PendingEvents pending_;
-    QTimer closeTimer_;    // retries a close refused while running
+    QTimer closeTimer_;  // retries a close refused while running
 
     QSplashScreen* splash_ = nullptr;
     SheetView* view_ = nullptr;

@@ -140,6 +140,8 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
     // P.prj holds two LEDs; the session places a third (the edit before the gesture), then
     // starts a gesture, holds it, and the signal comes. The kept copy, opened again, holds the
     // three LEDs where they stood before the gesture began, and what the gesture finished.
+    // The same once more without the signal: the kept write of the edit comes while the
+    // gesture is held (it waits for no release), and then the program is killed.
     ASSERT_NO_FATAL_FAILURE(WriteProject());
 
     const QPoint wireFrom(1000, 5000), wireTo(3000, 5000);
@@ -200,34 +202,44 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
          },
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // Right after an edit: its kept write would come long after the signal.
-        MainWindow& w = StartEdited(c.keptBefore ? 50 : 60000);
-        ASSERT_FALSE(HasFatalFailure());
-        if (c.keptBefore) {
-            ASSERT_TRUE(ProcessEventsUntil([this] { return QFile::exists(Path("Backup.prj")); }));
-            ProcessEventsFor(100);
-        } else {
-            ASSERT_FALSE(QFile::exists(Path("Backup.prj")));
-        }
-        const Places before = PlacesOf(w);
-        ASSERT_EQ(before.OnSheet.size(), 3u);
-        {
-            const HeldButton held;
-            c.gesture(w);
-            w.CloseFromSignal();
-            EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
-        }
-        window.reset();
-        closed = false;
+    const auto kept = [this] { return QFile::exists(Path("Backup.prj")); };
+    for (const bool killed : {false, true})
+        for (const Case& c : cases) {
+            // Killed: the kept write of the edit before the gesture comes during the gesture.
+            if (killed && c.keptBefore) continue;
+            SCOPED_TRACE(std::string(c.what) + (killed ? ", killed" : ", closed by signal"));
+            // Right after an edit: its kept write would come long after the signal.
+            MainWindow& w = StartEdited(c.keptBefore || killed ? 50 : 60000);
+            ASSERT_FALSE(HasFatalFailure());
+            if (c.keptBefore) {
+                ASSERT_TRUE(ProcessEventsUntil(kept));
+                ProcessEventsFor(100);
+            } else {
+                ASSERT_FALSE(kept());
+            }
+            const Places before = PlacesOf(w);
+            ASSERT_EQ(before.OnSheet.size(), 3u);
+            {
+                const HeldButton held;
+                c.gesture(w);
+                if (killed) {
+                    EXPECT_TRUE(ProcessEventsUntil(kept, 5000)) << "the kept write waits for the release";
+                    // Killed while the button is still held.
+                    window.reset();
+                } else {
+                    w.CloseFromSignal();
+                    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }, 3000));
+                }
+            }
+            window.reset();
+            closed = false;
 
-        MainWindow& again = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
-        ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));
-        EXPECT_EQ(PlacesOf(again), before);
-        EXPECT_EQ(Wires(again.MainSheet()), c.wires);
-        window.reset();
-    }
+            MainWindow& again = Start(QStringLiteral("zenvarit40"), {}, RealPanel());
+            ASSERT_TRUE(again.OpenProject(Path("Backup.prj")));
+            EXPECT_EQ(PlacesOf(again), before);
+            EXPECT_EQ(Wires(again.MainSheet()), c.wires);
+            window.reset();
+        }
 }
 
 TEST_F(GestureCloseTest, ASaveDuringAMoveWritesTheProjectAsItStoodBeforeAndTheMoveStaysUnsaved) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -333,7 +334,8 @@ TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {
 }
 
 TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
-    for (const char* name : {"a.prj", "b.prj", "c.prj", "d.prj"}) WriteFile(Path(name), ProjectBytes(0, false));
+    for (const char* name : {"a.prj", "b.prj", "c.prj", "d.prj"})
+        WriteFile(Path(name), ProjectBytes(0, false));
     MainWindow& w = Start();
     w.FirstShow();
     // Each project entering the recent list writes the settings; cut short, the first failure
@@ -710,16 +712,15 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
              EXPECT_TRUE(ProcessEventsUntil([&] { return LabelsIn(Path("Backup.prj")) == 4; }));
          },
          4},
-        {"edited during a drag, kept once it ended, then killed",
+        {"edited, then a drag held: kept during it, then killed",
          [&](MainWindow& w) {
              DuplicateAll(w);
-             // The copies hang at the cursor; then a move of them by the mouse, under way.
+             // The copies hang at the cursor; then a move of them by the mouse, under way: the
+             // edit before it does not wait for its end.
              w.MainSheet().EditMode = 1;
              w.MainSheet().Dragging = true;
-             ProcessEventsFor(400);
-             EXPECT_FALSE(QFile::exists(Path("Backup.prj"))) << "written during the drag";
-             w.MainSheet().Dragging = false;
              EXPECT_TRUE(ProcessEventsUntil(noted));
+             w.MainSheet().Dragging = false;
          },
          2},
         {"edited, kept, then saved, then killed",
@@ -748,6 +749,22 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
              EXPECT_TRUE(w.SaveUnderCurrentName());
              w.FinishKeptWrite();
              EXPECT_FALSE(noted());
+         },
+         0},
+        // The copy saved by hand is the file the kept write writes: the save's newer bytes
+        // must land last.
+        {"Backup.prj opened by hand, edited, saved while its kept write was under way, then killed",
+         [&](MainWindow& w) {
+             WriteFile(Path("Backup.prj"), ProjectBytes(1, false));
+             ASSERT_TRUE(w.OpenProject(Path("Backup.prj")));
+             DuplicateAll(w);
+             w.KeptWriteDue();
+             w.MainSheet().EditMode = 1;
+             w.MainSheet().Dragging = false;
+             DuplicateAll(w);
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             EXPECT_FALSE(w.KeptWriteUnderway()) << "the save did not wait for the kept write";
+             EXPECT_EQ(LabelsIn(Path("Backup.prj")), 4);
          },
          0},
         {"edited, another project opened answering No while the kept write was under way, then killed",
@@ -834,45 +851,100 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
     }
 }
 
-TEST_F(AppTest, KeptEditsTakenBackFromTheBoxOpenAndStayNotedUntilSavedOrDropped) {
+namespace {
+
+// Answers the next file dialog the window opens by choosing `name`.
+void ChooseInNextFileDialog(const QString& name) {
+    QTimer::singleShot(0, [name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return ChooseInNextFileDialog(name);
+        dialog->selectFile(name);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+}  // namespace
+
+TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) {
     // Two earlier windows kept their edits: a.prj's (five labels) in "Backup.prj", b.prj's in
-    // "Backup-2.prj". The editor starts on p.prj; "Öffnen" in the first box opens "Backup.prj"
-    // instead, and the second box no longer offers to open. The copy shown stays noted as
-    // a.prj's edits until the window saves them under a name of its own or drops them; a kill
-    // while it is shown leaves both copies to the next start.
+    // "Backup-2.prj". The editor starts on p.prj; "Öffnen" in the first box opens a.prj's edits
+    // instead, and the second box no longer offers to open. The window shows a.prj with the
+    // edits unsaved, and the recent list names a.prj, never the copy. The copy stays held and
+    // noted as a.prj's edits until the window saves them (Save writes a.prj; where a.prj is
+    // gone, Save asks a name) or drops them; a kill or a close by signal while they are shown
+    // leaves both copies to the next start, still under a.prj's name.
     const QString settings = Path("Settings/VELQAR.INI");
     const QString copy1 = Path("Backup.prj"), copy2 = Path("Backup-2.prj");
     const KeptCopies::Entry a{1, Path("a.prj")}, b{2, Path("b.prj")};
     WriteFile(Path("p.prj"), ProjectBytes(1, false));
     struct Case {
         const char* what;
+        // a.prj exists (with one label).
+        bool projectExists;
         // What the user does once the copy is open; the window is then killed, unless closed.
         std::function<void(MainWindow&)> then;
         std::vector<KeptCopies::Entry> noted;
+        // The labels a.prj holds at the end (0: none there); "Backup.prj" keeps its five.
+        int savedLabels = 0;
     };
     const Case cases[] = {
-        {"nothing", [](MainWindow&) {}, {a, b}},
-        {"saved under a name of the user's",
-         [this](MainWindow& w) { EXPECT_TRUE(w.SaveProject(Path("mine.prj"))); },
+        {"nothing", true, [](MainWindow&) {}, {a, b}, 1},
+        {"saved with Save",
+         true,
+         [this](MainWindow& w) {
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             EXPECT_EQ(w.ShownCopy(), 0) << "the copy is still held";
+         },
+         {b},
+         5},
+        {"its project gone, saved with Save under a name chosen",
+         false,
+         [this](MainWindow& w) {
+             ChooseInNextFileDialog(Path("mine.prj"));
+             EXPECT_TRUE(w.SaveUnderCurrentName());
+             EXPECT_EQ(LabelsIn(Path("mine.prj")), 5);
+             EXPECT_EQ(w.CurrentFileName(), Path("mine.prj"));
+         },
          {b}},
+        {"saved under a name of the user's",
+         true,
+         [this](MainWindow& w) { EXPECT_TRUE(w.SaveProject(Path("mine.prj"))); },
+         {b},
+         1},
         {"closed answering No",
+         true,
          [this](MainWindow& w) {
              answer = QMessageBox::No;
              w.close();
              EXPECT_TRUE(closed);
          },
-         {b}},
+         {b},
+         1},
         {"another project opened answering No",
+         true,
          [this](MainWindow& w) {
              answer = QMessageBox::No;
              EXPECT_TRUE(w.OpenProject(Path("p.prj")));
          },
-         {b}},
+         {b},
+         1},
+        {"edited, then closed by signal",
+         true,
+         [this](MainWindow& w) {
+             DuplicateAll(w);
+             w.CloseFromSignal();
+             EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
+             EXPECT_EQ(LabelsIn(Path("Backup.prj")), 10);
+         },
+         {a, b},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(copy1, ProjectBytes(5, false));
         WriteFile(copy2, ProjectBytes(3, false));
+        QFile::remove(Path("a.prj"));
+        if (c.projectExists) WriteFile(Path("a.prj"), ProjectBytes(1, false));
         QFile::remove(settings);
         {
             IniFile note(settings);
@@ -888,7 +960,10 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxOpenAndStayNotedUntilSavedOrDropped)
         };
         w.FirstShow();
         EXPECT_EQ(offered, (std::vector<bool>{true, false}));
-        EXPECT_EQ(w.CurrentFileName(), copy1);
+        EXPECT_EQ(w.CurrentFileName(), a.Project);
+        EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("a.prj]"))) << w.windowTitle().toStdString();
+        EXPECT_TRUE(w.HoldsEdits()) << "the edits taken back count as saved";
+        EXPECT_EQ(w.RecentProjects(), QStringList{a.Project});
         EXPECT_EQ(w.ShownCopy(), 1);
         EXPECT_EQ(LabelsIn(copy1), 5);
         EXPECT_EQ(NonWireCount(w.MainSheet()), 6);
@@ -898,8 +973,123 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxOpenAndStayNotedUntilSavedOrDropped)
         window.reset();
         closed = false;
         EXPECT_EQ(NoteIn(settings), c.noted);
+        EXPECT_EQ(LabelsIn(Path("a.prj")), c.savedLabels);
         EXPECT_EQ(LabelsIn(copy2), 3);
+        QFile::remove(Path("mine.prj"));
     }
+}
+
+TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
+    // What the start finds of kept edits: the note's entries and the copies in the program
+    // folder. A copy the note names that is gone is not told, and its entry goes. A note that
+    // cannot be read whole is said once: every copy it does not name is told (its project
+    // unknown) and noted, so that no window writes over it before the user has answered. Two
+    // starts, each box answered "Später": the second tells the same copies, and says nothing
+    // more of the note.
+    const QString settings = Path("Settings/VELQAR.INI");
+    const KeptCopies::Entry a{1, Path("a.prj")}, b{2, Path("b.prj")}, unknown3{3, QString()};
+    const auto copyFile = [this](int copy) {
+        return Path(copy == 1 ? QStringLiteral("Backup.prj") : QStringLiteral("Backup-%1.prj").arg(copy));
+    };
+    const auto told = [&](const KeptCopies::Entry& e) {
+        const QString copy = copyFile(e.Copy);
+        return e.Project.isEmpty()
+                   ? QStringLiteral("Die nicht gespeicherte Schaltung steht in \"%1\".").arg(copy)
+                   : QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".")
+                         .arg(e.Project, copy);
+    };
+    struct Case {
+        const char* what;
+        // The settings file's [Backup] section as the start finds it.
+        QByteArray section;
+        std::vector<int> copies;
+        std::vector<KeptCopies::Entry> tells;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a copy noted is gone",
+         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdits2=" + Path("b.prj").toUtf8(),
+         {1},
+         {a},
+         false},
+        {"a key the note never writes",
+         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdit3=" + Path("b.prj").toUtf8(),
+         {1, 3},
+         {a, unknown3},
+         true},
+        {"a mark of lost edits without its copy", "KeptEdits3Lost=1", {3}, {unknown3}, true},
+        {"a mark of lost edits that is not set",
+         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEditsLost=0",
+         {1, 3},
+         {a, unknown3},
+         true},
+        {"a whole note",
+         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdits2=" + Path("b.prj").toUtf8(),
+         {1, 2, 3},
+         {a, b},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int copy : {1, 2, 3}) QFile::remove(copyFile(copy));
+        for (const int copy : c.copies) WriteFile(copyFile(copy), ProjectBytes(copy, false));
+        WriteFile(settings, "[Backup]\r\n" + c.section + "\r\n");
+        QStringList expected;
+        for (const KeptCopies::Entry& e : c.tells) expected << told(e);
+        for (const int start : {1, 2}) {
+            SCOPED_TRACE(start);
+            keptTold.clear();
+            errors.clear();
+            MainWindow& w = Start();
+            w.FirstShow();
+            EXPECT_EQ(keptTold, expected);
+            EXPECT_EQ(errors.size(), c.damaged && start == 1 ? 1 : 0) << errors.join(u'\n').toStdString();
+            EXPECT_EQ(NoteIn(settings), c.tells);
+            // An edit kept now goes to a copy nobody told.
+            WriteFile(Path("p.prj"), ProjectBytes(1, false));
+            ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+            w.SetKeptWriteDelayMs(10);
+            DuplicateAll(w);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return NoteIn(settings).size() == c.tells.size() + 1; }));
+            for (const KeptCopies::Entry& e : c.tells) {
+                EXPECT_EQ(LabelsIn(copyFile(e.Copy)), e.Copy)
+                    << "written over: " << copyFile(e.Copy).toStdString();
+            }
+            window.reset();
+            // The edit's copy leaves the note again for the next start.
+            std::vector<KeptCopies::Entry> note = NoteIn(settings);
+            IniFile ini(settings);
+            for (const KeptCopies::Entry& e : note)
+                if (e.Project == Path("p.prj")) {
+                    KeptCopies::EraseEntry(ini, e);
+                    QFile::remove(copyFile(e.Copy));
+                }
+            ASSERT_TRUE(SaveIni(ini));
+        }
+    }
+}
+
+TEST_F(AppTest, AFolderWhereNoCopyCanBeWrittenIsToldOnce) {
+    // No copy can be had: no locks ("Backup.lock" is a folder) and every name a window could
+    // create its copy under is taken. The first edit that cannot be kept says so in a box, the
+    // next ones say nothing more.
+    QDir().mkpath(Path("Backup.lock"));
+    for (int copy = 2; copy <= KeptCopies::kMaxCopies; ++copy)
+        WriteFile(Path(QStringLiteral("Backup-%1.prj").arg(copy)), QByteArray());
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    MainWindow& w = Start();
+    w.SetKeptWriteDelayMs(10);
+    w.FirstShow();
+    ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+    DuplicateAll(w);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !errors.isEmpty(); }));
+    w.MainSheet().EditMode = 1;
+    w.MainSheet().Dragging = false;
+    DuplicateAll(w);
+    w.KeptWriteDue();
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral("Die nicht gespeicherten Änderungen konnten nicht in \"") +
+                          QDir::toNativeSeparators(Path("")) + QStringLiteral("\" gesichert werden.")});
 }
 
 TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {

@@ -3520,7 +3520,7 @@ kept_copy_shown_outlives_another_windows_run)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Backup.prj") &
     pid_b=$!
     answer_box "B does not tell the kept edits"
-    window_shown 'Backup\.prj\]$' 60 >/dev/null || fail "B does not show Backup.prj"
+    window_shown 'Labels\.prj\]$' 60 >/dev/null || fail "B does not show the edits of Labels.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
     pid_a=$!
     wait_for '[ -f "$work/prog/Backup-2.prj" ]' 60 || fail "A's run did not write Backup-2.prj"
@@ -3629,14 +3629,14 @@ told_kept_edits_stay_until_dropped)
 
 kept_edits_taken_back_from_the_box)
     # Session 1 keeps its edits in "Backup.prj". The next start, given A.prj on its command line,
-    # tells them; "Öffnen" (the default: Return) opens "Backup.prj" instead of A.prj. Ended by
-    # SIGTERM unedited, the copy shown keeps the four labels and stays noted: the start after
-    # tells it again.
+    # tells them; "Öffnen" (the default: Return) opens them, as Labels.prj's, instead of A.prj.
+    # Ended by SIGTERM unedited, the copy shown keeps the four labels and stays noted: the start
+    # after tells it again.
     first_session_keeps_its_edits
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
     pid=$!
     answer_kept_box Return "the next start does not tell the kept edits"
-    window_shown 'Backup\.prj\]$' 30 >/dev/null || fail "\"Öffnen\" did not open Backup.prj"
+    window_shown 'Labels\.prj\]$' 30 >/dev/null || fail "\"Öffnen\" did not open the edits of Labels.prj"
     [ -z "$(xdotool search --onlyvisible --name 'A\.prj\]$' 2>/dev/null)" ] ||
         fail "A.prj was opened over the edits taken back"
     sleep 1
@@ -3645,6 +3645,82 @@ kept_edits_taken_back_from_the_box)
     start_while_the_box_is_shown "the start after"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not tell the copy shown: $(cat "$work/errors")"
+    ;;
+
+kept_edits_opened_from_the_box_and_saved)
+    # Session 1 duplicates the two labels of Labels.prj and, once the kept copy holds the four,
+    # is killed (SIGKILL). The next start tells them; "Öffnen" shows them as Labels.prj's, and
+    # Ctrl+S writes them into Labels.prj. That window closes, then A.prj runs (/RUN), its run's
+    # copy "Backup.prj": Labels.prj still holds the four labels.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "the next start does not tell the kept edits"
+    if main=$(window_shown 'Labels\.prj\]$' 30); then
+        focus_window "$main" || true
+        xdotool key ctrl+s
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 4 ]' 10 || fail "Ctrl+S did not write the edits into Labels.prj"
+    else
+        fail "\"Öffnen\" does not show the edits as Labels.prj's"
+    fi
+    end_program "$pid" "session 2: exit code"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
+    pid=$!
+    wait_for '[ "$(labels_in "$work/prog/Backup.prj" Aaaa)" -eq 2 ]' 60 || fail "A.prj's run did not write Backup.prj"
+    end_program "$pid" "the run: exit code"
+    [ "$(labels_in "$work/Labels.prj")" -eq 4 ] || fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not 4"
+    ;;
+
+kept_edits_opened_from_the_box_then_signal)
+    # Session 1 keeps its edits in "Backup.prj". The next start opens them from the box
+    # ("Öffnen"), duplicates the four labels and ends by SIGTERM: "Backup.prj" holds the eight,
+    # and the start after names Labels.prj as their project.
+    first_session_keeps_its_edits
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "the next start does not tell the kept edits"
+    duplicate_labels 'Labels\.prj\]$' "session 2: "
+    end_program "$pid" "session 2: exit code"
+    backup_holds_labels "session 2: " 8
+    start_while_the_box_is_shown "the start after"
+    grep -q '/Labels\.prj".*/Backup\.prj"' "$work/errors" ||
+        fail "the box does not name Labels.prj: $(cat "$work/errors")"
+    ;;
+
+kept_write_during_a_held_button)
+    # An LED taken from the palette is dropped on the sheet, and at once the button is pressed
+    # on the bare sheet and held (a rubber band): the kept write of the drop does not wait for
+    # the release. The kept copy holds the LED while the button is down; SIGKILL leaves it there.
+    make_program_folder zenvarit40
+    if start_on_parts_project; then
+        xdotool mousemove --window "$main" 133 150 click 1
+        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
+            fail "the part taken from the palette does not hang at the view's centre"
+        xdotool mousemove --window "$main" 350 450
+        sleep 0.3
+        xdotool mousemove --window "$main" 400 500
+        sleep 0.5
+        # The press far from the drop, so that the two make no double click.
+        xdotool click 1 mousemove --window "$main" 800 600 mousedown 1
+        wait_for 'grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null' 10 ||
+            fail "the LED dropped was not kept while the button was held"
+        kill -KILL "$pid"
+        wait "$pid" 2>/dev/null
+        xdotool mouseup 1
+        grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null || fail "the kept copy lost the LED"
+        cmp -s "$here/fixtures/Run program.prj" "$work/Teile.prj" || fail "the project was changed"
+    else
+        fail "the editor did not show the project"
+        end_program "$pid"
+    fi
     ;;
 
 signal_during_a_drag_keeps_the_project_before_it)
