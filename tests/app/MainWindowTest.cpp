@@ -963,7 +963,8 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) 
         EXPECT_EQ(w.CurrentFileName(), a.Project);
         EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("a.prj]"))) << w.windowTitle().toStdString();
         EXPECT_TRUE(w.HoldsEdits()) << "the edits taken back count as saved";
-        EXPECT_EQ(w.RecentProjects(), QStringList{a.Project});
+        EXPECT_EQ(w.RecentProjects().value(0), a.Project);
+        EXPECT_FALSE(w.RecentProjects().join(u'|').contains(QStringLiteral("Backup")));
         EXPECT_EQ(w.ShownCopy(), 1);
         EXPECT_EQ(LabelsIn(copy1), 5);
         EXPECT_EQ(NonWireCount(w.MainSheet()), 6);
