@@ -209,7 +209,9 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
             if (killed && c.keptBefore) continue;
             SCOPED_TRACE(std::string(c.what) + (killed ? ", killed" : ", closed by signal"));
             // Right after an edit: its kept write would come long after the signal.
-            MainWindow& w = StartEdited(c.keptBefore || killed ? 50 : 60000);
+            // Killed: the kept write comes once the gesture has begun (showing the panel takes a
+            // moment).
+            MainWindow& w = StartEdited(c.keptBefore ? 50 : killed ? 300 : 60000);
             ASSERT_FALSE(HasFatalFailure());
             if (c.keptBefore) {
                 ASSERT_TRUE(ProcessEventsUntil(kept));

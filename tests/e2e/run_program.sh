@@ -3696,9 +3696,10 @@ kept_edits_opened_from_the_box_then_signal)
     ;;
 
 kept_write_during_a_held_button)
-    # An LED taken from the palette is dropped on the sheet, and at once the button is pressed
-    # on the bare sheet and held (a rubber band): the kept write of the drop does not wait for
-    # the release. The kept copy holds the LED while the button is down; SIGKILL leaves it there.
+    # An LED taken from the palette is dropped on the sheet and kept. Then it is deleted (Delete)
+    # and at once the button is pressed on the bare sheet and held (a rubber band): the kept
+    # write of the deletion does not wait for the release. While the button is down the kept
+    # copy no longer holds the LED; SIGKILL leaves it so.
     make_program_folder zenvarit40
     if start_on_parts_project; then
         xdotool mousemove --window "$main" 133 150 click 1
@@ -3708,14 +3709,17 @@ kept_write_during_a_held_button)
         sleep 0.3
         xdotool mousemove --window "$main" 400 500
         sleep 0.5
-        # The press far from the drop, so that the two make no double click.
-        xdotool click 1 mousemove --window "$main" 800 600 mousedown 1
-        wait_for 'grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null' 10 ||
-            fail "the LED dropped was not kept while the button was held"
+        xdotool click 1
+        wait_for 'grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null' 10 || fail "the LED dropped was not kept"
+        focus_window "$main" || true
+        xdotool key Delete mousemove --window "$main" 800 600 mousedown 1
+        wait_for '! grep -q TBTLed "$work/prog/Backup.prj"' 10 ||
+            fail "the deletion was not kept while the button was held"
         kill -KILL "$pid"
         wait "$pid" 2>/dev/null
         xdotool mouseup 1
-        grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null || fail "the kept copy lost the LED"
+        ! grep -q TBTLed "$work/prog/Backup.prj" || fail "the kept copy holds the LED deleted"
+        grep -q TBTPulse "$work/prog/Backup.prj" || fail "the kept copy lost the project's parts"
         cmp -s "$here/fixtures/Run program.prj" "$work/Teile.prj" || fail "the project was changed"
     else
         fail "the editor did not show the project"
