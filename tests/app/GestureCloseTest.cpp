@@ -153,6 +153,9 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
         std::function<void(MainWindow&)> gesture;
         // The wires the kept copy holds.
         std::vector<std::pair<QPoint, QPoint>> wires;
+        // Also run killed while the gesture is held, once the edit's kept write has come
+        // meanwhile; not on the panel, whose window takes a moment of its own to show.
+        bool killedToo = true;
     };
     const auto moveOnSheet = [](MainWindow& w) {
         TPlatine& sheet = w.MainSheet();
@@ -180,7 +183,7 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
         {"a component moved on the sheet, its copy written before", true, moveOnSheet, {}},
         {"a component moved on the sheet right after an edit", false, moveOnSheet, {}},
         {"an element moved on the panel, its copy written before", true, moveOnPanel, {}},
-        {"an element moved on the panel right after an edit", false, moveOnPanel, {}},
+        {"an element moved on the panel right after an edit", false, moveOnPanel, {}, false},
         {"a wire being drawn: the piece clicked stays, the end at the mouse does not",
          false,
          [&](MainWindow& w) {
@@ -206,12 +209,11 @@ TEST_F(GestureCloseTest, ACloseBySignalDuringAGestureKeepsTheLastWholeState) {
     for (const bool killed : {false, true})
         for (const Case& c : cases) {
             // Killed: the kept write of the edit before the gesture comes during the gesture.
-            if (killed && c.keptBefore) continue;
+            if (killed && (c.keptBefore || !c.killedToo)) continue;
             SCOPED_TRACE(std::string(c.what) + (killed ? ", killed" : ", closed by signal"));
             // Right after an edit: its kept write would come long after the signal.
-            // Killed: the kept write comes once the gesture has begun (showing the panel takes a
-            // moment).
-            MainWindow& w = StartEdited(c.keptBefore ? 50 : killed ? 300 : 60000);
+            // Killed: the kept write comes once the gesture has begun.
+            MainWindow& w = StartEdited(c.keptBefore || killed ? 50 : 60000);
             ASSERT_FALSE(HasFatalFailure());
             if (c.keptBefore) {
                 ASSERT_TRUE(ProcessEventsUntil(kept));
