@@ -1072,8 +1072,8 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
 
 TEST_F(AppTest, AFolderWhereNoCopyCanBeWrittenIsToldOnce) {
     // No copy can be had: no locks ("Backup.lock" is a folder) and every name a window could
-    // create its copy under is taken. The first edit that cannot be kept says so in a box, the
-    // next ones say nothing more.
+    // create its copy under is taken. The first edit that cannot be kept says so in a box, once
+    // the move under way has ended; the next ones say nothing more.
     QDir().mkpath(Path("Backup.lock"));
     for (int copy = 2; copy <= KeptCopies::kMaxCopies; ++copy)
         WriteFile(Path(QStringLiteral("Backup-%1.prj").arg(copy)), QByteArray());
@@ -1083,9 +1083,13 @@ TEST_F(AppTest, AFolderWhereNoCopyCanBeWrittenIsToldOnce) {
     w.FirstShow();
     ASSERT_TRUE(w.OpenProject(Path("p.prj")));
     DuplicateAll(w);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !errors.isEmpty(); }));
+    // A move under way: the box waits for its end, not to take the move from the user's hand.
     w.MainSheet().EditMode = 1;
+    w.MainSheet().Dragging = true;
+    w.KeptWriteDue();
+    EXPECT_TRUE(errors.isEmpty()) << "told in the middle of a move";
     w.MainSheet().Dragging = false;
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !errors.isEmpty(); }));
     DuplicateAll(w);
     w.KeptWriteDue();
     EXPECT_EQ(errors,
