@@ -522,6 +522,7 @@ TEST_F(ToolsTest, ThePrintoutsOfTheSheetThePartsListAndARecorderLieOnTheirPage) 
             for (int line = 0; line < 2; ++line) {
                 const QRect band(0, int(top + line * height) + 1, page.width(), int(height) - 1);
                 ends[line] = InkBox(page.copy(band)).right();
+                EXPECT_GT(ends[line], ink.left()) << "line " << line << " printed";
             }
             EXPECT_NEAR(ends[0], ends[1], 1) << Text(ink);
         } else if (QLatin1String(p.printout) == QLatin1String("parts list")) {
@@ -984,6 +985,7 @@ TEST_F(ToolsTest, ASecondBuildKeepsWhatTheBuiltProgramsRunsKeptInTheSideFile) {
     // The panel's settings are written anew at every build; the states the built program's
     // runs kept in the same file stay.
     WriteFile(Path("zenvarit40"), "program");
+    QDir().mkpath(Path("out"));
     QString speed = QStringLiteral("1");
     RuntimeBuildSource source;
     source.ExecutablePath = Path("zenvarit40");
