@@ -53,6 +53,7 @@
 #include "core/widgets/HintBox.h"
 #include "platform/CloseBySignal.h"
 #include "instruments/YtRecorder.h"
+#include "platform/IniFile.h"
 #include "tests/support/PdfInfo.h"
 
 namespace {
@@ -484,6 +485,15 @@ TEST_F(ToolsTest, ThePrintoutsOfTheSheetThePartsListAndARecorderLieOnTheirPage) 
              list->AskPdfFileName = [pdf] { return pdf; };
              list->SB_Print->click();
          }},
+        {"parts list with typed columns",
+         [&](const QString& pdf) {
+             TSList* list = window->findChild<TSList*>();
+             ASSERT_TRUE(list);
+             // A tab after one character and one after seven reach the same column.
+             list->SetLines({QStringLiteral("a\tX"), QStringLiteral("abcdefg\tX")});
+             list->AskPdfFileName = [pdf] { return pdf; };
+             list->SB_Print->click();
+         }},
         {"y(t) recorder",
          [&](const QString& pdf) {
              recorder.Graf->ExecPreview = SeenAndPrinted;
@@ -501,7 +511,21 @@ TEST_F(ToolsTest, ThePrintoutsOfTheSheetThePartsListAndARecorderLieOnTheirPage) 
         const QRect ink = InkBox(page);
         ASSERT_FALSE(ink.isEmpty()) << "a blank page";
         EXPECT_TRUE(printable.adjusted(-1, -1, 1, 1).contains(ink)) << Text(ink) << " on " << Text(printable);
-        if (QLatin1String(p.printout) == QLatin1String("parts list")) {
+        if (QLatin1String(p.printout) == QLatin1String("parts list with typed columns")) {
+            // Each line's last column, "X", ends at the same place on the page.
+            QFont font = window->findChild<TSList*>()->Memo->font();
+            font.setPixelSize(1200 / 7);
+            const QFontMetricsF m(font);
+            const double points = 72.0 / 1200;
+            const double top = printable.top() + 3 * m.height() * points, height = m.height() * points;
+            int ends[2];
+            for (int line = 0; line < 2; ++line) {
+                const QRect band(0, int(top + line * height) + 1, page.width(), int(height) - 1);
+                ends[line] = InkBox(page.copy(band)).right();
+                EXPECT_GT(ends[line], ink.left()) << "line " << line << " printed";
+            }
+            EXPECT_NEAR(ends[0], ends[1], 1) << Text(ink);
+        } else if (QLatin1String(p.printout) == QLatin1String("parts list")) {
             // The memo's font at a seventh of an inch: a tab is eight characters, and three
             // empty lines come first. Two lines and the empty one between them.
             QFont font = window->findChild<TSList*>()->Memo->font();
@@ -833,6 +857,7 @@ TEST_F(ToolsTest, ABuildWritesNothingThroughALinkAtOrInItsTarget) {
 TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
     WriteFile(Path("zenvarit40"), "program");
     WriteFile(Path("outside/id_rsa"), "secret key");
+    WriteFile(Path("P2/data.bin"), "beside");
     WriteFile(Path("P/real.txt"), "inside");
     WriteFile(Path("Data/own.bin"), "own");
     ASSERT_TRUE(QFile::link(Path("outside/id_rsa"), Path("P/secret.txt")));
@@ -873,6 +898,8 @@ TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
         {{"secret.txt"}, {}, {"über einen Link", "~/outside/id_rsa"}},      // a link out of it
         {{"lnk/out/id_rsa"}, {}, {"über einen Link", "~/outside/id_rsa"}},  // a folder linked out of it
         {{"~/outside/id_rsa"}, {}, {"außerhalb des Projektordners", "~/outside/id_rsa"}},  // named whole
+        // A folder beside the project's whose name begins with the project folder's name.
+        {{"~/P2/data.bin"}, {}, {"außerhalb des Projektordners", "~/P2/data.bin"}},
         {{"..\\outside\\id_rsa"},
          {},
          {"außerhalb des Projektordners", "~/outside/id_rsa"},
@@ -952,6 +979,34 @@ TEST_F(ToolsTest, ADataFileOutsideTheProjectTooLargeOrNoFileIsRefusedAndNamed) {
                 << build.Refusals()[0].toStdString();
         }
     LanguageIndex = 0;
+}
+
+TEST_F(ToolsTest, ASecondBuildKeepsWhatTheBuiltProgramsRunsKeptInTheSideFile) {
+    // The panel's settings are written anew at every build; the states the built program's
+    // runs kept in the same file stay.
+    WriteFile(Path("zenvarit40"), "program");
+    QDir().mkpath(Path("out"));
+    QString speed = QStringLiteral("1");
+    RuntimeBuildSource source;
+    source.ExecutablePath = Path("zenvarit40");
+    source.AppFolder = Path("");
+    source.CompModBytes = [] { return QByteArray("project"); };
+    source.AutoSave = true;
+    source.WriteDefaultSettings = [&speed](IniFile& side) {
+        side.WriteString(QStringLiteral("Panel"), QStringLiteral("Speed"), speed);
+    };
+    QStringList lines;
+    RuntimeBuild build(lines);
+    ASSERT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
+    const QString side = Path("out/COMP_Default.set");
+    ASSERT_TRUE(ReadAll(side).contains("Speed=1")) << ReadAll(side).toStdString();
+    WriteFile(side, ReadAll(side) + "[CNT1]\r\nCount=17\r\n");
+    speed = QStringLiteral("2");
+    ASSERT_TRUE(build.Build(source, Path("out/"), QStringLiteral("p")));
+    const std::unique_ptr<IniFile> kept = IniFile::FromContents(ReadAll(side));
+    EXPECT_EQ(kept->ReadString(QStringLiteral("Panel"), QStringLiteral("Speed"), QString()), "2");
+    EXPECT_EQ(kept->ReadString(QStringLiteral("CNT1"), QStringLiteral("Count"), QString()), "17")
+        << ReadAll(side).toStdString();
 }
 
 TEST(BuildNameClash, ADataFileNeverTakesTheNameOfAFileTheBuildWritesItself) {

@@ -555,6 +555,57 @@ TEST(Sampler, ALongSampleFileIsPlayedAtOnceAndCopiedIntoTheRecordingAPieceAtATim
     EXPECT_TRUE(b.High(QStringLiteral("PLY")));
 }
 
+TEST(Sampler, ARecordingStartedWhileASampleFileIsCopiedHoldsOnlyItsOwnSamples) {
+    // The playback of a large sample file ends at once and a recording begins while the copy
+    // into the recording is still under way: the copy is given up, and the recording, played
+    // back, holds its own samples and nothing of the sample file.
+    ProgramFolder folder;
+    constexpr qint64 kLarge = qint64(128) << 20;
+    const QString sample = folder.Data(QStringLiteral("alt.smp"));
+    {
+        QFile f(sample);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("00001041"));  // 9.0, then zeros to the end
+        ASSERT_TRUE(f.resize(kLarge));
+    }
+    B b(QStringLiteral("TBTSampler"));
+    auto& s = b.As<TBTSampler>();
+    s.SetKanaele(1);
+    b.Rewire();
+    s.Intervall = 1;
+    s.Loop = false;
+    s.RecordToFile = true;
+    s.SampleFile = sample;
+    b.Level(TBTSampler::kPlayRecord, B::L);
+    b.Start();
+    b.Step();
+    ASSERT_EQ(b.Out(QStringLiteral("A1")), 9.0L);
+    b.Level(TBTSampler::kRun, B::L);
+    b.Step();
+    // Three samples of 1.0, kept only in the recording.
+    s.RecordToFile = false;
+    b.Set(TBTSampler::kFirstChannel, 1);
+    b.Level(TBTSampler::kPlayRecord, B::H);
+    b.Level(TBTSampler::kRun, B::H);
+    for (int i = 0; i < 3; ++i) {
+        b.Step();
+        b.Time().AdvanceMs(1);
+    }
+    b.Level(TBTSampler::kRun, B::L);
+    b.Step();
+    b.Set(TBTSampler::kFirstChannel, 0);
+    b.Level(TBTSampler::kPlayRecord, B::L);
+    b.Level(TBTSampler::kRun, B::H);
+    std::vector<float> played;
+    for (int i = 0; i < 4; ++i) {
+        b.Step();
+        if (b.High(QStringLiteral("PLY"))) played.push_back(float(b.Out(QStringLiteral("A1"))));
+        b.Time().AdvanceMs(1);
+    }
+    b.Stop();
+    EXPECT_EQ(played, (std::vector<float>{1, 1, 1}));
+}
+
 TEST(Sampler, RecordHintAndBundledFile) {
     ProgramFolder folder(false);
     B b(QStringLiteral("TBTSampler"));

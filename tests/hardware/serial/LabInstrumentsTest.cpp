@@ -130,7 +130,10 @@ TEST_F(LabInstrumentsTest, SupplySendsAllSettingsAtTheFirstVisitOfARunThenOnlyWh
         in.MachEsJetzt();  // the status port's turn: unanswered, it asks again
         EXPECT_EQ(pty.Read(), QByteArray("VOUT1\r"));
     }
-    // Every start sends all eight again, the control port first.
+    // Every start sends all eight again, the control port first, also after a run that ended
+    // with the status port's turn next.
+    in.MachEsJetzt();  // the control port's turn: nothing changed
+    EXPECT_EQ(pty.Read(30), QByteArray());
     in.SimStop();
     in.SimStart();
     in.MachEsJetzt();
