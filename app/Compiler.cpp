@@ -413,6 +413,12 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
         return false;
     }
     for (const QString& own : kOwnFolders) OpenedName(folder, own, false).MakeFolder();
+    // What makes the folder run is written last, once everything else is in: an earlier
+    // build's project goes first, so that a build cut short leaves no folder that runs half of
+    // the new build beside what is left of the old one.
+    const QString compMod = QStringLiteral("comp.mod");
+    // (Something else in its place stays, and the write at the end tells why it failed.)
+    OpenedName(folder, compMod, false).Remove();
     bool ok = Copy(executablePath_, executableName_, kAnyFileSize, true, &program_);
     // The settings files under the spelling the program finds them by.
     for (const char* name : kSettingsFiles) {
@@ -423,12 +429,6 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
         relative = relative.left(relative.lastIndexOf(u'/') + 1) + QFileInfo(from).fileName();
         Copy(from, relative, kMaxBuildDataFileBytes);
     }
-    if (cancel_) return Stop();
-
-    const QString compMod = QStringLiteral("comp.mod");
-    compModWrittenNow_ = compMod_ && Write(compMod, *compMod_);
-    ok = compModWrittenNow_ && ok;
-
     for (const DataCopy& copy : copies_) {
         if (cancel_) return Stop();
         Copy(copy.From, copy.To, kMaxBuildDataFileBytes, false, nullptr, true);
@@ -439,9 +439,12 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
     }
     if (cancel_) return Stop();
 
-    // The new hardware settings replace the old file only once they are written whole.
+    // The new hardware settings replace the old file only once they are written whole; without
+    // them the project would run on the ports of an earlier build, so it is not written then.
     ok = Write(QStringLiteral("Settings/HARDWARE.INI"), hardware_) && ok;
     if (panelSettings_) WriteSideFile();
+    compModWrittenNow_ = ok && compMod_ && Write(compMod, *compMod_);
+    ok = compModWrittenNow_ && ok;
     Add(QString());
     Add(tr3("Fertig.", "Completed.", "Terminé."));
     return ok;

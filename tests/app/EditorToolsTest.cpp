@@ -1108,6 +1108,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     // Five pieces of a copy; an older copy lies in the target.
     WriteFile(Path("P/big.bin"), QByteArray(5 << 20, 'b'));
     const QString target = Path("P/compilation_p/");
+    QStringList recent;
     const auto buildBigFile = [&](TCompiler& dialog) {
         dialog.AskOverwrite = [](const QString&) { return true; };
         dialog.Source = [&] {
@@ -1115,6 +1116,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
             source.ExecutablePath = Path("zenvarit40");
             source.ProjectFolder = Path("P/");
             source.CompModBytes = [] { return QByteArray("project"); };
+            source.CompModWritten = [&](const QString& path) { recent << path; };
             source.DataFiles = {Path("P/big.bin")};
             return source;
         };
@@ -1134,6 +1136,10 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         SCOPED_TRACE(c.what);
         QDir(target).removeRecursively();
         WriteFile(target + "big.bin", "older copy");
+        // An earlier build's project and port settings: beside the new program they would run.
+        WriteFile(target + "comp.mod", "earlier project");
+        WriteFile(target + "Settings/HARDWARE.INI", "[1.HW1]\r\nName=earlier\r\n");
+        recent.clear();
         TCompiler dialog;
         QStringList errors, started;
         dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
@@ -1176,12 +1182,13 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         EXPECT_EQ(cancelText, QStringLiteral("&Abbrechen"));
         EXPECT_EQ(pieces, 1);
         // Cut short: no half-copied file, the older copy as it was, nothing after it written,
-        // and nothing started.
+        // no project that would run (neither the new one nor the earlier build's beside the
+        // new program), nothing on the recent list, and nothing started.
         EXPECT_TRUE(ReadAll(target + "big.bin") == "older copy");
-        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList({"big.bin", "comp.mod", "p"}))
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"big.bin", "p"}))
             << Text(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System));
-        EXPECT_FALSE(QFileInfo::exists(target + "Settings/HARDWARE.INI"));
+        EXPECT_EQ(ReadAll(target + "Settings/HARDWARE.INI"), QByteArray("[1.HW1]\r\nName=earlier\r\n"));
+        EXPECT_TRUE(recent.isEmpty()) << Text(recent);
         EXPECT_TRUE(started.isEmpty());
         const QStringList lines = dialog.StatusTexts();
         ASSERT_GE(lines.size(), 3);
@@ -1199,6 +1206,8 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     dialog.CompileProject();
     EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray(5 << 20, 'b'));
     EXPECT_EQ(dialog.StatusTexts().last(), QStringLiteral("Fertig."));
+    EXPECT_EQ(ReadAll(target + "comp.mod"), QByteArray("project"));
+    EXPECT_EQ(recent, QStringList({target + "comp.mod"}));
 }
 
 // ---------------------------------------------------------------- supported hardware
