@@ -61,7 +61,8 @@ QString PlaceInBuild(const QString& stored, const QString& appFolder) {
     const QStringList parts = name.split(u'/');
     const bool relative =
         parts.size() > 1 && std::none_of(parts.begin(), parts.end(), [](const QString& part) {
-            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.contains(u':');
+            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+                   part.contains(u':');
         });
     if (relative) return name;
     const QString file = FilePart(stored);
@@ -210,7 +211,8 @@ CompileTarget SuggestCompileTarget(const QString& projectFile, const QString& pr
     const QString folder = projectFolder.isEmpty() ? appFolder : projectFolder;
     CompileTarget target;
     target.Path = WithTrailingSeparator(folder) + CompileFolderName(projectFile) + u'/';
-    target.FileName = projectFile.isEmpty() ? QStringLiteral("compilation") : ProjectBaseName(projectFile).toLower();
+    target.FileName =
+        projectFile.isEmpty() ? QStringLiteral("compilation") : ProjectBaseName(projectFile).toLower();
     return target;
 }
 
@@ -479,22 +481,25 @@ TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compiler"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     resize(520, 460);
-    Label5 = new QLabel(tr3("Der Compiler macht aus Ihrem Projekt ein eigenständiges Programm, das auch ohne "
-                            "Zenvarit lauffähig ist...",
-                            "The compiler creates an executable file from your project, that can be run without "
-                            "having Zenvarit installed.",
-                            "Le compilateur créé un fichier exécutable à partir de votre projet, lequel pourra être "
-                            "lancé sans avoir besoin de disposer de Zenvarit."),
-                        this);
+    Label5 = new QLabel(
+        tr3("Der Compiler macht aus Ihrem Projekt ein eigenständiges Programm, das auch ohne "
+            "Zenvarit lauffähig ist...",
+            "The compiler creates an executable file from your project, that can be run without "
+            "having Zenvarit installed.",
+            "Le compilateur créé un fichier exécutable à partir de votre projet, lequel pourra être "
+            "lancé sans avoir besoin de disposer de Zenvarit."),
+        this);
     Label5->setWordWrap(true);
-    Label1 = new QLabel(tr3("Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
-                            "The project is compiled to this directory. The directory will be created, if necessary.",
-                            "Le projet est compilé dans ce répertoire. Le répertoire sera créé, si nécessaire."),
-                        this);
+    Label1 = new QLabel(
+        tr3("Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
+            "The project is compiled to this directory. The directory will be created, if necessary.",
+            "Le projet est compilé dans ce répertoire. Le répertoire sera créé, si nécessaire."),
+        this);
     Label1->setWordWrap(true);
-    Label2 = new QLabel(tr3("Name der ausführbaren Datei: (ohne Endung)", "Name of executable file. (without extension)",
-                            "Nom du fichier exécutable. (sans extension)"),
-                        this);
+    Label2 = new QLabel(
+        tr3("Name der ausführbaren Datei: (ohne Endung)", "Name of executable file. (without extension)",
+            "Nom du fichier exécutable. (sans extension)"),
+        this);
     // The built program carries no extension here; the label keeps its place empty.
     Label3 = new QLabel(this);
     Label4 = new QLabel(QStringLiteral("Status:"), this);
@@ -605,16 +610,18 @@ bool TCompiler::CheckTargetDirectory(const QString& folder) {
     }
     if (!target->Error() && S_ISDIR(target->Mode())) {
         // The question names the folder the build will write into, wherever the name led.
-        if (!AskOverwrite(target->Path() + u'\r' +
-                          tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
-                              "Möchten Sie das Projekt trotzdem compilieren?",
-                              "The destination directory already exists! Existing files will be overwritten.\r"
-                              "Continue compilation?",
-                              "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
-                              "Continuer la compilation?")))
+        if (!AskOverwrite(
+                target->Path() + u'\r' +
+                tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
+                    "Möchten Sie das Projekt trotzdem compilieren?",
+                    "The destination directory already exists! Existing files will be overwritten.\r"
+                    "Continue compilation?",
+                    "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
+                    "Continuer la compilation?")))
             return false;
     } else if (target->Error() || target->MakeFolder() != 0) {
-        ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.", "Error in creation of destination directory.",
+        ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.",
+                      "Error in creation of destination directory.",
                       "Erreur dans la création du dossier de destination."),
                   caption);
         return false;
