@@ -991,7 +991,8 @@ TEST_F(DecorTest, AllPicturesHeldShareOneBudgetAndOneFileIsDecodedOnce) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
             continue;
         }
-        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.size(), 1);
+        if (messages.isEmpty()) continue;
         EXPECT_TRUE(messages[0].contains(files[2])) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(
             QStringLiteral("alle Bilder zusammen dürfen höchstens %1 MiB belegen: dieses "
