@@ -61,7 +61,8 @@ QString PlaceInBuild(const QString& stored, const QString& appFolder) {
     const QStringList parts = name.split(u'/');
     const bool relative =
         parts.size() > 1 && std::none_of(parts.begin(), parts.end(), [](const QString& part) {
-            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.contains(u':');
+            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+                   part.contains(u':');
         });
     if (relative) return name;
     const QString file = FilePart(stored);
@@ -210,7 +211,8 @@ CompileTarget SuggestCompileTarget(const QString& projectFile, const QString& pr
     const QString folder = projectFolder.isEmpty() ? appFolder : projectFolder;
     CompileTarget target;
     target.Path = WithTrailingSeparator(folder) + CompileFolderName(projectFile) + u'/';
-    target.FileName = projectFile.isEmpty() ? QStringLiteral("compilation") : ProjectBaseName(projectFile).toLower();
+    target.FileName =
+        projectFile.isEmpty() ? QStringLiteral("compilation") : ProjectBaseName(projectFile).toLower();
     return target;
 }
 
@@ -413,6 +415,12 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
         return false;
     }
     for (const QString& own : kOwnFolders) OpenedName(folder, own, false).MakeFolder();
+    // What makes the folder run is written last, once everything else is in: an earlier
+    // build's project goes first, so that a build cut short leaves no folder that runs half of
+    // the new build beside what is left of the old one.
+    const QString compMod = QStringLiteral("comp.mod");
+    // (Something else in its place stays, and the write at the end tells why it failed.)
+    OpenedName(folder, compMod, false).Remove();
     bool ok = Copy(executablePath_, executableName_, kAnyFileSize, true, &program_);
     // The settings files under the spelling the program finds them by.
     for (const char* name : kSettingsFiles) {
@@ -423,12 +431,6 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
         relative = relative.left(relative.lastIndexOf(u'/') + 1) + QFileInfo(from).fileName();
         Copy(from, relative, kMaxBuildDataFileBytes);
     }
-    if (cancel_) return Stop();
-
-    const QString compMod = QStringLiteral("comp.mod");
-    compModWrittenNow_ = compMod_ && Write(compMod, *compMod_);
-    ok = compModWrittenNow_ && ok;
-
     for (const DataCopy& copy : copies_) {
         if (cancel_) return Stop();
         Copy(copy.From, copy.To, kMaxBuildDataFileBytes, false, nullptr, true);
@@ -439,9 +441,12 @@ bool RuntimeBuild::Run(int folder, const QString& path) {
     }
     if (cancel_) return Stop();
 
-    // The new hardware settings replace the old file only once they are written whole.
+    // The new hardware settings replace the old file only once they are written whole; without
+    // them the project would run on the ports of an earlier build, so it is not written then.
     ok = Write(QStringLiteral("Settings/HARDWARE.INI"), hardware_) && ok;
     if (panelSettings_) WriteSideFile();
+    compModWrittenNow_ = ok && compMod_ && Write(compMod, *compMod_);
+    ok = compModWrittenNow_ && ok;
     Add(QString());
     Add(tr3("Fertig.", "Completed.", "Terminé."));
     return ok;
@@ -476,22 +481,25 @@ TCompiler::TCompiler(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compiler"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     resize(520, 460);
-    Label5 = new QLabel(tr3("Der Compiler macht aus Ihrem Projekt ein eigenständiges Programm, das auch ohne "
-                            "Zenvarit lauffähig ist...",
-                            "The compiler creates an executable file from your project, that can be run without "
-                            "having Zenvarit installed.",
-                            "Le compilateur créé un fichier exécutable à partir de votre projet, lequel pourra être "
-                            "lancé sans avoir besoin de disposer de Zenvarit."),
-                        this);
+    Label5 = new QLabel(
+        tr3("Der Compiler macht aus Ihrem Projekt ein eigenständiges Programm, das auch ohne "
+            "Zenvarit lauffähig ist...",
+            "The compiler creates an executable file from your project, that can be run without "
+            "having Zenvarit installed.",
+            "Le compilateur créé un fichier exécutable à partir de votre projet, lequel pourra être "
+            "lancé sans avoir besoin de disposer de Zenvarit."),
+        this);
     Label5->setWordWrap(true);
-    Label1 = new QLabel(tr3("Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
-                            "The project is compiled to this directory. The directory will be created, if necessary.",
-                            "Le projet est compilé dans ce répertoire. Le répertoire sera créé, si nécessaire."),
-                        this);
+    Label1 = new QLabel(
+        tr3("Das Projekt wird in diesen Ordner compiliert. Der Ordner wird ggf. anglegt.",
+            "The project is compiled to this directory. The directory will be created, if necessary.",
+            "Le projet est compilé dans ce répertoire. Le répertoire sera créé, si nécessaire."),
+        this);
     Label1->setWordWrap(true);
-    Label2 = new QLabel(tr3("Name der ausführbaren Datei: (ohne Endung)", "Name of executable file. (without extension)",
-                            "Nom du fichier exécutable. (sans extension)"),
-                        this);
+    Label2 = new QLabel(
+        tr3("Name der ausführbaren Datei: (ohne Endung)", "Name of executable file. (without extension)",
+            "Nom du fichier exécutable. (sans extension)"),
+        this);
     // The built program carries no extension here; the label keeps its place empty.
     Label3 = new QLabel(this);
     Label4 = new QLabel(QStringLiteral("Status:"), this);
@@ -602,16 +610,18 @@ bool TCompiler::CheckTargetDirectory(const QString& folder) {
     }
     if (!target->Error() && S_ISDIR(target->Mode())) {
         // The question names the folder the build will write into, wherever the name led.
-        if (!AskOverwrite(target->Path() + u'\r' +
-                          tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
-                              "Möchten Sie das Projekt trotzdem compilieren?",
-                              "The destination directory already exists! Existing files will be overwritten.\r"
-                              "Continue compilation?",
-                              "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
-                              "Continuer la compilation?")))
+        if (!AskOverwrite(
+                target->Path() + u'\r' +
+                tr3("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\r"
+                    "Möchten Sie das Projekt trotzdem compilieren?",
+                    "The destination directory already exists! Existing files will be overwritten.\r"
+                    "Continue compilation?",
+                    "Le dossier de destination existe déjà ! Les fichiers existants seront écrasés.\r"
+                    "Continuer la compilation?")))
             return false;
     } else if (target->Error() || target->MakeFolder() != 0) {
-        ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.", "Error in creation of destination directory.",
+        ShowError(tr3("Zielverzeichnis konnte nicht angelegt werden.",
+                      "Error in creation of destination directory.",
                       "Erreur dans la création du dossier de destination."),
                   caption);
         return false;

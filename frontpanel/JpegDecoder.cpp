@@ -1,5 +1,6 @@
 #include "frontpanel/JpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,37 @@ int CountScans(const QByteArray& data, int most) {
     return scans;
 }
 
+// Room for the decoder's rows beside the picture and its coefficients: the rows of one band of
+// blocks, a few times over (the main buffer with its context rows, the upsampled rows, the
+// converted row), which for a picture of 8192 pixels a row take a few megabytes.
+constexpr qint64 kJpegRowAllowance = qint64(16) << 20;
+
+// The memory libjpeg takes for the picture whose header `info` holds, beyond the picture it
+// gives: a progressive file, or one whose first scan holds not every component, keeps the
+// coefficients of every block of every component (64 of 2 bytes) until its last scan; and
+// every file needs the rows of one band of blocks of each component.
+qint64 JpegWorkingMemory(const jpeg_decompress_struct& info) {
+    const bool allCoefficients = info.progressive_mode || info.comps_in_scan < info.num_components;
+    const qint64 width = info.image_width;
+    const qint64 height = info.image_height;
+    const qint64 maxH = std::max(1, info.max_h_samp_factor);
+    const qint64 maxV = std::max(1, info.max_v_samp_factor);
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const qint64 h = std::max(1, comp.h_samp_factor);
+        const qint64 v = std::max(1, comp.v_samp_factor);
+        // Blocks across and down, rounded up to whole units of the component's sampling.
+        const qint64 across = ((width * h + maxH * 8 - 1) / (maxH * 8) + h - 1) / h * h;
+        const qint64 down = ((height * v + maxV * 8 - 1) / (maxV * 8) + v - 1) / v * v;
+        if (allCoefficients) bytes += across * down * qint64(sizeof(JBLOCK));
+        bytes += across * 8 * v * 8 * 4;
+    }
+    // The full-width rows after upsampling and the converted row.
+    bytes += width * info.num_components * maxV * 8 * 2;
+    return bytes;
+}
+
 // libjpeg's progress monitor, called before each part of a pass: ends a decoding that was
 // cancelled or has met more scans than allowed.
 struct JpegProgress {
@@ -62,7 +94,7 @@ void OnProgress(j_common_ptr info) {
 // from the caller so that the only objects alive across setjmp are plain data; `progress` lives
 // in the caller, so that what the monitor set is still there after the jump.
 bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declared, PictureRefusal& refusal,
-            JpegProgress& progress) {
+            JpegProgress& progress, const PictureAdmission* admit) {
     jpeg_decompress_struct info;
     JpegErrorManager err;
     progress.pub.progress_monitor = OnProgress;
@@ -94,6 +126,17 @@ bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declare
     // library reads them.
     if (CountScans(data, kMaxJpegScans) > kMaxJpegScans)
         return refuse(PictureRefusal::TooManyScans, "too many scans");
+    // The decoder's own memory counts: a progressive picture holds its coefficients beside the
+    // picture, so it may have fewer pixels (one of colour about half as many).
+    const qint64 pictureBytes = qint64(info.image_width) * info.image_height * 4;
+    const qint64 working = JpegWorkingMemory(info);
+    if (pictureBytes + working > kMaxPictureBytes + kJpegRowAllowance)
+        return refuse(PictureRefusal::TooLarge, "picture too large");
+    // Should the reckoning above fall short, the library stops at the bound itself: beyond it
+    // a large buffer of its own has no backing store to go to, and the file does not decode.
+    info.mem->max_memory_to_use = long(kMaxPictureBytes + kJpegRowAllowance - pictureBytes);
+    if (admit && !(*admit)(pictureBytes + working))
+        return refuse(PictureRefusal::OverBudget, "beyond the budget of pictures");
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -134,7 +177,7 @@ bool Decode(const QByteArray& data, QImage& image, char* message, QSize& declare
 }  // namespace
 
 QImage DecodeJpeg(const QByteArray& data, QString* error, QSize* size, PictureRefusal* refusal,
-                  const std::atomic<bool>* cancel) {
+                  const std::atomic<bool>* cancel, const PictureAdmission& admit) {
     QImage image;
     char message[JMSG_LENGTH_MAX] = {};
     QSize declared;
@@ -148,7 +191,7 @@ QImage DecodeJpeg(const QByteArray& data, QString* error, QSize* size, PictureRe
     }
     JpegProgress progress;
     progress.cancel = cancel;
-    const bool decoded = Decode(data, image, message, declared, why, progress);
+    const bool decoded = Decode(data, image, message, declared, why, progress, admit ? &admit : nullptr);
     if (size) *size = declared;
     if (refusal) *refusal = why;
     if (!decoded) {

@@ -1,5 +1,8 @@
 #include "frontpanel/Picture.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QtDebug>
@@ -7,6 +10,7 @@
 
 #include "core/services/Files.h"
 #include "core/services/Language.h"
+#include "core/stream/PictureBudget.h"
 #include "core/stream/PictureReader.h"
 #include "frontpanel/JpegDecoder.h"
 #include "platform/CloseBySignal.h"
@@ -44,6 +48,26 @@ QByteArray FormatOf(const QString& path, const QByteArray& bytes, PictureFormat 
     return {};
 }
 
+// What makes the file at `path` the same file as one decoded before: its device, inode, time
+// of change and size. Empty for anything but a regular file.
+QByteArray IdentityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(qint64(st.st_size));
+}
+
+// The key its decoding as `format` is shared by; empty when it is not shared.
+QByteArray SharingKey(const QByteArray& identity, const QByteArray& format) {
+    return identity.isEmpty() || format.isEmpty() ? QByteArray() : identity + ':' + format;
+}
+
+QString Mebibytes(qint64 bytes, bool up) {
+    constexpr qint64 kMiB = qint64(1) << 20;
+    return QString::number((bytes + (up ? kMiB - 1 : 0)) / kMiB);
+}
+
 // LoadPictureFile's work, beside the window.
 QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const std::atomic<bool>& cancel) {
     const auto fail = [&](const QString& why) {
@@ -52,11 +76,23 @@ QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const
     };
     const QString unknown = tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu");
     if (how == PictureFormat::ByExtension && FormatOf(path, {}, how).isEmpty()) return fail(unknown);
+    // A file decoded already in the same format and held still: the same picture again, at no
+    // cost. A format told by the extension is known before the file is read.
+    const QByteArray identity = IdentityOf(path);
+    const auto shared = [&](const QByteArray& format) {
+        QImage picture = SharedPicture(SharingKey(identity, format));
+        if (!picture.isNull()) error.clear();
+        return picture;
+    };
+    if (how == PictureFormat::ByExtension)
+        if (QImage picture = shared(FormatOf(path, {}, how)); !picture.isNull()) return picture;
     QByteArray bytes;
     if (const int e = ReadFileBytes(path, bytes, kMaxPictureFileBytes)) return fail(FileErrorText(e));
     const QByteArray format = FormatOf(path, bytes, how);
     // An empty file has no first bytes to tell its format by: it is damaged, not unknown.
     if (format.isEmpty() && !bytes.isEmpty()) return fail(unknown);
+    if (how == PictureFormat::ByContent)
+        if (QImage picture = shared(format); !picture.isNull()) return picture;
 
     QImage image;
     QString why = QStringLiteral("empty file");
@@ -64,15 +100,37 @@ QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const
     // decoder allocates for it, and the user is told its size.
     QSize declared;
     PictureRefusal refusal = PictureRefusal::Damaged;
+    // The decoding takes its bytes from the budget of all pictures before it allocates them.
+    PictureReservation reservation;
+    qint64 wanted = 0;
+    const PictureAdmission admit = [&](qint64 need) {
+        wanted = need;
+        return reservation.Take(need);
+    };
     // The format is fixed by the extension or the first bytes; the content is not sniffed again.
     if (format == "jpeg")
-        image = DecodeJpeg(bytes, &why, &declared, &refusal, &cancel);
+        image = DecodeJpeg(bytes, &why, &declared, &refusal, &cancel, admit);
     else if (!format.isEmpty())
-        image = ReadBoundedPicture(bytes, format.constData(), &declared, &refusal, &why);
+        image = ReadBoundedPicture(bytes, format.constData(), &declared, &refusal, &why, admit);
+    bytes.clear();
     switch (refusal) {
         case PictureRefusal::None:
             error.clear();
-            return image;
+            // Shared only when the file read is still the one its name showed before.
+            return reservation.Keep(
+                std::move(image), IdentityOf(path) == identity ? SharingKey(identity, format) : QByteArray());
+        case PictureRefusal::OverBudget:
+            return fail(
+                tr3("alle Bilder zusammen dürfen höchstens %1 MiB belegen: dieses Bild (%2 × %3 "
+                    "Bildpunkte) braucht %4 MiB, frei sind noch %5 MiB",
+                    "all pictures together may take at most %1 MiB: this picture (%2 × %3 pixels) "
+                    "needs %4 MiB, %5 MiB are still free",
+                    "toutes les images ensemble peuvent occuper au plus %1 Mio : cette image (%2 × %3 "
+                    "pixels) demande %4 Mio, il reste %5 Mio")
+                    .arg(Mebibytes(PictureBudget(), false))
+                    .arg(declared.width())
+                    .arg(declared.height())
+                    .arg(Mebibytes(wanted, true), Mebibytes(reservation.Free(), false)));
         case PictureRefusal::Cancelled:
             return fail(QString());
         case PictureRefusal::TooLarge:

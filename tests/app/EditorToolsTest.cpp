@@ -51,8 +51,8 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/widgets/HintBox.h"
-#include "platform/CloseBySignal.h"
 #include "instruments/YtRecorder.h"
+#include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 #include "tests/support/PdfInfo.h"
 
@@ -146,14 +146,11 @@ TEST(HintBoxTest, LinesSplitAtCarriageReturns) {
         const char* text;
         QStringList lines;
     } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\rb", {"a", "", "b"}},
-        {"\r", {""}},
-        {"a\r\r", {"a", ""}},
+        {"", {}},     {"a", {"a"}},         {"a\rb\r", {"a", "b"}}, {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}}, {"a\r\r", {"a", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(THintBox::SplitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(THintBox::SplitLines(QString::fromLatin1(c.text)), c.lines) << c.text;
 }
 
 TEST(HintBoxTest, SizeFollowsTheLinesAndTheSameTextPaintsNothing) {
@@ -196,25 +193,30 @@ TEST_F(ToolsTest, PartsListCountsGatesByInputsAndMacrosByName) {
     TSList* list = window->findChild<TSList*>();
     ASSERT_TRUE(list);
     // Neither box checked: no headings, no inner sheets.
-    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge", "2x Timer"})) << Text(list->Lines());
+    EXPECT_EQ(list->Lines(),
+              QStringList({"Stückliste", "", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge", "2x Timer"}))
+        << Text(list->Lines());
 
     list->CB_Gruppen->click();
     list->CB_Makros->click();
     EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge",
                                           "1x AND, 4 Eingänge", "", "--- Makros ---", "2x Timer", "",
-                                          "   --- " + gates + " ---", "   1x Inverter", ""})) << Text(list->Lines());
+                                          "   --- " + gates + " ---", "   1x Inverter", ""}))
+        << Text(list->Lines());
 
     // Without macros the macro heading goes again.
     Sheet().SelectAll(false);
     for (TMakro* m : timers) Sheet().SelectObject(m, true);
     Sheet().DeleteSelected();
     window->Stckliste1Click();
-    EXPECT_EQ(list->Lines(),
-              QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge", "1x AND, 4 Eingänge"})) << Text(list->Lines());
+    EXPECT_EQ(list->Lines(), QStringList({"Stückliste", "", "", "--- " + gates + " ---", "3x AND, 2 Eingänge",
+                                          "1x AND, 4 Eingänge"}))
+        << Text(list->Lines());
 }
 
 TEST_F(ToolsTest, PartsListBoxesListTheSheetShownAfterItsMacroWentWithNew) {
-    WriteFile(Path("VLQ_BIBO/gatter.bib"), GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
+    WriteFile(Path("VLQ_BIBO/gatter.bib"),
+              GenerateLibraryBytes({"TBTInverter", "TBTAnd"}, window->Registry()));
     std::vector<TMakro*> timers = ImportTimers(1);
     window->OpenMacroSheet(*timers[0]);
     window->Stckliste1Click();
@@ -241,7 +243,8 @@ TEST_F(ToolsTest, PartsListSavesAndLoadsTextAndAFailedSaveKeepsTheFile) {
     list.ShowError = [&](const QString& text) { shown << text; };
     const QString file = Path("list.txt");
     ASSERT_TRUE(list.SaveTo(file));
-    EXPECT_EQ(ReadAll(file), QByteArray("St\xc3\xbc" "ckliste\r\n\r\n2x Timer\r\n"));
+    EXPECT_EQ(ReadAll(file), QByteArray("St\xc3\xbc"
+                                        "ckliste\r\n\r\n2x Timer\r\n"));
     list.SetLines({"other"});
     ASSERT_TRUE(list.LoadFrom(file));
     EXPECT_EQ(list.Lines(), QStringList({"Stückliste", "", "2x Timer"}));
@@ -398,8 +401,8 @@ TEST_F(ToolsTest, CancelledPreviewStoresNothingAndPrintingGivesOneNonBlankPage) 
     EXPECT_TRUE(GradientsOn);
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
-                                              pdf, Path("page")});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf, Path("page")});
     ASSERT_TRUE(render.waitForFinished());
     const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("page*.png")});
     ASSERT_EQ(pages.size(), 1);
@@ -608,8 +611,8 @@ TEST(CompilerTest, ProposedFolderAndName) {
         {"", "", "/app/compilation_/", "compilation"},
     };
     for (const auto& c : cases) {
-        const CompileTarget t = SuggestCompileTarget(QString::fromLatin1(c.project),
-                                                     QString::fromLatin1(c.projectFolder), QStringLiteral("/app/"));
+        const CompileTarget t = SuggestCompileTarget(
+            QString::fromLatin1(c.project), QString::fromLatin1(c.projectFolder), QStringLiteral("/app/"));
         EXPECT_EQ(t.Path, QString::fromLatin1(c.path)) << c.project;
         EXPECT_EQ(t.FileName, QString::fromLatin1(c.name)) << c.project;
     }
@@ -623,7 +626,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     Start(QStringLiteral("zenvarit40"), {}, std::move(links));
     tools = std::make_unique<EditorTools>(*window);
     panel->autoSave = true;
-    WriteFile(Path("zenvarit40"), QByteArray("\x7f" "ELF program"));
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
     WriteFile(Path("SPRACHE.INI"), "[Sprache]\r\nSprache=0\r\n");
     WriteFile(Path("Data/sample.so"), "library");
     auto& found = dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {1000, 1000}));
@@ -637,7 +641,8 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
     WriteFile(Path("Data/Produkt.so"), "product");
     WriteFile(Path("Data/up.so"), "up");
     int y = 3000;
-    for (const QString& name : {QStringLiteral("Data\\Summe.so"), Path("Data/Produkt.so"), QStringLiteral("..\\up.so")}) {
+    for (const QString& name :
+         {QStringLiteral("Data\\Summe.so"), Path("Data/Produkt.so"), QStringLiteral("..\\up.so")}) {
         dynamic_cast<TBTDLL&>(Add(Sheet(), "TBTDLL", {3000, y})).LibraryFileName = name;
         y += 2000;
     }
@@ -716,15 +721,17 @@ TEST_F(ToolsTest, HeadlessBuildWritesTheRuntimeFolderAndGoesOnAfterAMissingFile)
 
     ASSERT_GE(status.size(), 3);
     EXPECT_EQ(status.first(), target + QStringLiteral(" ... OK"));
-    EXPECT_EQ(status.mid(1), QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
-                                          "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
-                                          "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK", "",
-                                          "Fertig."})) << Text(status);
+    EXPECT_EQ(status.mid(1),
+              QStringList({".._motor ... OK", "sprache.ini ... OK", "sample.so ... OK",
+                           "missing.so ... *** FEHLER ***", "summe.so ... OK", "produkt.so ... OK",
+                           "up.so ... OK", "rom.hex ... OK", "libftd2xx.so ... OK", "", "Fertig."}))
+        << Text(status);
     EXPECT_EQ(ReadAll(target + "libftd2xx.so"), QByteArray("vendor"));
     const QFileInfo exe(target + QStringLiteral(".._Motor"));
     ASSERT_TRUE(exe.isFile());
     EXPECT_TRUE(exe.isExecutable());
-    EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f" "ELF program"));
+    EXPECT_EQ(ReadAll(exe.filePath()), QByteArray("\x7f"
+                                                  "ELF program"));
     EXPECT_TRUE(ReadAll(target + "comp.mod").startsWith(CompModPrefix()));
     EXPECT_EQ(ReadAll(target + "sample.so"), QByteArray("library"));
     EXPECT_EQ(ReadAll(target + "rom.hex"), QByteArray("00 01"));
@@ -1163,6 +1170,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     // Five pieces of a copy; an older copy lies in the target.
     WriteFile(Path("P/big.bin"), QByteArray(5 << 20, 'b'));
     const QString target = Path("P/compilation_p/");
+    QStringList recent;
     const auto buildBigFile = [&](TCompiler& dialog) {
         dialog.AskOverwrite = [](const QString&) { return true; };
         dialog.Source = [&] {
@@ -1170,6 +1178,7 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
             source.ExecutablePath = Path("zenvarit40");
             source.ProjectFolder = Path("P/");
             source.CompModBytes = [] { return QByteArray("project"); };
+            source.CompModWritten = [&](const QString& path) { recent << path; };
             source.DataFiles = {Path("P/big.bin")};
             return source;
         };
@@ -1189,6 +1198,10 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         SCOPED_TRACE(c.what);
         QDir(target).removeRecursively();
         WriteFile(target + "big.bin", "older copy");
+        // An earlier build's project and port settings: beside the new program they would run.
+        WriteFile(target + "comp.mod", "earlier project");
+        WriteFile(target + "Settings/HARDWARE.INI", "[1.HW1]\r\nName=earlier\r\n");
+        recent.clear();
         TCompiler dialog;
         QStringList errors, started;
         dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
@@ -1231,12 +1244,14 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
         EXPECT_EQ(cancelText, QStringLiteral("&Abbrechen"));
         EXPECT_EQ(pieces, 1);
         // Cut short: no half-copied file, the older copy as it was, nothing after it written,
-        // and nothing started.
+        // no project that would run (neither the new one nor the earlier build's beside the
+        // new program), nothing on the recent list, and nothing started.
         EXPECT_TRUE(ReadAll(target + "big.bin") == "older copy");
         EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList({"big.bin", "comp.mod", "p"}))
+                  QStringList({"big.bin", "p"}))
             << Text(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System));
-        EXPECT_FALSE(QFileInfo::exists(target + "Settings/HARDWARE.INI"));
+        EXPECT_EQ(ReadAll(target + "Settings/HARDWARE.INI"), QByteArray("[1.HW1]\r\nName=earlier\r\n"));
+        EXPECT_TRUE(recent.isEmpty()) << Text(recent);
         EXPECT_TRUE(started.isEmpty());
         const QStringList lines = dialog.StatusTexts();
         ASSERT_GE(lines.size(), 3);
@@ -1254,6 +1269,8 @@ TEST_F(ToolsTest, ALongCopyShowsItsProgressBesideTheWindowAndACancelLeavesNoHalf
     dialog.CompileProject();
     EXPECT_EQ(ReadAll(target + "big.bin"), QByteArray(5 << 20, 'b'));
     EXPECT_EQ(dialog.StatusTexts().last(), QStringLiteral("Fertig."));
+    EXPECT_EQ(ReadAll(target + "comp.mod"), QByteArray("project"));
+    EXPECT_EQ(recent, QStringList({target + "comp.mod"}));
 }
 
 // ---------------------------------------------------------------- supported hardware
@@ -1283,9 +1300,9 @@ TEST_F(ToolsTest, AGivenLinkKeepsItsToolsAndTheEditorFillsInTheRest) {
     auto given = std::make_unique<HardwareOnly>();
     given->calls = &calls;
     EditorTools combined(*window, std::move(given));
-    for (LinkedTool tool : {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
-                            LinkedTool::HardwareConnections, LinkedTool::BuildApplication,
-                            LinkedTool::SupportedHardware})
+    for (LinkedTool tool :
+         {LinkedTool::PrintSheet, LinkedTool::PartsList, LinkedTool::ConfigurationTree,
+          LinkedTool::HardwareConnections, LinkedTool::BuildApplication, LinkedTool::SupportedHardware})
         EXPECT_TRUE(combined.Provides(tool)) << int(tool);
     EXPECT_FALSE(combined.Provides(LinkedTool::ManufacturerInfo));
     EXPECT_FALSE(EditorTools(*window).Provides(LinkedTool::HardwareConnections));

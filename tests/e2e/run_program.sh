@@ -421,7 +421,7 @@ build_in_editor() {
             sleep 0.5
             # Return presses "Compilieren".
             xdotool key Return
-            wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
+            wait_for '[ -f "$target/comp.mod" ]' 30 || fail "the build did not finish"
             xdotool key Escape
         fi
     fi
@@ -2638,7 +2638,7 @@ build_writes_nothing_through_links)
                 box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
                 [ -n "$box" ] && focus_window "$box"
                 xdotool key Return
-                wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "$1: the build did not finish"
+                wait_for '[ -f "$target/comp.mod" ]' 30 || fail "$1: the build did not finish"
             fi
         fi
         end_program "$pid" "$1: editor exit code"
@@ -3113,6 +3113,8 @@ build_cancelled_during_a_long_copy)
     # "Speicher.prj" copied as "Sub.prj", its ROM loading "speicher", a file of 2000 MiB:
     # "Compilieren" copies it beside the window. Esc while the copy goes on ends the build: no
     # half-copied file stays, nothing after it is written, and the dialog and the editor go on.
+    # The folder held an earlier build: its "comp.mod" is gone, so that the folder does not run
+    # the earlier project beside the new program.
     # A second build, cut short by SIGTERM, ends the program within 5 s, again leaving no
     # half-copied file.
     make_program_folder zenvarit40
@@ -3120,18 +3122,27 @@ build_cancelled_during_a_long_copy)
     cp "$here/fixtures/Speicher.prj" "$work/p/Sub.prj"
     truncate -s 2000M "$work/p/speicher"
     target="$work/p/compilation_sub"
+    mkdir -p "$target/Settings"
+    { printf 'Zenvarit-RT-4.0\032'; cat "$here/fixtures/Speicher.prj"; } >"$target/comp.mod"
     copying='ls "$target"/speicher.*.tmp >/dev/null 2>&1'
     open_build_dialog "$work/p" "$work/p/Sub.prj"
     if [ -n "$dialog" ]; then
         focus_window "$dialog"
         sleep 0.5
         xdotool key Return
+        # The folder exists: the question, answered with Return.
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+            fail "no question about the existing folder"
+        box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
+        [ -n "$box" ] && focus_window "$box" && xdotool key Return
         if wait_for "$copying" 30; then
+            focus_window "$dialog"
             xdotool key Escape
             wait_for "! $copying" 10 || fail "Esc left the half-copied file"
             sleep 1
             [ ! -e "$target/speicher" ] || fail "Esc: the file was copied all the same"
             [ ! -e "$target/Settings/HARDWARE.INI" ] || fail "Esc: the build went on"
+            [ ! -e "$target/comp.mod" ] || fail "Esc: the folder holds a comp.mod and runs"
             kill -0 "$pid" 2>/dev/null || fail "the editor ended"
             xdotool search --onlyvisible --name '^Compiler$' >/dev/null || fail "Esc closed the dialog"
             # Again, the existing folder confirmed with Return.
@@ -3144,6 +3155,7 @@ build_cancelled_during_a_long_copy)
                 end_before_the_cap "$pid" TERM "SIGTERM during the copy"
                 ! eval "$copying" || fail "the close left the half-copied file"
                 [ ! -e "$target/speicher" ] || fail "SIGTERM: the file was copied all the same"
+                [ ! -e "$target/comp.mod" ] || fail "SIGTERM: the folder holds a comp.mod and runs"
             else
                 fail "the second copy was never seen under way"
             fi

@@ -15,10 +15,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <cstdio>
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
+#include "core/stream/PictureBudget.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/DecorElements.h"
 #include "frontpanel/Frontplatte.h"
@@ -175,6 +182,50 @@ QByteArray BmpDeclaring(int w, int h) {
 QByteArray GifDeclaring(int w, int h) {
     QByteArray g("GIF89a");
     g += Raw16(w) + Raw16(h) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
+    g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Raw16(w) + Raw16(h) + QByteArray("\x00\x02\x00\x3B", 4);
+    return g;
+}
+
+// A CMYK JPEG of 16 x 16 pixels as libjpeg writes one, progressive or not, declaring `w` x `h`
+// pixels in its frame header: its data stay those of the small picture.
+QByteArray CmykJpegDeclaring(int w, int h, bool progressive) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(16 * 4, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    const qsizetype sof = jpeg.indexOf(QByteArray(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+    if (sof < 0) return {};
+    jpeg[sof + 5] = char(h >> 8);
+    jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8);
+    jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
+}
+
+// A GIF whose screen is one pixel and whose one frame declares `w` x `h` pixels, with no pixel
+// data.
+QByteArray GifFrameOnOnePixel(int w, int h) {
+    QByteArray g("GIF89a");
+    g += Raw16(1) + Raw16(1) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
     g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Raw16(w) + Raw16(h) + QByteArray("\x00\x02\x00\x3B", 4);
     return g;
 }
@@ -700,10 +751,17 @@ TEST_F(DecorTest, EveryPlaceThatShowsAPictureFileHoldsTheBoundsOfSizeAndScans) {
     const QString manyScans = DataFile(QStringLiteral("viele.jpg"));
     const QString large = DataFile(QStringLiteral("gross.gif"));
     const QString lawful = DataFile(QStringLiteral("echt.jpg"));
+    // A GIF of a one-pixel screen whose frame declares 65535 x 65535 pixels; a progressive CMYK
+    // JPEG of 8192 x 8192 pixels, whose decoder holds 512 MiB of coefficients beside the
+    // picture's 256 MiB.
+    const QString frameBomb = DataFile(QStringLiteral("rahmen.gif"));
+    const QString cmyk = DataFile(QStringLiteral("cmyk.jpg"));
     const QByteArray progressive = ProgressiveJpeg(TwoColourPicture(64, 48));
     WriteFile(manyScans, WithScansRepeated(progressive, 8192, 8192, 3000));
     WriteFile(large, GifDeclaring(7000, 7000));
     WriteFile(lawful, progressive);
+    WriteFile(frameBomb, GifFrameOnOnePixel(65535, 65535));
+    WriteFile(cmyk, CmykJpegDeclaring(8192, 8192, true));
     // Each place shows the picture of a file; the size of the picture it shows, or none.
     const struct {
         const char* place;
@@ -749,6 +807,8 @@ TEST_F(DecorTest, EveryPlaceThatShowsAPictureFileHoldsTheBoundsOfSizeAndScans) {
         {manyScans, QSize(), "das Bild besteht aus mehr als 200 Durchgängen"},
         {large, QSize(7000, 7000), nullptr},
         {lawful, QSize(64, 48), nullptr},
+        {frameBomb, QSize(), "das Bild ist zu groß: 65535 × 65535 Bildpunkte"},
+        {cmyk, QSize(), "das Bild ist zu groß: 8192 × 8192 Bildpunkte"},
     };
     for (const auto& place : places)
         for (const auto& picture : pictures) {
@@ -756,7 +816,12 @@ TEST_F(DecorTest, EveryPlaceThatShowsAPictureFileHoldsTheBoundsOfSizeAndScans) {
             messages.clear();
             SetPictureMessageHandler([this](const QString& m) { messages << m; });
             const auto began = std::chrono::steady_clock::now();
-            const QSize shown = place.show(picture.file);
+            QSize shown;
+            {
+                // Room for the largest lawful picture here, not for what a bomb would take.
+                const AddressSpaceLimit limit(rlim_t(512) << 20);
+                shown = place.show(picture.file);
+            }
             EXPECT_EQ(shown.isEmpty() ? QSize() : shown, picture.shown);
             // The bound on the time is the benchmark's; a cap far above it shows the refusal
             // came before the scans were decoded.
@@ -803,6 +868,139 @@ TEST_F(DecorTest, ACloseBySignalDuringALongDecodeCutsItShortAndTellsNothing) {
     // Nothing of the cut decoding stays: the next load decodes the picture.
     logo.LoadPicture();
     EXPECT_EQ(logo.Picture.size(), QSize(4096, 4096));
+}
+
+TEST_F(DecorTest, AJpegDecodersOwnMemoryCountsTowardTheBound) {
+    // A progressive file holds the coefficients of all its components (128 bytes a block) until
+    // its last scan; a baseline file holds one band of blocks.
+    const struct {
+        int w, h;
+        bool progressive;
+        bool decoded;
+    } cases[] = {
+        {8192, 8192, true, false},  // 256 MiB of picture, 512 MiB of coefficients
+        {5792, 5792, true, false},  // 128 MiB and 262 MiB
+        {4096, 4096, true, true},   // 64 MiB and 128 MiB
+        {8192, 8192, false, true},  // 256 MiB and a band of rows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << (c.progressive ? " progressive" : " baseline"));
+        QString error;
+        QSize declared;
+        PictureRefusal refusal = PictureRefusal::None;
+        QImage image;
+        {
+            const AddressSpaceLimit limit(c.decoded ? rlim_t(640) << 20 : rlim_t(64) << 20);
+            image = DecodeJpeg(CmykJpegDeclaring(c.w, c.h, c.progressive), &error, &declared, &refusal);
+        }
+        EXPECT_EQ(declared, QSize(c.w, c.h));
+        EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize(0, 0));
+        EXPECT_EQ(refusal, c.decoded ? PictureRefusal::None : PictureRefusal::TooLarge)
+            << error.toStdString();
+    }
+}
+
+TEST_F(DecorTest, AllPicturesHeldShareOneBudgetAndOneFileIsDecodedOnce) {
+    QByteArray grey;
+    {
+        QImage small(16, 16, QImage::Format_Grayscale8);
+        small.fill(128);
+        QBuffer buffer(&grey);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(small.save(&buffer, "JPG"));
+    }
+    // Sixty panel pictures naming one grey JPEG of 8192 x 8192 pixels in a few hundred bytes
+    // took 256 MiB each: the file is decoded once, and all sixty show that one picture.
+    const QString one = DataFile(QStringLiteral("grau.jpg"));
+    WriteFile(one, JpegDeclaring(grey, 8192, 8192));
+    const qint64 before = PictureBytesInUse();
+    {
+        std::vector<std::unique_ptr<TLogo>> logos;
+        {
+            const AddressSpaceLimit limit(rlim_t(640) << 20);
+            for (int i = 0; i < 60; ++i) {
+                logos.push_back(std::make_unique<TLogo>());
+                logos.back()->PictureFile = one;
+                logos.back()->LoadPicture();
+            }
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        for (const auto& logo : logos) {
+            ASSERT_EQ(logo->Picture.size(), QSize(8192, 8192));
+            EXPECT_EQ(logo->Picture.constBits(), logos.front()->Picture.constBits());
+        }
+        EXPECT_EQ(PictureBytesInUse() - before, qint64(8192) * 8192 * 4);
+    }
+    // Gone with the last element that showed it.
+    EXPECT_EQ(PictureBytesInUse(), before);
+
+    // Pictures of different files, in different places, against a budget of room for two.
+    const qint64 savedBudget = SetPictureBudget(before + (qint64(10) << 20));
+    QStringList files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        files << DataFile(QString::fromLatin1(name));
+        WriteFile(files.last(), JpegDeclaring(grey, 1024, 1024));
+    }
+    const auto logoOf = [](const QString& file) {
+        auto logo = std::make_unique<TLogo>();
+        logo->PictureFile = file;
+        logo->LoadPicture();
+        return logo;
+    };
+    auto first = logoOf(files[0]);
+    TProjektor projector;
+    projector.PictureFiles = {files[1]};
+    projector.SetPictureIndex(1);
+    // A slide of the file the first element shows takes nothing more.
+    auto same = std::make_unique<TProjektor>();
+    same->PictureFiles = {files[0]};
+    same->SetPictureIndex(1);
+    EXPECT_EQ(same->Image().Picture().constBits(), first->Picture.constBits());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    const struct {
+        const char* what;
+        std::function<QSize()> show;
+        bool shown;
+    } rows[] = {
+        {"a third picture beyond the budget", [&] { return logoOf(files[2])->Picture.size(); }, false},
+        {"a slide beyond the budget",
+         [&] {
+             TProjektor p;
+             p.PictureFiles = {files[2]};
+             p.SetPictureIndex(1);
+             return p.Image().isVisibleTo(&p) ? p.Image().Picture().size() : QSize();
+         },
+         false},
+        {"the first picture again", [&] { return logoOf(files[0])->Picture.size(); }, true},
+        {"the third once the first is dropped everywhere",
+         [&] {
+             first.reset();
+             same.reset();
+             return logoOf(files[2])->Picture.size();
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetPictureMessageHandler([this](const QString& m) { messages << m; });
+        messages.clear();
+        const QSize shown = row.show();
+        EXPECT_EQ(shown.isEmpty() ? QSize() : shown, row.shown ? QSize(1024, 1024) : QSize());
+        if (row.shown) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(messages.size(), 1);
+        if (messages.isEmpty()) continue;
+        EXPECT_TRUE(messages[0].contains(files[2])) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("alle Bilder zusammen dürfen höchstens %1 MiB belegen: dieses "
+                           "Bild (1024 × 1024 Bildpunkte) braucht 5 MiB")
+                .arg(PictureBudget() >> 20)))
+            << messages[0].toStdString();
+    }
+    SetPictureBudget(savedBudget);
 }
 
 TEST_F(DecorTest, AJpegOfMoreScansThanAllowedIsRefusedBeforeItsScansAreDecoded) {

@@ -62,3 +62,84 @@ TEST(PictureReader, APictureOfMoreBytesAPixelHoldsTheBoundOfMemory) {
         EXPECT_EQ(refusal, c.refusal);
     }
 }
+
+namespace {
+
+QByteArray Le16(int v) {
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
+}
+
+// A GIF whose screen is `screen`, with one frame of each size in `frames` (each of one coded
+// pixel, the rest missing), an extension block before every frame.
+QByteArray GifOfFrames(QSize screen, const QList<QSize>& frames) {
+    QByteArray g("GIF89a");
+    g += Le16(screen.width()) + Le16(screen.height()) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
+    for (const QSize& frame : frames) {
+        g += QByteArray("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
+        g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Le16(frame.width()) + Le16(frame.height()) +
+             QByteArray("\x00\x02\x02\x4C\x01\x00", 6);
+    }
+    return g + char(0x3B);
+}
+
+}  // namespace
+
+TEST(PictureReader, EveryFrameOfAGifCountsBeforeAnyIsDecoded) {
+    // The screen a GIF declares may be one pixel while a frame declares four billion: a decoder
+    // works through the frame's pixels.
+    const struct {
+        const char* what;
+        QByteArray gif;
+        QSize largest;
+        PictureRefusal refusal;
+    } cases[] = {
+        {"one frame beyond the bound on a screen of one pixel",
+         GifOfFrames({1, 1}, {{65535, 65535}}),
+         {65535, 65535},
+         PictureRefusal::TooLarge},
+        {"the third frame beyond the bound",
+         GifOfFrames({4, 4}, {{4, 4}, {2, 2}, {8193, 8192}}),
+         {8193, 8192},
+         PictureRefusal::TooLarge},
+        {"frames within the bound",
+         GifOfFrames({4, 4}, {{8192, 8192}, {4, 4}}),
+         {8192, 8192},
+         PictureRefusal::None},
+        {"a frame whose descriptor is cut off",
+         GifOfFrames({4, 4}, {{4, 4}}).left(30),
+         {},
+         PictureRefusal::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LargestGifFrame(c.gif), c.largest);
+        QSize declared;
+        PictureRefusal refusal = PictureRefusal::None;
+        const QImage image = ReadBoundedPicture(c.gif, "gif", &declared, &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(image.isNull(), c.refusal != PictureRefusal::None);
+        if (c.refusal == PictureRefusal::TooLarge) {
+            EXPECT_EQ(declared, c.largest);
+        }
+    }
+    // Blocks that end the walk early: a damaged file reads no further frame.
+    EXPECT_EQ(LargestGifFrame(QByteArray("GIF89a")), QSize());
+    EXPECT_EQ(LargestGifFrame(GifOfFrames({4, 4}, {{4, 4}}) + GifOfFrames({4, 4}, {{9000, 9000}})),
+              QSize(4, 4));
+}
+
+TEST(PictureReader, TheBudgetIsAskedWithThePicturesBytesBeforeItIsDecoded) {
+    const QByteArray gif = GifOfFrames({300, 200}, {{300, 200}});
+    for (const bool admitted : {true, false}) {
+        SCOPED_TRACE(admitted);
+        qint64 asked = 0;
+        PictureRefusal refusal = PictureRefusal::None;
+        const QImage image = ReadBoundedPicture(gif, "gif", nullptr, &refusal, nullptr, [&](qint64 bytes) {
+            asked = bytes;
+            return admitted;
+        });
+        EXPECT_EQ(asked, 300 * 200 * 4);
+        EXPECT_EQ(refusal, admitted ? PictureRefusal::None : PictureRefusal::OverBudget);
+        EXPECT_EQ(image.size(), admitted ? QSize(300, 200) : QSize(0, 0));
+    }
+}
