@@ -22,12 +22,6 @@ unset QT_QPA_PLATFORM
 # reach a real I/O port.
 export ZEN_SIMULATED_PORTS=1
 
-# Start a private X server first, then run this script inside it.
-if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
-    export ZEN_E2E_INSIDE_X=1
-    exec "$here/with_display.sh" "$0" "$@"
-fi
-
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
 case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood | crawl) own_network=1 ;;
@@ -37,6 +31,13 @@ if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >
     unshare -n true 2>/dev/null; then
     export ZEN_E2E_OWN_NETWORK=1
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
+
+# Then a private X server, inside that network when the case has one: the server is reached
+# through its abstract socket, which belongs to the network it was started in.
+if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
+    export ZEN_E2E_INSIDE_X=1
+    exec "$here/with_display.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -3560,7 +3561,9 @@ lost_display_keeps_edits)
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     numfile="$work/display.number"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r 3>"$numfile" 2>/dev/null &
+    # Like every case's server, on its abstract socket only: its SIGKILL leaves no socket file
+    # behind that a later server of the same number could lose to.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix -noreset -r 3>"$numfile" 2>/dev/null &
     xpid=$!
     wait_for '[ -s "$numfile" ]' 10 || fail "the second X server did not start"
     main_display=$DISPLAY
