@@ -78,7 +78,8 @@ QByteArray LocalPath(const QByteArray& url) {
 // The library's one way to open a name: through the gate, then the library's own open of the
 // file the gate opened (its descriptor's name stands for that very file, wherever the name
 // leads now).
-int GatedOpen(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+int GatedOpen(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+              AVDictionary** options) {
     IoOpen next = nullptr;
     QString folder;
     {
@@ -105,19 +106,21 @@ int GatedOpen(AVFormatContext* context, AVIOContext** pb, const char* url, int f
 // The media framework opens every medium through this function: in this program it is this
 // one (the executable exports it, so the framework's call finds it first), which makes the
 // gate the library's open of every name before the library's own function goes on.
-extern "C" __attribute__((visibility("default"))) int avformat_open_input(AVFormatContext** ps, const char* url,
-                                                                        const AVInputFormat* format,
-                                                                        AVDictionary** options) {
+extern "C" __attribute__((visibility("default"))) int avformat_open_input(AVFormatContext** ps,
+                                                                          const char* url,
+                                                                          const AVInputFormat* format,
+                                                                          AVDictionary** options) {
     const Library library = TheLibrary();
     if (!library.Open) return AVERROR(ENOSYS);
     if (!ps) return AVERROR(EINVAL);
     if (!*ps && !(*ps = library.Alloc())) return AVERROR(ENOMEM);
     {
+        // The library's own open of names, the same in every context it makes, is replaced; a
+        // stricter one that the library puts in a context of its own (a playlist's segment,
+        // which may open nothing beside it) stays.
         const std::lock_guard lock(gMutex);
-        if ((*ps)->io_open != GatedOpen) {
-            if (!gNextOpen) gNextOpen = (*ps)->io_open;
-            (*ps)->io_open = GatedOpen;
-        }
+        if (!gNextOpen) gNextOpen = (*ps)->io_open;
+        if ((*ps)->io_open == gNextOpen) (*ps)->io_open = GatedOpen;
     }
     return library.Open(ps, url, format, options);
 }
@@ -129,6 +132,7 @@ bool GateMediaOpens(const QString& projectFolder) {
     }
     // The framework's call reaches this program's function only when it is the first the
     // system finds under the name.
-    if (::dlsym(RTLD_DEFAULT, "avformat_open_input") != reinterpret_cast<void*>(&avformat_open_input)) return false;
+    if (::dlsym(RTLD_DEFAULT, "avformat_open_input") != reinterpret_cast<void*>(&avformat_open_input))
+        return false;
     return TheLibrary().Open != nullptr;
 }
