@@ -278,8 +278,8 @@ QStringList HiddenBuildFiles(const RuntimeBuildSource& source) {
 }
 
 QString HiddenBuildFilesQuestion(const QStringList& files) {
-    return tr3("Das Projekt nennt versteckte Dateien aus seinem Ordner:\n%1\nSollen sie in die Anwendung kopiert "
-               "werden?",
+    return tr3("Das Projekt nennt versteckte Dateien aus seinem Ordner:\n%1\nSollen sie in die Anwendung "
+               "kopiert werden?",
                "The project names hidden files from its folder:\n%1\nCopy them into the application?",
                "Le projet nomme des fichiers cachés de son dossier :\n%1\nFaut-il les copier dans "
                "l´application ?")
@@ -320,7 +320,8 @@ bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 l
         // Read from the file the name leads to as it was judged, never from one put there since;
         // a data file passes the gate first (a hidden one only when the user agreed).
         const OpenedName name(source);
-        const NameRule rule = hiddenAllowed_.contains(name.Path()) ? NameRule::ProjectHiddenAsked : NameRule::Project;
+        const NameRule rule =
+            hiddenAllowed_.contains(name.Path()) ? NameRule::ProjectHiddenAsked : NameRule::Project;
         // Outside the project's folder is judged below, through a link or not.
         const bool hidden = judgePlace && NameGateError(source, name, rule, projectFolder_) == kHiddenName;
         from = hidden ? -1 : name.OpenForReading();

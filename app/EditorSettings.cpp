@@ -87,7 +87,8 @@ bool AddRecentProject(QStringList& names, const QString& file) {
 }
 
 bool ReadFastMode(const QString& appFolder) {
-    const IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")), IniFile::Links::Followed);
+    const IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")),
+                      IniFile::Links::Followed);
     return ini.ReadBool(QStringLiteral("Speed"), QStringLiteral("Fast"), true);
 }
 

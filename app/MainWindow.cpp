@@ -271,9 +271,11 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     AppFolder = exeFolder;
     if (!RuntimeMode) ShowSplash();
 
-    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")), IniFile::Links::Followed);
+    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")),
+                                                  IniFile::Links::Followed);
     links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
-    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")), IniFile::Links::Followed);
+    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")),
+                                             IniFile::Links::Followed);
     keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
     keptWriter_ = std::make_unique<KeptWriter>();
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));

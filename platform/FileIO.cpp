@@ -170,11 +170,13 @@ int NameGateError(const QString& path, const OpenedName& name, NameRule rule, co
     const QString below = BelowFolder(real, project);
     if (below.isNull()) {
         // The program's "Data" folder is the user's own, wherever its links lead.
-        if (!AppFolder.isEmpty() && !BelowFolder(real, OpenedName(AppFolder + QStringLiteral("Data")).Path()).isNull())
+        if (!AppFolder.isEmpty() &&
+            !BelowFolder(real, OpenedName(AppFolder + QStringLiteral("Data")).Path()).isNull())
             return 0;
         // Written into the project's folder, yet led out of it: only a link does that.
         const QString written = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (!BelowFolder(written, QDir::cleanPath(projectFolder)).isNull() || !BelowFolder(written, project).isNull())
+        if (!BelowFolder(written, QDir::cleanPath(projectFolder)).isNull() ||
+            !BelowFolder(written, project).isNull())
             return kLinkOutOfFolder;
         return 0;
     }

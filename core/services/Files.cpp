@@ -79,7 +79,8 @@ QString FileErrorText(int error) {
                        "Le nom mène par un lien hors du dossier du projet.");
         case kHiddenName:
             return tr3("Der Name bezeichnet eine versteckte Datei oder einen versteckten Ordner.",
-                       "The name is a hidden file or folder.", "Le nom désigne un fichier ou un dossier caché.");
+                       "The name is a hidden file or folder.",
+                       "Le nom désigne un fichier ou un dossier caché.");
         case ENAMETOOLONG:
             return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
         case EIO:

@@ -170,9 +170,9 @@ TEST(KeptCopies, AnEntrySaysWhenTheNewestEditsCouldNotBeKeptAndThatGoesWithIt) {
     const std::vector<KeptCopies::Entry> both{{1, QStringLiteral("/p/a.prj")},
                                               {2, QStringLiteral("/p/b.prj"), true}};
     EXPECT_EQ(f.Window()->NoteOnDisk(), both);
-    EXPECT_EQ(
-        IniFile(f.Settings(), IniFile::Links::Followed).ReadString(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost"), {}),
-        "1");
+    EXPECT_EQ(IniFile(f.Settings(), IniFile::Links::Followed)
+                  .ReadString(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost"), {}),
+              "1");
     IniFile mine(f.Path(QStringLiteral("mine.ini")), IniFile::Links::Followed);
     KeptCopies::TakeNote(IniFile(f.Settings(), IniFile::Links::Followed), mine);
     EXPECT_EQ(KeptCopies::ReadNote(mine), both);

@@ -171,7 +171,8 @@ TEST_F(CaptionsTest, TheSpeedFollowsTheItemNotItsText) {
     ASSERT_EQ(speed->itemText(1), "Lente");
     speed->setCurrentIndex(1);
     EXPECT_FALSE(w.FastMode());
-    EXPECT_FALSE(IniFile(Path("Settings/SPEED.INI"), IniFile::Links::Followed).ReadBool("Speed", "Fast", true));
+    EXPECT_FALSE(
+        IniFile(Path("Settings/SPEED.INI"), IniFile::Links::Followed).ReadBool("Speed", "Fast", true));
 }
 
 TEST_F(CaptionsTest, DialogTextsFollowTheLanguage) {

@@ -349,7 +349,8 @@ TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
         ASSERT_TRUE(w.OpenProject(Path(o.project))) << o.project;
         EXPECT_EQ(errors.size(), o.told) << o.project;
     }
-    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed).ReadString("History", "D1", {}), Path("c.prj"));
+    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed).ReadString("History", "D1", {}),
+              Path("c.prj"));
 }
 
 TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {

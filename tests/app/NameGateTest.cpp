@@ -23,9 +23,9 @@
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
 #include "components/digital/Memories.h"
+#include "core/services/Globals.h"
 #include "core/sheet/ActiveContent.h"
 #include "core/sheet/NeighbourServices.h"
-#include "core/services/Globals.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/MediaBackend.h"
 #include "frontpanel/MediaGate.h"
@@ -233,7 +233,8 @@ std::vector<Reader> Readers(const QString& buildTarget) {
          [](const QString& name, const QByteArray&) {
              GrfRecording g;
              int error = 0;
-             return ReadGrfFile(name, qint64(1) << 20, 4, g, error).isEmpty() && error == 0 && g.Channels.size() == 1;
+             return ReadGrfFile(name, qint64(1) << 20, 4, g, error).isEmpty() && error == 0 &&
+                    g.Channels.size() == 1;
          }},
         {"picture (TLogo, slides of TBTProjektor, panel pictures)", QStringLiteral("pic.png"), PngBytes(),
          [](const QString& name, const QByteArray&) {
@@ -255,7 +256,8 @@ std::vector<Reader> Readers(const QString& buildTarget) {
          }},
         {"side file (component states)", QStringLiteral("side.set"), "[S]\r\nk=1\r\n",
          [](const QString& name, const QByteArray&) {
-             return IniFile(name, IniFile::Links::KeptInFolder).ValueExists(QStringLiteral("S"), QStringLiteral("k"));
+             return IniFile(name, IniFile::Links::KeptInFolder)
+                 .ValueExists(QStringLiteral("S"), QStringLiteral("k"));
          }},
         {"build (every component's and element's file)", QStringLiteral("data.bin"), "payload of the build",
          [buildTarget](const QString& name, const QByteArray& content) {
@@ -270,7 +272,8 @@ std::vector<Reader> Readers(const QString& buildTarget) {
              // The question is asked, and answered yes, only for hidden files.
              if (!hidden.isEmpty()) build.AllowHidden(hidden);
              build.Build(source, buildTarget, QStringLiteral("p"));
-             for (QDirIterator it(buildTarget, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             for (QDirIterator it(buildTarget, QDir::Files | QDir::Hidden | QDir::System,
+                                  QDirIterator::Subdirectories);
                   it.hasNext();) {
                  QFile f(it.next());
                  if (f.open(QIODevice::ReadOnly) && f.readAll() == content) return true;
@@ -294,7 +297,8 @@ TEST_F(NameGate, EveryReaderOfAProjectsFileRefusesWhatIsHostileWithoutWaiting) {
             ASSERT_FALSE(name.isEmpty());
             bool read = false;
             {
-                std::unique_ptr<BlockGuard> guard = fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
+                std::unique_ptr<BlockGuard> guard =
+                    fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
                 read = reader.read(name, reader.content);
                 if (guard) EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
             }
@@ -368,7 +372,8 @@ TEST_F(NameGate, EveryWriterOfAProjectsFileWritesNeitherOutOfItsFolderNorIntoWha
             QString fifo;
             const QString name = Make(kind, writer.tag, "before", fifo);
             {
-                std::unique_ptr<BlockGuard> guard = fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
+                std::unique_ptr<BlockGuard> guard =
+                    fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
                 writer.write(name);
                 if (guard) EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
             }
@@ -388,7 +393,8 @@ TEST_F(NameGate, EveryWriterOfAProjectsFileWritesNeitherOutOfItsFolderNorIntoWha
     // lead out of the folder or to a hidden file need the user's word.
     QString fifo;
     for (const Kind kind : {Kind::LinkOut, Kind::Hidden})
-        EXPECT_FALSE(WritableWithoutAsking(Make(kind, QStringLiteral("asked.txt"), "x", fifo))) << KindName(kind);
+        EXPECT_FALSE(WritableWithoutAsking(Make(kind, QStringLiteral("asked.txt"), "x", fifo)))
+            << KindName(kind);
 }
 
 TEST_F(NameGate, MediaManifestsAndPlaylistsNamingAFifoNeverMakeTheLibraryWait) {
@@ -404,7 +410,8 @@ TEST_F(NameGate, MediaManifestsAndPlaylistsNamingAFifoNeverMakeTheLibraryWait) {
         {"a DASH manifest written in lower case", "clip.mpd",
          "<?xml version=\"1.0\"?>\n<mpd xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
          "mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
-         "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period><AdaptationSet mimeType=\"audio/mp4\">"
+         "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period><AdaptationSet "
+         "mimeType=\"audio/mp4\">"
          "<Representation id=\"a\" bandwidth=\"64000\" codecs=\"mp4a.40.2\"><BaseURL>seg.mp4</BaseURL>"
          "</Representation></AdaptationSet></Period></mpd>\n",
          "seg.mp4"},
@@ -433,8 +440,8 @@ TEST_F(NameGate, MediaManifestsAndPlaylistsNamingAFifoNeverMakeTheLibraryWait) {
 // Every component that names files for the build reads them through a row above; a new one
 // must be added to the table.
 TEST(NameGateTable, NamesEveryComponentKindWithAFile) {
-    const QStringList covered = {QStringLiteral("TBTFileRead"), QStringLiteral("TBTSound"),
-                                 QStringLiteral("TBTSampler"),  QStringLiteral("TBTGraf"),
+    const QStringList covered = {QStringLiteral("TBTFileRead"),    QStringLiteral("TBTSound"),
+                                 QStringLiteral("TBTSampler"),     QStringLiteral("TBTGraf"),
                                  QStringLiteral("TBTMediaPlayer"), QStringLiteral("TBTProjektor")};
     QStringList found;
     for (const QString& name : RegisteredClassesInOrder(ProgramRegistry())) {

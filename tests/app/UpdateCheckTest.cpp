@@ -403,7 +403,9 @@ TEST_F(AppTest, StartUpCheckShowsTheDialogOnlyForANewerUpdate) {
         }
         w.close();
         // "UpdateInfo" is taken back from the dialog and written at closing.
-        EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed).ReadBool("OPTIONS", "UpdateInfo", true), c.dialogs == 0);
+        EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed)
+                      .ReadBool("OPTIONS", "UpdateInfo", true),
+                  c.dialogs == 0);
         window.reset();
     }
 }
@@ -430,7 +432,8 @@ TEST_F(AppTest, HelpMenuUpdateAndInfoAreLiveInTheEditorAndTakeUpdateInfoBack) {
     EXPECT_EQ(link.hooks.modal, QStringList({"TIUpdater", "TInfoDlg"}));
     EXPECT_TRUE(link.transport->urls.isEmpty());  // the dialog searches only when asked
     w.close();
-    EXPECT_TRUE(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed).ReadBool("OPTIONS", "UpdateInfo", false));
+    EXPECT_TRUE(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed)
+                    .ReadBool("OPTIONS", "UpdateInfo", false));
 }
 
 TEST_F(AppTest, AnUpdateIsNeverFetchedSavedOrStartedOnlyItsPageOpened) {

@@ -97,7 +97,8 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
         {"\xE4=1\r\n\xC4=2\r\na=3\r\n", {QString::fromUtf8("ä"), "a"}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines), IniFile::Links::Followed).ReadSection("s"), r.keys)
+        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines), IniFile::Links::Followed).ReadSection("s"),
+                  r.keys)
             << r.lines.constData();
 
     // A settings file may carry a section of 100,000 keys (a damaged or foreign file): reading
@@ -258,7 +259,8 @@ TEST(IniFile, TextsWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("[MAIN.$HLD1]\r\nHold=") + r.stored + "\r\n") << r.value;
-        EXPECT_EQ(IniFile(path, IniFile::Links::Followed).ReadString("MAIN.$HLD1", "Hold", "<def>"), QString::fromUtf8(r.value))
+        EXPECT_EQ(IniFile(path, IniFile::Links::Followed).ReadString("MAIN.$HLD1", "Hold", "<def>"),
+                  QString::fromUtf8(r.value))
             << r.value;
     }
 }
@@ -316,7 +318,8 @@ TEST(IniFile, OlderFilesWithBackslashesAndRawControlsReadAsBefore) {
                           "Raw=a\x01"
                           "b\r\n"
                           "Odd=\xEF\xBB\xBF\xFF"
-                          "a\\q\\x4\\\r\n"), IniFile::Links::Followed);
+                          "a\\q\\x4\\\r\n"),
+                IniFile::Links::Followed);
     EXPECT_EQ(ini.ReadString("S", "Plain", ""), "C:\\new\\x41");
     EXPECT_EQ(ini.ReadString("S", "Utf8", ""), QString::fromUtf8("C:\\nП"));
     EXPECT_EQ(ini.ReadString("S", "Raw", ""),

@@ -306,7 +306,8 @@ TEST(RelayCard, TheLptNumberComesFromTheComboAndTheSettingsKeyLpt) {
     }
     // Without the key: no port.
     SetAddress(loaded, 1);
-    loaded.loadSettings(IniFile(dir.filePath(QStringLiteral("empty.ini")), IniFile::Links::Followed), QStringLiteral("1.PREL1"));
+    loaded.loadSettings(IniFile(dir.filePath(QStringLiteral("empty.ini")), IniFile::Links::Followed),
+                        QStringLiteral("1.PREL1"));
     EXPECT_EQ(loaded.address, 0);
 }
 
