@@ -26,10 +26,20 @@ using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDict
 // The media library's own functions, from the library the media framework loaded; all null
 // when it is not the one this program was built for (its context would not be the one known
 // here).
+using Duplicate = char* (*)(const char*);
+
 struct Library {
     OpenInput Open = nullptr;
     AllocContext Alloc = nullptr;
+    Duplicate Strdup = nullptr;
 };
+
+// The formats the library may read: each reads one file, or (HLS, with its keys and maps)
+// opens every other file through the context's own open, which is the gate. A format that
+// opens files its own way (a DASH manifest's segments) is not among them.
+constexpr char kFormats[] =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,w64,mp3,flac,ogg,aac,asf,mpegts,mpeg,mpegvideo,flv,"
+    "hls,aiff,au,amr,ac3,eac3,dts,truehd,mjpeg,m4v,h264,hevc,wv,ape,mpc,mpc8,tta,caf,voc,xwma";
 
 Library FindLibrary() {
     const QByteArray soname = "libavformat.so." + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR);
@@ -41,7 +51,10 @@ Library FindLibrary() {
     Library library;
     library.Open = reinterpret_cast<OpenInput>(::dlsym(handle, "avformat_open_input"));
     library.Alloc = reinterpret_cast<AllocContext>(::dlsym(handle, "avformat_alloc_context"));
-    if (!library.Open || !library.Alloc) return {};
+    const QByteArray util = "libavutil.so." + QByteArray::number(LIBAVUTIL_VERSION_MAJOR);
+    if (void* utilities = ::dlopen(util.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        library.Strdup = reinterpret_cast<Duplicate>(::dlsym(utilities, "av_strdup"));
+    if (!library.Open || !library.Alloc || !library.Strdup) return {};
     return library;
 }
 
@@ -122,6 +135,7 @@ extern "C" __attribute__((visibility("default"))) int avformat_open_input(AVForm
         if (!gNextOpen) gNextOpen = (*ps)->io_open;
         if ((*ps)->io_open == gNextOpen) (*ps)->io_open = GatedOpen;
     }
+    if (!(*ps)->format_whitelist && !((*ps)->format_whitelist = library.Strdup(kFormats))) return AVERROR(ENOMEM);
     return library.Open(ps, url, format, options);
 }
 

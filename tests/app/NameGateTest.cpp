@@ -187,8 +187,9 @@ struct Reader {
     QString tag;
     QByteArray content;
     std::function<bool(const QString& name, const QByteArray& content)> read;
-    // Whether a hidden file is asked about (and read only then) rather than refused.
-    bool asksHidden = false;
+    // Whether a hidden file is read: asked about first (the build), or a name no project gives
+    // (the user picks the panel's file in a dialog; the side file is named after the project).
+    bool readsHidden = false;
 };
 
 std::vector<Reader> Readers(const QString& buildTarget) {
@@ -253,15 +254,18 @@ std::vector<Reader> Readers(const QString& buildTarget) {
              panel.AskYesNo = [](const QString&, const QString&) { return false; };
              panel.LoadSettingsFile(name);
              return !messages.contains(NoValidSettingsText());
-         }},
+         },
+         true},
         {"side file (component states)", QStringLiteral("side.set"), "[S]\r\nk=1\r\n",
          [](const QString& name, const QByteArray&) {
              return IniFile(name, IniFile::Links::KeptInFolder)
                  .ValueExists(QStringLiteral("S"), QStringLiteral("k"));
-         }},
+         },
+         true},
         {"build (every component's and element's file)", QStringLiteral("data.bin"), "payload of the build",
          [buildTarget](const QString& name, const QByteArray& content) {
              QDir(buildTarget).removeRecursively();
+             QDir().mkpath(buildTarget);
              RuntimeBuildSource source;
              source.ProjectFolder = ProjectFolder;
              source.AppFolder = AppFolder;
@@ -288,26 +292,28 @@ TEST_F(NameGate, EveryReaderOfAProjectsFileRefusesWhatIsHostileWithoutWaiting) {
     const QString target = Path("build/");
     MediaLibrary media;
     ASSERT_TRUE(media.handle && media.open && media.close) << "the media library is not there";
-    const TreeSnapshot outside = SnapshotOf(Path("outside"));
     for (const Reader& reader : Readers(target)) {
         for (const Kind kind : kKinds) {
             SCOPED_TRACE(std::string(reader.place) + ", " + KindName(kind));
             QString fifo;
             const QString name = Make(kind, reader.tag, reader.content, fifo);
             ASSERT_FALSE(name.isEmpty());
+            const TreeSnapshot outside = SnapshotOf(Path("outside"));
             bool read = false;
             {
                 std::unique_ptr<BlockGuard> guard =
                     fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
                 read = reader.read(name, reader.content);
-                if (guard) EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
+                if (guard) {
+                    EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
+                }
             }
             // A link inside the project's folder is followed; a hidden file only when asked.
-            const bool expected = kind == Kind::LinkIn || (kind == Kind::Hidden && reader.asksHidden);
+            const bool expected = kind == Kind::LinkIn || (kind == Kind::Hidden && reader.readsHidden);
             EXPECT_EQ(read, expected);
+            EXPECT_EQ(ChangesBetween(outside, SnapshotOf(Path("outside"))), QStringList());
         }
     }
-    EXPECT_EQ(ChangesBetween(outside, SnapshotOf(Path("outside"))), QStringList());
 }
 
 TEST_F(NameGate, TheBuildAsksAboutHiddenFilesAndCopiesThemOnlyWhenAgreed) {
@@ -324,6 +330,7 @@ TEST_F(NameGate, TheBuildAsksAboutHiddenFilesAndCopiesThemOnlyWhenAgreed) {
     for (const bool agreed : {false, true}) {
         SCOPED_TRACE(agreed ? "agreed" : "not agreed");
         QDir(Path("build")).removeRecursively();
+        QDir().mkpath(Path("build"));
         QStringList lines;
         RuntimeBuild build(lines);
         if (agreed) build.AllowHidden(HiddenBuildFiles(source));
@@ -365,30 +372,32 @@ TEST_F(NameGate, EveryWriterOfAProjectsFileWritesNeitherOutOfItsFolderNorIntoWha
         {"component writers (byte file writer, recorders, exports) unasked", QStringLiteral("w.txt"),
          [](const QString& name) { JudgedWrite().Replace(name, "written"); }, "written"},
     };
-    const TreeSnapshot outside = SnapshotOf(Path("outside"));
     for (const Writer& writer : writers) {
         for (const Kind kind : kKinds) {
             SCOPED_TRACE(std::string(writer.place) + ", " + KindName(kind));
             QString fifo;
-            const QString name = Make(kind, writer.tag, "before", fifo);
+            const QString name = Make(kind, writer.tag, "[Old]\r\nx=1\r\n", fifo);
+            const TreeSnapshot outside = SnapshotOf(Path("outside"));
             {
                 std::unique_ptr<BlockGuard> guard =
                     fifo.isEmpty() ? nullptr : std::make_unique<BlockGuard>(fifo);
                 writer.write(name);
-                if (guard) EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
+                if (guard) {
+                    EXPECT_FALSE(guard->Fired()) << "waited on the FIFO";
+                }
             }
             if (kind == Kind::LinkIn) {
                 QFile f(Path("home/real_") + writer.tag);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                EXPECT_TRUE(f.readAll().startsWith(writer.written));
+                EXPECT_TRUE(f.readAll().contains(writer.written));
             }
             if (kind == Kind::Fifo) {
                 struct stat st {};
                 EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
             }
+            EXPECT_EQ(ChangesBetween(outside, SnapshotOf(Path("outside"))), QStringList());
         }
     }
-    EXPECT_EQ(ChangesBetween(outside, SnapshotOf(Path("outside"))), QStringList());
     // A component's write the question did not cover is asked about first: the names that
     // lead out of the folder or to a hidden file need the user's word.
     QString fifo;
