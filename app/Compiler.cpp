@@ -268,6 +268,26 @@ QString FindLinkInBuild(const RuntimeBuildSource& source, int folder) {
     return FindLinkOnTheWay(DataCopies(source), folder);
 }
 
+QStringList HiddenBuildFiles(const RuntimeBuildSource& source) {
+    QStringList hidden;
+    for (const DataCopy& copy : DataCopies(source)) {
+        const OpenedName name(copy.From);
+        if (NameGateError(copy.From, name, NameRule::Project, source.ProjectFolder) == kHiddenName &&
+            !hidden.contains(name.Path()))
+            hidden << name.Path();
+    }
+    return hidden;
+}
+
+QString HiddenBuildFilesQuestion(const QStringList& files) {
+    return tr3("Das Projekt nennt versteckte Dateien aus seinem Ordner:\n%1\nSollen sie in die Anwendung "
+               "kopiert werden?",
+               "The project names hidden files from its folder:\n%1\nCopy them into the application?",
+               "Le projet nomme des fichiers cachés de son dossier :\n%1\nFaut-il les copier dans "
+               "l´application ?")
+        .arg(files.join(u'\n'));
+}
+
 QString LinkInBuildText(const QString& link, bool isTarget) {
     const QString leadsTo = RealPath(link);
     if (isTarget)
@@ -299,11 +319,18 @@ bool RuntimeBuild::Copy(const QString& source, const QString& relative, qint64 l
     QString refusal;
     int from = -1;
     if (!error) {
-        // Read from the file the name leads to as it was judged, never from one put there since.
+        // Read from the file the name leads to as it was judged, never from one put there since;
+        // a data file passes the gate first (a hidden one only when the user agreed).
         const OpenedName name(source);
-        from = name.OpenForReading();
+        const NameRule rule =
+            hiddenAllowed_.contains(name.Path()) ? NameRule::ProjectHiddenAsked : NameRule::Project;
+        // Outside the project's folder is judged below, through a link or not.
+        const bool hidden = judgePlace && NameGateError(source, name, rule, projectFolder_) == kHiddenName;
+        from = hidden ? -1 : name.OpenForReading();
         struct stat st {};
-        if (from < 0 || ::fstat(from, &st) != 0)
+        if (hidden)
+            error = kHiddenName;
+        else if (from < 0 || ::fstat(from, &st) != 0)
             error = errno;
         else if (judgePlace && !InOwnPlace(name.Path(), projectFolder_, appFolder_))
             refusal = ReachedThroughLink(source, name.Path()) ? LinkOutText(source, name.Path())
@@ -723,6 +750,7 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
         return std::nullopt;
     }
     const QString caption = tr3("Compiler", "Compiler", "Compilateur");
+    const QPointer<TCompiler> self(this);
     // Nothing is written through a link inside the folder either.
     if (const QString link = FindLinkInBuild(source, target_); !link.isEmpty()) {
         ShowError(LinkInBuildText(link), caption);
@@ -731,6 +759,10 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
         CloseTarget();
         return std::nullopt;
     }
+    // A hidden file below the project's folder is copied only when the user agrees.
+    const QStringList hidden = HiddenBuildFiles(source);
+    const bool hiddenAllowed = !hidden.isEmpty() && AskOverwrite(HiddenBuildFilesQuestion(hidden));
+    if (!self) return std::nullopt;
     lines_ << path + QStringLiteral(" ... OK");
     ShowLines(lines_);
     // The folder as the build wrote into it, so that the program started is the one written.
@@ -738,7 +770,7 @@ std::optional<TCompiler::Built> TCompiler::Compile() {
     if (OnBusy) OnBusy(true);
     RuntimeBuild build(lines_);
     build.OnPiece = OnCopyPiece;
-    const QPointer<TCompiler> self(this);
+    if (hiddenAllowed) build.AllowHidden(hidden);
     const bool built = build.Prepare(source, name) && RunBeside(build, folder);
     if (!self) return std::nullopt;
     build.Finish();

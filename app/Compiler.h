@@ -88,6 +88,12 @@ QString FindLinkInBuild(const RuntimeBuildSource& source, int folder);
 // The message for such a link, or (`isTarget`) for a target folder that is a link itself,
 // naming the link and where it leads, in the language in use.
 QString LinkInBuildText(const QString& link, bool isTarget = false);
+// Where the data files of `source` that are hidden names below its project's folder really
+// lead (a ".ssh" folder when the project lies in a home folder): the build copies them only
+// when the user agrees (RuntimeBuild::AllowHidden).
+QStringList HiddenBuildFiles(const RuntimeBuildSource& source);
+// The question that asks about them, naming each.
+QString HiddenBuildFilesQuestion(const QStringList& files);
 
 // Runs one build into a folder (existing): the status lines go to `lines`, and `changed` (when
 // set) is called after each, in the thread that builds.
@@ -124,6 +130,10 @@ public:
     bool Run(int folder, const QString& path);
     // Window's thread, after Run: "comp.mod" is told to the source, failed writes are reported.
     void Finish();
+
+    // Window's thread, before Run: the hidden data files (HiddenBuildFiles) the user agreed to
+    // copy. Any other hidden name below the project's folder is refused.
+    void AllowHidden(const QStringList& realPaths) { hiddenAllowed_ = realPaths; }
 
     // Any thread: the build ends at the next piece of a copy or the next file. The file being
     // copied is not put in place (an older one there stays), nothing after it is written, and
@@ -194,6 +204,7 @@ private:
     QByteArray hardware_;
     std::unique_ptr<IniFile> panelSettings_;
     std::vector<DataCopy> copies_;
+    QStringList hiddenAllowed_;
     QStringList libraryFiles_;
     std::function<void(const QString& path)> compModWritten_;
     // What Run left to Finish.

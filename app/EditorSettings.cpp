@@ -87,12 +87,13 @@ bool AddRecentProject(QStringList& names, const QString& file) {
 }
 
 bool ReadFastMode(const QString& appFolder) {
-    const IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")));
+    const IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")),
+                      IniFile::Links::Followed);
     return ini.ReadBool(QStringLiteral("Speed"), QStringLiteral("Fast"), true);
 }
 
 void WriteFastMode(const QString& appFolder, bool fast) {
-    IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")));
+    IniFile ini(ResolvePath(appFolder, QStringLiteral("Settings\\SPEED.INI")), IniFile::Links::Followed);
     ini.WriteBool(QStringLiteral("Speed"), QStringLiteral("Fast"), fast);
     SaveIni(ini);
 }

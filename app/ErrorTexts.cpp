@@ -57,9 +57,9 @@ QString CannotInsertText(const std::exception& e) {
 // Far beyond any circuit: a device named as a project cannot fill the memory of the program.
 constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
 
-QByteArray ReadFileOrThrow(const QString& file) {
+QByteArray ReadFileOrThrow(const QString& file, NameRule rule) {
     QByteArray bytes;
-    if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes))
+    if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes, rule))
         throw std::system_error(error, std::generic_category());
     return bytes;
 }

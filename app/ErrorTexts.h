@@ -5,6 +5,8 @@
 #include <QString>
 #include <exception>
 
+#include "platform/FileIO.h"
+
 // The technical part of a box: a damaged or cut-off file (a stream error, with the byte where reading
 // stopped), a file that could not be opened (std::system_error carrying the errno), too little
 // memory, or the exception's own text.
@@ -17,5 +19,6 @@ QString CannotWriteText(const QString& file, int error);
 // "The objects cannot be inserted:" and the reason (copy buffer and palette).
 QString CannotInsertText(const std::exception& e);
 
-// Throws std::system_error for a file that cannot be read.
-QByteArray ReadFileOrThrow(const QString& file);
+// Throws std::system_error for a file that cannot be read; the name passes the gate under
+// `rule` (platform/FileIO.h).
+QByteArray ReadFileOrThrow(const QString& file, NameRule rule = NameRule::Project);

@@ -74,7 +74,7 @@ int KeptCopies::CopyOf(const QString& file) const {
 }
 
 std::vector<KeptCopies::Entry> KeptCopies::NoteOnDisk() const {
-    return ReadNote(IniFile(settingsFile_));
+    return ReadNote(IniFile(settingsFile_, IniFile::Links::Followed));
 }
 
 namespace {

@@ -273,9 +273,11 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     AppFolder = exeFolder;
     if (!RuntimeMode) ShowSplash();
 
-    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")));
+    hardwareLinksIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\HardwareLinks.ini")),
+                                                  IniFile::Links::Followed);
     links_.Hardware->HardwareLinks = hardwareLinksIni_.get();
-    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")));
+    settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")),
+                                             IniFile::Links::Followed);
     keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
     keptWriter_ = std::make_unique<KeptWriter>();
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
@@ -695,7 +697,7 @@ void MainWindow::FormClose() {
             RuntimeMode = true;
         }
         // The old settings give way only once the new ones are written.
-        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")));
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")), IniFile::Links::Followed);
         for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
         links_.Hardware->WriteHardwareSettings(*mainSheet_, ini);
         SaveIni(ini);
@@ -1211,7 +1213,7 @@ void MainWindow::SaveSettingsIni(const std::function<void(IniFile&)>& changeNote
         // Every window of the program folder writes the whole file, and each may have kept
         // edits in the note since this one read it: the note goes out as the file holds it.
         const KeptCopies::NoteGuard guard(*keptCopies_);
-        KeptCopies::TakeNote(IniFile(settingsIni_->FileName()), *settingsIni_);
+        KeptCopies::TakeNote(IniFile(settingsIni_->FileName(), IniFile::Links::Followed), *settingsIni_);
         if (changeNote) changeNote(*settingsIni_);
         settingsWriteFailed_ = !SaveIni(*settingsIni_);
     } else {

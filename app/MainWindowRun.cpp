@@ -86,7 +86,7 @@ void MainWindow::StartSimulation() {
     else
         simTimer_.start();
     if (RuntimeMode) {
-        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")));
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\HARDWARE.INI")), IniFile::Links::Followed);
         links_.Hardware->ReadHardwareSettings(*mainSheet_, ini);
     }
     startRequested_ = false;
@@ -362,7 +362,7 @@ void MainWindow::SaveComponentStates(const QString& projectFile) {
 }
 
 void MainWindow::LoadComponentStates(const QString& projectFile) {
-    const IniFile ini(ComponentStateFileName(projectFile, AppFolder));
+    const IniFile ini(ComponentStateFileName(projectFile, AppFolder), IniFile::Links::KeptInFolder);
     mainSheet_->LoadStates(ini, 0);
 }
 

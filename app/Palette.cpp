@@ -145,7 +145,8 @@ bool TBibo::LoadLibrary(const QString& fileName) {
     Clear();
     const FlagSet loading(PaletteLoading);
     try {
-        ReadLibrary(ReadFileOrThrow(fileName));
+        // A category library of the program's own folder.
+        ReadLibrary(ReadFileOrThrow(fileName, NameRule::ProgramOwn));
     } catch (const std::exception& e) {
         LastError = CannotReadText(fileName, e);
         return false;

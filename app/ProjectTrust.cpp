@@ -45,7 +45,7 @@ bool ProjectTrust::IsShippedExampleAt(const QString& path, const QString& sha) {
 bool ProjectTrust::IsTrusted(const QString& path, const QString& sha) const {
     if (path.isEmpty()) return false;
     if (IsShippedExampleAt(path, sha)) return true;
-    const IniFile ini(iniPath_);
+    const IniFile ini(iniPath_, IniFile::Links::Followed);
     const QString wanted = TrustEntry(path, sha);
     for (const QString& key : ini.ReadSection(kTrustSection))
         if (ini.ReadString(kTrustSection, key, QString()) == wanted) return true;
@@ -55,7 +55,7 @@ bool ProjectTrust::IsTrusted(const QString& path, const QString& sha) const {
 bool ProjectTrust::Remember(const QString& path, const QString& sha) {
     if (path.isEmpty()) return false;
     QDir().mkpath(QFileInfo(iniPath_).absolutePath());
-    IniFile ini(iniPath_);
+    IniFile ini(iniPath_, IniFile::Links::Followed);
     const QStringList keys = ini.ReadSection(kTrustSection);
     QString key;
     for (const QString& k : keys) {

@@ -27,7 +27,7 @@ QString WriteBigIni(const QTemporaryDir& dir, const char* section) {
 
 void BM_ReadSectionOf100000Keys(benchmark::State& state) {
     QTemporaryDir dir;
-    const IniFile ini(WriteBigIni(dir, "Big"));
+    const IniFile ini(WriteBigIni(dir, "Big"), IniFile::Links::Followed);
     for (auto _ : state) benchmark::DoNotOptimize(ini.ReadSection(QStringLiteral("Big")));
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
@@ -38,8 +38,8 @@ BENCHMARK(BM_ReadSectionOf100000Keys)->Unit(benchmark::kMillisecond);
 void BM_TakeNoteFromANoteSectionOf100000Keys(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = WriteBigIni(dir, "Backup");
-    const IniFile disk(path);
-    IniFile settings(path);
+    const IniFile disk(path, IniFile::Links::Followed);
+    IniFile settings(path, IniFile::Links::Followed);
     for (auto _ : state) KeptCopies::TakeNote(disk, settings);
     state.SetItemsProcessed(state.iterations() * kKeys);
 }

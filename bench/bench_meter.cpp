@@ -68,7 +68,7 @@ void BM_MetexFirstReading(benchmark::State& state) {
     QDir(folder.path()).mkdir(QStringLiteral("Settings"));
     PlayedMetex meter;
     {
-        IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")));
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")), IniFile::Links::Followed);
         ini.WriteString(QStringLiteral("COM"), QString::number(kCom), meter.Path());
         if (!ini.UpdateFile()) state.SkipWithError("the port map could not be written");
     }

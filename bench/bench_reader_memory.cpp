@@ -71,7 +71,7 @@ int ReadInChild(const char* reader, const QString& path) {
         element.ShowFileError = [](const QString&) {};
         element.LoadGrfFile(path);
     } else if (std::strcmp(reader, "ini") == 0) {
-        const IniFile ini(path);
+        const IniFile ini(path, IniFile::Links::Followed);
         benchmark::DoNotOptimize(ini.ReadSections().size());
     } else {
         TSList list;

@@ -1147,7 +1147,9 @@ void TFrontplatte::SaveBtnClick() {
     }
     const QString name = AskSaveFileName(proposed);
     if (name.isEmpty()) return;
-    IniFile ini(name);
+    // A link beside the project at the name chosen (one sent with it) is not written through
+    // to a file outside its folder: the link is replaced.
+    IniFile ini(name, IniFile::Links::KeptInFolder);
     // A file saved here always matches the panel it came from.
     for (const QString& section : ini.ReadSections()) ini.EraseSection(section);
     ini.WriteString(kPanelSection, QStringLiteral("Project"), SettingsProjectName(ProjectFileName));
@@ -1165,7 +1167,8 @@ void TFrontplatte::OpenBtnClick() {
 }
 
 void TFrontplatte::LoadSettingsFile(const QString& fileName) {
-    IniFile ini(fileName);
+    // A link out of its folder reads as an empty file: no valid settings.
+    IniFile ini(fileName, IniFile::Links::KeptInFolder);
     if (!HasProjectKey(ini)) {
         ShowMessage(NoValidSettingsText(), windowTitle());
         return;

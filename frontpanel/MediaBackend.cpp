@@ -19,10 +19,15 @@
 #include <QtDebug>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <set>
 
+#include "core/services/Globals.h"
 #include "core/services/Language.h"
+#include "frontpanel/MediaGate.h"
 #include "platform/CloseBySignal.h"
+#include "platform/FileIO.h"
+#include "platform/OpenedName.h"
 
 namespace {
 
@@ -66,8 +71,8 @@ public:
         });
         check_->setFuture(promise->future());
         promise->start();
-        QThreadPool::globalInstance()->start([promise, file] {
-            promise->addResult(MediumRefusal(file));
+        QThreadPool::globalInstance()->start([promise, file, folder = ProjectFolder] {
+            promise->addResult(MediumRefusal(file, folder));
             promise->finish();
         });
     }
@@ -108,6 +113,12 @@ private:
         // A close under way opens nothing more.
         if (CloseSignalPending()) return;
         EnsurePlayer();
+        // The library opens the medium and every file it leads to itself: only through the
+        // gate, or not at all.
+        if (!GateMediaOpens(ProjectFolder)) {
+            Fail(QStringLiteral("the media library cannot be held to the gate"));
+            return;
+        }
         if (QMediaDevices::audioOutputs().isEmpty())
             problem_ = tr3("Kein Audiogerät", "No audio device", "Aucun périphérique audio");
         player_->setSource(QUrl::fromLocalFile(file));
@@ -278,6 +289,8 @@ QString LocalFileOf(QByteArray entry, const QString& folder) {
 
 class MediumWalk {
 public:
+    explicit MediumWalk(const QString& projectFolder) : projectFolder_(projectFolder) {}
+
     QString Refusal(const QString& file) {
         struct stat st {};
         if (::stat(QFile::encodeName(file).constData(), &st) != 0)
@@ -295,7 +308,10 @@ private:
         if (::stat(path.constData(), &st) != 0) return QString();
         if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a regular file").arg(file);
         if (!seen_.insert({st.st_dev, st.st_ino}).second) return QString();
-        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const OpenedName name(file);
+        if (const int refused = NameGateError(file, name, NameRule::Project, projectFolder_))
+            return QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(refused)));
+        const int fd = name.OpenForReading();
         // Unreadable for the library as well.
         if (fd < 0) return QString();
         QByteArray text;
@@ -341,6 +357,7 @@ private:
         return QString();
     }
 
+    QString projectFolder_;
     std::set<std::pair<dev_t, ino_t>> seen_;
     int files_ = 0;
 };
@@ -352,8 +369,12 @@ std::function<std::unique_ptr<MediaBackend>()>& Factory() {
 
 }  // namespace
 
+QString MediumRefusal(const QString& file, const QString& projectFolder) {
+    return MediumWalk(projectFolder).Refusal(file);
+}
+
 QString MediumRefusal(const QString& file) {
-    return MediumWalk().Refusal(file);
+    return MediumRefusal(file, ProjectFolder);
 }
 
 void ChooseMediaFramework() {

@@ -37,15 +37,17 @@ public:
     std::function<void()> OnChanged;
 };
 
-// Why the medium `file` must not be opened, or empty when it may. The media library opens
-// what a playlist names while it opens the medium, in the calling thread, and waits there on
-// what is not a regular file (a FIFO, a device). So the file and every local file it leads to
-// must be regular files: the entries of an HLS playlist (its segments, keys, maps and nested
-// playlists) and of a concatenation list, followed to any depth up to a bound. Entries that
-// are missing are no danger (the library fails on them), nor are network addresses (it
-// refuses them in a local playlist). A stream description whose entries cannot be listed here
-// (a DASH manifest, a session description) is refused. Never waits: only regular files are
-// opened, without blocking; the text read and the files checked are bounded.
+// Why the medium `file` must not be opened, or empty when it may: an early word before the
+// library is given the medium, so that the element can say why. What holds the library to the
+// gate is MediaGate.h, whatever this check reads. The medium must pass the gate, and every
+// local file it leads to must be a regular file: the entries of an HLS playlist (its segments,
+// keys, maps and nested playlists) and of a concatenation list, followed to any depth up to a
+// bound. Entries that are missing are no danger (the library fails on them), nor are network
+// addresses. A stream description whose entries cannot be listed here (a DASH manifest, a
+// session description) is refused. Never waits: only regular files are opened, without
+// blocking; the text read and the files checked are bounded. The project lies in
+// `projectFolder` (ProjectFolder when not given).
+QString MediumRefusal(const QString& file, const QString& projectFolder);
 QString MediumRefusal(const QString& file);
 
 // A new backend for an element; the program's plays through Qt Multimedia.

@@ -8,6 +8,7 @@
 #include "platform/OpenedName.h"
 
 QString AppFolder;
+QString ProjectFolder;
 
 QString WithTrailingSeparator(const QString& folder) {
     if (folder.isEmpty() || folder.endsWith(u'/')) return folder;

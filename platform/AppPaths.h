@@ -6,6 +6,9 @@
 
 // Folder of the running executable, always ending in "/"; empty before start-up sets it.
 extern QString AppFolder;
+// Folder of the current project: where the names a project gives lie (the gate of
+// platform/FileIO.h judges them by it); empty while there is none.
+extern QString ProjectFolder;
 
 // `base` joined with `relative`: "\" and "/" both separate, and each component is matched
 // case-insensitively against the entries that exist. A component that exists in no spelling

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AppPaths.h"
 #include "platform/CloseBySignal.h"
 #include "platform/OpenedName.h"
 
@@ -117,9 +120,9 @@ int RecordFileWriter::Close() {
 namespace {
 
 // Reads at most `limit` bytes; `whole`: a file with more is refused with EFBIG.
-int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole) {
+int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole, NameRule rule) {
     bytes.clear();
-    FilePieces file(path);
+    FilePieces file(path, rule);
     int error = file.Error();
     if (!error && whole && file.Size() > limit) error = EFBIG;
     // The size given by the file system is a hint only: the file may grow while it is read.
@@ -141,16 +144,67 @@ int ReadBounded(const QString& path, QByteArray& bytes, qint64 limit, bool whole
 
 }  // namespace
 
-FilePieces::FilePieces(const QString& path) {
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer that may never come.
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// The part of `path` below `folder` (both absolute, without links or "."), or null when it does
+// not lie below it.
+QString BelowFolder(const QString& path, const QString& folder) {
+    if (folder.isEmpty()) return QString();
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (!path.startsWith(base)) return QString();
+    const QString below = path.mid(base.size());
+    return below.isEmpty() ? QString() : below;
+}
+
+}  // namespace
+
+int NameGateError(const QString& path, const OpenedName& name, NameRule rule) {
+    return NameGateError(path, name, rule, ProjectFolder);
+}
+
+int NameGateError(const QString& path, const OpenedName& name, NameRule rule, const QString& projectFolder) {
+    if (const int error = name.Error()) return error;
+    if (rule == NameRule::ProgramOwn || projectFolder.isEmpty()) return 0;
+    const QString& real = name.Path();
+    const QString project = OpenedName(projectFolder).Path();
+    const QString below = BelowFolder(real, project);
+    if (below.isNull()) {
+        // The program's "Data" folder is the user's own, wherever its links lead.
+        if (!AppFolder.isEmpty() &&
+            !BelowFolder(real, OpenedName(AppFolder + QStringLiteral("Data")).Path()).isNull())
+            return 0;
+        // Written into the project's folder, yet led out of it: only a link does that.
+        const QString written = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (!BelowFolder(written, QDir::cleanPath(projectFolder)).isNull() ||
+            !BelowFolder(written, project).isNull())
+            return kLinkOutOfFolder;
+        return 0;
+    }
+    if (rule != NameRule::ProjectHiddenAsked)
+        for (const QString& part : below.split(u'/'))
+            if (part.startsWith(u'.')) return kHiddenName;
+    return 0;
+}
+
+int OpenGatedForReading(const QString& path, NameRule rule) {
+    const OpenedName name(path);
+    if (const int error = NameGateError(path, name, rule)) {
+        errno = error;
+        return -1;
+    }
+    // Through the folder the name was judged in, never following a link put there since; a FIFO
+    // is opened without waiting and refused with whatever is no regular file.
+    return name.OpenForReading();
+}
+
+FilePieces::FilePieces(const QString& path, NameRule rule) {
+    fd_ = OpenGatedForReading(path, rule);
     if (fd_ < 0) {
         error_ = errno;
         return;
     }
     struct stat st {};
-    error_ = ::fstat(fd_, &st) != 0 ? errno : FileTypeError(st.st_mode);
-    if (!error_ && ::fcntl(fd_, F_SETFL, O_RDONLY) != 0) error_ = errno;
+    error_ = ::fstat(fd_, &st) != 0 ? errno : 0;
     size_ = st.st_size;
 }
 
@@ -186,8 +240,8 @@ qint64 FilePieces::ReadAt(char* into, qint64 most, qint64 offset) const {
     return n < 0 ? -errno : n;
 }
 
-int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit) {
-    return ReadBounded(path, bytes, limit, true);
+int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit, NameRule rule) {
+    return ReadBounded(path, bytes, limit, true, rule);
 }
 
 int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit) {
@@ -221,8 +275,8 @@ int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit) {
     return error;
 }
 
-int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit) {
-    return ReadBounded(path, bytes, limit, false);
+int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit, NameRule rule) {
+    return ReadBounded(path, bytes, limit, false, rule);
 }
 
 bool IsRegularFile(const QString& path) {

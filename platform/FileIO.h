@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 
+class OpenedName;
+
 // The writers below take the name the way the system resolves it and write through its
 // folder's descriptor (platform/OpenedName.h): "lnk/.." is the folder above the one `lnk`
 // leads to.
@@ -98,22 +100,56 @@ int FileTypeError(mode_t mode);
 // No bound but the file's own size, for files the program wrote itself.
 inline constexpr qint64 kAnyFileSize = std::numeric_limits<qint64>::max() - 1;
 
-// Files that a project or the user names are read through these two.
+// ---------------------------------------------------------------- the gate
+// Every name a project gives (a component's or an element's file, a picture, a medium and
+// every file a medium's playlist names, a file copied by a build) becomes an open file through
+// this gate, and only through it. The name is resolved as the system resolves it (OpenedName)
+// and judged where it really leads:
+// - a name written into the project's folder (ProjectFolder) that leads out of it through a
+//   link is refused (kLinkOutOfFolder); a link that stays inside it is followed. A name the
+//   project writes outside its folder is taken as written, and so is the program's own "Data"
+//   folder, which the user fills.
+// - a hidden name or folder (a part beginning with ".") below the project's folder is refused
+//   (kHiddenName) unless the user was asked about it: the folder may be a home folder.
+// - only a regular file is opened, judged on the open descriptor; the open never waits (a FIFO
+//   is opened without blocking and refused).
+// The safe rule is the default of every reader; a file the program names itself says so.
+enum class NameRule {
+    // A name a project gives.
+    Project,
+    // A name a project gives, where the user was asked about its hidden name and agreed.
+    ProjectHiddenAsked,
+    // A file the program names itself (its settings, its own temporary files): only a regular
+    // file, never waiting.
+    ProgramOwn,
+};
+// What the gate refuses, beside kNotARegularFile and EISDIR.
+inline constexpr int kLinkOutOfFolder = EXDEV;
+inline constexpr int kHiddenName = ENOTNAM;
+// 0 when `path`, opened as `name`, may become an open file under `rule`, the project lying in
+// `projectFolder`; else why not.
+int NameGateError(const QString& path, const OpenedName& name, NameRule rule, const QString& projectFolder);
+int NameGateError(const QString& path, const OpenedName& name, NameRule rule);
+// Opens `path` for reading through the gate: the descriptor (reads wait as usual; closed on
+// exec), or -1 with errno set to why not.
+int OpenGatedForReading(const QString& path, NameRule rule = NameRule::Project);
+
+// Files that a project or the user names are read through these two, through the gate.
 // Reads the whole file; one longer than `limit` bytes is refused with EFBIG. Returns 0 or the
 // errno of the step that failed (and then no bytes).
-int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit);
+int ReadFileBytes(const QString& path, QByteArray& bytes, qint64 limit, NameRule rule = NameRule::Project);
 // Reads the first `limit` bytes of the file (all of a shorter one): what lies beyond is of no
 // use to its format. Returns 0 or the errno of the step that failed (and then no bytes).
-int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit);
+int ReadFileStart(const QString& path, QByteArray& bytes, qint64 limit, NameRule rule = NameRule::Project);
 // Reads the open file `fd` from where it stands to its end; one with more than `limit` bytes
 // left is refused with EFBIG. The descriptor stays open. Returns 0 or the errno (and then no
 // bytes).
 int ReadOpenFile(int fd, QByteArray& bytes, qint64 limit);
 // A file read a piece at a time, for a reader that keeps no more of its bytes than it needs:
-// opened as ReadFileBytes opens a file (only a regular one; nothing waits for a FIFO).
+// opened as ReadFileBytes opens a file, through the gate.
 class FilePieces {
 public:
-    explicit FilePieces(const QString& path);
+    explicit FilePieces(const QString& path, NameRule rule = NameRule::Project);
     ~FilePieces();
     FilePieces(const FilePieces&) = delete;
     FilePieces& operator=(const FilePieces&) = delete;
@@ -137,7 +173,8 @@ private:
     qint64 size_ = 0;
 };
 
-// Whether `path` names a regular file (or a link to one).
+// Whether `path` names a regular file (or a link to one). A hint for what to show only: a
+// reader opens the name through the gate.
 bool IsRegularFile(const QString& path);
 
 // Where failed writes are told: the program sets a handler that tells the user; without one

@@ -244,12 +244,12 @@ IniFile::IniFile(const QString& path, Links links)
     // link names is not this file, and none of it may reach the file written in its place.
     const int error = links == Links::KeptInFolder
                           ? ReadFileKeptInFolder(path, data, kMaxIniFileBytes, ReadsBackWhole)
-                          : ReadFileBytes(path, data, kMaxIniFileBytes);
+                          : ReadFileBytes(path, data, kMaxIniFileBytes, NameRule::ProgramOwn);
     if (error == 0) d_->Load(data);
 }
 
 std::unique_ptr<IniFile> IniFile::FromContents(const QByteArray& contents) {
-    std::unique_ptr<IniFile> ini(new IniFile(QString()));
+    std::unique_ptr<IniFile> ini(new IniFile(QString(), Links::Followed));
     ini->inMemory_ = true;
     if (contents.size() <= kMaxIniFileBytes) ini->d_->Load(contents);
     return ini;

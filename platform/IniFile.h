@@ -26,14 +26,19 @@ bool ReadsBackWhole(const QByteArray& bytes);
 
 class IniFile {
 public:
-    // How the file is read and written when its name is a symbolic link: through the link, or,
-    // for a file the program names beside a project, through it only while the link leads to
-    // a file beside it that a project may write unasked (WriteFileKeptInFolder) and that file
-    // reads back whole (ReadsBackWhole: a notes file there keeps every line); a link that is
-    // replaced instead reads as an empty file.
+    // Whose file it is, and so how a symbolic link at its name is taken. Every file says its
+    // rule; there is no default, so that a new file cannot fall to the loose one.
+    // - Followed: a file the program names itself (its own settings): read and written through
+    //   a link.
+    // - KeptInFolder: a file a project or its panel names (a side file beside it, a settings
+    //   file the panel saves or loads): the gate's safe rule. A link there is followed only
+    //   while it leads to a file beside it that a project may write unasked
+    //   (WriteFileKeptInFolder: neither hidden nor one code is loaded from) and that file reads
+    //   back whole (ReadsBackWhole: a notes file there keeps every line); a link that leads out
+    //   of its folder is replaced by the file on a write and reads as an empty file.
     enum class Links { Followed, KeptInFolder };
     // Loads `path` when it exists; a missing file is an empty INI.
-    explicit IniFile(const QString& path, Links links = Links::Followed);
+    explicit IniFile(const QString& path, Links links);
     // An INI held in memory, read from `contents` as a file is read (within the same bounds):
     // it reads and writes no file itself; its owner writes Contents() where it belongs (through
     // a folder's descriptor).

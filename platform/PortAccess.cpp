@@ -258,7 +258,7 @@ bool ParsePortRange(const QString& text, PortRange& range) {
 
 std::vector<PortRange> AllowedPortRanges() {
     std::vector<PortRange> ranges;
-    const IniFile ini(ProgramPath(QStringLiteral("Settings\\PORTS.INI")));
+    const IniFile ini(ProgramPath(QStringLiteral("Settings\\PORTS.INI")), IniFile::Links::Followed);
     const QString section = QStringLiteral("Allowed");
     for (const QString& key : ini.ReadSection(section)) {
         PortRange r;

@@ -14,7 +14,7 @@ QString DefaultLptDevicePath(int n) {
 }
 
 QString LptDevicePath(int n) {
-    const IniFile ini(ProgramPath(QStringLiteral("Settings\\ParallelPorts.ini")));
+    const IniFile ini(ProgramPath(QStringLiteral("Settings\\ParallelPorts.ini")), IniFile::Links::Followed);
     const QString path = ini.ReadString(QStringLiteral("LPT"), QString::number(n), QString()).trimmed();
     return path.isEmpty() ? DefaultLptDevicePath(n) : path;
 }

@@ -222,7 +222,7 @@ QString DefaultComDevicePath(int n) {
 }
 
 QString ComDevicePath(int n) {
-    const IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")));
+    const IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")), IniFile::Links::Followed);
     const QString path = ini.ReadString(QStringLiteral("COM"), QString::number(n), QString()).trimmed();
     return path.isEmpty() ? DefaultComDevicePath(n) : path;
 }

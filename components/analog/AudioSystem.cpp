@@ -1,10 +1,13 @@
 #include "components/analog/AudioSystem.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
-#include <QFileInfo>
+#include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMessageBox>
@@ -102,9 +105,11 @@ public:
     }
     void PlaySound(const QString& fileName) override {
         // QSoundEffect holds the whole sound in memory: a device, or a file too large for a
-        // sound, plays the default sound as a file that cannot be read does.
-        if (fileName.isEmpty() || !IsRegularFile(fileName) ||
-            QFileInfo(fileName).size() > kMaxSoundFileBytes) {
+        // sound, plays the default sound as a file that cannot be read does. The name passes
+        // the gate (no link out of the project's folder, no hidden file, only a regular file);
+        // the library is given where the file opened there lies, without a link on the way.
+        const QString opened = SoundFileToPlay(fileName);
+        if (opened.isEmpty()) {
             QApplication::beep();
             return;
         }
@@ -118,7 +123,7 @@ public:
             });
         }
         effect_->stop();
-        effect_->setSource(QUrl::fromLocalFile(fileName));
+        effect_->setSource(QUrl::fromLocalFile(opened));
         effect_->play();
     }
     void ShowDeviceError(const QString& text) override {
@@ -157,6 +162,16 @@ void WaveBufferQueue::Write(const char* data, int64_t size) {
 void WaveBufferQueue::GiveBackAll() {
     for (WaveBuffer* b : queue_) b->Flags = (b->Flags & ~WaveBuffer::kInQueue) | WaveBuffer::kDone;
     queue_.clear();
+}
+
+QString SoundFileToPlay(const QString& fileName) {
+    const int fd = fileName.isEmpty() ? -1 : OpenGatedForReading(fileName);
+    struct stat st {};
+    const bool sound = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size <= kMaxSoundFileBytes;
+    const QString opened =
+        sound ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd)) : QString();
+    if (fd >= 0) ::close(fd);
+    return opened;
 }
 
 AudioSystem& CurrentAudioSystem() {

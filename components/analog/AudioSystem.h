@@ -65,6 +65,11 @@ public:
     virtual void ShowDeviceError(const QString& text) = 0;
 };
 
+// Where the sound file a project names as `fileName` may be played from: it passes the gate
+// (platform/FileIO.h) and is no larger than a sound is held in memory; the real path of the
+// file opened there, or empty when it may not be played.
+QString SoundFileToPlay(const QString& fileName);
+
 // The audio service in use; the desktop's unless a test installed its own.
 AudioSystem& CurrentAudioSystem();
 // Installs `system` (not owned) or, with nullptr, the desktop's again.

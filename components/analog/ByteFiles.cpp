@@ -1,5 +1,7 @@
 #include "components/analog/ByteFiles.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QPainter>
 
@@ -116,10 +118,13 @@ void TBTFileRead::Calculate() {
     // Opened at each falling edge; the end is decided before the read, so that "/EOF" falls
     // one edge after the last byte.
     FileName = FindDataFile(FileName);
-    QFile file(FileName);
-    // A device or a FIFO is no byte file: an endless one would never give "/EOF", and the open
-    // of a FIFO would wait for a writer.
-    const bool open = IsRegularFile(FileName) && file.open(QIODevice::ReadOnly) && file.seek(Position);
+    // Through the gate: a device or a FIFO is no byte file (an endless one would never give
+    // "/EOF", and the open of a FIFO would wait for a writer), nor is a link out of the
+    // project's folder or a hidden file.
+    QFile file;
+    const int fd = OpenGatedForReading(FileName);
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) ::close(fd);
+    const bool open = file.isOpen() && file.seek(Position);
     SetOutputBit(kEof, open && Position < file.size());
     if (resetLevel_) {
         char byte = 0;

@@ -454,8 +454,8 @@ void TBTSampler::Calculate() {
                 if (copy_ && (RecordToFile || !copy_->Done))
                     playback_ = std::make_unique<Playback>(copy_->Source, copy_->Length);
                 else
-                    playback_ = std::make_unique<Playback>(std::make_shared<FilePieces>(temp_.fileName()),
-                                                           kAnyFileSize);
+                    playback_ = std::make_unique<Playback>(
+                        std::make_shared<FilePieces>(temp_.fileName(), NameRule::ProgramOwn), kAnyFileSize);
             }
         }
         DriveStatus(playRecord);

@@ -73,6 +73,14 @@ QString FileErrorText(int error) {
         case kNotARegularFile:
             return tr3("Der Name bezeichnet keine gewöhnliche Datei.", "The name is not an ordinary file.",
                        "Le nom ne désigne pas un fichier ordinaire.");
+        case kLinkOutOfFolder:
+            return tr3("Der Name führt über einen Link aus dem Projektordner hinaus.",
+                       "The name leads through a link out of the project's folder.",
+                       "Le nom mène par un lien hors du dossier du projet.");
+        case kHiddenName:
+            return tr3("Der Name bezeichnet eine versteckte Datei oder einen versteckten Ordner.",
+                       "The name is a hidden file or folder.",
+                       "Le nom désigne un fichier ou un dossier caché.");
         case ENAMETOOLONG:
             return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
         case EIO:

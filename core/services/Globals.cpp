@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 
 uint8_t LanguageIndex = 0;
-QString ProjectFolder;
 QString ProjectFileName;
 bool RuntimeMode = false;
 bool SimRunning = false;

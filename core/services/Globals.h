@@ -4,10 +4,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/AppPaths.h"  // AppFolder
+#include "platform/AppPaths.h"  // AppFolder, ProjectFolder
 
 extern uint8_t LanguageIndex;      // 0 German, 1 English, 2 French
-extern QString ProjectFolder;      // folder of the current project
 extern QString ProjectFileName;    // empty while the project is unnamed
 extern bool RuntimeMode;           // running as a stand-alone application
 extern bool SimRunning;            // a simulation is running

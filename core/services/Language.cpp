@@ -8,7 +8,8 @@ std::vector<TTranslation> gTranslations;
 }
 
 int ReadLanguageSetting(const QString& folder) {
-    const IniFile ini(ResolvePath(WithTrailingSeparator(folder), QStringLiteral("SPRACHE.INI")));
+    const IniFile ini(ResolvePath(WithTrailingSeparator(folder), QStringLiteral("SPRACHE.INI")),
+                      IniFile::Links::Followed);
     return ini.ReadInteger(QStringLiteral("Sprache"), QStringLiteral("Sprache"), 0);
 }
 

@@ -130,7 +130,8 @@ int JudgedWrite::Replace(const QString& path, const QByteArray& bytes) const {
 }
 
 int JudgedWrite::ReplaceWithCopy(const QString& path, const QString& source) const {
-    FilePieces pieces(source);
+    // The copy's source is a file of the program's own (a recording's temporary file).
+    FilePieces pieces(source, NameRule::ProgramOwn);
     if (const int error = pieces.Error()) return error;
     return WriteJudged(*this, path, [&pieces](const OpenedName& name) { return name.ReplaceWithCopy(pieces); });
 }

@@ -142,8 +142,9 @@ public:
     int Append(const QString& path, const QByteArray& bytes) const;
     // Writes `bytes` as the new content of the file `path`.
     int Replace(const QString& path, const QByteArray& bytes) const;
-    // Writes a copy of the file `source` as the new content of the file `path`, a piece at a
-    // time (a recording of any length); a `source` that cannot be read gives its errno.
+    // Writes a copy of the file `source` (one of the program's own) as the new content of the
+    // file `path`, a piece at a time (a recording of any length); a `source` that cannot be
+    // read gives its errno.
     int ReplaceWithCopy(const QString& path, const QString& source) const;
     // Removes the file `path` and makes it anew, empty.
     int Recreate(const QString& path) const;

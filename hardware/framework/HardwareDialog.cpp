@@ -238,7 +238,7 @@ int RunHardwareConnections(TPlatine& mainSheet, const std::function<int(THardwar
     if (!temp.Valid()) return mrCancel;
     int result = mrCancel;
     {
-        IniFile ini(temp.Path());
+        IniFile ini(temp.Path(), IniFile::Links::Followed);
         int counter = 1;
         WriteHardwareSettings(mainSheet, ini, counter);
         ini.UpdateFile();

@@ -154,7 +154,7 @@ TEST(ProjectFiles, StepRateText) {
 TEST(EditorSettings, DefaultsAndTheKeysWrittenBack) {
     QTemporaryDir dir;
     const QString app = dir.path() + u'/';
-    IniFile empty(app + QStringLiteral("none.ini"));
+    IniFile empty(app + QStringLiteral("none.ini"), IniFile::Links::Followed);
     EditorSettings s;
     ReadDirectories(empty, s, app, QStringLiteral("/projects/"));
     ReadOptions(empty, s);
@@ -172,10 +172,10 @@ TEST(EditorSettings, DefaultsAndTheKeysWrittenBack) {
     ReadDirectories(empty, s, app, app);
     EXPECT_EQ(s.MacroFolder, app + QStringLiteral("MAKROS/TTL/"));
 
-    IniFile out(app + QStringLiteral("Settings/VELQAR.INI"));
+    IniFile out(app + QStringLiteral("Settings/VELQAR.INI"), IniFile::Links::Followed);
     WriteSettings(out, s);
     ASSERT_TRUE(SaveIni(out));
-    IniFile back(app + QStringLiteral("Settings/VELQAR.INI"));
+    IniFile back(app + QStringLiteral("Settings/VELQAR.INI"), IniFile::Links::Followed);
     EXPECT_EQ(back.ReadSection(QStringLiteral("OPTIONS")),
               QStringList({"FPGridColor", "FPGridVisible", "FPGrid", "UpdateInfo", "RASTER", "TextOnly",
                            "HINT", "COMPONENTHINT", "FPMAX", "FPX", "FPY", "FPW", "FPH"}));

@@ -98,7 +98,7 @@ protected:
     MainWindow& Open(int language = 0) {
         window.reset();
         log = LinkLog();
-        IniFile lang(Path("SPRACHE.INI"));
+        IniFile lang(Path("SPRACHE.INI"), IniFile::Links::Followed);
         lang.WriteInteger("Sprache", "Sprache", language);
         EXPECT_TRUE(SaveIni(lang));
         MainWindow& w = Start("zenvarit40", {}, FakeLinks(log, &panel));
@@ -749,7 +749,7 @@ TEST_F(EditorTest, RecentProjectsKeepTheirPlaceAndOpenFromTheMenu) {
     EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + lower + "]");
     ASSERT_TRUE(w.SaveProject(Path("notes.txt"), true));
     EXPECT_EQ(w.RecentProjects().mid(0, 2), QStringList({b, a}));
-    const IniFile ini(Path("Settings/VELQAR.INI"));
+    const IniFile ini(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
     EXPECT_EQ(ini.ReadString("History", "D1", ""), b);
     EXPECT_EQ(ini.ReadString("History", "D2", ""), a);
 

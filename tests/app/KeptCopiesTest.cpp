@@ -25,7 +25,7 @@ struct Folder {
     // The note as a window that ended wrote it.
     void Note(const std::vector<KeptCopies::Entry>& entries) const {
         QDir().mkpath(Path(QStringLiteral("Settings")));
-        IniFile ini(Settings());
+        IniFile ini(Settings(), IniFile::Links::Followed);
         KeptCopies::EraseNote(ini);
         for (const auto& e : entries) KeptCopies::WriteEntry(ini, e);
         ASSERT_TRUE(ini.UpdateFile());
@@ -147,10 +147,10 @@ TEST(KeptCopies, TheNoteOnDiskGoesIntoTheSettingsAWindowWrites) {
     // window's settings take the note as the file has it, and keep their own sections.
     Folder f;
     f.Note({{1, QStringLiteral("/p/a.prj")}});
-    IniFile mine(f.Settings());
+    IniFile mine(f.Settings(), IniFile::Links::Followed);
     mine.WriteString(QStringLiteral("OPTIONS"), QStringLiteral("RASTER"), QStringLiteral("1"));
     f.Note({{1, QStringLiteral("/p/a.prj")}, {2, QString()}, {12, QStringLiteral("/p/b.prj")}});
-    KeptCopies::TakeNote(IniFile(f.Settings()), mine);
+    KeptCopies::TakeNote(IniFile(f.Settings(), IniFile::Links::Followed), mine);
     const std::vector<KeptCopies::Entry> expected{
         {1, QStringLiteral("/p/a.prj")}, {2, QString()}, {12, QStringLiteral("/p/b.prj")}};
     EXPECT_EQ(KeptCopies::ReadNote(mine), expected);
@@ -170,11 +170,11 @@ TEST(KeptCopies, AnEntrySaysWhenTheNewestEditsCouldNotBeKeptAndThatGoesWithIt) {
     const std::vector<KeptCopies::Entry> both{{1, QStringLiteral("/p/a.prj")},
                                               {2, QStringLiteral("/p/b.prj"), true}};
     EXPECT_EQ(f.Window()->NoteOnDisk(), both);
-    EXPECT_EQ(
-        IniFile(f.Settings()).ReadString(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost"), {}),
-        "1");
-    IniFile mine(f.Path(QStringLiteral("mine.ini")));
-    KeptCopies::TakeNote(IniFile(f.Settings()), mine);
+    EXPECT_EQ(IniFile(f.Settings(), IniFile::Links::Followed)
+                  .ReadString(QStringLiteral("Backup"), QStringLiteral("KeptEdits2Lost"), {}),
+              "1");
+    IniFile mine(f.Path(QStringLiteral("mine.ini")), IniFile::Links::Followed);
+    KeptCopies::TakeNote(IniFile(f.Settings(), IniFile::Links::Followed), mine);
     EXPECT_EQ(KeptCopies::ReadNote(mine), both);
     // Kept again, the newest edits are in the copy: the mark goes.
     KeptCopies::WriteEntry(mine, {2, QStringLiteral("/p/b.prj")});
@@ -185,7 +185,7 @@ TEST(KeptCopies, AnEntrySaysWhenTheNewestEditsCouldNotBeKeptAndThatGoesWithIt) {
     mine.WriteString(QStringLiteral("Backup"), QStringLiteral("KeptEdits3Lost"), QStringLiteral("1"));
     mine.WriteString(QStringLiteral("Backup"), QStringLiteral("KeptEditsLost"), QStringLiteral("yes"));
     EXPECT_EQ(KeptCopies::ReadNote(mine), (std::vector<KeptCopies::Entry>{{1, QStringLiteral("/p/a.prj")}}));
-    IniFile carried(f.Path(QStringLiteral("carried.ini")));
+    IniFile carried(f.Path(QStringLiteral("carried.ini")), IniFile::Links::Followed);
     KeptCopies::TakeNote(mine, carried);
     EXPECT_EQ(carried.ReadSection(QStringLiteral("Backup")), QStringList{QStringLiteral("KeptEdits")});
 }

@@ -22,9 +22,9 @@ TEST(KeptNoteBound, ASettingsWriteCarriesOnlyTheKeysOfCopiesFirstOfEach) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    IniFile settings(dir.filePath(QStringLiteral("fresh.ini")));
+    IniFile settings(dir.filePath(QStringLiteral("fresh.ini")), IniFile::Links::Followed);
     // How long it takes is bench_ini's.
-    KeptCopies::TakeNote(IniFile(path), settings);
+    KeptCopies::TakeNote(IniFile(path, IniFile::Links::Followed), settings);
     EXPECT_EQ(settings.ReadSection(QStringLiteral("Backup")),
               (QStringList{QStringLiteral("KeptEdits"), QStringLiteral("KeptEdits99")}));
     const std::vector<KeptCopies::Entry> expected{{1, QStringLiteral("/p/a.prj")},

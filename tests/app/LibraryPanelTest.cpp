@@ -496,7 +496,7 @@ TEST_F(LibraryPanelTest, TextOnlyViewAndPanelVisibilityAreKept) {
     window->CloseBiboClick();
     EXPECT_TRUE(panel->isVisible());
     window->close();
-    IniFile ini(Path("Settings/VELQAR.INI"));
+    IniFile ini(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("OPTIONS"), QStringLiteral("TextOnly"), false));
 }
 

@@ -55,7 +55,7 @@ class CaptionsTest : public AppTest {
 protected:
     MainWindow& StartIn(int language) {
         window.reset();
-        IniFile ini(Path("SPRACHE.INI"));
+        IniFile ini(Path("SPRACHE.INI"), IniFile::Links::Followed);
         ini.WriteInteger("Sprache", "Sprache", language);
         EXPECT_TRUE(SaveIni(ini));
         return Start();
@@ -171,7 +171,8 @@ TEST_F(CaptionsTest, TheSpeedFollowsTheItemNotItsText) {
     ASSERT_EQ(speed->itemText(1), "Lente");
     speed->setCurrentIndex(1);
     EXPECT_FALSE(w.FastMode());
-    EXPECT_FALSE(IniFile(Path("Settings/SPEED.INI")).ReadBool("Speed", "Fast", true));
+    EXPECT_FALSE(
+        IniFile(Path("Settings/SPEED.INI"), IniFile::Links::Followed).ReadBool("Speed", "Fast", true));
 }
 
 TEST_F(CaptionsTest, DialogTextsFollowTheLanguage) {

@@ -67,7 +67,7 @@ QByteArray ReadFile(const QString& path) {
 
 TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
     {
-        IniFile ini(Path("Settings/VELQAR.INI"));
+        IniFile ini(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
         ini.WriteInteger("OPTIONS", "FPGrid", 10);
         ini.WriteInteger("OPTIONS", "FPGridColor", 255);
         ini.WriteBool("OPTIONS", "RASTER", true);
@@ -91,7 +91,7 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(questions, 0);  // an empty sheet asks nothing
     EXPECT_EQ(log.calls.count("hid unload"), 1);
-    IniFile back(Path("Settings/VELQAR.INI"));
+    IniFile back(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
     EXPECT_EQ(back.ReadString("OPTIONS", "FPGrid", {}), "10");
     EXPECT_EQ(back.ReadString("OPTIONS", "FPGridColor", {}), "255");
     EXPECT_EQ(back.ReadString("OPTIONS", "FPX", {}), "185");
@@ -135,7 +135,7 @@ TEST_F(AppTest, RuntimeApplicationRunsCompModAtOnceAndWritesItsFilesAtClosing) {
     const QByteArray written = ReadFile(Path("comp.mod"));
     EXPECT_TRUE(written.startsWith(CompModPrefix()));
     EXPECT_EQ(uint8_t(written.at(CompModPrefix().size() + 3)), 42);
-    IniFile hardware(Path("Settings/HARDWARE.INI"));
+    IniFile hardware(Path("Settings/HARDWARE.INI"), IniFile::Links::Followed);
     EXPECT_FALSE(hardware.SectionExists("old"));
     EXPECT_EQ(hardware.ReadString("0.LPT1", "Basisadresse", {}), "0378");
     EXPECT_TRUE(QFile::exists(Path("COMP_Default.set")));  // the panel's settings
@@ -171,7 +171,7 @@ TEST_F(AppTest, RuntimeApplicationWithADamagedCompModClosesAndKeepsItsFiles) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(errors.isEmpty());  // no message in run-time mode
     EXPECT_EQ(ReadFile(Path("comp.mod")), damaged);
-    EXPECT_TRUE(IniFile(Path("Settings/HARDWARE.INI")).SectionExists("old"));
+    EXPECT_TRUE(IniFile(Path("Settings/HARDWARE.INI"), IniFile::Links::Followed).SectionExists("old"));
 }
 
 TEST_F(AppTest, RuntimeApplicationWhoseCompModLacksThePrefixSaysSoAndCloses) {
@@ -351,7 +351,8 @@ TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
         ASSERT_TRUE(w.OpenProject(Path(o.project))) << o.project;
         EXPECT_EQ(errors.size(), o.told) << o.project;
     }
-    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadString("History", "D1", {}), Path("c.prj"));
+    EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed).ReadString("History", "D1", {}),
+              Path("c.prj"));
 }
 
 TEST_F(AppTest, AnsweringYesWhenTheSaveFailsKeepsTheEditsAndTheOldFile) {
@@ -601,7 +602,7 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEac
     const QByteArray othersEdits = ProjectBytes(5, false);
     WriteFile(Path("Backup.prj"), othersEdits);
     {
-        IniFile note(Path("Settings/VELQAR.INI"));
+        IniFile note(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
         KeptCopies::WriteEntry(note, {1, other});
         ASSERT_TRUE(SaveIni(note));
     }
@@ -667,7 +668,7 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEac
 namespace {
 
 std::vector<KeptCopies::Entry> NoteIn(const QString& settings) {
-    return KeptCopies::ReadNote(IniFile(settings));
+    return KeptCopies::ReadNote(IniFile(settings, IniFile::Links::Followed));
 }
 
 // The text labels stored in the file `name` (the only class of that name in these projects).
@@ -947,7 +948,7 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) 
         if (c.projectExists) WriteFile(Path("a.prj"), ProjectBytes(1, false));
         QFile::remove(settings);
         {
-            IniFile note(settings);
+            IniFile note(settings, IniFile::Links::Followed);
             KeptCopies::WriteEntry(note, a);
             KeptCopies::WriteEntry(note, b);
             ASSERT_TRUE(SaveIni(note));

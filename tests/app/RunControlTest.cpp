@@ -188,12 +188,13 @@ TEST_F(RunControlTest, SwitchingSpeedWhileRunningLosesAndDoublesNoStep) {
     ExpectConsecutiveSteps(*probe);
     EXPECT_EQ(w.MainSheet().StepCounter, probe->Calls);
     // The choice is kept.
-    EXPECT_TRUE(IniFile(Path("Settings/SPEED.INI")).ReadBool("Speed", "Fast", false));
+    EXPECT_TRUE(
+        IniFile(Path("Settings/SPEED.INI"), IniFile::Links::Followed).ReadBool("Speed", "Fast", false));
 }
 
 TEST_F(RunControlTest, SlowModeStepsOnTheTimer) {
     {
-        IniFile speed(Path("Settings/SPEED.INI"));
+        IniFile speed(Path("Settings/SPEED.INI"), IniFile::Links::Followed);
         speed.WriteBool("Speed", "Fast", false);
         ASSERT_TRUE(SaveIni(speed));
     }
@@ -234,7 +235,7 @@ TEST_F(RunControlTest, StatesAreWrittenAtStopBeforeSimStopAndReadAtStart) {
     const int counted = probe->Calls;
     EXPECT_EQ(probe->Count, 0);  // SimStop started it afresh
     // An unnamed project keeps its states in the program folder.
-    const IniFile side(Path("UNSAVED_Default.set"));
+    const IniFile side(Path("UNSAVED_Default.set"), IniFile::Links::Followed);
     EXPECT_EQ(side.ReadInteger("MAIN.RP1", "Count", -1), counted);
 
     // The next start resumes from the stored state.
@@ -243,8 +244,9 @@ TEST_F(RunControlTest, StatesAreWrittenAtStopBeforeSimStopAndReadAtStart) {
     EXPECT_EQ(probe->Count, counted);
     ProcessEventsUntil([this, before] { return probe->Calls > before + 5; });
     w.SB_StopClick();
-    EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1),
-              counted + probe->Calls - before);
+    EXPECT_EQ(
+        IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed).ReadInteger("MAIN.RP1", "Count", -1),
+        counted + probe->Calls - before);
 }
 
 TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgramFolder) {
@@ -257,7 +259,8 @@ TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgr
     EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0 - [" + name + "]");
     ProcessEventsUntil([this] { return probe->Calls > 3; });
     w.SB_StopClick();
-    EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
+    EXPECT_TRUE(
+        IniFile(Path("work/MOTOR_Default.set"), IniFile::Links::Followed).ValueExists("MAIN.RP1", "Count"));
     EXPECT_FALSE(QFile::exists(Path("UNSAVED_Default.set")));
     const QByteArray backup = [this] {
         QFile f(Path("Backup.prj"));
@@ -306,7 +309,8 @@ TEST_F(RunControlTest, ASideFileLinkLosesNoLineOfTheFileItNames) {
         ASSERT_TRUE(named.open(QIODevice::ReadOnly));
         const QByteArray after = named.readAll();
         EXPECT_EQ(QFileInfo(Path("work/MOTOR_Default.set")).isSymLink(), c.followed);
-        EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set")).ValueExists("MAIN.RP1", "Count"));
+        EXPECT_TRUE(IniFile(Path("work/MOTOR_Default.set"), IniFile::Links::Followed)
+                        .ValueExists("MAIN.RP1", "Count"));
         if (!c.followed) {
             EXPECT_TRUE(after == c.content) << after.toStdString();
             continue;
@@ -314,7 +318,7 @@ TEST_F(RunControlTest, ASideFileLinkLosesNoLineOfTheFileItNames) {
         // Written through: its own keys and lines stay beside the new ones.
         for (const QByteArray& line : c.content.split('\n'))
             EXPECT_TRUE(after.contains(line)) << line.toStdString();
-        EXPECT_TRUE(IniFile(Path(c.target)).ValueExists("MAIN.RP1", "Count"));
+        EXPECT_TRUE(IniFile(Path(c.target), IniFile::Links::Followed).ValueExists("MAIN.RP1", "Count"));
     }
 }
 
@@ -327,7 +331,7 @@ TEST_F(RunControlTest, StartAndStopCallThePanelAndTheLinksInOrder) {
     const QStringList run = log.calls.filter(QRegularExpression("^(panel|tcp)"));
     EXPECT_EQ(run, QStringList({"panel run mode 1", "panel load settings", "tcp start", "panel save settings",
                                 "panel run mode 0", "tcp stop"}));
-    EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("Panel", "Saved"));
+    EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed).ValueExists("Panel", "Saved"));
     // A stop while stopped and a second start while running change nothing.
     w.SB_StopClick();
     w.StartSimulation();
@@ -349,7 +353,8 @@ TEST_F(RunControlTest, AnErrorInAStepStopsTheRunAndIsShown) {
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains("probe failed"));
         EXPECT_EQ(w.StatusText(), "---");
-        EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("MAIN.RP1", "Count"));
+        EXPECT_TRUE(
+            IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed).ValueExists("MAIN.RP1", "Count"));
         window.reset();
         QFile::remove(Path("UNSAVED_Default.set"));
     }
@@ -382,7 +387,9 @@ TEST_F(RunControlTest, AStopAskedForInsideAStepEndsTheStepAndStopsAfterIt) {
         EXPECT_EQ(after.Calls, 4);
         // Then the whole stop sequence ran: states kept, components stopped, editor unlocked.
         EXPECT_TRUE(log.calls.contains("panel run mode 0"));
-        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1), 5);
+        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed)
+                      .ReadInteger("MAIN.RP1", "Count", -1),
+                  5);
         EXPECT_EQ(probe->Count, 0);
         EXPECT_FALSE(w.MainSheet().SheetRunning);
         EXPECT_TRUE(w.View()->viewport()->isEnabled());
@@ -415,7 +422,9 @@ TEST_F(RunControlTest, ACloseBySignalReadInsideAStepStopsTheRunThere) {
         EXPECT_EQ(calls, 5);
         EXPECT_EQ(callsAfter, 4);
         EXPECT_FALSE(SimRunning);
-        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set")).ReadInteger("MAIN.RP1", "Count", -1), 5);
+        EXPECT_EQ(IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed)
+                      .ReadInteger("MAIN.RP1", "Count", -1),
+                  5);
         window.reset();
         closed = false;
         QFile::remove(Path("UNSAVED_Default.set"));
@@ -520,7 +529,8 @@ TEST_F(RunControlTest, ASignalWhileAStartHasABoxOpenClosesItOpensNoOtherAndEndsT
     // The boxes that could not open left their messages; the run was stopped as any close
     // stops it, so the side file holds the states.
     EXPECT_NE(errorOutput.find("UIO88: second box"), std::string::npos) << errorOutput;
-    EXPECT_TRUE(IniFile(Path("UNSAVED_Default.set")).ValueExists("MAIN.RP2", "Count"));
+    EXPECT_TRUE(
+        IniFile(Path("UNSAVED_Default.set"), IniFile::Links::Followed).ValueExists("MAIN.RP2", "Count"));
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 

@@ -183,10 +183,11 @@ TEST_F(TrustTest, AFolderNameWithLineBreaksIsOneEntryInTheTrustStoreAndTheRecent
     EXPECT_TRUE(OpenAndStart(project));
     ASSERT_EQ(asked.size(), 1u);
     const QString trustIni = Path("Settings/TRUST.INI");
-    EXPECT_EQ(IniFile(trustIni).ReadSection(QStringLiteral("Projects")), QStringList({"1"}));
+    EXPECT_EQ(IniFile(trustIni, IniFile::Links::Followed).ReadSection(QStringLiteral("Projects")),
+              QStringList({"1"}));
     ExpectOnlyCrLfLineEnds(trustIni);
     // The recent list holds the path whole, in its own four entries.
-    const IniFile settings(Path("Settings/VELQAR.INI"));
+    const IniFile settings(Path("Settings/VELQAR.INI"), IniFile::Links::Followed);
     const QStringList keys = settings.ReadSection(QStringLiteral("History"));
     EXPECT_EQ(keys, QStringList({"D1", "D2", "D3", "D4"}));
     QStringList recent;
@@ -494,7 +495,8 @@ TEST(ProjectTrust, EntriesArePathAndHashOneKeptPerPath) {
     ASSERT_TRUE(trust.Remember(a, two));
     EXPECT_FALSE(trust.IsTrusted(a, one));
     EXPECT_TRUE(trust.IsTrusted(a, two));
-    EXPECT_EQ(IniFile(ini).ReadSection(QStringLiteral("Projects")), QStringList({"1", "2"}));
+    EXPECT_EQ(IniFile(ini, IniFile::Links::Followed).ReadSection(QStringLiteral("Projects")),
+              QStringList({"1", "2"}));
 }
 
 TEST(TrustDialog, LinesSayWhatEachComponentDoesInEveryLanguage) {

@@ -121,7 +121,7 @@ TEST(UpdateListing, SizeLabelRoundsKilobytesHalfToEven) {
 
 TEST(UpdateServerSetting, HostAndAccountAreSettingsWithEmptyDefaults) {
     QTemporaryDir dir;
-    IniFile ini(dir.path() + QStringLiteral("/VELQAR.INI"));
+    IniFile ini(dir.path() + QStringLiteral("/VELQAR.INI"), IniFile::Links::Followed);
     const UpdateServer none = ReadUpdateServer(ini);
     EXPECT_TRUE(none.Host.isEmpty());
     EXPECT_TRUE(none.Account.isEmpty());
@@ -338,7 +338,7 @@ struct ProgramLink {
 };
 
 void WriteOptions(const QString& path, bool updateInfo, const QString& host) {
-    IniFile ini(path);
+    IniFile ini(path, IniFile::Links::Followed);
     ini.WriteBool("OPTIONS", "UpdateInfo", updateInfo);
     if (!host.isEmpty()) ini.WriteString("OPTIONS", "UpdateHost", host);
     ASSERT_TRUE(SaveIni(ini));
@@ -403,7 +403,9 @@ TEST_F(AppTest, StartUpCheckShowsTheDialogOnlyForANewerUpdate) {
         }
         w.close();
         // "UpdateInfo" is taken back from the dialog and written at closing.
-        EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI")).ReadBool("OPTIONS", "UpdateInfo", true), c.dialogs == 0);
+        EXPECT_EQ(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed)
+                      .ReadBool("OPTIONS", "UpdateInfo", true),
+                  c.dialogs == 0);
         window.reset();
     }
 }
@@ -430,7 +432,8 @@ TEST_F(AppTest, HelpMenuUpdateAndInfoAreLiveInTheEditorAndTakeUpdateInfoBack) {
     EXPECT_EQ(link.hooks.modal, QStringList({"TIUpdater", "TInfoDlg"}));
     EXPECT_TRUE(link.transport->urls.isEmpty());  // the dialog searches only when asked
     w.close();
-    EXPECT_TRUE(IniFile(Path("Settings/VELQAR.INI")).ReadBool("OPTIONS", "UpdateInfo", false));
+    EXPECT_TRUE(IniFile(Path("Settings/VELQAR.INI"), IniFile::Links::Followed)
+                    .ReadBool("OPTIONS", "UpdateInfo", false));
 }
 
 TEST_F(AppTest, AnUpdateIsNeverFetchedSavedOrStartedOnlyItsPageOpened) {

@@ -178,7 +178,7 @@ TEST_F(ClocksTest, RecordsAreWrittenByteForByteAndAVersion1AlarmIsEveryDay) {
 
 TEST_F(ClocksTest, AlarmStateKeysRoundTripAndValuesThatAreNoTimeOfDayCountAsMissing) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front"), section = QStringLiteral("MainModul.Front.SU1");
     TSchaltUhr a;
     a.ElementName = QStringLiteral("SU1");

@@ -116,7 +116,7 @@ TEST_F(CounterTest, RecordIsWrittenByteForByteAndOlderFilesGetWhiteDigits) {
 
 TEST_F(CounterTest, StateKeyCount) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     TFPCounter c;
     c.ElementName = QStringLiteral("CO1");
     const QString prefix = QStringLiteral("MainModul.Front");

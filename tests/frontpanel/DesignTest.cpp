@@ -605,7 +605,7 @@ TEST_F(Design, FrameFollowsAnElementADialogChanged) {
 
 TEST_F(Design, SettingsAndKeysFanOutWithTheDesignNamesInTheSections) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("_Default.set")));
+    IniFile ini(dir.filePath(QStringLiteral("_Default.set")), IniFile::Links::Followed);
     design->ElementName = QStringLiteral("Frontplatte");
     TDesignTestBox* led1 = Box(10, 10, 40, 30, QStringLiteral("LED1"));
     auto* macro = static_cast<TDesign*>(design->AddElement(QStringLiteral("TDesign")));

@@ -180,7 +180,7 @@ TEST_F(FrontplatteTest, AStandAloneApplicationsPanelTakesAndKeepsItsStoredSize) 
     ValueWriter w(StreamKind::File);
     panel->WritePanelToProject(w);
     QTemporaryDir dir;
-    IniFile side(dir.filePath(QStringLiteral("COMP_Default.set")));
+    IniFile side(dir.filePath(QStringLiteral("COMP_Default.set")), IniFile::Links::Followed);
     RuntimeMode = true;
     {
         TFrontplatte runtime;
@@ -229,7 +229,7 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     const QString name = dir.filePath(QStringLiteral("UHREN_Default.set"));
     for (bool runtime : {false, true}) {
         RuntimeMode = runtime;
-        IniFile missing(name);
+        IniFile missing(name, IniFile::Links::Followed);
         panel->LoadDefaultSettings(missing);
         RuntimeMode = false;
         EXPECT_EQ(day.SwitchTimes.size(), 2u) << runtime;
@@ -241,7 +241,7 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     }
 
     // The sections the file holds are read, an empty program too; the others stay.
-    IniFile side(name);
+    IniFile side(name, IniFile::Links::Followed);
     side.WriteInteger(QStringLiteral("MainModul.Uhren.DTi1"), QStringLiteral("ActionCount"), 0);
     for (const char* key : {"Hour", "Minute", "Second", "Day"})
         side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key), key[0] == 'H' ? 9 : 0);
@@ -276,14 +276,14 @@ TEST_F(FrontplatteTest, AValueSetInTheEditorWinsOverWhatTheSideFileKeptAndTheOpe
     const auto start = [&] {
         panel->NoteValuesBeforeRun();
         panel->SetRunMode(true);
-        IniFile side(name);
+        IniFile side(name, IniFile::Links::Followed);
         panel->LoadDefaultSettings(side);
         if (first) t2->AlarmTime = TimeOfDaySerial(10, 0, 0);
         first = false;
     };
     const auto stop = [&] {
         {
-            IniFile side(name);
+            IniFile side(name, IniFile::Links::Followed);
             panel->SaveDefaultSettings(side);
         }
         panel->SetRunMode(false);
@@ -330,7 +330,7 @@ TEST_F(FrontplatteTest, AValueSetInTheEditorWinsOverWhatTheSideFileKeptAndTheOpe
         // An element's section holds the keys its class writes and no others, in their order,
         // as other programs reading the file expect.
         const QString section = QStringLiteral("MainModul.Uhren.T1");
-        EXPECT_EQ(IniFile(name).ReadSection(section),
+        EXPECT_EQ(IniFile(name, IniFile::Links::Followed).ReadSection(section),
                   IniFile::FromContents(KeptSettings::Snapshot(*t1, QStringLiteral("MainModul.Uhren")))
                       ->ReadSection(section));
     }
@@ -340,7 +340,7 @@ TEST_F(FrontplatteTest, AValueSetInTheEditorWinsOverWhatTheSideFileKeptAndTheOpe
     QFile::remove(name);
     session(h7);
     {
-        IniFile side(name);
+        IniFile side(name, IniFile::Links::Followed);
         for (const char* key : {"Hour", "Minute", "Second", "Day"})
             side.WriteInteger(QStringLiteral("MainModul.Uhren.T1"), QString::fromLatin1(key),
                               key[0] == 'H' ? 9 : 0);

@@ -148,7 +148,7 @@ TEST_F(HexTest, RecordsAreWrittenByteForByteAndTheOldSelectorRecordHasNoRange) {
 
 TEST_F(HexTest, SelectorStateKeyValue) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     THexInput h;
     h.ElementName = QStringLiteral("HI1");
     const QString prefix = QStringLiteral("MainModul.Front");

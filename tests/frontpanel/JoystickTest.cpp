@@ -215,7 +215,7 @@ TEST_F(JoystickTest, PropertyPageAndStateKeys) {
     EXPECT_EQ(j.GetValue(), QPoint(-100, -100)) << "the new default waits for the next reset";
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     j.ElementName = QStringLiteral("JST1");
     EXPECT_FALSE(j.LoadState(ini, QStringLiteral("P"), true));
     j.LoadState(ini, QStringLiteral("P"), false);

@@ -219,7 +219,7 @@ TEST_F(ListsTest, SelectionListRecordAndStateKey) {
     EXPECT_FALSE(b.GetBisteVSkalierbar());
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front");
     b.ElementName = QStringLiteral("LI1");
     EXPECT_FALSE(b.LoadState(ini, prefix, true));
@@ -341,7 +341,7 @@ TEST_F(ListsTest, SettingsListRecordAndStateKey) {
     EXPECT_EQ(b.Index(), 1);
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front");
     b.ElementName = QStringLiteral("SL1");
     EXPECT_FALSE(b.LoadState(ini, prefix, true));

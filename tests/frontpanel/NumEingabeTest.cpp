@@ -132,7 +132,7 @@ TEST_F(NumEingabeTest, RecordIsWrittenByteForByteAndShowsTheDefault) {
 
 TEST_F(NumEingabeTest, StateKeyValueFiresAndApplies) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front");
     TNumEingabe e;
     e.ElementName = QStringLiteral("NE1");

@@ -119,7 +119,7 @@ TEST_F(PanelSettingsTest, AFileThatDoesNotMatchIsLoadedOnlyAfterAWarning) {
 }
 
 TEST_F(PanelSettingsTest, SideFileKeepsOtherSectionsAndTheWindowSectionIsReadOnlyInRuntimeMode) {
-    IniFile side(dir.filePath(QStringLiteral("MOTOR_Default.set")));
+    IniFile side(dir.filePath(QStringLiteral("MOTOR_Default.set")), IniFile::Links::Followed);
     side.WriteInteger(QStringLiteral("MAIN.CNT1"), QStringLiteral("Count"), 7);
     panel->Options.AutoSave = true;
     panel->SaveDefaultSettings(side);

@@ -440,7 +440,7 @@ TEST_F(PotiTest, PropertyPageTakesItsSettingsAfterOkAndAfterCancel) {
 
 TEST_F(PotiTest, StateKeyValue) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     TPoti p;
     p.ElementName = QStringLiteral("PT1");
     const QString section = QStringLiteral("MainModul.Front.PT1");

@@ -320,7 +320,7 @@ TEST_F(SliderTest, PropertyPageTakesWholeNumbersInOrder) {
 
 TEST_F(SliderTest, StateKeyValue) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     TSlider s;
     s.ElementName = QStringLiteral("SR1");
     s.DefaultValue = 17;

@@ -213,7 +213,7 @@ TEST_F(SwitchTimersTest, RecordIsWrittenByteForByteAndReadInTheStoredOrder) {
 
 TEST_F(SwitchTimersTest, StateKeysRoundTripAndBadEntriesCountAsMissing) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front"), section = QStringLiteral("MainModul.Front.WU1");
     TWochenSchaltuhr week;
     week.ElementName = QStringLiteral("WU1");

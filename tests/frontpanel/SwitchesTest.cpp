@@ -299,7 +299,7 @@ TEST_F(SwitchTest, HotkeyActionsOfBothModes) {
 
 TEST_F(SwitchTest, StateKeyIsKeptForSwitchesOnly) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString section = QStringLiteral("MainModul.MAIN.S1");
     TSchalter s;
     s.ElementName = QStringLiteral("S1");

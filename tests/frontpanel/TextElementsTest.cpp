@@ -124,7 +124,7 @@ TEST_F(StrEditTest, RecordIsWrittenByteForByteAndShowsTheDefault) {
 
 TEST_F(StrEditTest, StateKeyValueAndAMissingKeyGivesAnEmptyText) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front");
     TFP_Str_Edit e;
     e.ElementName = QStringLiteral("$EDT1");
@@ -270,7 +270,7 @@ TEST_F(AsciiTest, KeyboardDrivesItsCodeInEveryStepAndClkWhileTheKeyIsHeld) {
 
 TEST_F(AsciiTest, KeyboardStateKeyValue) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("x.set")));
+    IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front");
     TTastatur kb;
     kb.ElementName = QStringLiteral("KB1");

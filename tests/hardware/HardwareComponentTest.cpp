@@ -359,7 +359,7 @@ TEST_F(HardwareComponent, SettingsWalkNumbersSheetsComponentsFirstAndOneMorePerM
     const QString path = dir.filePath(QStringLiteral("TEMP.INI"));
     ProgramHardwareLink link(interfaces);
     {
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Links::Followed);
         link.WriteHardwareSettings(top, ini);
         EXPECT_EQ(ini.ReadSections(), QStringList({"1.TEST1", "1.TEST2", "2.TEST1", "3.TEST1", "4.TEST1"}));
         EXPECT_EQ(ini.ReadString(QStringLiteral("4.TEST1"), QStringLiteral("Basisadresse"), {}), "0400");

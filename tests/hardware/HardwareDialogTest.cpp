@@ -36,7 +36,7 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(text);
         f.close();
-        ini = std::make_unique<IniFile>(f.fileName());
+        ini = std::make_unique<IniFile>(f.fileName(), IniFile::Links::Followed);
         return *ini;
     }
     void Select(THardware_Dlg& dlg, std::initializer_list<int> items) {
@@ -70,7 +70,7 @@ TEST(ConnectionKeys, EveryInterfaceClassWritesTheKeysOfTheTable) {
     QTemporaryDir dir;
     for (const QString& name : ProgramInterfaces().Names()) {
         std::unique_ptr<TIOInterface> in = ProgramInterfaces().Create(name);
-        IniFile ini(dir.filePath(name + QStringLiteral(".ini")));
+        IniFile ini(dir.filePath(name + QStringLiteral(".ini")), IniFile::Links::Followed);
         in->saveSettings(ini, QStringLiteral("1.X1"));
         EXPECT_EQ(ini.ReadSection(QStringLiteral("1.X1")), QStringList{"Name"} + ConnectionKeysOfClass(name))
             << name.toStdString();

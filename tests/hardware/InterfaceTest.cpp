@@ -166,7 +166,7 @@ TEST(HardwareInterface, StoredNamesReplaceTheLanguagesOnlyForDeviceNamedInterfac
 
 TEST(HardwareInterface, SettingsAreTheNameAndTheBaseAddress) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     TTestInterface in;
     in.address = 0x3bc;
     in.saveSettings(ini, QStringLiteral("1.TEST1"));
@@ -179,7 +179,7 @@ TEST(HardwareInterface, SettingsAreTheNameAndTheBaseAddress) {
     };
     const Case cases[] = {{"0378", 0x378}, {"3bc", 0x3bc}, {"1FFFF", 0xFFFF}, {nullptr, 0}};
     for (const Case& c : cases) {
-        IniFile settings(dir.filePath(QStringLiteral("case.ini")));
+        IniFile settings(dir.filePath(QStringLiteral("case.ini")), IniFile::Links::Followed);
         if (c.stored) settings.WriteString(QStringLiteral("2.TEST1"), QStringLiteral("Basisadresse"), QString::fromLatin1(c.stored));
         settings.WriteString(QStringLiteral("2.TEST1"), QStringLiteral("Name"), QStringLiteral("ignored"));
         TTestInterface target;

@@ -199,7 +199,7 @@ TEST(PinPortDialog, ConfigurationLendsItsPortsToTheDialog) {
 
 TEST(ManufacturerInfo, LinksOfTheClassAreShownAndAlwaysWrittenBackUnlessCancelled) {
     QTemporaryDir dir;
-    IniFile links(dir.filePath(QStringLiteral("HardwareLinks.ini")));
+    IniFile links(dir.filePath(QStringLiteral("HardwareLinks.ini")), IniFile::Links::Followed);
     links.WriteString(QStringLiteral("TRangeInterface"), QStringLiteral("Link2"),
                       QStringLiteral("https://example.org/b"));
     TRangeInterface known;

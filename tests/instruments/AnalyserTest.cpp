@@ -290,10 +290,10 @@ TEST_F(Analyser, TheTwentyFourStateKeysInOrderAndTheirLoad) {
     w().Labels[4]->setText(QStringLiteral("Carry"));
     w().Channels[4]->Colour = 0x0000FF;
     {
-        IniFile ini(bench.SideFile());
+        IniFile ini(bench.SideFile(), IniFile::Links::Followed);
         e->SaveState(ini, bench.Sheet);
     }
-    IniFile ini(bench.SideFile());
+    IniFile ini(bench.SideFile(), IniFile::Links::Followed);
     QStringList keys = {"TriggerPositiv", "ToolsVisible", "TriggerSignal", "SysClock",
                         "TimeClock",      "ExtClock",     "SysClockIndex", "TimeClockIndex"};
     for (int k = 0; k < 8; ++k)

@@ -422,15 +422,15 @@ TEST_F(Scope, TheSevenStateKeysInOrderAndTheirLoad) {
     w().Triggervoltage = 1.25L;
     bench.Stop();
     {
-        IniFile ini(bench.SideFile());
+        IniFile ini(bench.SideFile(), IniFile::Links::Followed);
         e->SaveState(ini, bench.Sheet);
     }
-    const IniFile ini(bench.SideFile());
+    const IniFile ini(bench.SideFile(), IniFile::Links::Followed);
     const QString section = QStringLiteral("MAIN.SCP1");
     EXPECT_EQ(ini.ReadSection(section),
               QStringList({"TimebaseIndex", "TriggerSignal", "TriggerPositiv", "RangeAIndex", "RangeBIndex",
                            "ToolsVisible", "Triggervoltage"}));
-    IniFile copy(bench.SideFile());
+    IniFile copy(bench.SideFile(), IniFile::Links::Followed);
     EXPECT_TRUE(e->LoadState(copy, bench.Sheet, true));
 
     TFP_Scope other;
@@ -446,7 +446,7 @@ TEST_F(Scope, TheSevenStateKeysInOrderAndTheirLoad) {
     EXPECT_FALSE(o.ToolsVisible());
     EXPECT_EQ(double(o.Triggervoltage), 1.25);
 
-    IniFile empty(QString{});
+    IniFile empty(QString{}, IniFile::Links::Followed);
     EXPECT_FALSE(other.LoadState(empty, bench.Sheet, true));
 }
 

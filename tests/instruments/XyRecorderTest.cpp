@@ -234,11 +234,11 @@ TEST(XyRecorder, TheSixStateKeysInOrder) {
     e.ElementName = QStringLiteral("XY1");
     e.xRangeUnit = QStringLiteral("V");
     {
-        IniFile ini(file);
+        IniFile ini(file, IniFile::Links::Followed);
         e.SaveState(ini, QStringLiteral("MainModul"));
         ASSERT_TRUE(ini.UpdateFile());
     }
-    IniFile ini(file);
+    IniFile ini(file, IniFile::Links::Followed);
     const QString section = QStringLiteral("MainModul.XY1");
     EXPECT_EQ(ini.ReadSection(section), QStringList({"yRangeLow", "yRangeHigh", "yRangeUnit", "xRangeLow",
                                                      "xRangeHigh", "xRangeUnit"}));

@@ -518,11 +518,11 @@ TEST_F(YtRecorder, TheSevenStateKeysInOrderAndTheSkippedLoad) {
     e->yRangeUnit = QStringLiteral("V");
     e->TimebaseIndex = 8;
     {
-        IniFile ini(file);
+        IniFile ini(file, IniFile::Links::Followed);
         e->SaveState(ini, QStringLiteral("MainModul"));
         ASSERT_TRUE(ini.UpdateFile());
     }
-    IniFile ini(file);
+    IniFile ini(file, IniFile::Links::Followed);
     const QString section = QStringLiteral("MainModul.YT1");
     EXPECT_EQ(ini.ReadSection(section), QStringList({"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex",
                                                      "Softscroll", "Autozoom", "Controls"}));

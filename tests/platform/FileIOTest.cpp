@@ -237,7 +237,7 @@ TEST(FileIO, WritersRefuseWhatIsNoRegularFileWithoutWaiting) {
         {"INI file",
          [&reported](const QString& path) {
              reported = 0;
-             IniFile ini(path);
+             IniFile ini(path, IniFile::Links::Followed);
              ini.WriteString(QStringLiteral("Section"), QStringLiteral("Key"), QStringLiteral("value"));
              EXPECT_FALSE(ini.UpdateFile());
              return reported;

@@ -42,7 +42,7 @@ const QByteArray kSample =
 
 TEST(IniFile, ReadsWithWindowsProfileSemantics) {
     QTemporaryDir dir;
-    IniFile ini(WriteFile(dir, kSample));
+    IniFile ini(WriteFile(dir, kSample), IniFile::Links::Followed);
     struct Row {
         const char* section;
         const char* key;
@@ -97,7 +97,8 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
         {"\xE4=1\r\n\xC4=2\r\na=3\r\n", {QString::fromUtf8("ä"), "a"}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines)).ReadSection("s"), r.keys)
+        EXPECT_EQ(IniFile(WriteFile(dir, "[S]\r\n" + r.lines), IniFile::Links::Followed).ReadSection("s"),
+                  r.keys)
             << r.lines.constData();
 
     // A settings file may carry a section of 100,000 keys (a damaged or foreign file): reading
@@ -108,7 +109,7 @@ TEST(IniFile, ASectionListsEachKeyOnceInFileOrderInTimeLinearInItsSize) {
         bytes += (i % 2 ? "\xC4" : "k") + QByteArray::number(i) + "=v\r\n";
         if (i % 1000 < 2) bytes += (i % 2 ? "\xE4" : "K") + QByteArray::number(i) + "=again\r\n";
     }
-    const IniFile big(WriteFile(dir, bytes));
+    const IniFile big(WriteFile(dir, bytes), IniFile::Links::Followed);
     const QStringList keys = big.ReadSection("big");
     ASSERT_EQ(keys.size(), kKeys);
     EXPECT_EQ(keys.first(), "k0");
@@ -120,7 +121,7 @@ TEST(IniFile, WritesKeepOrderOtherSectionsAndEncoding) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, kSample);
     {
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Links::Followed);
         ini.WriteString("ZETA", "b", "20");  // existing key keeps its place and spelling
         ini.WriteBool("Alpha", "New", true);
         ini.WriteInteger("Omega", "N", -5);
@@ -138,7 +139,7 @@ TEST(IniFile, WritesKeepOrderOtherSectionsAndEncoding) {
     EXPECT_LT(bytes.indexOf("[Alpha]"), bytes.indexOf("[Omega]"));
     EXPECT_TRUE(bytes.contains("Value=\xE4\xF6"));  // untouched sections survive
 
-    IniFile again(path);
+    IniFile again(path, IniFile::Links::Followed);
     EXPECT_EQ(again.ReadInteger("zeta", "B", 0), 20);
     EXPECT_EQ(again.ReadString(QString::fromUtf8("sektion ä"), "t", ""), QString::fromUtf8("€ 5"));
     EXPECT_EQ(again.ReadString("Zeta", "A", ""), "first");
@@ -148,12 +149,12 @@ TEST(IniFile, MissingFileIsEmptyAndPendingWritesAreSavedOnDestruction) {
     QTemporaryDir dir;
     const QString path = dir.filePath("new.ini");
     {
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Links::Followed);
         EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
         EXPECT_TRUE(ini.ReadSections().isEmpty());
         ini.WriteFloat("S", "F", 0.5L);
     }
-    IniFile back(path);
+    IniFile back(path, IniFile::Links::Followed);
     EXPECT_EQ(back.ReadFloat("S", "F", 0), 0.5L);
     back.EraseSection("S");
     back.WriteString("T", "K", "v");
@@ -170,7 +171,7 @@ TEST(IniFile, AFileOfMoreLinesThanItsBoundReadsAsEmpty) {
     const qsizetype bound = qsizetype(1) << 20;
     for (const auto& [fill, read] : {std::pair{'\n', true}, std::pair{'\r', true}, std::pair{'\n', false}}) {
         const QByteArray bytes = head + QByteArray(bound - 4 + (read ? 0 : 1), fill);
-        const IniFile ini(WriteFile(dir, bytes));
+        const IniFile ini(WriteFile(dir, bytes), IniFile::Links::Followed);
         EXPECT_EQ(ini.ReadString("S", "K", "none"), read ? "v" : "none") << int(fill) << " " << bytes.size();
     }
 }
@@ -185,7 +186,7 @@ TEST(IniFile, AShortWriteKeepsTheOldFileAndIsReportedOnce) {
         [&](const QString& file, int error) { reported << QStringLiteral("%1 %2").arg(file).arg(error); });
     {
         const FileSizeLimit limit(4096);
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Links::Followed);
         ini.WriteString("History", "D1", "/home/user/Projekt.prj");
         EXPECT_FALSE(ini.UpdateFile());
         EXPECT_TRUE(ini.Modified());
@@ -222,13 +223,13 @@ TEST(IniFile, ValuesOutsideWindows1252ReadBackExactly) {
     for (const auto& r : rows) {
         const QString value = QString::fromUtf8(r.value);
         {
-            IniFile ini(path);
+            IniFile ini(path, IniFile::Links::Followed);
             ini.WriteString("History", "D1", value);
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "[History]\r\nD1=" + r.stored + "\r\n") << r.value;
-        EXPECT_EQ(IniFile(path).ReadString("history", "d1", ""), value) << r.value;
+        EXPECT_EQ(IniFile(path, IniFile::Links::Followed).ReadString("history", "d1", ""), value) << r.value;
     }
 }
 
@@ -252,13 +253,14 @@ TEST(IniFile, TextsWithBlanksOrQuotesAtTheirEndsReadBackAsWritten) {
     const QString path = dir.filePath("UNSAVED_Default.set");
     for (const auto& r : rows) {
         {
-            IniFile ini(path);
+            IniFile ini(path, IniFile::Links::Followed);
             ini.WriteString("MAIN.$HLD1", "Hold", r.value);
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("[MAIN.$HLD1]\r\nHold=") + r.stored + "\r\n") << r.value;
-        EXPECT_EQ(IniFile(path).ReadString("MAIN.$HLD1", "Hold", "<def>"), QString::fromUtf8(r.value))
+        EXPECT_EQ(IniFile(path, IniFile::Links::Followed).ReadString("MAIN.$HLD1", "Hold", "<def>"),
+                  QString::fromUtf8(r.value))
             << r.value;
     }
 }
@@ -292,13 +294,13 @@ TEST(IniFile, ControlCharactersInValuesKeysAndSectionsReadBackAsOneEntry) {
         SCOPED_TRACE(r.stored.toStdString());
         QFile::remove(path);
         {
-            IniFile ini(path);
+            IniFile ini(path, IniFile::Links::Followed);
             ini.WriteString(r.section, r.key, r.value);
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), r.stored);
-        const IniFile back(path);
+        const IniFile back(path, IniFile::Links::Followed);
         EXPECT_EQ(back.ReadSections(), QStringList({r.section}));
         EXPECT_EQ(back.ReadSection(r.section.toLower()), QStringList({r.key}));
         EXPECT_EQ(back.ReadString(r.section.toUpper(), r.key.toUpper(), "<def>"), r.value);
@@ -316,7 +318,8 @@ TEST(IniFile, OlderFilesWithBackslashesAndRawControlsReadAsBefore) {
                           "Raw=a\x01"
                           "b\r\n"
                           "Odd=\xEF\xBB\xBF\xFF"
-                          "a\\q\\x4\\\r\n"));
+                          "a\\q\\x4\\\r\n"),
+                IniFile::Links::Followed);
     EXPECT_EQ(ini.ReadString("S", "Plain", ""), "C:\\new\\x41");
     EXPECT_EQ(ini.ReadString("S", "Utf8", ""), QString::fromUtf8("C:\\nП"));
     EXPECT_EQ(ini.ReadString("S", "Raw", ""),

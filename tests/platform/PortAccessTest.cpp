@@ -218,7 +218,9 @@ TEST(PortRanges, EntriesOfTheAllowedList) {
     }
 
     // The shipped file allows nothing.
-    const IniFile shipped(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/PORTS.INI")));
+    const IniFile shipped(
+        QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/PORTS.INI")),
+        IniFile::Links::Followed);
     EXPECT_TRUE(shipped.SectionExists(QStringLiteral("Allowed")));
     EXPECT_TRUE(shipped.ReadSection(QStringLiteral("Allowed")).isEmpty());
 

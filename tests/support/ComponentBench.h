@@ -106,7 +106,7 @@ public:
     void Start() {
         writes_.assign(c_->Outputs.size(), 0);
         c_->SimStart();
-        const IniFile ini(SideFile());
+        const IniFile ini(SideFile(), IniFile::Links::Followed);
         SimRunning = true;
         c_->LoadState(ini, Sheet, 0);
     }
@@ -139,7 +139,7 @@ public:
     void Stop() {
         SimRunning = false;
         {
-            IniFile ini(SideFile());
+            IniFile ini(SideFile(), IniFile::Links::Followed);
             c_->SaveState(ini, Sheet);
         }
         c_->SimStop();

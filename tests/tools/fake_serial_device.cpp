@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
     AppFolder = folder.endsWith(u'/') ? folder : folder + u'/';
-    IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")));
+    IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")), IniFile::Links::Followed);
     ini.WriteString(QStringLiteral("COM"), QString::number(com), QString::fromLocal8Bit(name));
     if (!ini.UpdateFile()) {
         std::fprintf(stderr, "fake_serial_device: cannot write the COM mapping\n");

@@ -147,7 +147,8 @@ TEST_F(StringExample, TypedTextIsHeldShownAndBufferedByTheHotkey) {
 
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
-    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kExample)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kExample)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$HLD1"), QStringLiteral("Hold"), QString()),
               QStringLiteral("Hallo Welt"));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$BUF1"), QStringLiteral("Buffer"), QString()),

@@ -1196,7 +1196,7 @@ QByteArray TextSettingsFile(MainWindow& w, bool maximum) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("x.EST"));
     {
-        IniFile ini(file);
+        IniFile ini(file, IniFile::Links::Followed);
         ini.WriteString(kPanelSection, QStringLiteral("Project"), QStringLiteral("TEXTE"));
         // As the panel's save button (F2) writes it: the window, then the elements.
         PanelWindow(w).WritePanelIni(ini);
@@ -1660,7 +1660,8 @@ TEST_F(PanelExample, MemoryExampleShowsTheFileOnTheLedsAndStopsAtTheCount) {
     // The run loop goes on until the count reaches 128; the stop follows that step and
     // writes the side file (the stop then starts the components afresh).
     ASSERT_TRUE(ProcessEventsUntil([&] { return !SimRunning; }, 20000)) << counter.Count;
-    EXPECT_EQ(IniFile(Path(QStringLiteral("SPEICHER_Default.set"))).ReadString(QStringLiteral("MAIN.Z8BIN1"), QStringLiteral("Z"), QString()),
+    EXPECT_EQ(IniFile(Path(QStringLiteral("SPEICHER_Default.set")), IniFile::Links::Followed)
+                  .ReadString(QStringLiteral("MAIN.Z8BIN1"), QStringLiteral("Z"), QString()),
               QString::number(kStopCount));
 }
 

@@ -122,7 +122,7 @@ TEST(Registers, StateDrivenAtStartAndSavedAtStop) {
         EXPECT_EQ(Word(b, b.C()), k.Q);
         // Loading drives every output, changed or not.
         for (TBauteilPin& p : b.C().Outputs) p.Value = 3.0L;
-        b.C().LoadState(IniFile(b.SideFile()), b.Sheet, 0);
+        b.C().LoadState(IniFile(b.SideFile(), IniFile::Links::Followed), b.Sheet, 0);
         for (int j = 0; j < b.C().OutputCount; ++j) EXPECT_NE(b.Out(j), 3.0L) << j;
         EXPECT_EQ(Word(b, b.C()), k.Q);
     }

@@ -467,7 +467,7 @@ TEST(SimulationWalks, ComponentsStartAndStopByListsAndStatesWalkIntoMacrosInPlac
     EXPECT_EQ(log, (std::vector<QString>{"P1 stop", "P4 stop", "P2 stop", "P3 stop"}));
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("_Default.set")));
+    IniFile ini(dir.filePath(QStringLiteral("_Default.set")), IniFile::Links::Followed);
     log.clear();
     top.SaveStates(ini);
     EXPECT_EQ(log, (std::vector<QString>{"P1 save MAIN", "P2 save MAIN_MCR1", "P3 save MAIN_MCR1_MCR1",

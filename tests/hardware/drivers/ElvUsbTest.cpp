@@ -188,7 +188,7 @@ TEST_F(ElvUsbTest, Uio88KeepsItsDeviceAndSerialNumberInTheRecordAndTheSettings) 
     EXPECT_EQ(loaded.preferredSerialNo, QStringLiteral("B2"));
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.UIO88-1"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("1.UIO88-1")),
               QStringList({"Name", "Device", "Prefered_SerialNo"}));

@@ -307,7 +307,7 @@ TEST_F(HygrosensUsbTest, ThePrefixesNamesAndKeysOfTheCards) {
          "OUT8-IN8-AD4-DA"},
     };
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls);
         std::unique_ptr<THygrosensUsbCard> in = Make(c.cls);

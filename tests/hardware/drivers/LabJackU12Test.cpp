@@ -172,7 +172,7 @@ TEST(LabJackU12, PerPinDialogLocalIdAndRecord) {
     EXPECT_EQ(c->ShowProperties(), mrOk);
     EXPECT_EQ(u12.address, 26);
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("h.ini")));
+    IniFile ini(dir.filePath(QStringLiteral("h.ini")), IniFile::Links::Followed);
     u12.saveSettings(ini, QStringLiteral("1.LJ1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("1.LJ1"), QStringLiteral("Device"), {}), QStringLiteral("001A"));
     // Not a number: the message, and nothing of the dialog is taken.

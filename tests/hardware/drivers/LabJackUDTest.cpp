@@ -317,7 +317,7 @@ TEST_F(LabJackTest, UE9RecordsKeepTheAddressTextAndAVersionOneRecordTakesTheNumb
         Read(read, w.Data());
         EXPECT_EQ(read.deviceAddress, text);
         QTemporaryDir dir;
-        IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+        IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
         read.saveSettings(ini, QStringLiteral("HW1"));
         EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("ADDRESS"), {}), text);
         TLabJack_UE9 loaded;

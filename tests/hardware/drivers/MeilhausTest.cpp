@@ -398,7 +398,7 @@ TEST_F(MeilhausTest, ME1000WritesItsWordWhenItDiffersFromTheLastAcrossRunsAndUse
     in.SimStop();
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.address = 0x1F;
     in.saveSettings(ini, QStringLiteral("HW1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("Device"), QString()), QStringLiteral("001F"));
@@ -492,7 +492,7 @@ TEST_F(MeilhausTest, ThePrefixesNamesAndKeysOfTheCards) {
         {"TME8254", "8254-", "Meilhaus\r8254-Zähler", "8254", "Basisadresse"},
     };
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cls);
         std::unique_ptr<TIOInterface> in = Make(c.cls);

@@ -38,7 +38,7 @@ public:
         return path;
     }
     void Map(int n, const QString& path) {
-        IniFile ini(ProgramPath(QStringLiteral("Settings\\ParallelPorts.ini")));
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\ParallelPorts.ini")), IniFile::Links::Followed);
         ini.WriteString(QStringLiteral("LPT"), QString::number(n), path);
         ASSERT_TRUE(ini.UpdateFile());
     }
@@ -281,7 +281,7 @@ TEST(RelayCard, TheLptNumberComesFromTheComboAndTheSettingsKeyLpt) {
     sheet.AppendObject(std::move(c));
     sheet.RenumberClass(typeid(TBTHardware));
     {
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Links::Followed);
         int counter = 1;
         WriteHardwareSettings(sheet, ini, counter);
         ASSERT_TRUE(ini.UpdateFile());
@@ -297,7 +297,7 @@ TEST(RelayCard, TheLptNumberComesFromTheComboAndTheSettingsKeyLpt) {
     TRelaiskarte loaded;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.value);
-        IniFile ini(dir.filePath(QStringLiteral("k.ini")));
+        IniFile ini(dir.filePath(QStringLiteral("k.ini")), IniFile::Links::Followed);
         ini.WriteString(QStringLiteral("1.PREL1"), QStringLiteral("LPT"), QString::fromLatin1(k.value));
         loaded.loadSettings(ini, QStringLiteral("1.PREL1"));
         EXPECT_EQ(loaded.address, k.address);
@@ -306,7 +306,8 @@ TEST(RelayCard, TheLptNumberComesFromTheComboAndTheSettingsKeyLpt) {
     }
     // Without the key: no port.
     SetAddress(loaded, 1);
-    loaded.loadSettings(IniFile(dir.filePath(QStringLiteral("empty.ini"))), QStringLiteral("1.PREL1"));
+    loaded.loadSettings(IniFile(dir.filePath(QStringLiteral("empty.ini")), IniFile::Links::Followed),
+                        QStringLiteral("1.PREL1"));
     EXPECT_EQ(loaded.address, 0);
 }
 

@@ -138,7 +138,7 @@ TEST_F(PhidgetsTest, AnInterfaceKitTakesTheCountsItsDeviceReportsAndTheSerialNum
 
     // Loading the settings or a record asks the device again once the library is there.
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("HW1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("Device"), {}), QStringLiteral("1267"));
     stub.TakeLog();

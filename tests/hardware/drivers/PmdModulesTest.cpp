@@ -389,7 +389,7 @@ TEST_F(PmdTest, NamesPinsAndTheDeviceKey) {
         EXPECT_EQ(in->componentOutputCount(), c.outputs);
         EXPECT_EQ(in->helpContext, c.help);
 
-        IniFile ini(dir.filePath(QStringLiteral("hw.ini")));
+        IniFile ini(dir.filePath(QStringLiteral("hw.ini")), IniFile::Links::Followed);
         ini.WriteString(QStringLiteral("1.X1"), QStringLiteral("Device"), QStringLiteral("0012"));
         in->loadSettings(ini, QStringLiteral("1.X1"));
         EXPECT_EQ(in->address, 0x12);

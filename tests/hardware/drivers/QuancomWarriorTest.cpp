@@ -112,7 +112,7 @@ TEST_F(QuancomWarriorTest, TheRecordPacksTheCardTypeWithTheIndexAndTheSettingsKe
     EXPECT_EQ(copy.cardType, 1);
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("HW1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("HW1"), QStringLiteral("Device"), QString()),
               QStringLiteral("0002"));

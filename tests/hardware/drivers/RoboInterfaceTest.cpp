@@ -154,7 +154,7 @@ TEST_F(RoboInterfaceTest, TheDeviceListAndTheStoredDeviceNumber) {
 
     // "Device" 0002 is the second device.
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     ini.WriteString(QStringLiteral("HW1"), QStringLiteral("Device"), QStringLiteral("0002"));
     in.loadSettings(ini, QStringLiteral("HW1"));
     in.SimStart();

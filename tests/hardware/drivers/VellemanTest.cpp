@@ -298,7 +298,7 @@ TEST_F(K8055Test, WithoutItsOwnFileTheBoardRunsOnTheLinuxLibraryOfTheSameFunctio
 
 TEST_F(K8055Test, TheDeviceKeyHoldsTheAddress) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     TK8055 in;
     in.address = 3;
     in.saveSettings(ini, QStringLiteral("1.UIO1"));
@@ -340,7 +340,7 @@ TEST_F(K8000Test, Card2OnLpt2) {
     in.address = 0x21;
     in.applyAddress();
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.K8000-1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("1.K8000-1"), QStringLiteral("Device"), {}),
               QStringLiteral("21"));

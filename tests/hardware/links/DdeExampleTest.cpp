@@ -83,7 +83,8 @@ TEST_F(DdeExample, APartnerGetsTheNumberAndTheClientReadsTheTextBack) {
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     EXPECT_TRUE(DdeClientConversations().empty());
-    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$HLD1"), QStringLiteral("Hold"), QString()),
               QStringLiteral("Hallo DDE"));
 }

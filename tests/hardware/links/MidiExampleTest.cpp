@@ -83,6 +83,7 @@ TEST_F(MidiExample, ANotePlayedIsShownHeldAndPlayedOn) {
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     EXPECT_EQ(midi.OpenDevices(), 0);
-    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()), QStringLiteral("60"));
 }

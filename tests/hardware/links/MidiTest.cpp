@@ -400,7 +400,7 @@ TEST(MidiRecord, DamagedRecordsAreRefused) {
 
 TEST(MidiSettings, EachInterfaceWritesItsDeviceKeysAndReadsThemBack) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("TEMP.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("TEMP.INI")), IniFile::Links::Followed);
     TMIDIInterface send;
     send.address = 2;
     TMIDIReceiveInterface receive;

@@ -159,7 +159,8 @@ TEST_F(TcpExample, PeersValueAndLineAreShownAndKeptInTheSideFile) {
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
     EXPECT_EQ(TCPServers().Count(), 0);
     EXPECT_EQ(PureServers().Count(), 0);
-    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromLatin1(kFile)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()), QStringLiteral("12.5"));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.$HLD1"), QStringLiteral("Hold"), QString()), QStringLiteral("AB"));
 }

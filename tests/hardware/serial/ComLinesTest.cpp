@@ -164,7 +164,7 @@ TEST_F(ComLinesTest, ConfigurationAndSettingsKey) {
     EXPECT_EQ(in.address, 6);
     EXPECT_EQ(in.ports[0]->address, 6);
     EXPECT_FALSE(in.DeviceOpen());  // opened once to reset the pins, closed again
-    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"));
+    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.COMD1"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("1.COMD1")), (QStringList{"Name", "COM"}));
     ini.WriteInteger(QStringLiteral("1.COMD1"), QStringLiteral("COM"), 12);

@@ -52,7 +52,7 @@ TEST(ComSettings, NumbersOutsideTheClassRangeAreRefusedWithAMessage) {
             serial->SelectComPort(3);
         else
             in->address = 3;
-        IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+        IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
         ini.EraseSection(QStringLiteral("1.X1"));
         ini.WriteString(QStringLiteral("1.X1"), QStringLiteral("Name"), QStringLiteral("x"));
         if (c.value) ini.WriteString(QStringLiteral("1.X1"), QStringLiteral("COM"), QString::fromLatin1(c.value));
@@ -70,7 +70,7 @@ TEST(ComSettings, NumbersOutsideTheClassRangeAreRefusedWithAMessage) {
 
 TEST(ComSettings, TheHighestComNumberOfTheComLinesSurvivesSaveAndReload) {
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     ini.WriteString(QStringLiteral("1.COMD1"), QStringLiteral("COM"), QStringLiteral("19"));
     TCOM_D in;
     in.loadSettings(ini, QStringLiteral("1.COMD1"));

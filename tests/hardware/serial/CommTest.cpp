@@ -56,7 +56,9 @@ TEST(ComDevicePath, DefaultsAndMappedPaths) {
 }
 
 TEST(ComDevicePath, ShippedFileHoldsTheDefaults) {
-    IniFile shipped(QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/SerialPorts.ini")));
+    IniFile shipped(
+        QDir::cleanPath(QStringLiteral(ZEN_TEST_DATA "/../../resources/Settings/SerialPorts.ini")),
+        IniFile::Links::Followed);
     ASSERT_EQ(shipped.ReadSection(QStringLiteral("COM")).size(), 10);
     for (int n = 1; n <= 10; ++n)
         EXPECT_EQ(shipped.ReadString(QStringLiteral("COM"), QString::number(n), {}), DefaultComDevicePath(n)) << n;

@@ -97,7 +97,7 @@ TEST_F(ElvWeatherExample, TheTemperatureAndTheInputAreShownAndKeptInTheSideFile)
     PtyPair box, receiver;
     {
         QDir(folder.path()).mkpath(QStringLiteral("Settings"));
-        IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")));
+        IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")), IniFile::Links::Followed);
         map.WriteString(QStringLiteral("COM"), QStringLiteral("5"), box.SlavePath());
         map.WriteString(QStringLiteral("COM"), QStringLiteral("6"), receiver.SlavePath());
         ASSERT_TRUE(map.UpdateFile());
@@ -136,7 +136,8 @@ TEST_F(ElvWeatherExample, TheTemperatureAndTheInputAreShownAndKeptInTheSideFile)
         << " " << double(holds[1]->Held);
     w.SB_StopClick();
     ASSERT_TRUE(ProcessEventsUntil([] { return !SimRunning; }));
-    const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()),
               QStringLiteral("-0.5"));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H2"), QStringLiteral("Hold"), QString()),

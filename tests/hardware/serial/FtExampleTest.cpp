@@ -95,7 +95,7 @@ TEST_F(FtExample, SwitchesDriveTheMotorsAndTheCounterCountsE1) {
     PtyPair pty;
     MainWindow& w = StartWithPanel();
     QDir().mkpath(Path(QStringLiteral("Settings")));
-    IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")));
+    IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")), IniFile::Links::Followed);
     map.WriteString(QStringLiteral("COM"), QStringLiteral("1"), pty.SlavePath());
     ASSERT_TRUE(map.UpdateFile());
     ASSERT_NO_FATAL_FAILURE(OpenShippedCopy(w, kFile));

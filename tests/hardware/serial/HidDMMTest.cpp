@@ -129,7 +129,7 @@ TEST_F(HidDMMTest, DevicesAreWalkedOnlyToConfigureOrToStart) {
         loaded.readFromStream(r);
     }
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.DMM1"));
     loaded.loadSettings(ini, QStringLiteral("1.DMM1"));
     EXPECT_EQ(backend.enumerations, 0);
@@ -153,7 +153,7 @@ TEST_F(HidDMMTest, TheSecondOfTwoEqualMetersIsChosenByItsOrdinal) {
     backend.Add(QStringLiteral("hid-x"), 0x0925, 0x9999);
     auto& second = AddMetex(QStringLiteral("hid-2"));
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     {
         THID_DMM in;
         in.enumerate();

@@ -91,7 +91,7 @@ TEST_F(InstrumentsExample, ReadingsAreHeldAndTheSupplyGetsItsOpenInputs) {
     PtyPair thermometer, humidity, supply;
     {
         QDir(folder.path()).mkpath(QStringLiteral("Settings"));
-        IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")));
+        IniFile map(Path(QStringLiteral("Settings/SerialPorts.ini")), IniFile::Links::Followed);
         map.WriteString(QStringLiteral("COM"), QStringLiteral("5"), thermometer.SlavePath());
         map.WriteString(QStringLiteral("COM"), QStringLiteral("6"), humidity.SlavePath());
         map.WriteString(QStringLiteral("COM"), QStringLiteral("7"), supply.SlavePath());
@@ -132,7 +132,8 @@ TEST_F(InstrumentsExample, ReadingsAreHeldAndTheSupplyGetsItsOpenInputs) {
     // The run's first commands carry the open inputs, not what the pins held before the run.
     EXPECT_TRUE(supplied.startsWith("V050\r\nC250\r\nE\r")) << supplied.toStdString();
     EXPECT_TRUE(supplied.endsWith("E\r")) << "the keyboard released at the stop";
-    const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder));
+    const IniFile side(ComponentStateFileName(Path(QString::fromUtf8(kFile)), AppFolder),
+                       IniFile::Links::Followed);
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H1"), QStringLiteral("Hold"), QString()),
               QStringLiteral("23.5"));
     EXPECT_EQ(side.ReadString(QStringLiteral("MAIN.S&H2"), QStringLiteral("Hold"), QString()),

@@ -181,7 +181,7 @@ TEST_F(JoystickInterfaceTest, TheDialogOffersTheAnsweringControllersAndTheKeyCar
     EXPECT_EQ(in.ports[2]->address, 0);
 
     QTemporaryDir dir;
-    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")));
+    IniFile ini(dir.filePath(QStringLiteral("HARDWARE.INI")), IniFile::Links::Followed);
     in.address = 3;
     in.saveSettings(ini, QStringLiteral("1.JS1"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("1.JS1")), QStringList({"Name", "Joystick#"}));

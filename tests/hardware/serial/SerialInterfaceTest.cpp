@@ -122,7 +122,7 @@ TEST_F(SerialInterfaceTest, NumbersOutsideTheTableAreIgnored) {
         in.SelectComPort(n);
         EXPECT_EQ(in.comNumber, 3) << n;
     }
-    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"));
+    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"), IniFile::Links::Followed);
     ini.WriteInteger(QStringLiteral("1.SER1"), QStringLiteral("COM"), 40);
     in.loadSettings(ini, QStringLiteral("1.SER1"));
     EXPECT_EQ(in.comNumber, 3);
@@ -138,7 +138,7 @@ TEST_F(SerialInterfaceTest, SettingsKeysAndInfoLines) {
     in.SelectComPort(12);
     in.buildInfoLines();
     EXPECT_EQ(in.infoLines, QStringList{QStringLiteral("Serielle Schnittstelle: Com 12")});
-    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"));
+    IniFile ini(folder.Folder() + QStringLiteral("/HARDWARE.INI"), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.SER1"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("1.SER1")), (QStringList{"Name", "COM"}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("1.SER1"), QStringLiteral("COM"), {}), QStringLiteral("12"));

@@ -95,7 +95,7 @@ public:
     }
     ~ComMapFolder() { AppFolder = saved_; }
     void Map(int com, const QString& path) {
-        IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")));
+        IniFile ini(ProgramPath(QStringLiteral("Settings\\SerialPorts.ini")), IniFile::Links::Followed);
         ini.WriteString(QStringLiteral("COM"), QString::number(com), path);
         ASSERT_TRUE(ini.UpdateFile());
     }

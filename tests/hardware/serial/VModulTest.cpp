@@ -336,7 +336,7 @@ TEST_F(VModulTest, ConfigurationSetsTheComAndTheJumperRangeAndTheSettingsKeepThe
     EXPECT_EQ(in.Range(), 3);
     EXPECT_EQ(in.ports[0]->pins[15]->maxValue, 5.0L);
 
-    IniFile ini(folder.Folder() + QStringLiteral("/hw.ini"));
+    IniFile ini(folder.Folder() + QStringLiteral("/hw.ini"), IniFile::Links::Followed);
     in.saveSettings(ini, QStringLiteral("1.HW1"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("1.HW1"), QStringLiteral("COM"), -1), 12);
     TVModul digital;
