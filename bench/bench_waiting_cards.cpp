@@ -3,8 +3,8 @@
 // waits 1 ms. Each alone, then both on the sheet. Each iteration is one step of the sheet; a
 // third card that never waits counts every step of the sheet (also a step that a waiting driver
 // runs inside its wait). The summary prints the sheet's steps per second and how often each
-// port was exchanged per second in each case. Beside each other, each card keeps about its rate alone, and the sheet keeps
-// stepping.
+// port was exchanged per second in each case. Beside each other, each card keeps about its rate alone, and
+// the sheet keeps stepping.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,11 +67,13 @@ void BM_WaitingCards(benchmark::State& state) {
     interfaces.Register<TWaitingCard<2>>(QStringLiteral("TBenchStepCounter"));
     auto top = std::make_unique<TPlatine>();
     int x = 0;
-    for (const auto& [bit, cls] : {std::pair{kRelayCard, "TBenchRelayCard"}, std::pair{kInputCard, "TBenchInputCard"},
-                               std::pair{kStepCounter, "TBenchStepCounter"}}) {
+    for (const auto& [bit, cls] :
+         {std::pair{kRelayCard, "TBenchRelayCard"}, std::pair{kInputCard, "TBenchInputCard"},
+          std::pair{kStepCounter, "TBenchStepCounter"}}) {
         if (!(cards & bit)) continue;
         std::unique_ptr<TBauteil> made = CreateHardwareComponent(QString::fromLatin1(cls), interfaces);
-        AddComponent(*top, std::unique_ptr<TIOBauteil>(static_cast<TIOBauteil*>(made.release())), QPoint(x, 0));
+        AddComponent(*top, std::unique_ptr<TIOBauteil>(static_cast<TIOBauteil*>(made.release())),
+                     QPoint(x, 0));
         x += 400;
     }
     SimRunning = true;

@@ -340,13 +340,13 @@ struct TIOPort::Wait {
     bool closingBefore;
     uint32_t serial;
     bool inRun;
-    const Clock& clock;
     // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
     double frequency;
     int64_t start;
     double limit;
 
-    bool Elapsed() const { return double(clock.PerfCounter() - start) / frequency * 1000.0 >= limit; }
+    // The clock in use is read at each look: a wait set aside may outlive a clock a test installed.
+    bool Elapsed() const { return double(CurrentClock().PerfCounter() - start) / frequency * 1000.0 >= limit; }
     // The run the wait belongs to is over.
     bool Cut() const {
         return !port.running || port.runSerial_ != serial || (inRun && !SimRunning) ||
@@ -367,8 +367,7 @@ bool TIOPort::delayMs(double ms) {
     // close itself runs (a device's frames written at the stop) keeps its timing.
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
-    const Wait wait{*this, alive_, ClosingBySignal(), runSerial_, SimRunning, clock, frequency, clock.PerfCounter(),
-                    std::fabs(ms)};
+    const Wait wait{*this, alive_, ClosingBySignal(), runSerial_, SimRunning, frequency, clock.PerfCounter(), std::fabs(ms)};
     // A step on its own stack is set aside instead: the circuit steps on without it.
     StepFiber* const fiber = ms > 0 ? StepFiber::Current() : nullptr;
     if (fiber && fiber->Ending()) return false;

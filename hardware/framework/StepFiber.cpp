@@ -137,8 +137,8 @@ StepFiber* StepFiber::Current() {
 void StepFiber::Allocate() {
     const size_t page = PageSize();
     mapped_ = kStackBytes + page;
-    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                   -1, 0);
+    void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     stack_ = static_cast<char*>(p);
     // The lowest page stays unmapped for access: a step that overflows its stack stops there.

@@ -75,7 +75,9 @@ TEST(DriverMissingText, EachKindNamesWhatIsMissingTheSameInTheHintTheWarningAndT
                 << text.toStdString();
             EXPECT_EQ(text.contains(QString::fromUtf8(kInstall[language])), !r.windowsOnly)
                 << text.toStdString();
-            if (r.windowsOnly) EXPECT_FALSE(text.contains(QStringLiteral(".so"))) << text.toStdString();
+            if (r.windowsOnly) {
+                EXPECT_FALSE(text.contains(QStringLiteral(".so"))) << text.toStdString();
+            }
 
             EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + text))
                 << hardware.GetHint().toStdString();

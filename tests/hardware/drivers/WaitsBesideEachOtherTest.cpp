@@ -87,13 +87,15 @@ TEST(WaitsBesideEachOther, EveryPortKeepsAtLeastHalfItsRateAloneBesideLongAndSho
     std::map<QString, double> alone;
     for (const char* cls : cards) alone.merge(Rates({cls}));
     const std::map<QString, double> together = Rates(cards);
-    const QStringList exchanges = {"_me630DIGetRelayWord(0,&)", "_me630DIGetTTLByte(0,&)", "_me630DIGetOptoByte(0,&)",
-                                   "me94DIGetByte(0,0,&)",      "me94DIGetByte(0,1,&)",    "me94DIGetByte(0,2,&)",
+    const QStringList exchanges = {"_me630DIGetRelayWord(0,&)", "_me630DIGetTTLByte(0,&)",
+                                   "_me630DIGetOptoByte(0,&)",  "me94DIGetByte(0,0,&)",
+                                   "me94DIGetByte(0,1,&)",      "me94DIGetByte(0,2,&)",
                                    "me1400DIGetByte(0,9,&)"};
     for (const QString& call : exchanges) {
         const double a = alone.count(call) ? alone.at(call) : 0.0;
         const double t = together.count(call) ? together.at(call) : 0.0;
-        RecordProperty(call.toStdString(), QStringLiteral("alone %1/s, together %2/s").arg(a).arg(t).toStdString());
+        RecordProperty(call.toStdString(),
+                       QStringLiteral("alone %1/s, together %2/s").arg(a).arg(t).toStdString());
         std::printf("%-28s alone %8.1f/s  together %8.1f/s\n", qPrintable(call), a, t);
         EXPECT_GT(a, 10.0) << call.toStdString();
         EXPECT_GE(t, a / 2) << call.toStdString();
@@ -143,7 +145,8 @@ struct CircuitStep : ::testing::Test {
             ++after;
         };
         // A wait inside a circuit's step never runs the circuit's steps itself.
-        for (const auto& port : in->ports) port->OnWait = [] { ADD_FAILURE() << "a wait ran the steps itself"; };
+        for (const auto& port : in->ports)
+            port->OnWait = [] { ADD_FAILURE() << "a wait ran the steps itself"; };
         hw->SimStart();
         hw->Calculate();  // the first step: the first port begins its wait
     }
