@@ -296,6 +296,10 @@ void TIOPort::EndWaitingStep() {
     if (stepFiber_) stepFiber_->End();
 }
 
+void TIOPort::ResumeIfDue() {
+    if (stepFiber_ && stepFiber_->Suspended() && stepFiber_->Due()) stepFiber_->Resume();
+}
+
 void TIOPort::StepOnOwnStack(bool whenBusy) {
     PrepareStepStack();
     StepFiber& fiber = *stepFiber_;
@@ -491,6 +495,12 @@ void TIOInterface::MachEsJetzt() {
         else if (!port.busy)
             port.MachEsJetzt();
     }
+}
+
+void TIOInterface::CircuitStep() {
+    // By index, the list read afresh: a step that goes on may reconfigure the interface.
+    for (size_t i = 0; i < ports.size(); ++i) ports[i]->ResumeIfDue();
+    StepOnOwnStack(true);
 }
 
 int64_t TIOInterface::OutputIndex(int k) const {

@@ -144,6 +144,8 @@ public:
     // set aside or still running further down the stack (a waiting port is never re-entered),
     // nor while the port is busy unless `whenBusy`.
     void StepOnOwnStack(bool whenBusy);
+    // Goes on with the port's step set aside in a wait once that wait is over.
+    void ResumeIfDue();
     void pinsFromWord16(uint16_t word);
     void pinsFromWord32(uint32_t word);
     uint16_t pinsToWord16() const;
@@ -294,6 +296,10 @@ public:
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
+    // The circuit's step of the interface: the steps of its ports whose waits are over go on
+    // first (an interface may leave its ports alone while one is busy), then the interface's
+    // own step runs on its own stack (StepOnOwnStack).
+    void CircuitStep();
 
     // What the interface will do outside the circuit once started that the user confirms
     // first, in the words of ActiveContent: a vendor library it loads (LoadsLibrary with the

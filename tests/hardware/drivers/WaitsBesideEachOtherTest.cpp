@@ -171,10 +171,9 @@ TEST_F(CircuitStep, AWaitingPortIsSetAsideWhileTheOthersStepOnAndGoesOnOnceItsTi
     hw->Calculate();
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(after, 1) << "the step goes on where it waited";
-    EXPECT_FALSE(in->port(0).busy);
-    hw->Calculate();
-    EXPECT_EQ(in->port(0).Steps, 2) << "the next step begins a new exchange";
+    EXPECT_EQ(in->port(0).Steps, 2) << "the same step begins the next exchange";
     hw->SimStop();
+    EXPECT_FALSE(in->port(0).busy);
 }
 
 TEST_F(CircuitStep, AStopOrTheInterfaceGoingAwayEndsTheWaitWithFalse) {

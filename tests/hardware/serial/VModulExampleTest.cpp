@@ -86,7 +86,8 @@ TEST_F(VModulExampleTest, RelaysFollowTheCounterOptoOneSetsTheFlipFlopAndTheSera
     EXPECT_FALSE(latches[0]->Q);
     EXPECT_EQ(samples[0]->Held, 0.0L);
     lines.status = kModemCts;
-    for (int i = 0; i < 3; ++i) {
+    // Each module's waits end in the steps that follow them.
+    for (int i = 0; i < 1000 && (i < 50 || !(latches[0]->Q && samples[0]->Held != 0.0L)); ++i) {
         sheet.SimStep();
         clock.AdvanceMs(20);
     }
