@@ -14,6 +14,7 @@
 
 #include "bench/GateSheet.h"
 #include "core/services/Globals.h"
+#include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
@@ -104,7 +105,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.skipped) continue;
+            if (run.error_occurred) continue;
             const std::string name = run.benchmark_name();
             const int cards = name.find("cards:1") != std::string::npos   ? kRelayCard
                               : name.find("cards:2") != std::string::npos ? kInputCard

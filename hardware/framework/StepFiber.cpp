@@ -85,7 +85,8 @@ namespace {
 // Generous: a driver's step may call into a maker's library or open a message box.
 constexpr size_t kStackBytes = size_t(1) << 20;
 
-thread_local StepFiber* tCurrent = nullptr;
+// The program is one executable: the cheapest access to the thread's own variable will do.
+__attribute__((tls_model("initial-exec"))) thread_local StepFiber* tCurrent = nullptr;
 
 #ifdef ZEN_FIBER_ASAN
 void StartSwitch(void** fake, const void* bottom, size_t size) {
