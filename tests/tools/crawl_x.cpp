@@ -13,8 +13,16 @@
 //         above, and a line "no answer" when it gave no answer in time or the process ended
 //       click <window id> <x> <y> <button> <window id to settle> <milliseconds>
 //         the pointer to x,y of the first window (0: the screen), a click of the button, the
-//         pointer to the screen's bottom-right corner, away from every tool tip; then settle
+//         pointer to where it rests (see rest), away from every tool tip; then settle
 //         on the second window
+//       double <window id> <x> <y> <button> <window id to settle> <milliseconds>
+//         as click, with two clicks at the place
+//       rest <x> <y>
+//         where the pointer goes after a click, on the screen (at first its bottom-right
+//         corner); answered by a line "end"
+//       pixels <window id> <x> <y>
+//         a line "pixels N": a number made of the colours of the 9 x 9 pixels around x,y of
+//         the window, which changes when they change
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -182,17 +190,36 @@ int Settle(Display* display, Window w, int ms, pid_t process) {
 }
 
 // A click as the user gives it: pressed and released where the pointer was moved.
-void Click(Display* display, Window w, int x, int y, unsigned button) {
+// Where the pointer rests between clicks, away from every tool tip; negative: the screen's
+// bottom-right corner.
+int restX = -1, restY = -1;
+
+void Click(Display* display, Window w, int x, int y, unsigned button, int times = 1) {
     const Window root = DefaultRootWindow(display);
     int rx = x, ry = y;
     Window child = 0;
     if (w != 0) XTranslateCoordinates(display, w, root, x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-    XTestFakeMotionEvent(display, -1, WidthOfScreen(DefaultScreenOfDisplay(display)) - 1,
-                         HeightOfScreen(DefaultScreenOfDisplay(display)) - 1, CurrentTime);
+    for (int i = 0; i < times; ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    if (restX >= 0)
+        XTestFakeMotionEvent(display, -1, restX, restY, CurrentTime);
+    else
+        XTestFakeMotionEvent(display, -1, WidthOfScreen(DefaultScreenOfDisplay(display)) - 1,
+                             HeightOfScreen(DefaultScreenOfDisplay(display)) - 1, CurrentTime);
     XSync(display, False);
+}
+
+unsigned long Pixels(Display* display, Window w, int x, int y) {
+    XImage* image = XGetImage(display, w, x - 4, y - 4, 9, 9, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    unsigned long sum = 0;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) sum = sum * 31 + XGetPixel(image, i, j);
+    XDestroyImage(image);
+    return sum;
 }
 
 int Serve(Display* display, pid_t process) {
@@ -204,13 +231,30 @@ int Serve(Display* display, pid_t process) {
         std::string request, ping;
         int ms = 0;
         in >> request;
-        if (request == "click") {
+        if (request == "rest") {
+            in >> restX >> restY;
+            std::printf("end\n");
+            std::fflush(stdout);
+            continue;
+        }
+        if (request == "pixels") {
+            std::string w;
+            int x = 0, y = 0;
+            if (in >> w >> x >> y)
+                std::printf("pixels %lu\nend\n", Pixels(display, id(w), x, y));
+            else
+                std::printf("bad request\nend\n");
+            std::fflush(stdout);
+            continue;
+        }
+        const bool click = request == "click" || request == "double";
+        if (click) {
             std::string w;
             int x = 0, y = 0;
             unsigned button = 0;
-            if (in >> w >> x >> y >> button) Click(display, id(w), x, y, button);
+            if (in >> w >> x >> y >> button) Click(display, id(w), x, y, button, request == "double" ? 2 : 1);
         }
-        if (!(in >> ping >> ms) || (request != "click" && request != "settle")) {
+        if (!(in >> ping >> ms) || (!click && request != "settle")) {
             std::printf("bad request\nend\n");
         } else {
             const int answered = Settle(display, id(ping), ms, process);
