@@ -725,9 +725,10 @@ EOF
 
 # The commands tried during a run. First what the run is for: every element of the panel
 # operated (a click, a key, a wheel turn), the popup of every element that has one of its own
-# (the instruments), every item of it, double clicks on the elements. Then the rows of the
-# edit pass, where the run locks the editor's menus, its popups and most of its buttons, so
-# that they may find nothing; then whether the run still steps, before its own buttons stop it.
+# (the instruments), every item of it, double clicks on the elements. Then the menus and
+# buttons of the edit pass, which the run locks, so that they may find nothing (the sheet and
+# the designer have no popup during a run: those rows are left out); then whether the run
+# still steps, before its own buttons stop it.
 #   operate WHERE               a click, a key and a wheel turn on every element of the panel
 #   check stepping              the LED of the clock added to the example still blinks
 # The run's own rows end in @strict: what they do not find fails the case as in the edit pass.
@@ -740,7 +741,7 @@ crawl_run_table() {
         done
     done
     echo "double panel"
-    crawl_table | grep -v '^double \|^button SB_St'
+    crawl_table | grep -v '^double \|^popup \|^button SB_St'
     echo "check stepping @strict"
     echo "button SB_Stop"
     echo "button SB_Start"

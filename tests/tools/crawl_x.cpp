@@ -105,6 +105,20 @@ int ListWindows(Display* display) {
     return 0;
 }
 
+// Whether the process has ended: gone, or a zombie its parent has not yet reaped.
+bool Ended(pid_t process) {
+    if (kill(process, 0) != 0 && errno == ESRCH) return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(process));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(text, ')');
+    return n > 0 && p && p[1] == ' ' && (p[2] == 'Z' || p[2] == 'X');
+}
+
 int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point end, pid_t process) {
     const Window root = DefaultRootWindow(display);
     // The answer goes to the root window for those that watch its structure.
@@ -131,7 +145,7 @@ int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point e
                 Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == stamp)
                 return 0;
         }
-        if (process > 0 && kill(process, 0) != 0 && errno == ESRCH) return 1;
+        if (process > 0 && Ended(process)) return 1;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -181,7 +195,7 @@ int Settle(Display* display, Window w, int ms, pid_t process) {
             ++waits;
         } else {
             waits = 0;
-            if (kill(process, 0) != 0 && errno == ESRCH) return 1;
+            if (Ended(process)) return 1;
             if (Ping(display, w, ms, process) != 0) return 1;
         }
         poll(nullptr, 0, 10);
