@@ -1118,7 +1118,10 @@ crawl_once() {
         fail "$what opened no window"
     fi
     [ -z "$asks" ] || ((crawl_opened == 0)) || echo "    asked: $crawl_box_ok"
-    if [ -n "$strict" ] && (($(wc -l <"$work/stderr.$crawl_mode") > errors_before)); then
+    # The machine has no sound device: the sound libraries say so on the error output, which
+    # is none of the program's own.
+    if [ -n "$strict" ] && tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" |
+        grep -v '^ALSA lib \|^PulseAudioService: ' | grep -q .; then
         fail "$what wrote to the error output: $(tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
     fi
     echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
@@ -4390,13 +4393,12 @@ crawl)
     chmod +x "$work/bin/xdg-open"
     export PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/run"
     # What the crawl needs on every example is added to it (a component with properties and
-    # a panel element, a wire, a label, a macro block), by the program's own code in a folder
-    # of its own; then where the clicks go is measured on the program's own windows there.
-    cp -r "$work/prog" "$work/measure"
-    "${ZEN_CRAWL_TARGETS:?the targets}" --dress "$work/measure" "$work/measure/Beispiele/$example" ||
+    # a panel element, a wire, a label, a macro block, a clock lighting an LED) by the
+    # program's own code, and saved as a user saves it: a project the user saved is trusted
+    # as it stands, so that a run of one with active content starts unasked. Then where the
+    # clicks go is measured on the program's own windows in a folder of their own.
+    "${ZEN_CRAWL_TARGETS:?the targets}" --dress "$work/prog" "$work/prog/Beispiele/$example" ||
         fail "the example could not be given the objects the crawl needs"
-    cp "$work/measure/Beispiele/$example" "$work/prog/Beispiele/$example"
-    rm -rf "$work/measure"
     cp -r "$work/prog" "$work/measure"
     "$ZEN_CRAWL_TARGETS" "$work/measure" "$work/measure/Beispiele/$example" >"$work/targets" ||
         fail "the targets could not be measured"
