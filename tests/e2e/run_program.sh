@@ -1118,10 +1118,10 @@ crawl_once() {
         fail "$what opened no window"
     fi
     [ -z "$asks" ] || ((crawl_opened == 0)) || echo "    asked: $crawl_box_ok"
-    # The machine has no sound device: the sound libraries say so on the error output, which
-    # is none of the program's own.
+    # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
+    # so on the error output, which is none of the program's own.
     if [ -n "$strict" ] && tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" |
-        grep -v '^ALSA lib \|^PulseAudioService: ' | grep -q .; then
+        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^$' | grep -q .; then
         fail "$what wrote to the error output: $(tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
     fi
     echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
