@@ -118,8 +118,13 @@ private:
         if (player_) return;
         ChooseMediaFramework();
         player_ = new QMediaPlayer(this);
-        audio_ = new QAudioOutput(player_);
-        player_->setAudioOutput(audio_);
+        // Without an audio device the framework's audio thread writes into a sink that never
+        // opened and crashes as soon as a medium plays: the player then gets no audio output
+        // and plays silently (SetSource names the missing device as the element's problem).
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            audio_ = new QAudioOutput(player_);
+            player_->setAudioOutput(audio_);
+        }
         QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, this,
                          [this](QMediaPlayer::MediaStatus s) {
                              if (s == QMediaPlayer::LoadedMedia && !loaded_) Loaded();

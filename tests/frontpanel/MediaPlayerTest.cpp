@@ -4,9 +4,11 @@
 // page; with the real player a generated tone that opens at its middle, or a skip saying why.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -220,6 +222,39 @@ TEST(MediaPlayerSmoke, GeneratedToneOpensAtItsMiddle) {
     while (std::abs(media->Position() - media->Length() / 2) > media->Length() / 10 && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_NEAR(double(media->Position()), double(media->Length()) / 2, double(media->Length()) / 10);
+}
+
+// A medium that plays on a machine without an audio device plays silently, its element told
+// why, and the program lives on: the framework's audio thread must not be given an output
+// that never opened.
+TEST(MediaPlayerSmoke, ToneThatPlaysWithoutAnAudioDeviceKeepsTheProgramAlive) {
+    LanguageScope german(0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(WriteToneWav(file, 2.0, 440));
+    std::unique_ptr<MediaBackend> media = CreateQtMediaBackend();
+    media->Open(file);
+    media->Play();
+    QElapsedTimer t;
+    t.start();
+    while (media->Length() <= 0 && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    if (media->Length() <= 0)
+        GTEST_SKIP() << "no media backend plays WAV here: "
+                     << (media->Problem().isEmpty() ? std::string("nothing loaded in 30 s")
+                                                    : media->Problem().toStdString());
+    // The tone plays on from its middle.
+    const int64_t start = media->Position();
+    while (media->Position() <= start && t.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    EXPECT_GT(media->Position(), start);
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        EXPECT_EQ(media->Problem(), QStringLiteral("Kein Audiogerät"));
+    }
 }
 
 // A missing file and a damaged one leave a problem to show, never a crash or a wait.
