@@ -1103,7 +1103,7 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
     bool damaged = false;
     {
         const KeptCopies::NoteGuard guard(*keptCopies_);
-        const IniFile disk(settingsIni_->FileName());
+        const IniFile disk(settingsIni_->FileName(), IniFile::Links::Followed);
         const std::vector<KeptCopies::Entry> note = KeptCopies::ReadNote(disk);
         // A copy another window holds is that window's own, or being told there. One that is
         // gone has nothing left to tell: its entry goes.

@@ -1060,7 +1060,7 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
             window.reset();
             // The edit's copy leaves the note again for the next start.
             std::vector<KeptCopies::Entry> note = NoteIn(settings);
-            IniFile ini(settings);
+            IniFile ini(settings, IniFile::Links::Followed);
             for (const KeptCopies::Entry& e : note)
                 if (e.Project == Path("p.prj")) {
                     KeptCopies::EraseEntry(ini, e);
