@@ -3849,6 +3849,45 @@ media_playlist_with_a_fifo_segment)
     [ -p "$work/q.ts" ] || fail "the FIFO was replaced or removed"
     ;;
 
+media_manifest_with_a_fifo_segment)
+    # The projector example whose media player names a DASH manifest "clip.mpd" written in
+    # lower case ("<mpd"), whose one segment "seg.mp4" is a FIFO; then the same with an HLS
+    # playlist whose entry has a leading blank, and one whose map names a FIFO by an unquoted
+    # URI. The media library reads them all its own way, yet opens no file but through the
+    # program's gate: the project opens, the window answers (its file menu opens the build
+    # dialog), nothing opens the FIFO, and SIGTERM ends the program within seconds by its own
+    # close.
+    make_program_folder zenvarit40
+    cp "$program_dir"/Beispiele/Dia?.bmp "$work/"
+    example="$program_dir/Beispiele/Projektor.prj"
+    p=$(grep -obUa 'Ton\.wav' "$example" | head -1 | cut -d: -f1)
+    if [ -z "$p" ] || [ "$(byte_at "$example" $((p - 1)))" -ne 7 ]; then
+        fail "the example names no medium \"Ton.wav\""
+    fi
+    printf '<?xml version="1.0"?>\n<mpd xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT2S" minBufferTime="PT1S" profiles="urn:mpeg:dash:profile:isoff-on-demand:2011"><Period><AdaptationSet mimeType="audio/mp4"><Representation id="a" bandwidth="64000" codecs="mp4a.40.2"><BaseURL>seg.mp4</BaseURL></Representation></AdaptationSet></Period></mpd>\n' >"$work/clip.mpd"
+    printf '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n x.ts\n#EXT-X-ENDLIST\n' >"$work/blank.m3u"
+    printf '#EXTM3U\n#EXT-X-VERSION:6\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=init.mp4\n#EXTINF:2,\npart.ts\n#EXT-X-ENDLIST\n' >"$work/map.m3u"
+    head -c 188 /dev/zero >"$work/part.ts"
+    mkfifo "$work/seg.mp4" "$work/ x.ts" "$work/init.mp4"
+    for name in clip.mpd blank.m3u map.m3u; do
+        { bytes_of "$example" 0 $((p - 1)); printf "\\x$(printf %02x "${#name}")"; printf '%s' "$name"; tail -c +$((p + 8)) "$example"; } >"$work/Projektor.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
+        pid=$!
+        if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
+            window_shown '^Projektor$' 60 >/dev/null || fail "$name: the front panel did not show"
+            file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
+                fail "$name: the window does not answer: the build dialog did not open from its file menu"
+        else
+            fail "$name: the project did not open"
+        fi
+        end_before_the_cap "$pid" TERM "$name"
+        ! grep -q "did not end in time" "$work/errors" || fail "$name: the guard ended the program: the close was held"
+    done
+    for fifo in seg.mp4 " x.ts" init.mp4; do
+        [ -p "$work/$fifo" ] || fail "the FIFO \"$fifo\" was replaced or removed"
+    done
+    ;;
+
 signal_during_a_long_load)
     # A project of 2,000,000 labels (206 MB, generated here from "Two labels.prj"): SIGTERM
     # while the program reads it ends the program within seconds with exit code 0 by its own close
