@@ -331,6 +331,20 @@ start_on_parts_project() {
     sleep 1
 }
 
+# Takes "LED", the first item of the palette, in the main window $main: the part hangs at the
+# view's centre (as in palette_part_hangs_at_the_mouse) and drops at the next click, centred at
+# the mouse at (400, 500).
+drop_palette_led() {
+    xdotool mousemove --window "$main" 133 150 click 1
+    wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
+        fail "the part taken from the palette does not hang at the view's centre"
+    xdotool mousemove --window "$main" 350 450
+    sleep 0.3
+    xdotool mousemove --window "$main" 400 500
+    sleep 0.5
+    xdotool click 1
+}
+
 # Starts the editor without a project, its error output into $work/errors, and ends it by
 # SIGTERM while the box that tells kept edits is shown, so that the error output has the box's
 # text; fails with "$1: ..." when no box shows.
@@ -3717,14 +3731,7 @@ kept_write_during_a_held_button)
     # copy no longer holds the LED; SIGKILL leaves it so.
     make_program_folder zenvarit40
     if start_on_parts_project; then
-        xdotool mousemove --window "$main" 133 150 click 1
-        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
-            fail "the part taken from the palette does not hang at the view's centre"
-        xdotool mousemove --window "$main" 350 450
-        sleep 0.3
-        xdotool mousemove --window "$main" 400 500
-        sleep 0.5
-        xdotool click 1
+        drop_palette_led
         wait_for 'grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null' 10 || fail "the LED dropped was not kept"
         focus_window "$main" || true
         xdotool key Delete mousemove --window "$main" 800 600 mousedown 1
@@ -3749,16 +3756,7 @@ signal_during_a_drag_keeps_the_project_before_it)
     # scrolls, and held: SIGTERM. The kept copy is byte for byte what it was before that drag.
     make_program_folder zenvarit40
     if start_on_parts_project; then
-        # "LED" is the first item of the palette; the part hangs at the view's centre (as in
-        # palette_part_hangs_at_the_mouse) and drops at the next click, centred at the mouse.
-        xdotool mousemove --window "$main" 133 150 click 1
-        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
-            fail "the part taken from the palette does not hang at the view's centre"
-        xdotool mousemove --window "$main" 350 450
-        sleep 0.3
-        xdotool mousemove --window "$main" 400 500
-        sleep 0.5
-        xdotool click 1
+        drop_palette_led
         wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "the LED dropped was not kept"
         sleep 0.5
         cp "$work/prog/Backup.prj" "$work/dropped.copy"

@@ -154,10 +154,10 @@ QImage TwoColourPicture(int w, int h) {
     return img;
 }
 
-// `jpeg` (a baseline file) declaring `w` x `h` pixels in its frame header; its data stay those
-// of the small picture, so the file keeps its few bytes.
-QByteArray JpegDeclaring(QByteArray jpeg, int w, int h) {
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+// `jpeg` (a baseline file, or a progressive one) declaring `w` x `h` pixels in its frame header;
+// its data stay those of the small picture, so the file keeps its few bytes.
+QByteArray JpegDeclaring(QByteArray jpeg, int w, int h, bool progressive = false) {
+    const qsizetype sof = jpeg.indexOf(QByteArray(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
     if (sof < 0) return {};
     jpeg[sof + 5] = char(h >> 8);
     jpeg[sof + 6] = char(h & 0xFF);
@@ -178,12 +178,18 @@ QByteArray BmpDeclaring(int w, int h) {
     return b + pixels;
 }
 
-// A GIF declaring `w` x `h` pixels as its screen and its one picture, with no pixel data.
-QByteArray GifDeclaring(int w, int h) {
+// A GIF declaring a screen of `screenW` x `screenH` pixels and one frame of `w` x `h`, with no
+// pixel data.
+QByteArray GifWithFrame(int screenW, int screenH, int w, int h) {
     QByteArray g("GIF89a");
-    g += Raw16(w) + Raw16(h) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
+    g += Raw16(screenW) + Raw16(screenH) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
     g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Raw16(w) + Raw16(h) + QByteArray("\x00\x02\x00\x3B", 4);
     return g;
+}
+
+// A GIF declaring `w` x `h` pixels as its screen and its one picture.
+QByteArray GifDeclaring(int w, int h) {
+    return GifWithFrame(w, h, w, h);
 }
 
 // A CMYK JPEG of 16 x 16 pixels as libjpeg writes one, progressive or not, declaring `w` x `h`
@@ -212,22 +218,12 @@ QByteArray CmykJpegDeclaring(int w, int h, bool progressive) {
     QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
     jpeg_destroy_compress(&info);
     std::free(out);
-    const qsizetype sof = jpeg.indexOf(QByteArray(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
-    if (sof < 0) return {};
-    jpeg[sof + 5] = char(h >> 8);
-    jpeg[sof + 6] = char(h & 0xFF);
-    jpeg[sof + 7] = char(w >> 8);
-    jpeg[sof + 8] = char(w & 0xFF);
-    return jpeg;
+    return JpegDeclaring(jpeg, w, h, progressive);
 }
 
-// A GIF whose screen is one pixel and whose one frame declares `w` x `h` pixels, with no pixel
-// data.
+// A GIF whose screen is one pixel and whose one frame declares `w` x `h` pixels.
 QByteArray GifFrameOnOnePixel(int w, int h) {
-    QByteArray g("GIF89a");
-    g += Raw16(1) + Raw16(1) + QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\0');
-    g += QByteArray("\x2C\x00\x00\x00\x00", 5) + Raw16(w) + Raw16(h) + QByteArray("\x00\x02\x00\x3B", 4);
-    return g;
+    return GifWithFrame(1, 1, w, h);
 }
 
 bool Near(QRgb a, QRgb b, int tolerance) {

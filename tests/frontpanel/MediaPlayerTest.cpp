@@ -199,24 +199,44 @@ TEST_F(MediaPlayerTest, ElementOpensItsFileAgainAfterReadingResizingTheDialogAnd
     ProjectFolder = saved;
 }
 
-// The real player on a generated tone. Machines without a media backend (or whose backend
-// cannot decode WAV) skip, saying why.
-TEST(MediaPlayerSmoke, GeneratedToneOpensAtItsMiddle) {
-    QTemporaryDir dir;
+namespace {
+
+// The real player on a generated tone of 2 s in `dir`, played at once where `play`, once its
+// length is known (`t` started at the open); null, with `skipped` saying why, on machines without
+// a media backend (or whose backend cannot decode WAV).
+std::unique_ptr<MediaBackend> OpenedTone(const QTemporaryDir& dir, bool play, QElapsedTimer& t,
+                                         std::string& skipped) {
     const QString file = dir.filePath(QStringLiteral("ton.wav"));
-    ASSERT_TRUE(WriteToneWav(file, 2.0, 440));
+    if (!WriteToneWav(file, 2.0, 440)) {
+        ADD_FAILURE() << "the tone was not written";
+        skipped = "no tone";
+        return nullptr;
+    }
     std::unique_ptr<MediaBackend> media = CreateQtMediaBackend();
     media->Open(file);
-    QElapsedTimer t;
+    if (play) media->Play();
     t.start();
     while (media->Length() <= 0 && t.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }
-    if (media->Length() <= 0)
-        GTEST_SKIP() << "no media backend plays WAV here: "
-                     << (media->Problem().isEmpty() ? std::string("nothing loaded in 30 s")
-                                                    : media->Problem().toStdString());
+    if (media->Length() > 0) return media;
+    skipped =
+        "no media backend plays WAV here: " +
+        (media->Problem().isEmpty() ? std::string("nothing loaded in 30 s") : media->Problem().toStdString());
+    return nullptr;
+}
+
+}  // namespace
+
+// The real player on a generated tone. Machines without a media backend (or whose backend
+// cannot decode WAV) skip, saying why.
+TEST(MediaPlayerSmoke, GeneratedToneOpensAtItsMiddle) {
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    std::string skipped;
+    std::unique_ptr<MediaBackend> media = OpenedTone(dir, false, t, skipped);
+    if (!media) GTEST_SKIP() << skipped;
     EXPECT_GT(media->Length(), 1500);
     // Moving is asynchronous in some backends.
     while (std::abs(media->Position() - media->Length() / 2) > media->Length() / 10 && t.elapsed() < 60000)
@@ -230,21 +250,10 @@ TEST(MediaPlayerSmoke, GeneratedToneOpensAtItsMiddle) {
 TEST(MediaPlayerSmoke, ToneThatPlaysWithoutAnAudioDeviceKeepsTheProgramAlive) {
     LanguageScope german(0);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("ton.wav"));
-    ASSERT_TRUE(WriteToneWav(file, 2.0, 440));
-    std::unique_ptr<MediaBackend> media = CreateQtMediaBackend();
-    media->Open(file);
-    media->Play();
     QElapsedTimer t;
-    t.start();
-    while (media->Length() <= 0 && t.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    if (media->Length() <= 0)
-        GTEST_SKIP() << "no media backend plays WAV here: "
-                     << (media->Problem().isEmpty() ? std::string("nothing loaded in 30 s")
-                                                    : media->Problem().toStdString());
+    std::string skipped;
+    std::unique_ptr<MediaBackend> media = OpenedTone(dir, true, t, skipped);
+    if (!media) GTEST_SKIP() << skipped;
     // The tone plays on from its middle.
     const int64_t start = media->Position();
     while (media->Position() <= start && t.elapsed() < 60000) {

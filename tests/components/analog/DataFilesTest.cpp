@@ -19,8 +19,8 @@
 #include "platform/FileIO.h"
 #include "support/AddressSpace.h"
 #include "support/ComponentBench.h"
-#include "support/ShortWrites.h"
 #include "support/NonRegularFiles.h"
+#include "support/ShortWrites.h"
 
 namespace {
 
@@ -290,7 +290,8 @@ TEST(Sampler, RecordsTwoChannelsAtTheIntervalIntoTheSampleFile) {
         b.Time().AdvanceMs(1);
         b.Step();
     }
-    EXPECT_FALSE(QFile::exists(folder.Data(QStringLiteral("rec.smp")))) << "written only on the falling edge of RUN";
+    EXPECT_FALSE(QFile::exists(folder.Data(QStringLiteral("rec.smp"))))
+        << "written only on the falling edge of RUN";
     b.Level(TBTSampler::kRun, B::L);
     b.Step();
     EXPECT_FALSE(b.High(QStringLiteral("REC")));
@@ -327,7 +328,8 @@ TEST(Sampler, PlaybackEndsOrLoops) {
         s.RecordToFile = true;
         s.SampleFile = QStringLiteral("C:\\Messung\\three.smp");
         // 1.0, 2.0, 3.0 as little-endian floats.
-        if (k.FileThere) Put(folder.Data(QStringLiteral("three.smp")), QByteArray::fromHex("0000803f0000004000004040"));
+        if (k.FileThere)
+            Put(folder.Data(QStringLiteral("three.smp")), QByteArray::fromHex("0000803f0000004000004040"));
         b.Level(TBTSampler::kPlayRecord, B::L);
         b.Start();
         QString play;
@@ -355,6 +357,23 @@ TBTSampler& RecordingInto(B& b, const QString& file) {
     s.SampleFile = file;
     b.Level(TBTSampler::kPlayRecord, B::H);
     return s;
+}
+
+// The sampler of `b` with one channel, playing the file `file` back once, a record every
+// millisecond.
+TBTSampler& PlayingBack(B& b, const QString& file) {
+    auto& s = RecordingInto(b, file);
+    s.Loop = false;
+    b.Level(TBTSampler::kPlayRecord, B::L);
+    return s;
+}
+
+// A sample file of `size` bytes beginning with the records `head`, zeros after them.
+void PutLargeSampleFile(const QString& path, const QByteArray& head, qint64 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    ASSERT_TRUE(f.resize(size));
 }
 
 }  // namespace
@@ -508,24 +527,15 @@ TEST(Sampler, ALongSampleFileIsPlayedAtOnceAndCopiedIntoTheRecordingAPieceAtATim
     ProgramFolder folder;
     constexpr qint64 kLong = qint64(192) << 20;
     const QString sample = folder.Data(QStringLiteral("lang.smp"));
+    // 4.0, 5.0, then zeros to the end, where 6.0 is the last record.
+    PutLargeSampleFile(sample, QByteArray::fromHex("000080400000a040"), kLong);
     {
         QFile f(sample);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // 4.0, 5.0, then zeros to the end.
-        f.write(QByteArray::fromHex("000080400000a040"));
-        ASSERT_TRUE(f.resize(kLong));
-        ASSERT_TRUE(f.seek(kLong - 4));
-        f.write(QByteArray::fromHex("0000c040"));  // 6.0, the last record
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(kLong - 4));
+        f.write(QByteArray::fromHex("0000c040"));
     }
     B b(QStringLiteral("TBTSampler"));
-    auto& s = b.As<TBTSampler>();
-    s.SetKanaele(1);
-    b.Rewire();
-    s.Intervall = 1;
-    s.Loop = false;
-    s.RecordToFile = true;
-    s.SampleFile = sample;
-    b.Level(TBTSampler::kPlayRecord, B::L);
+    auto& s = PlayingBack(b, sample);
     const QString temp = s.TemporaryFileName();
     std::vector<float> played;
     {
@@ -562,21 +572,9 @@ TEST(Sampler, ARecordingStartedWhileASampleFileIsCopiedHoldsOnlyItsOwnSamples) {
     ProgramFolder folder;
     constexpr qint64 kLarge = qint64(128) << 20;
     const QString sample = folder.Data(QStringLiteral("alt.smp"));
-    {
-        QFile f(sample);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromHex("00001041"));  // 9.0, then zeros to the end
-        ASSERT_TRUE(f.resize(kLarge));
-    }
+    PutLargeSampleFile(sample, QByteArray::fromHex("00001041"), kLarge);  // 9.0, then zeros
     B b(QStringLiteral("TBTSampler"));
-    auto& s = b.As<TBTSampler>();
-    s.SetKanaele(1);
-    b.Rewire();
-    s.Intervall = 1;
-    s.Loop = false;
-    s.RecordToFile = true;
-    s.SampleFile = sample;
-    b.Level(TBTSampler::kPlayRecord, B::L);
+    auto& s = PlayingBack(b, sample);
     b.Start();
     b.Step();
     ASSERT_EQ(b.Out(QStringLiteral("A1")), 9.0L);
@@ -750,7 +748,8 @@ TEST(DataFileWriters, RefuseWhatIsNoRegularFileWithoutWaiting) {
     // a device or a folder: nothing waits, nothing is written or removed, and the run tells its
     // first failure with the reason.
     ProgramFolder folder;
-    const std::vector<NonRegularFile> targets = MakeNonRegularFiles(folder.Data(QString()), QStringLiteral(".TXT"));
+    const std::vector<NonRegularFile> targets =
+        MakeNonRegularFiles(folder.Data(QString()), QStringLiteral(".TXT"));
     ASSERT_GE(targets.size(), 2u) << "a FIFO and a folder at least";
     QStringList failed;
     SetWriteFailureHandler([&failed](const QString& path, int error) {
@@ -858,7 +857,8 @@ TEST(ByteFiles, RecordsAndHints) {
     for (const char* cls : {"TBTFileRead", "TBTFileWrite"}) {
         SCOPED_TRACE(cls);
         std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(cls));
-        QString& name = cls[7] == 'R' ? dynamic_cast<TBTFileRead&>(*c).FileName : dynamic_cast<TBTFileWrite&>(*c).FileName;
+        QString& name = cls[7] == 'R' ? dynamic_cast<TBTFileRead&>(*c).FileName
+                                      : dynamic_cast<TBTFileWrite&>(*c).FileName;
         name = QStringLiteral("C:\\io\\b.dat");
         EXPECT_EQ(OwnRecord(*c).toHex(' '), "06 0b 43 3a 5c 69 6f 5c 62 2e 64 61 74");
         EXPECT_TRUE(c->GetHint().endsWith(QStringLiteral("\rb.dat")));
@@ -899,7 +899,8 @@ TEST(DataPages, RowsInOrderAndPinsAfterTheDialog) {
         {"TBTFileWrite", true, mrOk, "File [*.*]", "D0 D1 D2 D3 D4 D5 D6 D7 |CLK /RST"},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.Class) + (k.Running ? " running" : "") + (k.Answer == mrOk ? " ok" : " cancel"));
+        SCOPED_TRACE(std::string(k.Class) + (k.Running ? " running" : "") +
+                     (k.Answer == mrOk ? " ok" : " cancel"));
         std::unique_ptr<TIOBauteil> c = CreateComponent(QString::fromLatin1(k.Class));
         SimRunning = k.Running;
         ScriptedHost host;
@@ -908,7 +909,8 @@ TEST(DataPages, RowsInOrderAndPinsAfterTheDialog) {
         host.Script = [&](PropertyPage& page, ScriptedHost&) {
             EXPECT_EQ(page.HelpContext, c->HelpContext);
             for (const auto& row : page.Rows()) rows << row->Caption();
-            if (TProp* spin = page.Find(QStringLiteral("Channels"))) dynamic_cast<TSpinProp&>(*spin).SetValue(3);
+            if (TProp* spin = page.Find(QStringLiteral("Channels")))
+                dynamic_cast<TSpinProp&>(*spin).SetValue(3);
             return k.Answer;
         };
         c->ShowProperties();
