@@ -458,6 +458,19 @@ end_before_the_cap() {
     [ "$took" -le 10000 ] || fail "$3: $2 took $took ms"
 }
 
+# Writes "$work/Projektor.prj": the projector example, its media player naming the medium $1
+# (a name of fewer than 128 bytes) instead of "Ton.wav", its slides beside it.
+projector_naming() {
+    local example="$program_dir/Beispiele/Projektor.prj" p
+    cp "$program_dir"/Beispiele/Dia?.bmp "$work/"
+    p=$(grep -obUa 'Ton\.wav' "$example" | head -1 | cut -d: -f1)
+    if [ -z "$p" ] || [ "$(byte_at "$example" $((p - 1)))" -ne 7 ]; then
+        fail "the example names no medium \"Ton.wav\""
+        return 1
+    fi
+    { bytes_of "$example" 0 $((p - 1)); printf "\\x$(printf %02x "${#1}")"; printf '%s' "$1"; tail -c +$((p + 8)) "$example"; } >"$work/Projektor.prj"
+}
+
 # Writes the project "Two labels.prj" as $1 with its front panel's left edge at 3000, beyond
 # the right edge of the screen: opening it moves the panel onto the screen.
 two_labels_panel_off_screen() {
@@ -3828,14 +3841,7 @@ media_playlist_with_a_fifo_segment)
     # the medium, nothing opens the FIFO, and SIGTERM ends the program within seconds by its own
     # close, not by the guard that ends a close held elsewhere.
     make_program_folder zenvarit40
-    cp "$program_dir"/Beispiele/Dia?.bmp "$work/"
-    example="$program_dir/Beispiele/Projektor.prj"
-    p=$(grep -obUa 'Ton\.wav' "$example" | head -1 | cut -d: -f1)
-    if [ -z "$p" ] || [ "$(byte_at "$example" $((p - 1)))" -ne 7 ]; then
-        fail "the example names no medium \"Ton.wav\""
-    else
-        { bytes_of "$example" 0 $((p - 1)); printf '\x09clip.m3u8'; tail -c +$((p + 8)) "$example"; } >"$work/Projektor.prj"
-    fi
+    projector_naming clip.m3u8
     printf '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nq.ts\n#EXT-X-ENDLIST\n' >"$work/clip.m3u8"
     mkfifo "$work/q.ts"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
@@ -3856,19 +3862,13 @@ media_manifest_with_a_fifo_segment)
     # dialog), nothing opens the FIFO, and SIGTERM ends the program within seconds by its own
     # close.
     make_program_folder zenvarit40
-    cp "$program_dir"/Beispiele/Dia?.bmp "$work/"
-    example="$program_dir/Beispiele/Projektor.prj"
-    p=$(grep -obUa 'Ton\.wav' "$example" | head -1 | cut -d: -f1)
-    if [ -z "$p" ] || [ "$(byte_at "$example" $((p - 1)))" -ne 7 ]; then
-        fail "the example names no medium \"Ton.wav\""
-    fi
     printf '<?xml version="1.0"?>\n<mpd xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT2S" minBufferTime="PT1S" profiles="urn:mpeg:dash:profile:isoff-on-demand:2011"><Period><AdaptationSet mimeType="audio/mp4"><Representation id="a" bandwidth="64000" codecs="mp4a.40.2"><BaseURL>seg.mp4</BaseURL></Representation></AdaptationSet></Period></mpd>\n' >"$work/clip.mpd"
     printf '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n x.ts\n#EXT-X-ENDLIST\n' >"$work/blank.m3u"
     printf '#EXTM3U\n#EXT-X-VERSION:6\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=init.mp4\n#EXTINF:2,\npart.ts\n#EXT-X-ENDLIST\n' >"$work/map.m3u"
     head -c 188 /dev/zero >"$work/part.ts"
     mkfifo "$work/seg.mp4" "$work/ x.ts" "$work/init.mp4"
     for name in clip.mpd blank.m3u map.m3u; do
-        { bytes_of "$example" 0 $((p - 1)); printf "\\x$(printf %02x "${#name}")"; printf '%s' "$name"; tail -c +$((p + 8)) "$example"; } >"$work/Projektor.prj"
+        projector_naming "$name"
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
         pid=$!
         if main=$(window_shown '^Zenvarit 4.0 - ' 60); then
