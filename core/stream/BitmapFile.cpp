@@ -2,6 +2,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "core/stream/PictureBudget.h"
 #include "core/stream/PictureReader.h"
 #include "core/stream/ValueStream.h"
 #include "platform/PictureSize.h"
@@ -136,7 +137,19 @@ QImage ValueReader::ReadBitmapFile() {
     // decoder allocates for it.
     if (!PictureSizeAllowed(width, height))
         Fail(QStringLiteral("Embedded BMP of %1 x %2 pixels is too large").arg(width).arg(height));
-    QImage image = ReadBoundedPicture(file, "bmp");
+    // A run-length coded picture of a few bytes may declare many pixels, and a project may hold
+    // any number of them: each takes its pixels from the budget of all pictures.
+    PictureReservation reservation;
+    PictureRefusal refusal = PictureRefusal::None;
+    QImage image = ReadBoundedPicture(file, "bmp", nullptr, &refusal, nullptr,
+                                      [&reservation](qint64 bytes) { return reservation.Take(bytes); });
+    if (refusal == PictureRefusal::OverBudget)
+        Fail(QStringLiteral("Embedded BMP of %1 x %2 pixels does not fit beside the other pictures: all "
+                            "pictures together may take %3 MiB, %4 MiB are still free")
+                 .arg(width)
+                 .arg(height)
+                 .arg(PictureBudget() >> 20)
+                 .arg(reservation.Free() >> 20));
     if (image.isNull()) Fail(QStringLiteral("Embedded BMP does not decode"));
-    return image;
+    return reservation.Keep(std::move(image));
 }

@@ -2,11 +2,15 @@
 
 #include <QImage>
 #include <functional>
+#include <vector>
 
+#include "core/stream/PictureBudget.h"
 #include "core/stream/ValueStream.h"
 
 namespace {
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(QByteArray(hex).replace(' ', "")); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
 
 QByteArray Written(const std::function<void(ValueWriter&)>& f) {
     ValueWriter w(StreamKind::Memory);
@@ -110,7 +114,7 @@ TEST(ValueStream, FloatsBooleansAndMixedReads) {
     EXPECT_EQ(r.ReadFloat(), 0.1L);
     EXPECT_TRUE(r.ReadBoolean());
     EXPECT_FALSE(r.ReadBoolean());
-    EXPECT_EQ(r.ReadFloat(), -7.0L);                           // an Integer read as Float
+    EXPECT_EQ(r.ReadFloat(), -7.0L);                             // an Integer read as Float
     EXPECT_EQ(r.ReadFloat(), static_cast<Extended>(1LL << 40));  // and a 64-bit one
     EXPECT_TRUE(r.AtEnd());
 
@@ -126,19 +130,19 @@ TEST(ValueStream, DamagedStreamsRaiseReadErrors) {
         std::function<void(ValueReader&)> read;
     } cases[] = {
         {"", [](ValueReader& r) { r.ReadInteger(); }},
-        {"04 01 02", [](ValueReader& r) { r.ReadInteger(); }},                   // truncated payload
-        {"06 01 41", [](ValueReader& r) { r.ReadInteger(); }},                   // wrong tag
-        {"09", [](ValueReader& r) { r.ReadFloat(); }},                           // Boolean is no Float
-        {"05 00 00 00", [](ValueReader& r) { r.ReadFloat(); }},                  // truncated extended
-        {"02 05", [](ValueReader& r) { r.ReadString(); }},                       // Integer is no String
-        {"06 05 41 42", [](ValueReader& r) { r.ReadString(); }},                 // short text cut off
-        {"0C FF FF FF 7F 41", [](ValueReader& r) { r.ReadString(); }},           // huge length
-        {"0C FF FF FF FF 41", [](ValueReader& r) { r.ReadString(); }},           // negative length
-        {"14 00 00 00 40 41", [](ValueReader& r) { r.ReadString(); }},           // huge UTF-8 length
-        {"12 00 00 00 40 41 00", [](ValueReader& r) { r.ReadString(); }},        // huge UTF-16 count
-        {"12 FF FF FF FF", [](ValueReader& r) { r.ReadString(); }},              // negative UTF-16 count
+        {"04 01 02", [](ValueReader& r) { r.ReadInteger(); }},                     // truncated payload
+        {"06 01 41", [](ValueReader& r) { r.ReadInteger(); }},                     // wrong tag
+        {"09", [](ValueReader& r) { r.ReadFloat(); }},                             // Boolean is no Float
+        {"05 00 00 00", [](ValueReader& r) { r.ReadFloat(); }},                    // truncated extended
+        {"02 05", [](ValueReader& r) { r.ReadString(); }},                         // Integer is no String
+        {"06 05 41 42", [](ValueReader& r) { r.ReadString(); }},                   // short text cut off
+        {"0C FF FF FF 7F 41", [](ValueReader& r) { r.ReadString(); }},             // huge length
+        {"0C FF FF FF FF 41", [](ValueReader& r) { r.ReadString(); }},             // negative length
+        {"14 00 00 00 40 41", [](ValueReader& r) { r.ReadString(); }},             // huge UTF-8 length
+        {"12 00 00 00 40 41 00", [](ValueReader& r) { r.ReadString(); }},          // huge UTF-16 count
+        {"12 FF FF FF FF", [](ValueReader& r) { r.ReadString(); }},                // negative UTF-16 count
         {"04 00 00 00 80", [](ValueReader& r) { r.ReadCount(0, 100, "count"); }},  // absurd count
-        {"02 FF", [](ValueReader& r) { r.ReadCount(0, 100, "count"); }},         // negative count
+        {"02 FF", [](ValueReader& r) { r.ReadCount(0, 100, "count"); }},           // negative count
         {"03 00", [](ValueReader& r) { r.ReadRawShortString(10); }},
     };
     for (const auto& c : cases) {
@@ -186,8 +190,9 @@ TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
     mono.setPixel(8, 0, 1);
 
     // Another writer's BMP: the small core header, and two bytes more than the pixels need.
-    const QByteArray core = Hex("42 4D 20 00 00 00 00 00 00 00 1A 00 00 00 0C 00 00 00 01 00 01 00 01 00 18 00"
-                                "30 20 10 00 EE EE");
+    const QByteArray core =
+        Hex("42 4D 20 00 00 00 00 00 00 00 1A 00 00 00 0C 00 00 00 01 00 01 00 01 00 18 00"
+            "30 20 10 00 EE EE");
 
     ValueWriter w(StreamKind::Memory);
     w.WriteBitmapFile(indexed);
@@ -248,9 +253,10 @@ TEST(ValueStream, EmbeddedBitmapsKeepTheirPaletteAndTakeExactlyTheirFileBytes) {
 
     // A run-length coded picture of a few bytes that declares more pixels than any picture may
     // have is refused by its size, not handed to a decoder that allocates for it.
-    const QByteArray huge = Hex("42 4D 40 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 28 23 00 00 28 23 00 00"
-                                "01 00 08 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
-                                "00 00 00 00 00 00 00 00 FF FF FF 00 00 01");
+    const QByteArray huge =
+        Hex("42 4D 40 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 28 23 00 00 28 23 00 00"
+            "01 00 08 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
+            "00 00 00 00 00 00 00 00 FF FF FF 00 00 01");
     EXPECT_TRUE(messageOf(huge).startsWith(QStringLiteral("Embedded BMP of 9000 x 9000 pixels is too large")))
         << messageOf(huge).toStdString();
 }
@@ -273,4 +279,51 @@ TEST(ValueStream, AnEmbeddedPictureAsLargeAsTheBoundAllowsIsRead) {
     EXPECT_EQ(image.size(), QSize(kSide, kSide));
     EXPECT_EQ(image.pixel(kSide - 1, kSide - 1) & 0xFFFFFF, 0u);
     EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(ValueStream, EmbeddedPicturesTakeTheirPixelsFromTheBudgetOfAllPictures) {
+    // Run-length coded pictures of 1000 x 1000 pixels in 64 bytes each (a decoding reserves 4 MB,
+    // a picture of 8 bits keeps 1 MB): a project may hold any number of them. With a budget of
+    // 6 MiB, a few are read; the next is refused by its size, and the room comes back once the
+    // pictures are gone.
+    const qint64 saved = SetPictureBudget(qint64(6) << 20);
+    QByteArray rle =
+        Hex("42 4D 40 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 E8 03 00 00 E8 03 00 00"
+            "01 00 08 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
+            "00 00 00 00 00 00 00 00 FF FF FF 00 00 01");
+    const auto read = [&rle](QImage& image) {
+        ValueReader reader(rle, StreamKind::Memory, 42);
+        try {
+            image = reader.ReadBitmapFile();
+        } catch (const StreamError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    {
+        std::vector<QImage> held;
+        QString refused;
+        while (refused.isEmpty() && held.size() < 20) {
+            QImage image;
+            refused = read(image);
+            if (refused.isEmpty()) {
+                EXPECT_EQ(image.size(), QSize(1000, 1000));
+                held.push_back(image);
+            } else {
+                EXPECT_TRUE(image.isNull());
+            }
+        }
+        EXPECT_GE(held.size(), 2u);
+        EXPECT_TRUE(
+            refused.startsWith(QStringLiteral("Embedded BMP of 1000 x 1000 pixels does not fit beside "
+                                              "the other pictures")))
+            << held.size() << " read, then: " << refused.toStdString();
+        EXPECT_LE(PictureBytesInUse(), PictureBudget());
+    }
+    EXPECT_EQ(PictureBytesInUse(), 0);
+    QImage again;
+    EXPECT_EQ(read(again), QString());
+    EXPECT_EQ(again.size(), QSize(1000, 1000));
+    again = QImage();
+    SetPictureBudget(saved);
 }
