@@ -144,9 +144,13 @@ struct CircuitStep : ::testing::Test {
             if (!answer) return;
             ++after;
         };
-        // A wait inside a circuit's step never runs the circuit's steps itself.
+        // A wait inside a circuit's step never runs the circuit's steps itself. One that does
+        // is failed and let run out, so that it ends even though nobody moves the clock.
         for (const auto& port : in->ports)
-            port->OnWait = [] { ADD_FAILURE() << "a wait ran the steps itself"; };
+            port->OnWait = [this] {
+                ADD_FAILURE() << "a wait ran the steps itself";
+                clock.AdvanceMs(1000);
+            };
         hw->SimStart();
         hw->Calculate();  // the first step: the first port begins its wait
     }
