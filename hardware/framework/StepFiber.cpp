@@ -19,6 +19,7 @@
 #endif
 
 #ifdef ZEN_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -95,9 +96,16 @@ void StartSwitch(void** fake, const void* bottom, size_t size) {
 void FinishSwitch(void* fake, const void** bottom, size_t* size) {
     __sanitizer_finish_switch_fiber(fake, bottom, size);
 }
+// The frames of a step that never returned (the fiber's own loop, a wait set aside) leave
+// their guard bytes marked in the sanitizer's shadow; a later stack mapped at the same address
+// would inherit them.
+void ClearStackShadow(const void* stack, size_t size) {
+    __asan_unpoison_memory_region(stack, size);
+}
 #else
 void StartSwitch(void**, const void*, size_t) {}
 void FinishSwitch(void*, const void**, size_t*) {}
+void ClearStackShadow(const void*, size_t) {}
 #endif
 
 size_t PageSize() {
@@ -128,7 +136,10 @@ StepFiber::StepFiber() = default;
 
 StepFiber::~StepFiber() {
     if (Suspended()) End();
-    if (stack_) munmap(stack_, mapped_);
+    if (stack_) {
+        ClearStackShadow(stack_, mapped_);
+        munmap(stack_, mapped_);
+    }
 }
 
 StepFiber* StepFiber::Current() {
@@ -142,6 +153,7 @@ void StepFiber::Allocate() {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     stack_ = static_cast<char*>(p);
+    ClearStackShadow(stack_, mapped_);
     // The lowest page stays unmapped for access: a step that overflows its stack stops there.
     mprotect(stack_, page, PROT_NONE);
     // The first switch into the fiber pops the frame laid out here and returns into the
