@@ -137,7 +137,7 @@ bool TME8254::driverMissing() const {
 }
 
 QString TME8254::driverMissingText() const {
-    return DriverMissingText(&Counter(cardType).library);
+    return LibraryWithoutLinuxText(Counter(cardType).library);
 }
 
 void TME8254::DescribeActiveContent(ActiveContent& out) const {

@@ -168,7 +168,7 @@ TMECard::TMECard(MeLibrary& library, const QString& missingCaption, bool dialogW
     : library_(library), missingCaption_(missingCaption), dialogWithoutLibrary_(dialogWithoutLibrary) {}
 
 QString TMECard::driverMissingText() const {
-    return DriverMissingText(&library_.Library());
+    return LibraryWithoutLinuxText(library_.Library());
 }
 
 bool TMECard::checkDriver() {

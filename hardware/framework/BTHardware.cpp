@@ -142,7 +142,9 @@ void TBTHardware::Calculate() {
     // In the run's first step the inputs may still hold what they held before the run, from
     // sources later in the order; a device set from them hears from the second step on.
     const bool firstStep = std::exchange(firstStepPending_, false);
-    if (!firstStep || !in->settingsFollowFirstStep()) in->MachEsJetzt();
+    // On stacks of their own: a driver that waits is set aside while the circuit steps on,
+    // and resumed by a later step once its wait is over.
+    if (!firstStep || !in->settingsFollowFirstStep()) in->CircuitStep();
     // Outputs are laid out from the bottom up: interface output 0 is drawn at the top.
     const int m = OutputCount;
     for (int k = 0; k < m; ++k) {

@@ -14,6 +14,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/framework/PinEdit.h"
+#include "hardware/framework/StepFiber.h"
 #include "platform/Clock.h"
 #include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
@@ -185,6 +186,10 @@ void readPin(ValueReader& reader, TPin& pin, bool keep) {
 TIOPort::TIOPort() = default;
 
 TIOPort::~TIOPort() {
+    // A step still running further down the stack (a window it opened took the port away)
+    // keeps its stack until the process ends; one set aside in a wait ends here.
+    if (stepFiber_ && stepFiber_->Running()) (void)stepFiber_.release();
+    EndWaitingStep();
     TIOPort::clearPins();
 }
 
@@ -273,11 +278,37 @@ void TIOPort::clearPins() {
 void TIOPort::SimStart() {
     running = true;
     CountStartOrStop();
+    PrepareStepStack();
+}
+
+void TIOPort::PrepareStepStack() {
+    // Made before the run, so that the steps allocate nothing.
+    if (!stepFiber_) stepFiber_ = std::make_unique<StepFiber>();
 }
 
 void TIOPort::SimStop() {
     running = false;
     CountStartOrStop();
+    EndWaitingStep();
+}
+
+void TIOPort::EndWaitingStep() {
+    if (stepFiber_) stepFiber_->End();
+}
+
+void TIOPort::ResumeIfDue() {
+    if (stepFiber_ && stepFiber_->Suspended() && stepFiber_->Due()) stepFiber_->Resume();
+}
+
+void TIOPort::StepOnOwnStack(bool whenBusy) {
+    PrepareStepStack();
+    StepFiber& fiber = *stepFiber_;
+    if (fiber.Suspended()) {
+        if (fiber.Due()) fiber.Resume();
+        return;
+    }
+    if (!fiber.Idle() || (busy && !whenBusy)) return;
+    fiber.Start(*this);
 }
 
 QString Hex4(uint16_t address) {
@@ -307,38 +338,66 @@ void TIOPort::setInputFlag(bool flag) {
     for (auto& pin : pins) pin->direction = flag ? 0 : 1;
 }
 
+struct TIOPort::Wait {
+    const TIOPort& port;
+    std::weak_ptr<char> alive;
+    bool closingBefore;
+    uint32_t serial;
+    bool inRun;
+    // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
+    double frequency;
+    int64_t start;
+    double limit;
+
+    // The clock in use is read at each look: a wait set aside may outlive a clock a test installed.
+    bool Elapsed() const { return double(CurrentClock().PerfCounter() - start) / frequency * 1000.0 >= limit; }
+    // The run the wait belongs to is over.
+    bool Cut() const {
+        return !port.running || port.runSerial_ != serial || (inRun && !SimRunning) ||
+               (ClosingBySignal() && !closingBefore);
+    }
+};
+
+bool TIOPort::WaitOver(const void* wait) {
+    const Wait& w = *static_cast<const Wait*>(wait);
+    return w.alive.expired() || w.Elapsed() || w.Cut();
+}
+
 bool TIOPort::delayMs(double ms) {
     // The steps and window events run meanwhile may stop the simulation, start it again,
     // close the program or reconfigure the interface (freeing this port): each ends the wait,
     // and a port that went away is not touched again. A close by signal that begins during the
     // wait ends it too, also outside a run: the close does not wait for the device. A wait the
     // close itself runs (a device's frames written at the stop) keeps its timing.
-    const std::weak_ptr<char> alive = alive_;
-    const bool closingBefore = ClosingBySignal();
-    const uint32_t serial = runSerial_;
-    const bool inRun = SimRunning;
-    const bool wasBusy = busy;
-    // A copy: the port's own may go with the port while it runs.
-    const std::function<void()> onWait = OnWait;
-    busy = true;
-    // The counter's frequency is fixed and never zero, so the wait always runs on the counter.
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
-    const int64_t start = clock.PerfCounter();
-    const double limit = std::fabs(ms);
+    const Wait wait{*this, alive_, ClosingBySignal(), runSerial_, SimRunning, frequency, clock.PerfCounter(), std::fabs(ms)};
+    // A step on its own stack is set aside instead: the circuit steps on without it.
+    StepFiber* const fiber = ms > 0 ? StepFiber::Current() : nullptr;
+    if (fiber && fiber->Ending()) return false;
+    const bool wasBusy = busy;
+    // A copy: the port's own may go with the port while it runs.
+    const std::function<void()> onWait = fiber ? nullptr : OnWait;
+    busy = true;
     bool elapsedAll = true;
     for (;;) {
-        const double elapsed = double(clock.PerfCounter() - start) / frequency * 1000.0;
-        if (elapsed >= limit) break;
-        if (!running || runSerial_ != serial || (inRun && !SimRunning) || (ClosingBySignal() && !closingBefore)) {
+        if (wait.Elapsed()) break;
+        if (wait.Cut()) {
             elapsedAll = false;
             break;
         }
-        if (ms > 0) {
+        if (fiber) {
+            const bool resumed = fiber->Suspend(&WaitOver, &wait);
+            if (wait.alive.expired()) return false;
+            if (!resumed) {
+                busy = wasBusy;
+                return false;
+            }
+        } else if (ms > 0) {
             if (onWait) onWait();
-            if (alive.expired()) return false;
+            if (wait.alive.expired()) return false;
             if (ProcessHardwareEvents) ProcessHardwareEvents();
-            if (alive.expired()) return false;
+            if (wait.alive.expired()) return false;
         }
     }
     busy = wasBusy;
@@ -411,6 +470,8 @@ TAInPort::TAInPort() {
 TIOInterface::TIOInterface() = default;
 
 TIOInterface::~TIOInterface() {
+    // The interface's own step ends while its ports are still there.
+    EndWaitingStep();
     if (running) NT40().InterfaceStopped();
     TIOInterface::clearPorts();
 }
@@ -422,13 +483,24 @@ int32_t TIOInterface::getPinCount() const {
 }
 
 void TIOInterface::MachEsJetzt() {
-    // A port waiting inside its own step is not entered again from the steps it runs meanwhile.
-    // The list is read afresh after each port: a configuration made while a port waited may
-    // have changed it.
+    // A port waiting inside its own step is not entered again. Within a circuit's step (which
+    // runs the interface on a stack of its own) each port steps on its own stack too, so that
+    // one port's wait sets aside only that port. The list is read afresh after each port: a
+    // configuration made while a port waited may have changed it.
+    const bool ownStacks = StepFiber::Current() != nullptr;
     for (size_t i = 0; i < ports.size(); ++i) {
         TIOPort& port = *ports[i];
-        if (!port.busy) port.MachEsJetzt();
+        if (ownStacks)
+            port.StepOnOwnStack(false);
+        else if (!port.busy)
+            port.MachEsJetzt();
     }
+}
+
+void TIOInterface::CircuitStep() {
+    // By index, the list read afresh: a step that goes on may reconfigure the interface.
+    for (size_t i = 0; i < ports.size(); ++i) ports[i]->ResumeIfDue();
+    StepOnOwnStack(true);
 }
 
 int64_t TIOInterface::OutputIndex(int k) const {
@@ -527,6 +599,7 @@ void TIOInterface::SimStart() {
     NT40().ActivateIOPM();
     running = true;
     CountStartOrStop();
+    PrepareStepStack();
     for (const auto& port : ports) port->SimStart();
 }
 
@@ -536,6 +609,7 @@ void TIOInterface::SimStop() {
     running = false;
     CountStartOrStop();
     for (const auto& port : ports) port->SimStop();
+    EndWaitingStep();
     if (wasRunning) NT40().InterfaceStopped();
 }
 
@@ -700,6 +774,14 @@ QString WindowsOnlyDriverText(const QString& driver) {
                "Le pilote du fabricant est %1 et n´existe que sous Windows ; il n´y en a aucun pour Linux "
                "qui puisse être installé. L´interface reste inactive.")
         .arg(driver);
+}
+
+QString LibraryWithoutLinuxText(const VendorLibrary& library) {
+    // A file that stands where the library is looked for (refused by the loader, or lacking
+    // what the device calls) is told as it is.
+    if (library.Loaded() || !library.UnloadableFile().isEmpty()) return DriverMissingText(&library);
+    return WindowsOnlyDriverText(tr3("die Bibliothek %1", "the library %1", "la bibliothèque %1")
+                                     .arg(QString::fromLatin1(library.Name())));
 }
 
 QString TIOInterface::driverMissingText() const {

@@ -17,6 +17,7 @@
 
 class IniFile;
 class PropertyPage;
+class StepFiber;
 class ValueReader;
 class ValueWriter;
 
@@ -126,14 +127,25 @@ public:
                  bool rangeEditable);
     // false: the pins are component inputs (direction 1); true: component outputs (direction 0).
     void setInputFlag(bool flag);
-    // Waits `ms` milliseconds while the simulation keeps stepping through OnWait; returns at
-    // once when the port is not running. For ms <= 0 it waits |ms| without stepping anything.
+    // Waits `ms` milliseconds while the simulation keeps stepping; returns at once when the
+    // port is not running. For ms <= 0 it waits |ms| without stepping anything. Inside a step
+    // that runs on its own stack (StepOnOwnStack) the step is set aside until the time has
+    // passed and the circuit steps on without it, so waits never nest and no wait holds
+    // another beyond its own length; elsewhere (a start, a stop) the wait runs the circuit's
+    // steps itself through OnWait.
     // True when the time passed. False when the wait was cut short because the run it belongs
     // to is over: the port stopped or was started again, the simulation's stop was asked for,
     // or the port itself went away (a configuration changed the interface meanwhile). On
     // false the driver leaves its step at once and touches nothing more: `if (!delayMs(3))
     // return;`.
     bool delayMs(double ms);
+    // Does the port's step (MachEsJetzt) on a stack of its own: a step that waits is set aside
+    // and resumed by a later call once its wait is over. Nothing happens while the step is
+    // set aside or still running further down the stack (a waiting port is never re-entered),
+    // nor while the port is busy unless `whenBusy`.
+    void StepOnOwnStack(bool whenBusy);
+    // Goes on with the port's step set aside in a wait once that wait is over.
+    void ResumeIfDue();
     void pinsFromWord16(uint16_t word);
     void pinsFromWord32(uint32_t word);
     uint16_t pinsToWord16() const;
@@ -161,8 +173,15 @@ protected:
     // Every start and stop of the port counts here, so that a wait sees a stop followed by a
     // second start that it slept through.
     void CountStartOrStop() { ++runSerial_; }
+    // A step of the port's that waits is ended now: its wait answers false.
+    void EndWaitingStep();
+    void PrepareStepStack();
 
 private:
+    struct Wait;
+    static bool WaitOver(const void* wait);
+
+    std::unique_ptr<StepFiber> stepFiber_;
     uint32_t runSerial_ = 0;
     // Alive as long as the port: a wait learns from it that its port went away meanwhile.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
@@ -277,6 +296,10 @@ public:
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();
+    // The circuit's step of the interface: the steps of its ports whose waits are over go on
+    // first (an interface may leave its ports alone while one is busy), then the interface's
+    // own step runs on its own stack (StepOnOwnStack).
+    void CircuitStep();
 
     // What the interface will do outside the circuit once started that the user confirms
     // first, in the words of ActiveContent: a vendor library it loads (LoadsLibrary with the
@@ -336,6 +359,11 @@ QString DriverMissingText(const VendorLibrary* library = nullptr);
 // ActiveX control by its class id, a kernel driver by its device). It says that there is no
 // Linux driver to install, instead of sending the user to install one.
 QString WindowsOnlyDriverText(const QString& driver);
+// The warning for a device whose maker's library exists only on Windows (no Linux library has
+// its entries, so there is nothing to install): that text, naming the library by its maker's
+// name. Where a file of that library's Linux name was found but cannot serve (only a stand-in
+// carries one), why, as DriverMissingText says it.
+QString LibraryWithoutLinuxText(const VendorLibrary& library);
 // Shows `in`'s explanation of its missing driver, titled `caption` (the interface's name unless
 // its device gives another).
 void showDriverMissing(const TIOInterface& in, const QString& caption);

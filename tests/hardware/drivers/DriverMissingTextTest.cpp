@@ -55,6 +55,11 @@ TEST(DriverMissingText, EachKindNamesWhatIsMissingTheSameInTheHintTheWarningAndT
         {"TUAD8", {"libftd2xx.so", folder}, false},
         {"TPhidgets_IFK", {"libphidget20.so", folder}, false},
         {"TK8055", {"libk8055d.so", "libk8055.so", folder}, false},
+        // The card maker's libraries exist only on Windows; nothing of Linux is named.
+        {"TME630", {"ME630.dll"}, true},
+        {"TME94", {"ME9x_32.dll"}, true},
+        {"TME1400", {"ME1400.dll"}, true},
+        {"TME4600", {"ME4000.dll"}, true},
     };
     for (int language : {0, 1, 2}) {
         HardwareLanguage l(language);
@@ -70,6 +75,9 @@ TEST(DriverMissingText, EachKindNamesWhatIsMissingTheSameInTheHintTheWarningAndT
                 << text.toStdString();
             EXPECT_EQ(text.contains(QString::fromUtf8(kInstall[language])), !r.windowsOnly)
                 << text.toStdString();
+            if (r.windowsOnly) {
+                EXPECT_FALSE(text.contains(QStringLiteral(".so"))) << text.toStdString();
+            }
 
             EXPECT_TRUE(hardware.GetHint().endsWith(QLatin1Char('\r') + text))
                 << hardware.GetHint().toStdString();

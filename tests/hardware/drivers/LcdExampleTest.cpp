@@ -86,7 +86,8 @@ TEST(LcdExample, TheCountReachesTheDisplayAndTheEnablePulsesTheSecondCounter) {
 
     sheet.PrepareSimulation();
     QByteArray data;
-    for (int i = 0; i < 3000; ++i) {
+    // Each bus operation's hold ends in the steps that follow it.
+    for (int i = 0; i < 100000 && (data.count("Zaehler:") < 3 || pulses[0]->Count < 9 + 21); ++i) {
         sheet.SimStep();
         for (const QString& op : ports.Take())
             if (op.startsWith(QStringLiteral("outb(378,")))

@@ -1,5 +1,5 @@
 // The relay card with watchdog: the relay byte and its strobe pulse, repeated whenever more than
-// 5 ms passed, the 2 ms strobe wait running the circuit on, and the mains inputs.
+// 5 ms passed, the 2 ms strobe wait set aside while the circuit steps on, and the mains inputs.
 #include <gtest/gtest.h>
 
 #include "core/services/Globals.h"
@@ -11,22 +11,14 @@ namespace {
 
 constexpr int H = ComponentBench::H, L = ComponentBench::L;
 
-// A relay card at 0378 on a bench whose waits step the fake clock by a millisecond each and
-// leave a note in the port log.
+// A relay card at 0378 on a bench whose clock moves only when the test moves it.
 struct WatchdogBench {
     LoggedPorts ports;
     ComponentBench bench{QStringLiteral("TBTWatchdogRelaiskarte")};
     TIOInterface& in = InterfaceOf(bench);
-    int waits = 0;
 
     WatchdogBench() {
         SetAddress(in, 0x378);
-        for (const auto& port : in.ports)
-            port->OnWait = [this] {
-                ++waits;
-                bench.Time().AdvanceMs(1);
-                ports.Note(QStringLiteral("1 ms"));
-            };
         for (int r = 1; r <= 8; ++r) bench.Level(QStringLiteral("R%1").arg(r), r == 1 || r == 3 ? H : L);
     }
 };
@@ -42,20 +34,30 @@ TEST(WatchdogRelay, TheByteAndAStrobePulseWhenMoreThan5msPassedChangedOrNot) {
     w.bench.Time().AdvanceMs(5);
     w.bench.Step();
     EXPECT_EQ(w.ports.Take(), QStringList({"inb(379)=0"}));
+    // 6 ms: the byte and the strobe up; the strobe's wait is set aside while the inputs are read.
     w.bench.Time().AdvanceMs(1);
     w.bench.Step();
-    EXPECT_EQ(w.ports.Take(),
-              QStringList({"outb(378,5)", "outb(37A,1)", "1 ms", "1 ms", "outb(37A,0)", "inb(379)=0"}));
-    // Two more steps within 5 ms of that write: no write. A step 6 ms after it writes again,
-    // although no relay changed.
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(378,5)", "outb(37A,1)", "inb(379)=0"}));
+    EXPECT_TRUE(w.in.ports[0]->busy);
+    // The strobe stays up for 2 ms, then goes down.
+    w.bench.Time().AdvanceMs(1);
     w.bench.Step();
+    EXPECT_EQ(w.ports.Take(), QStringList({"inb(379)=0"}));
+    w.bench.Time().AdvanceMs(1);
+    w.bench.Step();
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(37A,0)", "inb(379)=0"}));
+    EXPECT_FALSE(w.in.ports[0]->busy);
+    // Steps within 5 ms of that write: no write. A step 6 ms after it writes again, although no
+    // relay changed.
     w.bench.Time().AdvanceMs(3);
     w.bench.Step();
-    EXPECT_EQ(w.ports.Take(), QStringList({"inb(379)=0", "inb(379)=0"}));
+    EXPECT_EQ(w.ports.Take(), QStringList({"inb(379)=0"}));
     w.bench.Time().AdvanceMs(1);
     w.bench.Step();
-    EXPECT_EQ(w.ports.Take().first(), QStringLiteral("outb(378,5)"));
-    EXPECT_EQ(w.waits, 4);
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(378,5)", "outb(37A,1)", "inb(379)=0"}));
+    w.bench.Time().AdvanceMs(2);
+    w.bench.Step();
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(37A,0)", "inb(379)=0"}));
     w.bench.Stop();
 }
 
@@ -76,17 +78,28 @@ TEST(WatchdogRelay, TheIntervalHoldsAcrossTheWrapOfTheTickCount) {
 
 TEST(WatchdogRelay, AStopDuringTheStrobeWaitEndsTheStepAndTouchesNothingMore) {
     WatchdogBench w;
+    w.ports.answers[0x379] = 0x00;
     w.bench.Start();
-    for (const auto& port : w.in.ports)
-        port->OnWait = [&] {
-            w.ports.Note(QStringLiteral("stop"));
-            w.bench.Stop();
-        };
     w.bench.Time().AdvanceMs(6);
     w.ports.Take();
     w.bench.Step();
-    EXPECT_EQ(w.ports.Take(), QStringList({"outb(378,5)", "outb(37A,1)", "stop"}));
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(378,5)", "outb(37A,1)", "inb(379)=0"}));
+    ASSERT_TRUE(w.in.ports[0]->busy) << "the strobe's wait is set aside";
+    // The stop comes while the strobe waits: the step ends without the strobe going down.
+    w.bench.Stop();
+    EXPECT_EQ(w.ports.Take(), QStringList());
     EXPECT_FALSE(w.in.ports[0]->busy);
+    // Nor does the next run go on with it: its first step past 5 ms begins a write of its own.
+    w.bench.Time().AdvanceMs(2);
+    w.bench.Start();
+    w.ports.Take();
+    w.bench.Step();
+    EXPECT_EQ(w.ports.Take(), QStringList({"inb(379)=0"}));
+    w.bench.Time().AdvanceMs(6);
+    w.bench.Step();
+    EXPECT_EQ(w.ports.Take(), QStringList({"outb(378,5)", "outb(37A,1)", "inb(379)=0"}));
+    w.bench.Stop();
+    EXPECT_EQ(w.ports.Take(), QStringList());
 }
 
 TEST(WatchdogRelay, MainsInputsFromTheStatusRegister) {
@@ -128,7 +141,8 @@ TEST(WatchdogRelay, TheAddressRowAndTheInputIdsOfEachLanguage) {
         TWatchdogRel in;
         QStringList ids;
         for (int k = 0; k < in.componentOutputCount(); ++k) ids << in.getOutputPinId(k);
-        EXPECT_EQ(ids, language == 0 ? QStringList({"E1", "E2", "E3", "E4"}) : QStringList({"I1", "I2", "I3", "I4"}));
+        EXPECT_EQ(ids, language == 0 ? QStringList({"E1", "E2", "E3", "E4"})
+                                     : QStringList({"I1", "I2", "I3", "I4"}));
         if (language != 0) continue;
         Configure(
             in, dialog,

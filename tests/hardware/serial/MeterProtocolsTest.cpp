@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <cmath>
 #include <optional>
 
@@ -267,24 +268,21 @@ TEST_F(MeterRequestTest, EachMeterAsksInItsOwnWay) {
 
 namespace {
 
-// Runs the event loop for `ms` of real time, so that what the pseudo-terminal carries reaches
-// the meter's port and its character event.
-void PumpEvents(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Writes `bytes` to the meter's line and waits until they wait at its port, which keeps its
-// newest 256 (only the collect tick takes them away).
+// Writes `bytes` to the meter's line and lets the meter see them as the program would. First
+// they are waited for at the device without running events, so that nothing takes them on the
+// way; then events run until the port's notifier has taken them in: the meter's character
+// event may read them at once (the first bytes after a collect tick go straight into its
+// telegram), or they wait at its port, which keeps its newest 256.
 void Arrive(PtyPair& pty, TCustomComm& comm, const QByteArray& bytes) {
-    const int expected = std::min(256, comm.CommInQueue() + int(bytes.size()));
+    const int expected = comm.CommInQueue() + int(bytes.size());
     pty.Write(bytes);
     QElapsedTimer timer;
     timer.start();
-    while (comm.CommInQueue() < expected && timer.elapsed() < 20000)
+    while (comm.CommInQueue() < expected && timer.elapsed() < 20000) QThread::msleep(1);
+    ASSERT_GE(comm.CommInQueue(), expected);
+    while (comm.Device().InQueue() > 0 && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    PumpEvents(5);
+    ASSERT_EQ(comm.Device().InQueue(), 0);
 }
 
 // `count` bytes of every value, in an order that repeats no short pattern.

@@ -197,16 +197,17 @@ public:
         int64_t us;
         SerialLine line;
         bool on;
+        int fd = -1;  // the device whose line it is
     };
     ModuleLines() { SetSerialLines(this); }
     ~ModuleLines() override { SetSerialLines(nullptr); }
-    bool Set(int, SerialLine line, bool on) override {
+    bool Set(int fd, SerialLine line, bool on) override {
         if (refuse) {
             errno = refuse;
             ++refused;
             return false;
         }
-        changes.push_back({CurrentClock().PerfCounter() / 10, line, on});
+        changes.push_back({CurrentClock().PerfCounter() / 10, line, on, fd});
         if (OnSet) OnSet(line, on);
         return true;
     }

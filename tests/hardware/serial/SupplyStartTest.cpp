@@ -5,7 +5,6 @@
 // start as after a run that ended at another voltage.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <functional>
 
@@ -19,15 +18,6 @@
 namespace {
 
 using SupplyStartTest = InstrumentTest;
-
-// What the device received until it holds at least `n` bytes (at most `capMs`).
-QByteArray ReadAtLeast(PtyPair& pty, qsizetype n, int capMs = 10000) {
-    QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < n && timer.elapsed() < capMs) got += pty.Read(50);
-    return got;
-}
 
 struct Row {
     const char* device;
@@ -72,9 +62,14 @@ TEST_F(SupplyStartTest, TheFirstCommandOfARunCarriesTheCircuitsValue) {
             offset.Factor = value;
             sheet.PrepareSimulation();
             atStart = pty.Read(50);
+            // The supply's waits between its commands are set aside while the circuit steps
+            // on: the circuit steps until they have come.
+            const qsizetype want = qsizetype(qstrlen(r.first));
             QByteArray heard;
-            for (int step = 0; step < 3; ++step) sheet.SimStep();
-            heard = ReadAtLeast(pty, qsizetype(qstrlen(r.first)));
+            for (int step = 0; step < 100000 && heard.size() < want; ++step) {
+                sheet.SimStep();
+                heard += pty.Read(0);
+            }
             sheet.StopComponents();
             pty.Read(50);  // what the stop sends
             return heard;

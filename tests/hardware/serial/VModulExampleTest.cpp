@@ -2,6 +2,8 @@
 // shipped file, loaded as the editor loads it and run against module lines that answer CTS.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "components/analog/Switches.h"
 #include "components/digital/Counters.h"
 #include "components/digital/FlipFlops.h"
@@ -61,7 +63,8 @@ struct VModulExampleTest : ::testing::Test {
 
 TEST_F(VModulExampleTest, ShippedFileIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
     ExpectShippedExample(kFile, ExampleProjectBytes(BuildVModul));
-    ExpectShippedExample(kFile, ExampleProjectBytes([](TPlatine& sheet) { LoadExample(QString::fromUtf8(kFile), sheet); }));
+    ExpectShippedExample(
+        kFile, ExampleProjectBytes([](TPlatine& sheet) { LoadExample(QString::fromUtf8(kFile), sheet); }));
 }
 
 TEST_F(VModulExampleTest, RelaysFollowTheCounterOptoOneSetsTheFlipFlopAndTheSeraiFeedsTheSample) {
@@ -86,7 +89,8 @@ TEST_F(VModulExampleTest, RelaysFollowTheCounterOptoOneSetsTheFlipFlopAndTheSera
     EXPECT_FALSE(latches[0]->Q);
     EXPECT_EQ(samples[0]->Held, 0.0L);
     lines.status = kModemCts;
-    for (int i = 0; i < 3; ++i) {
+    // Each module's waits end in the steps that follow them; a relay frame takes some thirty.
+    for (int i = 0; i < 1000 && (i < 200 || !(latches[0]->Q && samples[0]->Held != 0.0L)); ++i) {
         sheet.SimStep();
         clock.AdvanceMs(20);
     }
@@ -95,20 +99,27 @@ TEST_F(VModulExampleTest, RelaysFollowTheCounterOptoOneSetsTheFlipFlopAndTheSera
     sheet.StopComponents();
 
     // Relay words framed by RTS: each one the counter's value then, and each differs from the one
-    // before (sent only on change).
+    // before (sent only on change). Each device's lines are read apart: the two modules' frames
+    // overlap in time.
     std::vector<uint32_t> words;
-    int dtr = 0, brk = 0, rts = 0, bit = 0;
+    struct Levels {
+        int dtr = 0, brk = 0, rts = 0, bit = 0;
+        std::vector<uint32_t> words;
+    };
+    std::map<int, Levels> devices;
     for (const auto& c : lines.changes) {
+        Levels& d = devices[c.fd];
         if (c.line == SerialLine::Rts) {
-            if (c.on && !rts) words.push_back(0), bit = 0;
-            rts = c.on;
+            if (c.on && !d.rts) d.words.push_back(0), d.bit = 0;
+            d.rts = c.on;
         }
-        if (c.line == SerialLine::Dtr) dtr = c.on;
+        if (c.line == SerialLine::Dtr) d.dtr = c.on;
         if (c.line == SerialLine::Break) {
-            if (c.on && !brk && rts && !words.empty()) words.back() |= uint32_t(dtr) << bit++;
-            brk = c.on;
+            if (c.on && !d.brk && d.rts && !d.words.empty()) d.words.back() |= uint32_t(d.dtr) << d.bit++;
+            d.brk = c.on;
         }
     }
+    for (const auto& [fd, d] : devices) words.insert(words.end(), d.words.begin(), d.words.end());
     // The SERAI's RTS frames carry no break pulse: they read 0 and are left out.
     std::erase(words, 0u);
     ASSERT_GE(words.size(), 2u);

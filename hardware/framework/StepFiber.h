@@ -1,0 +1,74 @@
+#pragma once
+// A stack of its own for one port's (or one interface's) step, so that a driver that waits in
+// the middle of its step can be set aside until its time has passed while the circuit steps
+// on, instead of running the circuit's steps inside its wait. Waits then never nest: each port
+// waits its own length beside the others, and a long wait holds no short one (nor a short one
+// a long one).
+//
+// The step runs on the fiber until it returns or until the driver waits (Suspend). Whoever
+// started it (the step of the circuit) goes on at once; a later step looks whether the wait is
+// over (Due) and then resumes the driver where it waited. Everything runs on the thread that
+// steps the circuit; a fiber is entered only from there. A fiber that is running or suspended
+// is not started again, so a waiting driver is never re-entered.
+#include <cstddef>
+#include <exception>
+
+class TIOPort;
+
+class StepFiber {
+public:
+    // Whether a suspended wait is over: its time has passed or it was cut short.
+    using Condition = bool (*)(const void* context);
+
+    StepFiber();
+    // Must not be running; a suspended fiber is ended first (End).
+    ~StepFiber();
+    StepFiber(const StepFiber&) = delete;
+    StepFiber& operator=(const StepFiber&) = delete;
+
+    // The fiber the calling code runs on; null on the thread's own stack.
+    static StepFiber* Current();
+
+    // Runs target.MachEsJetzt() on the fiber until it returns or waits. Only while Idle. An
+    // exception the step throws is thrown again here (or from the Resume that ends it).
+    void Start(TIOPort& target);
+    // Goes on with a suspended step until it returns or waits again.
+    void Resume();
+    // From inside the fiber: sets the step aside until `over(context)` holds and a step resumes
+    // it. False when it was resumed to end (End): the wait is cut short and the driver leaves.
+    bool Suspend(Condition over, const void* context);
+    // Ends a suspended step now: its wait answers false, and a wait the step begins after that
+    // returns false at once, until the step has returned.
+    void End();
+
+    bool Idle() const { return state_ == State::Idle; }
+    bool Running() const { return state_ == State::Running; }
+    bool Suspended() const { return state_ == State::Suspended; }
+    // Whether the wait of a suspended step is over.
+    bool Due() const { return over_ && over_(context_); }
+    // The step was asked to end and has not returned yet.
+    bool Ending() const { return ending_; }
+
+private:
+    enum class State { Idle, Running, Suspended };
+    friend void StepFiberMain(StepFiber* fiber);
+
+    void Enter();
+    void Leave();
+    void Allocate();
+
+    void* sp_ = nullptr;        // the fiber's own stack pointer while it is not running
+    void* callerSp_ = nullptr;  // the stack pointer of the code that entered it
+    char* stack_ = nullptr;     // the mapping: a guard page, then the stack
+    size_t mapped_ = 0;
+    StepFiber* previous_ = nullptr;  // the fiber current before this one was entered
+    TIOPort* target_ = nullptr;
+    State state_ = State::Idle;
+    bool ending_ = false;
+    Condition over_ = nullptr;
+    const void* context_ = nullptr;
+    std::exception_ptr error_;
+    // The stack of the code that entered the fiber, for the address sanitizer.
+    const void* callerBottom_ = nullptr;
+    size_t callerSize_ = 0;
+};
