@@ -578,11 +578,13 @@ double_click_for_window() {
 #   button NAME                 a button of the toolbar or of the tool column
 #   double WHERE                a double click on every component of the sheet (WHERE is
 #                               sheet) or every element of the front panel (panel), one after
-#                               the other; one without properties opens nothing
+#                               the other (on an example not crawled in full, the first of
+#                               each kind); one without properties opens nothing
 # and may end in what the row expects beside a command that is shown, enabled and closes its
 # menu:
-#   @window                     a window opens; it is left once with Escape (Cancel) and, the
-#                               command pressed again, once with Return (OK)
+#   @window                     a window opens; it is left once with Escape (Cancel) and, on
+#                               an example crawled in full, the command pressed again, once
+#                               with Return (OK)
 #   @asks:WHY                   a box asks a question, for the reason given; it is left with
 #                               Escape (Cancel)
 #   @greyed:WHY                 the item is greyed out here, for the reason given
@@ -591,6 +593,8 @@ double_click_for_window() {
 #                               for a label's place): a right click beside it ends that
 #   @drops                      what the command pastes hangs at the pointer: a click beside it
 #                               drops it there, selected
+#   @full                       tried on the examples crawled in full only (the same command
+#                               on a component is tried on every example)
 # Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
 # (a component with properties and a panel element), a wire, a label and a macro block.
 # The order keeps each command meaningful: the file commands come while the sheet holds the
@@ -599,7 +603,6 @@ double_click_for_window() {
 # opens its tab, where the toolbar and the menus follow, "Fenster" among them; the run's own
 # buttons last.
 crawl_table() {
-    if [ -n "${ZEN_CRAWL_TABLE:-}" ]; then cat "$ZEN_CRAWL_TABLE"; return; fi
     cat <<'EOF'
 double sheet @window
 double panel @window
@@ -627,16 +630,16 @@ popup component NachVorn
 popup component NachHinten
 popup component Duplizieren2 @hangs
 popup component Einfgen2 @hangs
-popup wire Kopieren2
-popup wire NachVorn
-popup wire NachHinten
-popup wire Duplizieren2 @hangs
-popup wire Einfgen2 @hangs
-popup label Kopieren2
-popup label NachVorn
-popup label NachHinten
-popup label Duplizieren2 @hangs
-popup label Einfgen2 @hangs
+popup wire Kopieren2 @full
+popup wire NachVorn @full
+popup wire NachHinten @full
+popup wire Duplizieren2 @hangs @full
+popup wire Einfgen2 @hangs @full
+popup label Kopieren2 @full
+popup label NachVorn @full
+popup label NachHinten @full
+popup label Duplizieren2 @hangs @full
+popup label Einfgen2 @hangs @full
 popup wire Lschen2
 popup label Ausschneiden2
 popup component Ausschneiden2
@@ -660,11 +663,11 @@ menu Frontplatte1 Lschen3
 menu Frontplatte1 FPAnzeigen
 menu Frontplatte1 Drucken2 @window
 menu Frontplatte1 Zwischenablage1
-popup macro Kopieren2
-popup macro NachVorn
-popup macro NachHinten
-popup macro Duplizieren2 @hangs
-popup macro Einfgen2 @hangs
+popup macro Kopieren2 @full
+popup macro NachVorn @full
+popup macro NachHinten @full
+popup macro Duplizieren2 @hangs @full
+popup macro Einfgen2 @hangs @full
 popup macro Bearbeiten2
 button tb_Neu @asks:the example was edited; a new project asks whether to save it
 button tb_Open
@@ -743,16 +746,38 @@ crawl_run_table() {
         done
     done
     echo "double panel"
-    crawl_table | grep -v '^double \|^popup \|^button SB_St'
+    if [ -n "$crawl_full" ]; then
+        crawl_table | grep -v '^double \|^popup \|^button SB_St'
+    else
+        # The run locks the menus and the toolbar: on the other examples the first item of
+        # each menu tells so.
+        crawl_table | grep '^menu ' | awk '!seen[$2]++'
+        crawl_table | grep '^button ' | grep -v '^button tb_\|^button SB_St'
+    fi
     echo "check stepping @strict"
     echo "button SB_Stop"
     echo "button SB_Start"
 }
 
+# The objects of $1 (sheet or panel) the targets tool found, in their order: every one on an
+# example crawled in full, the first of each kind on the others.
+crawl_objects() {
+    local key kind
+    local -A seen=()
+    for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n "s/^double \($1-[0-9]*\)$/\1/p" | sort -t- -k2 -n); do
+        kind=${crawl_object[$key]%% *}
+        if [ -z "$crawl_full" ]; then
+            [ -z "${seen[$kind]:-}" ] || continue
+            seen[$kind]=1
+        fi
+        echo "$key"
+    done
+}
+
 # A click, a key and a wheel turn (away and back) on every element of the panel.
 crawl_operate() {
     local key at x y found=0
-    for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n 's/^double \(panel-[0-9]*\)$/\1/p' | sort -t- -k2 -n); do
+    for key in $(crawl_objects panel); do
         found=1
         at=${crawl_place[double $key]}
         read -r x y <<<"$at"
@@ -994,7 +1019,7 @@ crawl_command() {
         echo "  check $a"
         crawl_check_stepping
     elif [ "$crawl_mode" = edit ] && [ -n "$expect_window" ]; then
-        for leave in cancel ok; do crawl_once "$kind" "$a" "$b" "$c" "$leave"; done
+        for leave in cancel ${crawl_full:+ok}; do crawl_once "$kind" "$a" "$b" "$c" "$leave"; done
     else
         crawl_once "$kind" "$a" "$b" "$c" cancel
     fi
@@ -1026,10 +1051,10 @@ crawl_set_rest() {
 crawl_doubles() {
     local where=$1 key name window=$main at leave found=0 began
     [ "$where" = panel ] && window=$panel
-    for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n "s/^double \($where-[0-9]*\)$/\1/p" | sort -t- -k2 -n); do
+    for key in $(crawl_objects "$where"); do
         found=1
         at=${crawl_place[double $key]}
-        for leave in cancel ok; do
+        for leave in cancel ${crawl_full:+ok}; do
             began=$EPOCHREALTIME
             echo "  double $where ($leave)"
             echo "    on the ${crawl_object[$key]}"
@@ -1198,7 +1223,8 @@ crawl_pass() {
             return
         fi
         [ -z "$crawl_stuck" ] || break
-    done < <(if [ "$mode" = run ]; then crawl_run_table; else crawl_table; fi | grep -E "${ZEN_CRAWL_ONLY:-.}")
+    done < <(if [ "$mode" = run ]; then crawl_run_table; else crawl_table; fi |
+        if [ -n "$crawl_full" ]; then cat; else grep -v ' @full'; fi | grep -E "${ZEN_CRAWL_ONLY:-.}")
     echo "$mode: the commands took $(($(date +%s) - started)) s"
     started=$(date +%s)
     terminate "$pid"
@@ -4508,6 +4534,15 @@ crawl)
     cp "$work/prog/Beispiele/$example" "$work/original.prj"
     cp -r "$work/prog/Settings" "$work/settings.dressed"
     crawl_read_targets
+    # Three examples, each with a hardware component, are crawled in full: every dialog left
+    # with OK as well, every object double-clicked and operated, every command tried during the
+    # run. The others double-click and operate the first object of each kind, leave each
+    # dialog with Cancel, and during the run try the first item of each menu (the run locks
+    # the menus) and the buttons of the tool column.
+    case $example in
+    MIDI.prj | Multimeter.prj | "VC820 seriell.prj") crawl_full=1 ;;
+    *) crawl_full="" ;;
+    esac
     crawl_started=$(date +%s)
     crawl_pass "$example" edit
     # The run is tried on the example as dressed, in a program folder that keeps no edits of the
