@@ -594,7 +594,7 @@ double_click_for_window() {
 #   @drops                      what the command pastes hangs at the pointer: a click beside it
 #                               drops it there, selected
 #   @full                       tried on the examples crawled in full only (the same command
-#                               on a component is tried on every example)
+#                               on a component, or in a menu, is tried on every example)
 # Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
 # (a component with properties and a panel element), a wire, a label and a macro block.
 # The order keeps each command meaningful: the file commands come while the sheet holds the
@@ -669,15 +669,15 @@ popup macro NachHinten @full
 popup macro Duplizieren2 @hangs @full
 popup macro Einfgen2 @hangs @full
 popup macro Bearbeiten2
-button tb_Neu @asks:the example was edited; a new project asks whether to save it
-button tb_Open
-button tb_Save
-button tb_Print
-button tb_Cut
-button tb_Copy
-button tb_Paste @hangs
-button tb_Duplicate @hangs
-button tb_Delete
+button tb_Neu @asks:the example was edited; a new project asks whether to save it @full
+button tb_Open @full
+button tb_Save @full
+button tb_Print @full
+button tb_Cut @full
+button tb_Copy @full
+button tb_Paste @hangs @full
+button tb_Duplicate @hangs @full
+button tb_Delete @full
 button SB_Text @hangs
 button SB_Raster
 button tb_SList
@@ -750,9 +750,8 @@ crawl_run_table() {
         crawl_table | grep -v '^double \|^popup \|^button SB_St'
     else
         # The run locks the menus and the toolbar: on the other examples the first item of
-        # each menu tells so.
+        # each menu tells so, the buttons are left out.
         crawl_table | grep '^menu ' | awk '!seen[$2]++'
-        crawl_table | grep '^button ' | grep -v '^button tb_\|^button SB_St'
     fi
     echo "check stepping @strict"
     echo "button SB_Stop"
@@ -4537,8 +4536,8 @@ crawl)
     # Three examples, each with a hardware component, are crawled in full: every dialog left
     # with OK as well, every object double-clicked and operated, every command tried during the
     # run. The others double-click and operate the first object of each kind, leave each
-    # dialog with Cancel, and during the run try the first item of each menu (the run locks
-    # the menus) and the buttons of the tool column.
+    # dialog with Cancel, leave out the toolbar's copies of menu commands, and during the run
+    # try only the first item of each menu, which the run locks.
     case $example in
     MIDI.prj | Multimeter.prj | "VC820 seriell.prj") crawl_full=1 ;;
     *) crawl_full="" ;;

@@ -184,9 +184,9 @@ std::optional<QPoint> FreePlace(MainWindow& window, QSize size, int margin, bool
 }
 
 // The first object of `kind` on the main sheet that a right click at its middle selects alone;
-// prints it and the component popup's items as they show for it.
+// prints it and the component popup's items as they show for it, and answers it.
 template <class Pick>
-void PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
+TBauteil* PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
     TPlatine& sheet = window.MainSheet();
     QWidget* viewport = window.View()->viewport();
     auto* popup = window.findChild<QMenu*>(QStringLiteral("BauteilMenu"));
@@ -208,8 +208,9 @@ void PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
         if (!hit) continue;
         Print("target", QString::fromLatin1(kind), viewport->mapTo(&window, at));
         std::printf("object %s %s\n", kind, qPrintable(Describe(*c)));
-        return;
+        return c;
     }
+    return nullptr;
 }
 
 void LeftClick(QWidget& widget, QPoint at) {
@@ -300,13 +301,16 @@ void PrintInstrumentTargets(TPlatine& sheet, TFrontplatte& panel) {
     }
 }
 
-void PrintElementTarget(TPlatine& sheet, TFrontplatte& panel) {
+// The first element of the front panel that shows where a right click reaches it, but that of
+// `cut`, which the crawl cuts before it comes to the element's rows.
+void PrintElementTarget(TPlatine& sheet, TFrontplatte& panel, const TBauteil* cut) {
+    const auto* owner = dynamic_cast<const TIOBauteil*>(cut);
     TDesign* design = panel.MainDesign();
     if (!design) return;
     const QRect shown = QRect(QPoint(0, 0), panel.size()).adjusted(4, 4, -4, -4);
     const QRect screen = panel.screen()->geometry().adjusted(4, 4, -4, -4);
     for (TFP_Element* e : design->Elements) {
-        if (!e->isVisible() || TDesign::IsDecor(e)) continue;
+        if (!e->isVisible() || TDesign::IsDecor(e) || (owner && owner->FrontElement == e)) continue;
         const QPoint at = e->mapTo(&panel, e->rect().center());
         // In edit mode the designer takes the clicks meant for its elements.
         QWidget* under = panel.childAt(at);
@@ -520,7 +524,8 @@ int main(int argc, char** argv) {
     const auto component = [](TBauteil& o) {
         return dynamic_cast<TIOBauteil*>(&o) && !dynamic_cast<TMakro*>(&o);
     };
-    PrintSheetTarget(window, "component", [&](TBauteil& o) { return component(o) && o.HasProperties; });
+    const TBauteil* cut =
+        PrintSheetTarget(window, "component", [&](TBauteil& o) { return component(o) && o.HasProperties; });
     PrintSheetTarget(window, "hardware", [&](TBauteil& o) {
         return component(o) && QLatin1String(o.ClassName()) == QLatin1String("TBTHardware");
     });
@@ -550,7 +555,7 @@ int main(int argc, char** argv) {
         std::printf("stepping %d %d %d %d\n", at.x(), at.y(), led->FrontElement->width(),
                     led->FrontElement->height());
     }
-    PrintElementTarget(sheet, panel);
+    PrintElementTarget(sheet, panel, cut);
     std::fflush(stdout);
     // Nothing of this folder is kept: the program's own start comes next.
     std::_Exit(0);
