@@ -1223,7 +1223,7 @@ crawl_pass() {
         fi
         [ -z "$crawl_stuck" ] || break
     done < <(if [ "$mode" = run ]; then crawl_run_table; else crawl_table; fi |
-        if [ -n "$crawl_full" ]; then cat; else grep -v ' @full'; fi | grep -E "${ZEN_CRAWL_ONLY:-.}")
+        if [ -n "$crawl_full" ]; then cat; else grep -v ' @full'; fi)
     echo "$mode: the commands took $(($(date +%s) - started)) s"
     started=$(date +%s)
     terminate "$pid"
