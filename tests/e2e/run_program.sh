@@ -729,11 +729,13 @@ EOF
 
 # The commands tried during a run. First what the run is for: every element of the panel
 # operated (a click, a key, a wheel turn), the popup of every element that has one of its own
-# (the instruments), every item of it, double clicks on the elements. Then the menus and
-# buttons of the edit pass, which the run locks, so that they may find nothing (the sheet and
-# the designer have no popup during a run: those rows are left out); then whether the run
-# still steps, before its own buttons stop it.
+# (the instruments), every item of it, double clicks on the elements (on an example not
+# crawled in full, the first element of each kind). Then the menus and buttons of the edit
+# pass, which the run locks, so that they may find nothing (the sheet and the designer have no
+# popup during a run: those rows are left out); then whether the run still steps, before its
+# own buttons stop it.
 #   operate WHERE               a click, a key and a wheel turn on every element of the panel
+#                               (as double WHERE picks them)
 #   check stepping              the LED of the clock added to the example still blinks, or the
 #                               rate of steps changes
 # The run's own rows end in @strict: what they do not find fails the case as in the edit pass.
