@@ -38,6 +38,7 @@
 //   crawl_targets --dress <program folder> <project file>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -319,16 +320,27 @@ void PrintElementTarget(TPlatine& sheet, TFrontplatte& panel, const TBauteil* cu
             continue;
         const QPoint centre = design->mapFrom(&panel, at);
         // The popup's items as the designer shows them: read while it is open, then closed.
-        QTimer::singleShot(50, [] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                PrintItems(QStringLiteral("element"), *menu);
-                for (QAction* a : menu->actions())
-                    if (QMenu* sub = a->menu()) PrintItems(a->objectName(), *sub);
-                menu->close();
-            }
+        // Looked for until it shows, whether the popup runs a loop of its own or returns at
+        // once; a busy machine may show it late.
+        bool read = false;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&read, &look] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            PrintItems(QStringLiteral("element"), *menu);
+            for (QAction* a : menu->actions())
+                if (QMenu* sub = a->menu()) PrintItems(a->objectName(), *sub);
+            menu->close();
+            read = true;
+            look.stop();
         });
+        look.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, centre, design->mapToGlobal(centre));
         QApplication::sendEvent(design, &event);
+        const QDeadlineTimer deadline(10000);
+        while (!read && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        look.stop();
         Print("target", QStringLiteral("element"), at);
         std::printf("object element %s\n", qPrintable(DescribeElement(sheet, e)));
         return;
