@@ -48,6 +48,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -336,10 +337,17 @@ void PrintElementTarget(TPlatine& sheet, TFrontplatte& panel, const TBauteil* cu
             look.stop();
         });
         look.start();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, design->mapToGlobal(centre));
-        QApplication::sendEvent(design, &event);
-        const QDeadlineTimer deadline(10000);
-        while (!read && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A popup that cannot take the pointer yet (the window not yet shown) closes at once:
+        // asked again after a while.
+        for (int attempt = 0; attempt < 5 && !read; ++attempt) {
+            const QDeadlineTimer shown(10000);
+            while (!(panel.windowHandle() && panel.windowHandle()->isExposed()) && !shown.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, centre, design->mapToGlobal(centre));
+            QApplication::sendEvent(design, &event);
+            const QDeadlineTimer deadline(2000);
+            while (!read && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         look.stop();
         Print("target", QStringLiteral("element"), at);
         std::printf("object element %s\n", qPrintable(DescribeElement(sheet, e)));
