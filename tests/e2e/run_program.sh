@@ -594,44 +594,85 @@ double_click_for_window() {
 
 # ---------------------------------------------------------------- the crawl of every command
 
-# Every command the crawl tries on an example, in the order it tries them, once in edit mode and
-# once during a run. Each line says where a user finds the command:
+# Every command the crawl tries on an example in edit mode, in the order it tries them. Each
+# line says where a user finds the command:
 #   menu MENU ITEM              an item of a menu of the menu bar
-#   popup TARGET ITEM [ITEM2]   an item of the popup that a right click on the target opens (a
-#                               component or a macro block on the sheet, an element on the front
-#                               panel); ITEM2 is an item of the submenu that ITEM opens
+#   popup KIND ITEM [ITEM2]     an item of the popup that a right click on an object of the kind
+#                               opens: on the sheet a component with properties, a hardware
+#                               component, a wire, a label, a macro block or the background; on
+#                               the front panel an element; ITEM2 is an item of the submenu that
+#                               ITEM opens
 #   button NAME                 a button of the toolbar or of the tool column
+#   double WHERE                a double click on every component of the sheet (WHERE is
+#                               sheet) or every element of the front panel (panel), one after
+#                               the other (on an example not crawled in full, the first of
+#                               each kind); one without properties opens nothing
+# and may end in what the row expects beside a command that is shown, enabled and closes its
+# menu:
+#   @window                     a window opens; it is left once with Escape (Cancel) and, on
+#                               an example crawled in full, the command pressed again, once
+#                               with Return (OK)
+#   @asks:WHY                   a box asks a question, for the reason given; it is left with
+#                               Escape (Cancel)
+#   @greyed:WHY                 the item is greyed out here, for the reason given
+#   @box:WHY                    an error box may show, for the reason given
+#   @hangs                      what the command pastes hangs at the pointer (or the sheet waits
+#                               for a label's place): a right click beside it ends that
+#   @drops                      what the command pastes hangs at the pointer: a click beside it
+#                               drops it there, selected
+#   @full                       tried on the examples crawled in full only (the same command
+#                               on a component, or in a menu, is tried on every example)
+# Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
+# (a component with properties and a panel element), a wire, a label and a macro block.
 # The order keeps each command meaningful: the file commands come while the sheet holds the
-# example, so that "Neu" and "Beenden" ask whether to save it and are cancelled; the popups of a
-# component and of an element before the macro's, whose last item opens the macro's tab, where
-# the toolbar and the menus follow; the run's own buttons last.
+# example, so that "Neu" and "Beenden" ask whether to save it and are cancelled; what copies
+# comes before what pastes, what deletes an object last among its rows; the macro's last row
+# opens its tab, where the toolbar and the menus follow, "Fenster" among them; the run's own
+# buttons last.
 crawl_table() {
     cat <<'EOF'
-menu Datei1 ffnen2
-menu Datei1 Speichernals1
-menu Datei1 Beispiele1
-menu Datei1 Makroimportieren1
-menu Datei1 MakroSpeichern1
-menu Datei1 Drucken1
+double sheet @window
+double panel @window
+menu Datei1 ffnen2 @window
+menu Datei1 Speichernals1 @window
+menu Datei1 Beispiele1 @window
+menu Datei1 Makroimportieren1 @window
+menu Datei1 MakroSpeichern1 @window
+menu Datei1 Drucken1 @window
 menu Datei1 Compilieren1
 menu Datei1 Speichern1
-menu Datei1 History1
-popup component Eigenschaften
+menu Datei1 History1 @asks:the example was edited; opening it again asks whether to save it
+popup component Eigenschaften @window
 popup component Hilfe2
-popup component WeitereInformationen1
+popup hardware WeitereInformationen1
 popup component Tauschen
-menu Datei1 DateiNeu
-menu Datei1 Beenden1
+popup label Eigenschaften @window
+popup macro Eigenschaften @window
+popup macro Hilfe2
+popup macro Tauschen
+menu Datei1 DateiNeu @asks:the example was edited; a new project asks whether to save it
+menu Datei1 Beenden1 @asks:the example was edited; the end asks whether to save it
 popup component Kopieren2
 popup component NachVorn
 popup component NachHinten
-popup component Duplizieren2
-popup component Einfgen2
+popup component Duplizieren2 @hangs
+popup component Einfgen2 @hangs
+popup wire Kopieren2 @full
+popup wire NachVorn @full
+popup wire NachHinten @full
+popup wire Duplizieren2 @hangs @full
+popup wire Einfgen2 @hangs @full
+popup label Kopieren2 @full
+popup label NachVorn @full
+popup label NachHinten @full
+popup label Duplizieren2 @hangs @full
+popup label Einfgen2 @hangs @full
+popup wire Lschen2
+popup label Ausschneiden2
 popup component Ausschneiden2
-popup component Lschen2
-popup component Bearbeiten2
-popup element Eigenschaften...
-popup element Rahmen_&_Hintergrund...
+popup background Einfgen2 @hangs
+popup element Eigenschaften... @window
+popup element Rahmen_&_Hintergrund... @window
 popup element Nach_vorne_holen
 popup element Nach_hinten_setzen
 popup element Neuer_Text
@@ -639,31 +680,32 @@ popup element Neue_Fläche
 popup element Neuer_Rahmen
 popup element Neue_Bitmap
 popup element Neue_Skale
-popup element Löschen
-popup element Duplizieren
+popup element Löschen @greyed:the element belongs to a component, only decor is deleted here
+popup element Duplizieren @greyed:the element belongs to a component, only decor is duplicated here
 popup element NEUEFP
 popup element FPLSUB Neue_Frontplatte_hinzufügen
-popup macro Eigenschaften
-popup macro Hilfe2
-popup macro Tauschen
-popup macro Kopieren2
-popup macro NachVorn
-popup macro NachHinten
-popup macro Duplizieren2
-popup macro Einfgen2
-popup macro Ausschneiden2
-popup macro Lschen2
+menu Frontplatte1 Eigenschaften1 @window
+menu Frontplatte1 NeueFrontplatteerzeugen1
+menu Frontplatte1 Lschen3
+menu Frontplatte1 FPAnzeigen
+menu Frontplatte1 Drucken2 @window
+menu Frontplatte1 Zwischenablage1
+popup macro Kopieren2 @full
+popup macro NachVorn @full
+popup macro NachHinten @full
+popup macro Duplizieren2 @hangs @full
+popup macro Einfgen2 @hangs @full
 popup macro Bearbeiten2
-button tb_Neu
-button tb_Open
-button tb_Save
-button tb_Print
-button tb_Cut
-button tb_Copy
-button tb_Paste
-button tb_Duplicate
-button tb_Delete
-button SB_Text
+button tb_Neu @asks:the example was edited; a new project asks whether to save it @full
+button tb_Open @full
+button tb_Save @full
+button tb_Print @full
+button tb_Cut @full
+button tb_Copy @full
+button tb_Paste @hangs @full
+button tb_Duplicate @hangs @full
+button tb_Delete @full
+button SB_Text @hangs
 button SB_Raster
 button tb_SList
 button tb_ZoomPlus
@@ -677,28 +719,25 @@ button tb_ConfigHW
 button tb_Compile
 menu Bearbeiten1 Allesauswhlen1
 menu Bearbeiten1 Kopieren1
-menu Bearbeiten1 Einfgen1
-menu Bearbeiten1 Duplizieren1
+menu Bearbeiten1 Einfgen1 @drops
+menu Bearbeiten1 Duplizieren1 @drops
 menu Bearbeiten1 nachvornesetzen1
 menu Bearbeiten1 Nachhintensetzen1
-menu Bearbeiten1 Ausschneiden1
-menu Bearbeiten1 Aufrumen1
 menu Bearbeiten1 Lschen1
-menu Frontplatte1 Eigenschaften1
-menu Frontplatte1 NeueFrontplatteerzeugen1
-menu Frontplatte1 Lschen3
-menu Frontplatte1 FPAnzeigen
-menu Frontplatte1 Drucken2
-menu Frontplatte1 Zwischenablage1
+menu Bearbeiten1 Allesauswhlen1
+menu Bearbeiten1 Ausschneiden1
+menu Bearbeiten1 Einfgen1 @drops
+menu Bearbeiten1 Aufrumen1
 menu Konfiguration1 Anwendung1
 menu Konfiguration1 Hardware2
 menu Optionen1 Raster1
 menu Optionen1 Hinweistexte
 menu Optionen1 Stckliste1
 menu Fenster1 naechstes1
+menu Fenster1 naechstes1
 menu Fenster1 Makrofensterschliessen1
 menu Hilfe1 Index
-menu Hilfe1 UnterstuetzteHardware1
+menu Hilfe1 UnterstuetzteHardware1 @box:the overview of supported hardware is a library of its maker, not installed here
 menu Hilfe1 InternetUpdate1
 menu Hilfe1 InternetForum1
 menu Hilfe1 Info1
@@ -715,13 +754,126 @@ button SB_Start
 EOF
 }
 
-# Reads the places the targets tool measured ("KIND NAME... X Y") into crawl_place, keyed by
-# everything before the two numbers; its other lines ("panel TITLE") into crawl_fact.
+# The commands tried during a run. First what the run is for: every element of the panel
+# operated (a click, a key, a wheel turn), the popup of every element that has one of its own
+# (the instruments), every item of it, double clicks on the elements (on an example not
+# crawled in full, the first element of each kind). Then the menus and buttons of the edit
+# pass, which the run locks, so that they may find nothing (the sheet and the designer have no
+# popup during a run: those rows are left out); then whether the run still steps, before its
+# own buttons stop it.
+#   operate WHERE               a click, a key and a wheel turn on every element of the panel
+#                               (as double WHERE picks them)
+#   check stepping              the LED of the clock added to the example still blinks, or the
+#                               rate of steps changes
+# The run's own rows end in @strict: what they do not find fails the case as in the edit pass.
+crawl_run_table() {
+    local key item
+    echo "operate panel @strict"
+    for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n 's/^target \(instrument-[0-9]*\)$/\1/p' | sort -t- -k2 -n); do
+        for item in $(printf '%s\n' "${!crawl_place[@]}" | sed -n "s/^item $key \(.*\)$/\1/p" | sort); do
+            echo "popup $key $item @strict"
+        done
+    done
+    echo "double panel"
+    if [ -n "$crawl_full" ]; then
+        crawl_table | grep -v '^double \|^popup \|^button SB_St'
+    else
+        # The run locks the menus and the toolbar: on the other examples the first item of
+        # each menu tells so, the buttons are left out.
+        crawl_table | grep '^menu ' | awk '!seen[$2]++'
+    fi
+    echo "check stepping @strict"
+    echo "button SB_Stop"
+    echo "button SB_Start"
+}
+
+# The objects of $1 (sheet or panel) the targets tool found, in their order: every one on an
+# example crawled in full, the first of each kind on the others.
+crawl_objects() {
+    local key kind
+    local -A seen=()
+    for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n "s/^double \($1-[0-9]*\)$/\1/p" | sort -t- -k2 -n); do
+        kind=${crawl_object[$key]%% *}
+        if [ -z "$crawl_full" ]; then
+            [ -z "${seen[$kind]:-}" ] || continue
+            seen[$kind]=1
+        fi
+        echo "$key"
+    done
+}
+
+# A click, a key and a wheel turn (away and back) on every element of the panel.
+crawl_operate() {
+    local key at x y found=0
+    for key in $(crawl_objects panel); do
+        found=1
+        at=${crawl_place[double $key]}
+        read -r x y <<<"$at"
+        echo "  operate the ${crawl_object[$key]}"
+        crawl_look "$panel" $x $y 1
+        crawl_settle "a click on the ${crawl_object[$key]}"
+        # The click gave the element the keyboard.
+        xdotool key space
+        crawl_look
+        crawl_settle "a key on the ${crawl_object[$key]}"
+        crawl_look "$panel" $x $y 4
+        crawl_settle "a wheel turn on the ${crawl_object[$key]}"
+        crawl_look "$panel" $x $y 5
+        crawl_settle "a wheel turn back on the ${crawl_object[$key]}"
+        [ -z "$crawl_stuck" ] || return 0
+    done
+    ((found == 1)) || fail "operate: no element on the panel"
+}
+
+# Whether the run still steps: within 30 s the LED the added clock lights blinks, or the display
+# of the steps a second shows another rate (a stopped or stuck run shows neither).
+crawl_check_stepping() {
+    local first="" now line i where
+    if [ -n "${crawl_fact[stops]:-}" ]; then
+        echo "    does not apply: the example stops its own run (${crawl_fact[stops]})"
+        return 0
+    fi
+    if [ -z "${crawl_fact[stepping]:-}" ] || [ -z "$panel" ] || [ -z "${crawl_fact[rate]:-}" ]; then
+        fail "no LED and no rate to see the run step by"
+        return 0
+    fi
+    for ((i = 0; i < 300; i++)); do
+        now=""
+        for where in "$panel ${crawl_fact[stepping]}" "$main ${crawl_fact[rate]}"; do
+            printf 'pixels %s\n' "$where" 1>&"${crawl_helper[1]}" 2>/dev/null || break 2
+            while IFS= read -r -t 60 line <&"${crawl_helper[0]}"; do
+                [ "$line" = end ] && break
+                [[ $line == "pixels "* ]] && now+=" ${line#pixels }"
+            done
+        done
+        [ -n "$now" ] || break
+        if [ -z "$first" ]; then
+            first=$now
+        elif [ "$now" != "$first" ]; then
+            echo "    the LED of the added clock or the rate changed: the run steps"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the run no longer steps after the pass: the LED of the added clock and the rate stay as they are"
+}
+
+# Reads what the targets tool measured: places ("KIND NAME... X Y") into crawl_place, keyed by
+# everything before the two numbers; "object KIND TEXT" into crawl_object, "greyed MENU ITEM"
+# into crawl_greyed, the other lines ("panel TITLE") into crawl_fact.
 crawl_read_targets() {
     local line
-    declare -gA crawl_place=() crawl_fact=()
+    declare -gA crawl_place=() crawl_fact=() crawl_object=() crawl_greyed=() crawl_quiet=()
     while read -r line; do
-        if [[ $line =~ ^(.*)\ (-?[0-9]+)\ (-?[0-9]+)$ ]]; then
+        if [[ $line =~ ^object\ ([^ ]*)\ (.*)$ ]]; then
+            crawl_object[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^greyed\ (.*)$ ]]; then
+            crawl_greyed[${BASH_REMATCH[1]}]=1
+        elif [[ $line =~ ^(stepping|rate)\ (.*)$ ]]; then
+            crawl_fact[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^quiet\ (.*)$ ]]; then
+            crawl_quiet[${BASH_REMATCH[1]}]=1
+        elif [[ $line =~ ^(.*)\ (-?[0-9]+)\ (-?[0-9]+)$ ]]; then
             crawl_place[${BASH_REMATCH[1]}]="${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
         else
             crawl_fact[${line%% *}]=${line#* }
@@ -732,11 +884,17 @@ crawl_read_targets() {
 # Waits until the program has handled what it was sent (30 s at most) and reads the windows
 # shown then that the crawl did not start with, tool tips aside, into crawl_shown ("id type x y
 # width height title" each, bottom to top); crawl_answered is empty when no answer came. With
-# "WINDOW X Y BUTTON" it clicks first: at X,Y of that window (0: the screen). The X helper serves
+# "WINDOW X Y BUTTON" it clicks first: at X,Y of that window (0: the screen); with "double"
+# before them it clicks twice. The X helper serves
 # the whole pass, so that no process is started for a look.
 crawl_look() {
     local line id type x y request="settle $main 30000"
-    [ $# -eq 0 ] || request="click $* $main 30000"
+    if [ "${1:-}" = double ]; then
+        shift
+        request="double $* $main 30000"
+    elif [ $# -gt 0 ]; then
+        request="click $* $main 30000"
+    fi
     crawl_shown=()
     crawl_answered=1
     if [ -z "${crawl_helper[0]:-}" ] || [ -z "${crawl_helper[1]:-}" ] ||
@@ -769,11 +927,14 @@ crawl_helper_end() {
 }
 
 # After a command: closes what it opened, newest first, until only the windows of the crawl's
-# start are shown: a menu with Escape, a window with Escape and, where that does not close it,
-# with the window manager's close. Fails and sets crawl_stuck when the program stops answering
-# or a window stays. The first round takes what the command's own click saw.
+# start are shown: a menu with Escape, a window with Escape (with Return first when $2 is "ok")
+# and, where that does not close it, with the window manager's close. Fails and sets
+# crawl_stuck when the program stops answering or a window stays. The first round takes what
+# the command's own click saw; crawl_opened counts the windows (menus aside) it found there, an
+# error box ("Zenvarit" alone in its title) fails unless crawl_box_ok says why it may show.
 crawl_settle() {
-    local what=$1 round id type title
+    local what=$1 leave=${2:-} round id type title line closing=0
+    crawl_opened=0
     for ((round = 0; round < 16; round++)); do
         ((round == 0)) || crawl_look
         if [ -z "$crawl_answered" ]; then
@@ -784,15 +945,29 @@ crawl_settle() {
         fi
         [ "${#crawl_shown[@]}" -gt 0 ] || return 0
         read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
-        [ "$round" -eq 0 ] && echo "    opened: $type \"$title\""
+        if [ "$round" -eq 0 ]; then
+            echo "    opened: $type \"$title\""
+            for line in "${crawl_shown[@]}"; do
+                read -r _ type _ _ _ _ title <<<"$line"
+                [[ $type == popup:* ]] && continue
+                crawl_opened=$((crawl_opened + 1))
+                if [ "$title" = Zenvarit ] && [ -z "${crawl_box_ok:-}" ]; then
+                    fail "$what showed an error box"
+                fi
+            done
+            read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
+        fi
         case $type in
         popup:*) xdotool key Escape ;;
         *)
-            if ((round % 2 == 0)); then
+            if [ "$leave" = ok ] && ((closing == 0)); then
+                xdotool windowfocus --sync "$id" key Return 2>/dev/null
+            elif ((closing % 2 == 0)); then
                 xdotool windowfocus --sync "$id" key Escape 2>/dev/null
             else
                 "$wm_close" "$id" 2>/dev/null
             fi
+            closing=$((closing + 1))
             ;;
         esac
     done
@@ -811,35 +986,142 @@ crawl_opened() {
     return 1
 }
 
-# Clicks the item ITEM of the menu that opened last, when it is one of that menu's (its place
-# under MENU lies inside it), and looks again. Succeeds when it clicked.
-crawl_click_item() {
-    local menu=$1 item=$2 at entry line id x y w h dx dy
-    at=${crawl_place[item $menu $item]:-}
-    line=""
+# The menu that opened last (a popup window): its line of crawl_shown, or nothing.
+crawl_menu_shown() {
+    local entry line=""
     for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && line=$entry; done
+    printf '%s' "$line"
+}
+
+# Clicks the item ITEM of the menu that opened last (its place under MENU lies inside it), and
+# looks again. Succeeds when it clicked. crawl_greyed_now is set when the menu stayed open: a
+# greyed item closes nothing (a submenu's item opens a second menu beside it).
+crawl_click_item() {
+    local menu=$1 item=$2 at line id x y w h dx dy
+    at=${crawl_place[item $menu $item]:-}
+    crawl_greyed_now=""
+    line=$(crawl_menu_shown)
     [ -n "$line" ] && [ -n "$at" ] || return 1
     read -r id _ x y w h _ <<<"$line"
     read -r dx dy <<<"$at"
-    ((dx < w && dy < h)) || return 1
+    # A negative place is measured from the menu's bottom.
+    ((dy >= 0)) || dy=$((h + dy))
+    ((dx < w && dy > 0 && dy < h)) || return 1
     crawl_look 0 $((x + dx)) $((y + dy)) 1
+    line=$(crawl_menu_shown)
+    [[ -n $line && ${line%% *} == "$id" ]] && crawl_greyed_now=1
+    return 0
 }
 
-# Tries one command of the table and closes what it opened.
+# Tries one row of the table, once or (a row that opens a window) twice, and closes what it
+# opened. In edit mode a row fails when its object or its command is not there, when the
+# command is greyed out, when it opens no window where it should, or when it shows an error box
+# or writes to the error output; what the row says may happen is told instead.
 crawl_command() {
-    local kind=$1 a=$2 b=${3:-} c=${4:-} at window began=$EPOCHREALTIME
-    echo "  $kind $a $b $c"
+    local line=$1 word expect_window="" greyed_ok="" leave strict_row="" asks="" hangs="" kind a b c
+    local -a flags=()
+    crawl_box_ok=""
+    # The command's words come before the first " @", the flags after it, each with its text.
+    read -r kind a b c <<<"${line%% @*}"
+    [[ $line == *" @"* ]] && IFS=$'\x01' read -r -a flags <<<"$(sed 's/ @/\x01/g' <<<"@${line#* @}")"
+    for word in "${flags[@]}"; do
+        word=${word#@}
+        case $word in
+        window) expect_window=1 ;;
+        greyed:*) greyed_ok=${word#greyed:} ;;
+        box:*) crawl_box_ok=${word#box:} ;;
+        asks:*)
+            crawl_box_ok=${word#asks:}
+            asks=1
+            ;;
+        hangs) hangs=3 ;;
+        drops) hangs=1 ;;
+        strict) strict_row=1 ;;
+        esac
+    done
+    if [ "$kind" = double ]; then
+        crawl_doubles "$a"
+    elif [ "$kind" = operate ]; then
+        crawl_operate
+    elif [ "$kind" = check ]; then
+        echo "  check $a"
+        crawl_check_stepping
+    elif [ "$crawl_mode" = edit ] && [ -n "$expect_window" ]; then
+        for leave in cancel ${crawl_full:+ok}; do crawl_once "$kind" "$a" "$b" "$c" "$leave"; done
+    else
+        crawl_once "$kind" "$a" "$b" "$c" cancel
+    fi
+    if [ -n "$hangs" ] && [ -n "$crawl_rest" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] &&
+        kill -0 "$pid" 2>/dev/null; then
+        # Where the pointer rests: a right click there ends a placement (or, with nothing
+        # hanging, opens a popup that is closed again).
+        crawl_look 0 $crawl_rest "$hangs"
+        crawl_settle "the click that ends what $kind $a $b left hanging"
+    fi
+}
+
+# Where the pointer rests between clicks: on the free place of the sheet the targets tool
+# found, on the screen, so that what hangs at the pointer after a paste stays inside the sheet's
+# view, away from the edges where the view would scroll on its own. The X helper is told.
+crawl_set_rest() {
+    local X Y bx by
+    crawl_rest=""
+    eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null | grep '^[XY]=')"
+    [ -n "${X:-}" ] && [ -n "${crawl_place[target background]:-}" ] || return 0
+    read -r bx by <<<"${crawl_place[target background]}"
+    crawl_rest="$((X + bx)) $((Y + by))"
+    printf 'rest %s\n' "$crawl_rest" 1>&"${crawl_helper[1]}" 2>/dev/null
+    IFS= read -r -t 60 _ <&"${crawl_helper[0]}"
+}
+
+# A double click on every object of $1 (sheet or panel) the targets tool found, each left once
+# with Cancel and once with OK; one without properties must open nothing.
+crawl_doubles() {
+    local where=$1 key name window=$main at leave found=0 began
+    [ "$where" = panel ] && window=$panel
+    for key in $(crawl_objects "$where"); do
+        found=1
+        at=${crawl_place[double $key]}
+        for leave in cancel ${crawl_full:+ok}; do
+            began=$EPOCHREALTIME
+            echo "  double $where ($leave)"
+            echo "    on the ${crawl_object[$key]}"
+            crawl_look double "$window" $at 1
+            crawl_settle "a double click on the ${crawl_object[$key]}" "$leave"
+            if [ "$crawl_mode" != edit ]; then
+                :
+            elif [ -n "${crawl_quiet[$key]:-}" ]; then
+                ((crawl_opened == 0)) || fail "a double click on the ${crawl_object[$key]}, which has no properties, opened a window"
+            elif ((crawl_opened == 0)); then
+                fail "a double click on the ${crawl_object[$key]} opened no window"
+            fi
+            echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
+            [ "$crawl_mode" = edit ] || break
+        done
+        [ -z "$crawl_stuck" ] || return 0
+    done
+    if ((found == 0)); then
+        if [ "$crawl_mode" = edit ]; then fail "double $where: nothing to double-click"; else echo "  double $where: not shown"; fi
+    fi
+}
+
+crawl_once() {
+    local kind=$1 a=$2 b=$3 c=$4 leave=$5 at window began=$EPOCHREALTIME what errors_before strict=""
+    what="$kind $a${b:+ $b}${c:+ $c}"
+    [ "$crawl_mode" = edit ] || [ -n "$strict_row" ] && strict=1
+    echo "  $what${expect_window:+ ($leave)}"
+    errors_before=$(wc -l <"$work/stderr.$crawl_mode")
     case $kind in
     menu)
         at=${crawl_place[menu $a]}
         if [ -z "${crawl_place[item $a $b]:-}" ]; then
-            echo "    not shown"
+            if [ -n "$strict" ]; then fail "the menu $a does not show $b"; else echo "    not shown"; fi
             return 0
         fi
         crawl_look "$main" $at 1
         # During a run the editor's menus are locked. In edit mode a part that hangs at the
         # pointer after a paste is dropped by the first click.
-        if ! crawl_click_item "$a" "$b" && [ "$crawl_mode" != run ]; then
+        if ! crawl_click_item "$a" "$b" && [ -n "$strict" ]; then
             crawl_look "$main" $at 1
             crawl_click_item "$a" "$b" || fail "the menu $a did not open"
         fi
@@ -847,13 +1129,29 @@ crawl_command() {
     popup)
         at=${crawl_place[target $a]:-}
         window=$main
-        [ "$a" = element ] && window=$panel
-        if [ -z "$at" ] || [ -z "$window" ] || [ -z "${crawl_place[item $a $b]:-}" ]; then
-            echo "    not shown"
+        [[ $a == element || $a == instrument-* ]] && window=$panel
+        if [ -z "$at" ] || [ -z "$window" ]; then
+            if [ "$a" = hardware ]; then
+                echo "    does not apply: the example has no hardware component"
+            elif [ -n "$strict" ]; then
+                fail "$what: no $a to right-click"
+            else
+                echo "    not shown"
+            fi
+            return 0
+        fi
+        echo "    on the ${crawl_object[$a]:-$a}"
+        if [ -z "${crawl_place[item $a $b]:-}" ]; then
+            if [ -n "$strict" ]; then fail "the popup of the $a does not show $b"; else echo "    not shown"; fi
             return 0
         fi
         crawl_look "$window" $at 3
-        # During a run the sheet has no popup, and an element may have one of its own.
+        # A right click drops what hangs at the pointer after a paste; the next one opens the
+        # popup. During a run the sheet has no popup, and an element may have one of its own.
+        if [ -z "$(crawl_menu_shown)" ] && [ -n "$strict" ]; then
+            crawl_look "$window" $at 3
+            [ -n "$(crawl_menu_shown)" ] || fail "$what: the popup did not open"
+        fi
         if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
             crawl_click_item "$b" "$c"
         fi
@@ -867,7 +1165,26 @@ crawl_command() {
         crawl_look "$main" $at 1
         ;;
     esac
-    crawl_settle "$kind $a $b $c"
+    if [ -n "$strict" ] && [ -n "$crawl_greyed_now" ]; then
+        if [ -n "$greyed_ok" ]; then
+            echo "    greyed out: $greyed_ok"
+        elif [ "$crawl_mode" = run ]; then
+            echo "    greyed out during the run"
+        else
+            fail "$what is greyed out"
+        fi
+    fi
+    crawl_settle "$what" "$leave"
+    if [ -n "$strict" ] && [ -n "$expect_window$asks" ] && [ -z "$crawl_greyed_now" ] && ((crawl_opened == 0)); then
+        fail "$what opened no window"
+    fi
+    [ -z "$asks" ] || ((crawl_opened == 0)) || echo "    asked: $crawl_box_ok"
+    # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
+    # so on the error output, which is none of the program's own.
+    if [ -n "$strict" ] && tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" |
+        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^$' | grep -q .; then
+        fail "$what wrote to the error output: $(tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
+    fi
     echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
 }
 
@@ -907,8 +1224,10 @@ crawl_pass() {
     fi
     crawl_helper_end
     coproc crawl_helper { exec "$crawl_x" serve "$pid"; }
+    crawl_set_rest
     # What the start shows beside its windows (boxes of devices that are not there) is closed.
     crawl_look
+    crawl_box_ok="the start tells of devices that are not there"
     crawl_settle "$mode: the start"
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
@@ -918,8 +1237,7 @@ crawl_pass() {
     started=$(date +%s)
     crawl_stuck=""
     while read -r line; do
-        # shellcheck disable=SC2086
-        crawl_command $line
+        crawl_command "$line"
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             code=$?
@@ -933,7 +1251,8 @@ crawl_pass() {
             return
         fi
         [ -z "$crawl_stuck" ] || break
-    done < <(crawl_table)
+    done < <(if [ "$mode" = run ]; then crawl_run_table; else crawl_table; fi |
+        if [ -n "$crawl_full" ]; then cat; else grep -v ' @full'; fi)
     echo "$mode: the commands took $(($(date +%s) - started)) s"
     started=$(date +%s)
     terminate "$pid"
@@ -4226,6 +4545,9 @@ crawl)
     wm_close=${ZEN_WM_CLOSE:?the close of a window}
     make_program_folder zenvarit40
     cp -r "$program_dir/Beispiele" "$program_dir/Data" "$program_dir/Settings" "$work/prog/"
+    # A help file, so that the help commands are enabled and pressed: the desktop's opener
+    # below gets it.
+    : >"$work/prog/Zenvarit40.CHM"
     for ((n = 1; n <= 256; n++)); do printf '%d=%s\r\n' "$n" "$work/no-port-$n"; done |
         { printf '[COM]\r\n'; cat; } >"$work/prog/Settings/SerialPorts.ini"
     printf '[LPT]\r\n1=%s\r\n2=%s\r\n3=%s\r\n' "$work/no-lp-1" "$work/no-lp-2" "$work/no-lp-3" \
@@ -4236,24 +4558,37 @@ crawl)
     printf '#!/bin/sh\necho "$@" >>"%s/opened.log"\n' "$work" >"$work/bin/xdg-open"
     chmod +x "$work/bin/xdg-open"
     export PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/run"
-    # Where the clicks go, measured on the program's own windows in a folder of their own.
+    # What the crawl needs on every example is added to it (a component with properties and
+    # a panel element, a wire, a label, a macro block, a clock lighting an LED) by the
+    # program's own code, and saved as a user saves it: a project the user saved is trusted
+    # as it stands, so that a run of one with active content starts unasked. Then where the
+    # clicks go is measured on the program's own windows in a folder of their own.
+    "${ZEN_CRAWL_TARGETS:?the targets}" --dress "$work/prog" "$work/prog/Beispiele/$example" ||
+        fail "the example could not be given the objects the crawl needs"
     cp -r "$work/prog" "$work/measure"
-    "${ZEN_CRAWL_TARGETS:?the targets}" "$work/measure" "$work/measure/Beispiele/$example" >"$work/targets" ||
+    "$ZEN_CRAWL_TARGETS" "$work/measure" "$work/measure/Beispiele/$example" >"$work/targets" ||
         fail "the targets could not be measured"
     rm -rf "$work/measure"
     cp "$work/prog/Beispiele/$example" "$work/original.prj"
+    cp -r "$work/prog/Settings" "$work/settings.dressed"
     crawl_read_targets
+    # Three examples, each with a hardware component, are crawled in full: every dialog left
+    # with OK as well, every object double-clicked and operated, every command tried during the
+    # run. The others double-click and operate the first object of each kind, leave each
+    # dialog with Cancel, leave out the toolbar's copies of menu commands, and during the run
+    # try only the first item of each menu, which the run locks.
+    case $example in
+    MIDI.prj | Multimeter.prj | "VC820 seriell.prj") crawl_full=1 ;;
+    *) crawl_full="" ;;
+    esac
     crawl_started=$(date +%s)
     crawl_pass "$example" edit
-    # The run is tried on the example as shipped, in a program folder that keeps no edits of the
-    # first pass: with a told copy in its note a run would keep its own in a numbered copy.
+    # The run is tried on the example as dressed, in a program folder that keeps no edits of the
+    # first pass: with a told copy in its note a run would keep its own in a numbered copy, and
+    # the first pass's saves of the example took back the trust its dressed bytes were given.
     cp "$work/original.prj" "$work/prog/Beispiele/$example"
-    rm -f "$work"/prog/Backup*.prj
-    if [ -f "$work/prog/Settings/VELQAR.INI" ]; then
-        awk '/^\[/ { skip = (tolower($0) ~ /^\[backup\]/) } !skip' \
-            "$work/prog/Settings/VELQAR.INI" >"$work/settings.ini" &&
-            mv "$work/settings.ini" "$work/prog/Settings/VELQAR.INI"
-    fi
+    rm -rf "$work"/prog/Backup*.prj "$work/prog/Settings"
+    cp -r "$work/settings.dressed" "$work/prog/Settings"
     crawl_pass "$example" run
     echo "the crawl of $example took $(($(date +%s) - crawl_started)) s"
     ;;

@@ -13,8 +13,16 @@
 //         above, and a line "no answer" when it gave no answer in time or the process ended
 //       click <window id> <x> <y> <button> <window id to settle> <milliseconds>
 //         the pointer to x,y of the first window (0: the screen), a click of the button, the
-//         pointer to the screen's bottom-right corner, away from every tool tip; then settle
+//         pointer to where it rests (see rest), away from every tool tip; then settle
 //         on the second window
+//       double <window id> <x> <y> <button> <window id to settle> <milliseconds>
+//         as click, with two clicks at the place
+//       rest <x> <y>
+//         where the pointer goes after a click, on the screen (at first its bottom-right
+//         corner); answered by a line "end"
+//       pixels <window id> <x> <y> <width> <height>
+//         a line "pixels N": a number made of the colours of the pixels of that rectangle of
+//         the window, which changes when they change
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,6 +105,20 @@ int ListWindows(Display* display) {
     return 0;
 }
 
+// Whether the process has ended: gone, or a zombie its parent has not yet reaped.
+bool Ended(pid_t process) {
+    if (kill(process, 0) != 0 && errno == ESRCH) return true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(process));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(text, ')');
+    return n > 0 && p && p[1] == ' ' && (p[2] == 'Z' || p[2] == 'X');
+}
+
 int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point end, pid_t process) {
     const Window root = DefaultRootWindow(display);
     // The answer goes to the root window for those that watch its structure.
@@ -123,7 +145,7 @@ int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point e
                 Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == stamp)
                 return 0;
         }
-        if (process > 0 && kill(process, 0) != 0 && errno == ESRCH) return 1;
+        if (process > 0 && Ended(process)) return 1;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -173,7 +195,7 @@ int Settle(Display* display, Window w, int ms, pid_t process) {
             ++waits;
         } else {
             waits = 0;
-            if (kill(process, 0) != 0 && errno == ESRCH) return 1;
+            if (Ended(process)) return 1;
             if (Ping(display, w, ms, process) != 0) return 1;
         }
         poll(nullptr, 0, 10);
@@ -182,17 +204,37 @@ int Settle(Display* display, Window w, int ms, pid_t process) {
 }
 
 // A click as the user gives it: pressed and released where the pointer was moved.
-void Click(Display* display, Window w, int x, int y, unsigned button) {
+// Where the pointer rests between clicks, away from every tool tip; negative: the screen's
+// bottom-right corner.
+int restX = -1, restY = -1;
+
+void Click(Display* display, Window w, int x, int y, unsigned button, int times = 1) {
     const Window root = DefaultRootWindow(display);
     int rx = x, ry = y;
     Window child = 0;
     if (w != 0) XTranslateCoordinates(display, w, root, x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-    XTestFakeMotionEvent(display, -1, WidthOfScreen(DefaultScreenOfDisplay(display)) - 1,
-                         HeightOfScreen(DefaultScreenOfDisplay(display)) - 1, CurrentTime);
+    for (int i = 0; i < times; ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    if (restX >= 0)
+        XTestFakeMotionEvent(display, -1, restX, restY, CurrentTime);
+    else
+        XTestFakeMotionEvent(display, -1, WidthOfScreen(DefaultScreenOfDisplay(display)) - 1,
+                             HeightOfScreen(DefaultScreenOfDisplay(display)) - 1, CurrentTime);
     XSync(display, False);
+}
+
+unsigned long Pixels(Display* display, Window w, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 0;
+    XImage* image = XGetImage(display, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    unsigned long sum = 0;
+    for (int i = 0; i < width; ++i)
+        for (int j = 0; j < height; ++j) sum = sum * 31 + XGetPixel(image, i, j);
+    XDestroyImage(image);
+    return sum;
 }
 
 int Serve(Display* display, pid_t process) {
@@ -204,13 +246,30 @@ int Serve(Display* display, pid_t process) {
         std::string request, ping;
         int ms = 0;
         in >> request;
-        if (request == "click") {
+        if (request == "rest") {
+            in >> restX >> restY;
+            std::printf("end\n");
+            std::fflush(stdout);
+            continue;
+        }
+        if (request == "pixels") {
+            std::string w;
+            int x = 0, y = 0, width = 0, height = 0;
+            if (in >> w >> x >> y >> width >> height)
+                std::printf("pixels %lu\nend\n", Pixels(display, id(w), x, y, width, height));
+            else
+                std::printf("bad request\nend\n");
+            std::fflush(stdout);
+            continue;
+        }
+        const bool click = request == "click" || request == "double";
+        if (click) {
             std::string w;
             int x = 0, y = 0;
             unsigned button = 0;
-            if (in >> w >> x >> y >> button) Click(display, id(w), x, y, button);
+            if (in >> w >> x >> y >> button) Click(display, id(w), x, y, button, request == "double" ? 2 : 1);
         }
-        if (!(in >> ping >> ms) || (request != "click" && request != "settle")) {
+        if (!(in >> ping >> ms) || (!click && request != "settle")) {
             std::printf("bad request\nend\n");
         } else {
             const int answered = Settle(display, id(ping), ms, process);
