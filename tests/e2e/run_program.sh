@@ -926,6 +926,22 @@ crawl_helper_end() {
     crawl_helper_PID=""
 }
 
+# A dialog that first reads its files beside the window (the projector's slides) shows after
+# the program has answered the click: looked for up to 10 s more, and closed as crawl_settle
+# closes, before the command $1 is said to open none.
+crawl_late_window() {
+    local i
+    for ((i = 0; i < 20; i++)); do
+        crawl_look
+        [ -n "$crawl_answered" ] || return 0
+        if [ "${#crawl_shown[@]}" -gt 0 ]; then
+            crawl_settle "$1" "$2"
+            return 0
+        fi
+        sleep 0.5
+    done
+}
+
 # After a command: closes what it opened, newest first, until only the windows of the crawl's
 # start are shown: a menu with Escape, a window with Escape (with Return first when $2 is "ok")
 # and, where that does not close it, with the window manager's close. Fails and sets
@@ -1093,7 +1109,8 @@ crawl_doubles() {
             elif [ -n "${crawl_quiet[$key]:-}" ]; then
                 ((crawl_opened == 0)) || fail "a double click on the ${crawl_object[$key]}, which has no properties, opened a window"
             elif ((crawl_opened == 0)); then
-                fail "a double click on the ${crawl_object[$key]} opened no window"
+                crawl_late_window "a double click on the ${crawl_object[$key]}" "$leave"
+                ((crawl_opened > 0)) || fail "a double click on the ${crawl_object[$key]} opened no window"
             fi
             echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
             [ "$crawl_mode" = edit ] || break
@@ -1176,7 +1193,8 @@ crawl_once() {
     fi
     crawl_settle "$what" "$leave"
     if [ -n "$strict" ] && [ -n "$expect_window$asks" ] && [ -z "$crawl_greyed_now" ] && ((crawl_opened == 0)); then
-        fail "$what opened no window"
+        crawl_late_window "$what" "$leave"
+        ((crawl_opened > 0)) || fail "$what opened no window"
     fi
     [ -z "$asks" ] || ((crawl_opened == 0)) || echo "    asked: $crawl_box_ok"
     # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
