@@ -97,14 +97,17 @@ void PrintItems(const QString& name, QMenu& menu) {
     }
 }
 
-void RightClick(QWidget& widget, QPoint at) {
+// A press and a release of `button` at `at` of `widget`.
+void Click(QWidget& widget, QPoint at, Qt::MouseButton button) {
     const QPointF local(at), global(widget.mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &release);
+}
+
+void RightClick(QWidget& widget, QPoint at) {
+    Click(widget, at, Qt::RightButton);
 }
 
 // Where a right click picks the object: a component's body, a wire's middle, a label's middle.
@@ -216,13 +219,7 @@ TBauteil* PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
 }
 
 void LeftClick(QWidget& widget, QPoint at) {
-    const QPointF local(at), global(widget.mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
+    Click(widget, at, Qt::LeftButton);
 }
 
 // Every component of the main sheet that a click at its middle selects alone.
