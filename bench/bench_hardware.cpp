@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -116,14 +117,23 @@ void BM_LcdStepUnchanged(benchmark::State& state) {
     source.Value = 42.0L;
     c.Inputs[8].Source = &source;
     c.SimStart();
-    for (int k = 0; k < 100000 && !(lcd.control().QueueEmpty() && k > 1); ++k) c.Calculate();
+    // A hold inside the step sets the step aside until its time has passed, so the queue empties
+    // in real time, not in a number of steps; the last hold, too, must be over, or the step
+    // measured would find its port busy and do nothing.
+    const auto settled = [&lcd] {
+        for (const auto& port : lcd.ports)
+            if (port->busy) return false;
+        return lcd.control().QueueEmpty();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int k = 0; !(settled() && k > 1) && std::chrono::steady_clock::now() < deadline; ++k) c.Calculate();
     // The interface's own step: the component's hand-over of its "$" inputs makes their texts
     // before it, whatever the interface does with them.
     const long before = gAllocations.load();
     for (auto _ : state) lcd.MachEsJetzt();
     const long allocations = gAllocations.load() - before;
     state.counters["allocations"] = double(allocations);
-    if (!lcd.control().QueueEmpty()) state.SkipWithError("the step queued a line");
+    if (!settled()) state.SkipWithError("the step queued a line or was still holding");
     if (allocations != 0) state.SkipWithError("the step allocated");
     c.SimStop();
 }
