@@ -188,6 +188,26 @@ std::optional<QPoint> FreePlace(MainWindow& window, QSize size, int margin, bool
     return sheet.SnapToGrid(QPoint(shown.left() + size.width() / 2, bottom + margin + size.height() / 2));
 }
 
+// Where a click of `button` at the middle of `object` lands in the view, when that place shows
+// and the click selects the object alone. `clicked` is told whether it did, before the selection
+// is cleared, while what the click opened still shows.
+template <class Clicked>
+std::optional<QPoint> ClickedAlone(MainWindow& window, const TBauteil& object, Qt::MouseButton button,
+                                   Clicked clicked) {
+    TPlatine& sheet = window.MainSheet();
+    QWidget* viewport = window.View()->viewport();
+    const QPoint at = sheet.SheetToDevice(PickPoint(object));
+    if (!viewport->rect().adjusted(4, 4, -4, -4).contains(at)) return std::nullopt;
+    sheet.SelectAll(false);
+    Click(*viewport, at, button);
+    QApplication::processEvents();
+    const bool hit = object.Selected && SelectedCount(sheet) == 1;
+    clicked(hit);
+    sheet.SelectAll(false);
+    if (!hit) return std::nullopt;
+    return at;
+}
+
 // The first object of `kind` on the main sheet that a right click at its middle selects alone;
 // prints it and the component popup's items as they show for it, and answers it.
 template <class Pick>
@@ -199,46 +219,29 @@ TBauteil* PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
     for (const auto& o : sheet.Objects())
         if (pick(*o)) candidates.push_back(o.get());
     for (TBauteil* c : candidates) {
-        const QPoint at = sheet.SheetToDevice(PickPoint(*c));
-        if (!viewport->rect().adjusted(4, 4, -4, -4).contains(at)) continue;
-        sheet.SelectAll(false);
-        RightClick(*viewport, at);
-        QApplication::processEvents();
-        const bool hit = c->Selected && SelectedCount(sheet) == 1;
-        if (popup && popup->isVisible()) {
+        const std::optional<QPoint> at = ClickedAlone(window, *c, Qt::RightButton, [&](bool hit) {
+            if (!popup || !popup->isVisible()) return;
             if (hit) PrintItems(QString::fromLatin1(kind), *popup);
             popup->hide();
-        }
-        sheet.SelectAll(false);
-        if (!hit) continue;
-        Print("target", QString::fromLatin1(kind), viewport->mapTo(&window, at));
+        });
+        if (!at) continue;
+        Print("target", QString::fromLatin1(kind), viewport->mapTo(&window, *at));
         std::printf("object %s %s\n", kind, qPrintable(Describe(*c)));
         return c;
     }
     return nullptr;
 }
 
-void LeftClick(QWidget& widget, QPoint at) {
-    Click(widget, at, Qt::LeftButton);
-}
-
 // Every component of the main sheet that a click at its middle selects alone.
 void PrintDoubleTargets(MainWindow& window) {
-    TPlatine& sheet = window.MainSheet();
     QWidget* viewport = window.View()->viewport();
     int n = 0;
-    for (const auto& o : sheet.Objects()) {
+    for (const auto& o : window.MainSheet().Objects()) {
         if (!dynamic_cast<TIOBauteil*>(o.get())) continue;
-        const QPoint at = sheet.SheetToDevice(PickPoint(*o));
-        if (!viewport->rect().adjusted(4, 4, -4, -4).contains(at)) continue;
-        sheet.SelectAll(false);
-        LeftClick(*viewport, at);
-        QApplication::processEvents();
-        const bool hit = o->Selected && SelectedCount(sheet) == 1;
-        sheet.SelectAll(false);
-        if (!hit) continue;
+        const std::optional<QPoint> at = ClickedAlone(window, *o, Qt::LeftButton, [](bool) {});
+        if (!at) continue;
         const QString name = QStringLiteral("sheet-%1").arg(++n);
-        Print("double", name, viewport->mapTo(&window, at));
+        Print("double", name, viewport->mapTo(&window, *at));
         std::printf("object %s %s\n", qPrintable(name), qPrintable(Describe(*o)));
         if (!o->HasProperties) std::printf("quiet %s\n", qPrintable(name));
     }

@@ -105,18 +105,26 @@ int ListWindows(Display* display) {
     return 0;
 }
 
+// The state letter of a /proc stat file (R, S, Z, ...): kNoStatFile when it cannot be opened, 0
+// when it cannot be read. The state follows the name in parentheses, which may hold blanks.
+constexpr int kNoStatFile = -1;
+int StatState(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) return kNoStatFile;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(text, ')');
+    return n > 0 && p && p[1] == ' ' ? p[2] : 0;
+}
+
 // Whether the process has ended: gone, or a zombie its parent has not yet reaped.
 bool Ended(pid_t process) {
     if (kill(process, 0) != 0 && errno == ESRCH) return true;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(process));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return true;
-    char text[1024] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    const char* p = std::strrchr(text, ')');
-    return n > 0 && p && p[1] == ' ' && (p[2] == 'Z' || p[2] == 'X');
+    const int state = StatState(path);
+    return state == kNoStatFile || state == 'Z' || state == 'X';
 }
 
 int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point end, pid_t process) {
@@ -172,14 +180,7 @@ int Ping(Display* display, Window w, int ms, pid_t process) {
 bool MainThreadWaits(pid_t process) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", int(process), int(process));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    char text[1024] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    // The state follows the name in parentheses, which may hold blanks.
-    const char* p = std::strrchr(text, ')');
-    return n > 0 && p && p[1] == ' ' && p[2] == 'S';
+    return StatState(path) == 'S';
 }
 
 // Waits until the program has handled what it was sent and what that asked for: the pings,
