@@ -368,6 +368,28 @@ start_and_drop_kept_edits() {
     end_program "$pid" "$2: exit code"
 }
 
+# Answers every box of the program ("Zenvarit" alone in its title) that shows within 8 s of the
+# last one with Escape (a box that tells kept edits leaves them for later), and prints how many
+# there were.
+escape_boxes() {
+    local count=0 idle=0 box
+    while [ "$idle" -lt 80 ]; do
+        box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
+        if [ -n "$box" ]; then
+            count=$((count + 1))
+            idle=0
+            sleep 1
+            focus_window "$box" || true
+            xdotool key Escape
+            wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10
+        else
+            idle=$((idle + 1))
+            sleep 0.1
+        fi
+    done
+    echo "$count"
+}
+
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
 # of its window.
 start_without_box() {
@@ -4072,6 +4094,134 @@ kept_edits_opened_from_the_box_then_signal)
     start_while_the_box_is_shown "the start after"
     grep -q '/Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not name Labels.prj: $(cat "$work/errors")"
+    ;;
+
+damaged_note_keeps_kept_edits)
+    # P.prj's two labels duplicated (four), kept a moment later in "Backup.prj", then SIGKILL.
+    # The note of kept edits in VELQAR.INI is then damaged as ZEN_NOTE_DAMAGE says: the file cut
+    # inside the key "KeptEdits", its header without the bracket, the header renamed, the key
+    # without its "=", or every byte of the file zero (as after a power loss). The next start,
+    # on A.prj (labels "Aaaa"), tells the user: a box says the note was damaged and another tells
+    # "Backup.prj" (answered "Später"). A's labels duplicated are kept a moment later in
+    # "Backup-2.prj", and "Backup.prj" still holds P's four. The start after tells "Backup.prj"
+    # again, as edits of an unknown project, and says nothing more of the note.
+    damage=${ZEN_NOTE_DAMAGE:?how the note is damaged}
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/P.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/P.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    ini="$work/prog/Settings/VELQAR.INI"
+    grep -q '^KeptEdits=.*/P\.prj' "$ini" || fail "the note does not name P.prj: $(cat "$ini")"
+    cp "$ini" "$work/note.whole"
+    case $damage in
+    cut_in_key) perl -0777 -pi -e 's/\nKeptEd\Kits=.*//s' "$ini" ;;
+    header_without_bracket) perl -pi -e 's/^\[Backup\]/[Backup/' "$ini" ;;
+    header_renamed) perl -pi -e 's/^\[Backup\]/[Sicherung]/' "$ini" ;;
+    key_without_equals) perl -pi -e 's/^KeptEdits=/KeptEdits /' "$ini" ;;
+    zero_bytes) head -c "$(stat -c %s "$ini")" /dev/zero >"$work/zero" && cp "$work/zero" "$ini" ;;
+    *) fail "no damage named $damage" ;;
+    esac
+    ! cmp -s "$ini" "$work/note.whole" || fail "the note was not damaged"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    boxes=$(escape_boxes)
+    [ "$boxes" -eq 2 ] || fail "the start showed $boxes boxes, not one for the damaged note and one for Backup.prj"
+    duplicate_labels 'A\.prj\]$' "session 2: "
+    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ]' 20 ||
+        fail "A's edits were not kept in Backup-2.prj"
+    end_program "$pid" "session 2: exit code"
+    backup_holds_labels "session 2: " 4
+    [ "$(labels_in "$work/prog/Backup.prj" Aaaa)" -eq 0 ] || fail "A's edits were written over P's"
+    start_while_the_box_is_shown "the start after"
+    grep -q 'unbekannten Projekts stehen in "[^"]*/Backup\.prj"' "$work/errors" ||
+        fail "Backup.prj is not told again: $(cat "$work/errors")"
+    ! grep -q 'beschädigt' "$work/errors" || fail "the damaged note is told again: $(cat "$work/errors")"
+    ;;
+
+kept_edits_older_than_a_save)
+    # Session 1 duplicates the two labels of Labels.prj and, once the kept copy holds the four,
+    # is killed. Session 2 starts on Labels.prj, answers the box "Später", duplicates the four
+    # labels (eight) and saves them (Ctrl+S). The next start's box says that Labels.prj was saved
+    # after the edits were kept (left unanswered by a SIGTERM, so the error output has it). The
+    # start after opens them ("Öffnen") and Ctrl+S asks before the four labels replace the
+    # eight: answered "Abbrechen" (Escape), Labels.prj still holds its eight.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    answer_kept_box Escape "session 2 does not tell the kept edits"
+    if duplicate_labels 'Labels\.prj\]$' "session 2: "; then
+        xdotool key ctrl+s
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 8 ]' 10 || fail "Ctrl+S did not save the eight labels"
+    fi
+    end_program "$pid" "session 2: exit code"
+    start_while_the_box_is_shown "the start after the save"
+    grep -q 'Labels\.prj" wurde gespeichert, nachdem diese Änderungen gesichert wurden' "$work/errors" ||
+        fail "the box does not say that Labels.prj was saved after: $(cat "$work/errors")"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "the last start does not tell the kept edits"
+    if main=$(window_shown 'Labels\.prj\]$' 30); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key ctrl+s
+        if box=$(window_shown '^Zenvarit$' 20); then
+            [ "$(labels_in "$work/Labels.prj")" -eq 8 ] || fail "saved before the question was answered"
+            sleep 1
+            focus_window "$box" || true
+            xdotool key Escape
+            wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10 ||
+                fail "the question did not close"
+        else
+            fail "Ctrl+S does not ask before the older edits replace the newer save"
+        fi
+        sleep 1
+    else
+        fail "\"Öffnen\" does not show the edits as Labels.prj's"
+    fi
+    end_program "$pid" "last start: exit code"
+    [ "$(labels_in "$work/Labels.prj")" -eq 8 ] ||
+        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not the eight saved"
+    ;;
+
+kept_copy_without_its_lock_saved_once)
+    # "Backup.lock" is a folder: no copy can be held by its lock. Session 1 duplicates the two
+    # labels of Labels.prj; once a copy it created ("Backup-2.prj") holds the four, it is killed.
+    # The next start opens them ("Öffnen"), duplicates them (eight), waits until they are kept
+    # (in a copy of its own: "Backup-2.prj" cannot be held) and saves them (Ctrl+S). The start
+    # after offers nothing, and Labels.prj holds the eight.
+    make_program_folder zenvarit40
+    mkdir "$work/prog/Backup.lock"
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj")" -eq 4 ]' 10 || fail "the edits were not kept in Backup-2.prj"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "session 2 does not tell the kept edits"
+    if duplicate_labels 'Labels\.prj\]$' "session 2: "; then
+        wait_for '[ "$(labels_in "$work/prog/Backup-3.prj")" -eq 8 ]' 20 || fail "the edits were not kept in Backup-3.prj"
+        xdotool key ctrl+s
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 8 ]' 10 || fail "Ctrl+S did not save the eight labels"
+    fi
+    end_program "$pid" "session 2: exit code"
+    start_without_box "the edits saved are offered again"
+    [ "$(labels_in "$work/Labels.prj")" -eq 8 ] ||
+        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not the eight saved"
     ;;
 
 kept_write_during_a_held_button)
