@@ -4145,11 +4145,11 @@ damaged_note_keeps_kept_edits)
 
 kept_edits_older_than_a_save)
     # Session 1 duplicates the two labels of Labels.prj and, once the kept copy holds the four,
-    # is killed. Session 2 starts on Labels.prj, answers the box "Später", duplicates the four
-    # labels (eight) and saves them (Ctrl+S). The next start's box says that Labels.prj was saved
+    # is killed. Session 2 starts on Labels.prj, answers the box "Später", deletes both labels
+    # (Ctrl+A, Delete) and saves (Ctrl+S). The next start's box says that Labels.prj was saved
     # after the edits were kept (left unanswered by a SIGTERM, so the error output has it). The
-    # start after opens them ("Öffnen") and Ctrl+S asks before the four labels replace the
-    # eight: answered "Abbrechen" (Escape), Labels.prj still holds its eight.
+    # start after opens them ("Öffnen") and Ctrl+S asks before the four labels replace what was
+    # saved: answered "Abbrechen" (Escape), Labels.prj still holds no label.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
@@ -4161,9 +4161,17 @@ kept_edits_older_than_a_save)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
     pid=$!
     answer_kept_box Escape "session 2 does not tell the kept edits"
-    if duplicate_labels 'Labels\.prj\]$' "session 2: "; then
+    if main=$(window_shown 'Labels\.prj\]$' 60); then
+        sleep 1
+        focus_window "$main" || true
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key Delete
+        sleep 0.5
         xdotool key ctrl+s
-        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 8 ]' 10 || fail "Ctrl+S did not save the eight labels"
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 0 ]' 10 || fail "Ctrl+S did not save the labels deleted"
+    else
+        fail "session 2: the editor did not show the project"
     fi
     end_program "$pid" "session 2: exit code"
     start_while_the_box_is_shown "the start after the save"
@@ -4177,7 +4185,7 @@ kept_edits_older_than_a_save)
         focus_window "$main" || true
         xdotool key ctrl+s
         if box=$(window_shown '^Zenvarit$' 20); then
-            [ "$(labels_in "$work/Labels.prj")" -eq 8 ] || fail "saved before the question was answered"
+            [ "$(labels_in "$work/Labels.prj")" -eq 0 ] || fail "saved before the question was answered"
             sleep 1
             focus_window "$box" || true
             xdotool key Escape
@@ -4191,8 +4199,8 @@ kept_edits_older_than_a_save)
         fail "\"Öffnen\" does not show the edits as Labels.prj's"
     fi
     end_program "$pid" "last start: exit code"
-    [ "$(labels_in "$work/Labels.prj")" -eq 8 ] ||
-        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not the eight saved"
+    [ "$(labels_in "$work/Labels.prj")" -eq 0 ] ||
+        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not none as saved"
     ;;
 
 kept_copy_without_its_lock_saved_once)
