@@ -263,21 +263,27 @@ run_library_project() {
     end_program "$pid"
 }
 
-# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
-# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
-# project" otherwise. main is the window.
-duplicate_labels() {
+# Waits up to 60 s for the editor's window whose title matches $1 and, a second later, gives it
+# the keyboard; main is its id. Fails with "$2the editor did not show the project" otherwise.
+focused_editor() {
     if main=$(window_shown "$1" 60); then
         sleep 1
         focus_window "$main" || true
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key ctrl+d
-        sleep 1
     else
         fail "$2the editor did not show the project"
         return 1
     fi
+}
+
+# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
+# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
+# project" otherwise. main is the window.
+duplicate_labels() {
+    focused_editor "$1" "$2" || return 1
+    xdotool key ctrl+a
+    sleep 0.5
+    xdotool key ctrl+d
+    sleep 1
 }
 
 # Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
@@ -427,6 +433,18 @@ first_session_keeps_its_edits() {
     duplicate_both_labels "session 1: "
     end_program "$pid" "session 1: exit code"
     backup_holds_labels "session 1: " 4
+}
+
+# Starts the editor on the project $1, duplicates its two labels and, once the kept copy $2 in
+# the program folder holds the four, kills it (SIGKILL): the kept edits stay behind, noted.
+killed_after_keeping_edits() {
+    local copy=$2
+    (cd "$work" && exec "$work/prog/zenvarit40" "$1") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/$copy")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
 }
 
 # Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
@@ -4056,12 +4074,7 @@ kept_edits_opened_from_the_box_and_saved)
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    killed_after_keeping_edits "$work/Labels.prj" Backup.prj
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     answer_kept_box Return "the next start does not tell the kept edits"
@@ -4109,12 +4122,7 @@ damaged_note_keeps_kept_edits)
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/P.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/P.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    killed_after_keeping_edits "$work/P.prj" Backup.prj
     ini="$work/prog/Settings/VELQAR.INI"
     grep -q '^KeptEdits=.*/P\.prj' "$ini" || fail "the note does not name P.prj: $(cat "$ini")"
     cp "$ini" "$work/note.whole"
@@ -4152,26 +4160,17 @@ kept_edits_older_than_a_save)
     # saved: answered "Abbrechen" (Escape), Labels.prj still holds no label.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    killed_after_keeping_edits "$work/Labels.prj" Backup.prj
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
     pid=$!
     answer_kept_box Escape "session 2 does not tell the kept edits"
-    if main=$(window_shown 'Labels\.prj\]$' 60); then
-        sleep 1
-        focus_window "$main" || true
+    if focused_editor 'Labels\.prj\]$' "session 2: "; then
         xdotool key ctrl+a
         sleep 0.5
         xdotool key Delete
         sleep 0.5
         xdotool key ctrl+s
         wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 0 ]' 10 || fail "Ctrl+S did not save the labels deleted"
-    else
-        fail "session 2: the editor did not show the project"
     fi
     end_program "$pid" "session 2: exit code"
     start_while_the_box_is_shown "the start after the save"
@@ -4180,23 +4179,10 @@ kept_edits_older_than_a_save)
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     answer_kept_box Return "the last start does not tell the kept edits"
-    if main=$(window_shown 'Labels\.prj\]$' 30); then
-        sleep 1
-        focus_window "$main" || true
+    if focused_editor 'Labels\.prj\]$' "\"Öffnen\": "; then
         xdotool key ctrl+s
-        if box=$(window_shown '^Zenvarit$' 20); then
-            [ "$(labels_in "$work/Labels.prj")" -eq 0 ] || fail "saved before the question was answered"
-            sleep 1
-            focus_window "$box" || true
-            xdotool key Escape
-            wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10 ||
-                fail "the question did not close"
-        else
-            fail "Ctrl+S does not ask before the older edits replace the newer save"
-        fi
+        answer_kept_box Escape "Ctrl+S does not ask before the older edits replace the newer save"
         sleep 1
-    else
-        fail "\"Öffnen\" does not show the edits as Labels.prj's"
     fi
     end_program "$pid" "last start: exit code"
     [ "$(labels_in "$work/Labels.prj")" -eq 0 ] ||
@@ -4212,12 +4198,7 @@ kept_copy_without_its_lock_saved_once)
     make_program_folder zenvarit40
     mkdir "$work/prog/Backup.lock"
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj")" -eq 4 ]' 10 || fail "the edits were not kept in Backup-2.prj"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    killed_after_keeping_edits "$work/Labels.prj" Backup-2.prj
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     answer_kept_box Return "session 2 does not tell the kept edits"
