@@ -226,7 +226,8 @@ std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
 void KeptCopies::WriteEntry(IniFile& ini, const Entry& entry) {
     ini.WriteString(kSection, KeyOf(entry.Copy), entry.Project);
     for (const QString& key : ini.ReadSection(kSection))
-        if (CopyOfLostKey(key) == entry.Copy || CopyOfUnknownKey(key) == entry.Copy) ini.DeleteKey(kSection, key);
+        if (CopyOfLostKey(key) == entry.Copy || CopyOfUnknownKey(key) == entry.Copy)
+            ini.DeleteKey(kSection, key);
     if (entry.NewestLost) ini.WriteString(kSection, LostKeyOf(entry.Copy), QStringLiteral("1"));
     if (entry.ProjectUnknown) ini.WriteString(kSection, UnknownKeyOf(entry.Copy), QStringLiteral("1"));
 }
@@ -253,7 +254,8 @@ bool KeptCopies::NoteReadsWhole(const IniFile& ini) {
             if (!copies.insert(copy).second) return false;
         } else if (const int copy = CopyOfNoteKey(key)) {
             // A mark is "1", once for its copy (a copy is marked lost or unknown, not both).
-            if (ini.ReadString(kSection, key, QString()) != QStringLiteral("1") || !marked.insert(copy).second)
+            if (ini.ReadString(kSection, key, QString()) != QStringLiteral("1") ||
+                !marked.insert(copy).second)
                 return false;
         } else {
             return false;
@@ -272,7 +274,8 @@ bool IsText(const QByteArray& line) {
         if ((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F) return false;
     const QByteArray mark("\xEF\xBB\xBF");
     const qsizetype equals = line.indexOf('=');
-    for (QByteArray part : {line.left(equals < 0 ? line.size() : equals).trimmed(), equals < 0 ? QByteArray() : line.mid(equals + 1).trimmed()}) {
+    for (QByteArray part : {line.left(equals < 0 ? line.size() : equals).trimmed(),
+                            equals < 0 ? QByteArray() : line.mid(equals + 1).trimmed()}) {
         if (!part.startsWith(mark)) continue;
         part.remove(0, mark.size());
         if (part.startsWith('\xFF')) part.remove(0, 1);
@@ -307,7 +310,8 @@ KeptCopies::NoteJudgement KeptCopies::JudgeNote(const QByteArray& bytes) {
             if (close < 0)
                 judged.Damaged = true;
             else
-                inNote = QString::fromLatin1(line.mid(1, close - 1).trimmed()).compare(kSection, Qt::CaseInsensitive) == 0;
+                inNote = QString::fromLatin1(line.mid(1, close - 1).trimmed())
+                             .compare(kSection, Qt::CaseInsensitive) == 0;
             continue;
         }
         const qsizetype equals = line.indexOf('=');

@@ -253,7 +253,8 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
                                   tr3("Speichern &unter...", "Save &as...", "Enregistrer &sous..."),
                                   tr3("Abbrechen", "Cancel", "Annuler")};
         // A stray Return keeps the newer file: it saves under another name.
-        const int pressed = ShowChoiceBox(this, QMessageBox::Warning, QStringLiteral("Zenvarit"), text, buttons, 1, 2);
+        const int pressed =
+            ShowChoiceBox(this, QMessageBox::Warning, QStringLiteral("Zenvarit"), text, buttons, 1, 2);
         return pressed == 0 ? NewerAnswer::Replace : pressed == 1 ? NewerAnswer::SaveAs : NewerAnswer::Cancel;
     };
 
@@ -588,12 +589,12 @@ void MainWindow::FirstShow() {
     // line is not opened over them, nor run.
     // A copy that cannot be opened after all (deleted while its box was shown) leaves the start
     // to the project it was given.
-    const bool tookBack =
-        takenBack &&
-        TakeBackKeptEdits(*std::find_if(told.begin(), told.end(), [takenBack](const KeptCopies::Entry& e) {
-            return e.Copy == takenBack;
-        }));
-    if (!tookBack && !ClosingBySignal() && !options_.Parameters.isEmpty()) opened = OpenProject(line.FileName);
+    const bool tookBack = takenBack && TakeBackKeptEdits(*std::find_if(
+                                           told.begin(), told.end(), [takenBack](const KeptCopies::Entry& e) {
+                                               return e.Copy == takenBack;
+                                           }));
+    if (!tookBack && !ClosingBySignal() && !options_.Parameters.isEmpty())
+        opened = OpenProject(line.FileName);
     for (const KeptCopies::Entry& entry : told)
         if (entry.Copy != shownCopy_) keptCopies_->Release(entry.Copy);
     // A start after a failed open would run an empty circuit and overwrite the backup copy
@@ -1159,12 +1160,13 @@ QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {
     // Opened and saved, these edits would replace what the project's file holds now.
     if (!entry.ProjectUnknown && !entry.Project.isEmpty() &&
         SavedAfter(entry.Project, QFileInfo(copy).lastModified()))
-        text += u'\n' + tr3("\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei ist "
-                            "neuer als sie.",
-                            "\"%1\" was saved after these edits were kept: its file is newer than they are.",
-                            "\"%1\" a été enregistré après que ces modifications ont été gardées : son fichier "
-                            "est plus récent qu'elles.")
-                             .arg(QDir::toNativeSeparators(entry.Project));
+        text +=
+            u'\n' + tr3("\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei ist "
+                        "neuer als sie.",
+                        "\"%1\" was saved after these edits were kept: its file is newer than they are.",
+                        "\"%1\" a été enregistré après que ces modifications ont été gardées : son fichier "
+                        "est plus récent qu'elles.")
+                        .arg(QDir::toNativeSeparators(entry.Project));
     if (entry.NewestLost)
         text +=
             u'\n' + tr3("Die neuesten Änderungen konnten nicht gesichert werden: sie fehlen dort.",
@@ -1184,9 +1186,10 @@ void MainWindow::MendDamagedNote() {
     const std::vector<KeptCopies::Entry> note = keptCopies_->NoteOnDisk();
     std::vector<KeptCopies::Entry> found;
     for (int copy = 1; copy <= KeptCopies::kMaxCopies; ++copy) {
-        const bool named =
-            std::any_of(note.begin(), note.end(), [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
-        if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy)) continue;
+        const bool named = std::any_of(note.begin(), note.end(),
+                                       [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
+        if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy))
+            continue;
         found.push_back({copy, QString(), false, true});
     }
     const auto mend = [&](IniFile& ini) { KeptCopies::MendNote(ini, found, judged.Unknown); };
@@ -1353,16 +1356,17 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
             // offer them again, older than the file now is.
             const int kept = noted_.Copy ? noted_.Copy : takenBackEntry_.Copy;
             if (!EditsGone())
-                ShowError(tr3("Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der "
-                              "nächste Start bietet die älteren Änderungen in \"%2\" wieder an. Verwerfen Sie sie "
-                              "dann.",
-                              "The edits are saved, but \"%1\" cannot be written: the next start offers the older "
-                              "edits in \"%2\" again. Discard them then.",
-                              "Les modifications sont enregistrées, mais \"%1\" ne peut pas être écrit : le "
-                              "prochain démarrage proposera de nouveau les anciennes modifications de \"%2\". "
-                              "Abandonnez-les alors.")
-                              .arg(QDir::toNativeSeparators(settingsIni_->FileName()),
-                                   QDir::toNativeSeparators(keptCopies_->CopyFile(kept))));
+                ShowError(
+                    tr3("Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der "
+                        "nächste Start bietet die älteren Änderungen in \"%2\" wieder an. Verwerfen Sie sie "
+                        "dann.",
+                        "The edits are saved, but \"%1\" cannot be written: the next start offers the older "
+                        "edits in \"%2\" again. Discard them then.",
+                        "Les modifications sont enregistrées, mais \"%1\" ne peut pas être écrit : le "
+                        "prochain démarrage proposera de nouveau les anciennes modifications de \"%2\". "
+                        "Abandonnez-les alors.")
+                        .arg(QDir::toNativeSeparators(settingsIni_->FileName()),
+                             QDir::toNativeSeparators(keptCopies_->CopyFile(kept))));
             FollowShownCopy();
             // Written as it stood before the move under way: what the move changes is not.
             if (moving) {
@@ -1630,12 +1634,14 @@ bool MainWindow::SaveUnderCurrentName() {
     if (takenBack_ && SavedAfter(currentFile_, takenBackKeptAt_)) {
         const NewerAnswer answer = AskSaveOverNewer(
             tr3("\"%1\" wurde gespeichert, nachdem die Änderungen gesichert wurden, die Sie zurückgeholt "
-                "haben: die Datei ist neuer als sie. Die neuere Datei ersetzen oder unter einem anderen Namen "
-                "speichern?",
+                "haben: die Datei ist neuer als sie. Die neuere Datei ersetzen oder unter einem anderen "
+                "Namen speichern?",
                 "\"%1\" was saved after the edits you took back were kept: its file is newer than they are. "
                 "Replace the newer file, or save under another name?",
-                "\"%1\" a été enregistré après que les modifications que vous avez reprises ont été gardées : "
-                "son fichier est plus récent qu'elles. Remplacer le fichier plus récent ou enregistrer sous un "
+                "\"%1\" a été enregistré après que les modifications que vous avez reprises ont été gardées "
+                ": "
+                "son fichier est plus récent qu'elles. Remplacer le fichier plus récent ou enregistrer sous "
+                "un "
                 "autre nom ?")
                 .arg(QDir::toNativeSeparators(currentFile_)));
         if (ClosingBySignal() || answer == NewerAnswer::Cancel) return false;

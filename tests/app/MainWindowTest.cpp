@@ -1,5 +1,10 @@
 // Start-up, first showing, shut-down and the project files of the main window, each run in a
 // temporary program folder.
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -9,11 +14,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
-#include <linux/capability.h>
-#include <sys/mount.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <optional>
 
@@ -1024,7 +1024,8 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
     const auto told = [&](const KeptCopies::Entry& e) {
         const QString copy = copyFile(e.Copy);
         if (e.ProjectUnknown)
-            return QStringLiteral("Nicht gespeicherte Änderungen eines unbekannten Projekts stehen in \"%1\".")
+            return QStringLiteral(
+                       "Nicht gespeicherte Änderungen eines unbekannten Projekts stehen in \"%1\".")
                 .arg(copy);
         return e.Project.isEmpty()
                    ? QStringLiteral("Die nicht gespeicherte Schaltung steht in \"%1\".").arg(copy)
@@ -1051,7 +1052,11 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
          {1, 3},
          {a, unknown(3)},
          true},
-        {"a mark of lost edits without its copy", "[Backup]\r\nKeptEdits3Lost=1\r\n", {3}, {unknown(3)}, true},
+        {"a mark of lost edits without its copy",
+         "[Backup]\r\nKeptEdits3Lost=1\r\n",
+         {3},
+         {unknown(3)},
+         true},
         {"a mark of lost edits that is not set",
          "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEditsLost=0\r\n",
          {1, 3},
@@ -1067,15 +1072,31 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
          {1, 3},
          {a},
          false},
-        {"the file cut inside a key", history + "[Backup]\r\nKeptEdits2=" + pathB + "\r\nKeptEd", {1, 2}, {unknown(1), b}, true},
+        {"the file cut inside a key",
+         history + "[Backup]\r\nKeptEdits2=" + pathB + "\r\nKeptEd",
+         {1, 2},
+         {unknown(1), b},
+         true},
         {"the header without its bracket",
          history + "[Backup\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB + "\r\n",
          {1, 2},
          {unknown(1), unknown(2)},
          true},
-        {"the header renamed", history + "[Sicherung]\r\nKeptEdits=" + pathA + "\r\n", {1}, {unknown(1)}, true},
-        {"a key without its \"=\"", history + "[Backup]\r\nKeptEdits " + pathA + "\r\n", {1}, {unknown(1)}, true},
-        {"the whole file zero bytes", QByteArray(history.size() + 60, '\0'), {1, 2}, {unknown(1), unknown(2)}, true},
+        {"the header renamed",
+         history + "[Sicherung]\r\nKeptEdits=" + pathA + "\r\n",
+         {1},
+         {unknown(1)},
+         true},
+        {"a key without its \"=\"",
+         history + "[Backup]\r\nKeptEdits " + pathA + "\r\n",
+         {1},
+         {unknown(1)},
+         true},
+        {"the whole file zero bytes",
+         QByteArray(history.size() + 60, '\0'),
+         {1, 2},
+         {unknown(1), unknown(2)},
+         true},
         {"the file empty", QByteArray(), {1}, {unknown(1)}, true},
         {"a project's name cut short",
          history + "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB.chopped(2),
@@ -1138,11 +1159,12 @@ TEST_F(AppTest, KeptEditsOlderThanASaveOfTheirProjectAreSaidSoAndSavingThemOverI
     const QString settings = Path("Settings/VELQAR.INI");
     const QString copy = Path("Backup.prj"), project = Path("a.prj");
     const KeptCopies::Entry a{1, project};
-    const QString told = QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".")
-                             .arg(project, copy);
+    const QString told =
+        QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".").arg(project, copy);
     const QString newer =
-        told + QStringLiteral("\n\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei "
-                              "ist neuer als sie.")
+        told + QStringLiteral(
+                   "\n\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei "
+                   "ist neuer als sie.")
                    .arg(project);
     using Answer = MainWindow::NewerAnswer;
     struct Case {
@@ -1166,7 +1188,8 @@ TEST_F(AppTest, KeptEditsOlderThanASaveOfTheirProjectAreSaidSoAndSavingThemOverI
         {"saved after they were kept: replace it", -10, false, Answer::Replace, newer, true, 5, 0, false},
         {"saved after they were kept: another name", -10, false, Answer::SaveAs, newer, true, 1, 5, false},
         {"saved by another window while they are shown", -200, true, Answer::Cancel, told, true, 1, 0, true},
-        {"replaced, the settings cannot be written", -10, false, Answer::Replace, newer, true, 5, 0, true, true},
+        {"replaced, the settings cannot be written", -10, false, Answer::Replace, newer, true, 5, 0, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1194,22 +1217,25 @@ TEST_F(AppTest, KeptEditsOlderThanASaveOfTheirProjectAreSaidSoAndSavingThemOverI
         EXPECT_EQ(w.SaveUnderCurrentName(), !c.asked || c.answer != Answer::Cancel);
         EXPECT_EQ(newerAsked.size(), c.asked ? 1 : 0);
         if (c.asked) {
-            EXPECT_TRUE(newerAsked.value(0).startsWith(QStringLiteral("\"%1\" wurde gespeichert").arg(project)))
+            EXPECT_TRUE(
+                newerAsked.value(0).startsWith(QStringLiteral("\"%1\" wurde gespeichert").arg(project)))
                 << newerAsked.value(0).toStdString();
         }
         EXPECT_EQ(LabelsIn(project), c.projectLabels);
         EXPECT_EQ(LabelsIn(Path("mine.prj")), c.mineLabels);
         EXPECT_EQ(w.HoldsEdits(), c.answer == Answer::Cancel && c.asked);
         const bool saysStillNoted = errors.join(u'\n').contains(
-            QStringLiteral("Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der nächste "
-                           "Start bietet die älteren Änderungen in \"%2\" wieder an.")
+            QStringLiteral(
+                "Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der nächste "
+                "Start bietet die älteren Änderungen in \"%2\" wieder an.")
                 .arg(settings, copy));
         EXPECT_EQ(saysStillNoted, c.settingsClosed) << errors.join(u'\n').toStdString();
         window.reset();
         if (c.settingsClosed) {
             QDir(settings).removeRecursively();
         } else {
-            EXPECT_EQ(NoteIn(settings), c.noted ? std::vector<KeptCopies::Entry>{a} : std::vector<KeptCopies::Entry>{});
+            EXPECT_EQ(NoteIn(settings),
+                      c.noted ? std::vector<KeptCopies::Entry>{a} : std::vector<KeptCopies::Entry>{});
         }
     }
     keptAnswer = MainWindow::KeptAnswer::Later;
@@ -1237,14 +1263,16 @@ TEST_F(AppTest, OpenFromTheBoxOpensTheEditsOrSaysWhyAndGoesOnWithTheProjectGiven
          {1, Path("a.prj")},
          true,
          Path("p.prj"),
-         QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" standen in \"%2\", das es nicht mehr gibt.")
+         QStringLiteral(
+             "Die nicht gespeicherten Änderungen an \"%1\" standen in \"%2\", das es nicht mehr gibt.")
              .arg(Path("a.prj"), backup)},
         {"an unknown project's copy deleted while its box is shown",
          {2, QString(), false, true},
          true,
          Path("p.prj"),
-         QStringLiteral("Nicht gespeicherte Änderungen eines unbekannten Projekts standen in \"%1\", das es nicht "
-                        "mehr gibt.")
+         QStringLiteral(
+             "Nicht gespeicherte Änderungen eines unbekannten Projekts standen in \"%1\", das es nicht "
+             "mehr gibt.")
              .arg(backup2)},
         {"a numbered copy of Backup.prj opened by hand", {2, backup}, false, QString(), QString()},
         {"a numbered copy whose edits were made in itself", {2, backup2}, false, QString(), QString()},
@@ -1350,7 +1378,8 @@ public:
     explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
         if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) return;
         mounted_ = true;
-        readOnly_ = ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        readOnly_ =
+            ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     ~ReadOnlyFolder() {
         if (mounted_) ::umount2(path_.constData(), MNT_DETACH);

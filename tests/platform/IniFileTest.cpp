@@ -332,7 +332,8 @@ TEST(IniFile, NamesReadWithRawControlsCanBeChangedAndErased) {
     // A header without its bracket takes the lines after it into the section's name, and a key
     // may hold a raw control: both are found by the text they read as, to be changed or erased.
     QTemporaryDir dir;
-    IniFile ini(WriteFile(dir, "[S]\r\nRaw\x01=a\r\n[Broken\r\nK=v\r\n[T]\r\nX=1\r\n"), IniFile::Links::Followed);
+    IniFile ini(WriteFile(dir, "[S]\r\nRaw\x01=a\r\n[Broken\r\nK=v\r\n[T]\r\nX=1\r\n"),
+                IniFile::Links::Followed);
     const QString broken = QStringLiteral("Broken\r\nK");
     ASSERT_EQ(ini.ReadSections(), (QStringList{"S", broken, "T"}));
     EXPECT_EQ(ini.ReadString(broken, "K", ""), "v");
