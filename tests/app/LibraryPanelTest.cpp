@@ -484,8 +484,8 @@ TEST_F(LibraryPanelTest, TheMacroFolderIsTakenAsTypedWithoutDoubledSeparators) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(&edit, &key);
     }
-    EXPECT_EQ(edit.text(), typed);
-    EXPECT_EQ(window->Settings().MacroFolder, typed);
+    EXPECT_EQ(edit.text().toStdString(), typed.toStdString());
+    EXPECT_EQ(window->Settings().MacroFolder.toStdString(), typed.toStdString());
     EXPECT_TRUE(panel->Bibo().Items().empty());
 }
 

@@ -234,9 +234,12 @@ settle() {
     return 0
 }
 
-# How many dialogs the program shows.
+# How many dialogs the program shows, and the first of them (empty when there is none).
 dialogs_shown() {
     "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog"' | wc -l
+}
+first_dialog() {
+    "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog" { print $1; exit }'
 }
 
 # Gives the window $1 the keyboard: activated where the window manager lets it, else focused.
@@ -1864,12 +1867,17 @@ panel_key_opens_one_dialog)
             if wait_for '[ "$(dialogs_shown)" -ge 1 ]' 30; then
                 settle "$panel" || fail "$key: the program did not answer with its dialog open"
                 [ "$(dialogs_shown)" = 1 ] || fail "$key: $(dialogs_shown) dialogs are shown"
-                dialog=$("$ZEN_CRAWL_X" windows | awk '$2 == "dialog" { print $1; exit }')
-                focus_window "$dialog" || true
-                xdotool key Escape
-                wait_for '[ "$(dialogs_shown)" = 0 ]' 30 || fail "$key: the dialog did not close"
-                settle "$panel" || fail "$key: the program did not answer after Escape"
-                [ "$(dialogs_shown)" = 0 ] || fail "$key: another dialog opened after the first was closed"
+                # Every dialog shown is left with Escape, the next one only once the one before
+                # has gone; there must be one.
+                count=0
+                while dialog=$(first_dialog) && [ -n "$dialog" ] && [ "$count" -lt 5 ]; do
+                    count=$((count + 1))
+                    focus_window "$dialog" || true
+                    xdotool key Escape
+                    wait_for '[ "$(first_dialog)" != "$dialog" ]' 30 || fail "$key: the dialog did not close"
+                    settle "$panel" || fail "$key: the program did not answer after Escape"
+                done
+                [ "$count" = 1 ] || fail "$key: $count dialogs opened one after the other"
             else
                 fail "$key: no dialog opened"
             fi
