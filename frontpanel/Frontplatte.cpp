@@ -210,7 +210,6 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     g_window = this;
     LoadSettingsProc = [this](const QString& fileName) { LoadSettingsFile(fileName); };
     qApp->installEventFilter(this);
-    RepeatHeldKeysWithoutRelease();
     connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
     timer1_.start(1000);
 }
@@ -504,6 +503,9 @@ void TFrontplatte::SetRunMode(bool run) {
     // The hint named an element under the mouse of the mode that ends.
     hintBox_->hide();
     RunMode = run;
+    // While the circuit runs, a held key is told by its presses alone. Only then: the editor's
+    // menu commands rely on the repeats the display marks, which it no longer can.
+    RepeatHeldKeysWithoutRelease(run);
     ApplyRunOptions();
     if (current_) current_->MachTransparent();
 }

@@ -72,9 +72,9 @@ private:
 
 // Asks the display to repeat a held key with presses alone, without the release before each
 // one, so that a release always is the key coming up, even when the program reads its events
-// late. Once for the program; nothing where the display cannot (no X server, or one without
-// the keyboard extension).
-void RepeatHeldKeysWithoutRelease();
+// late (on), or as a keyboard does by default (off). Nothing where the display cannot (no X
+// server, or one without the keyboard extension).
+void RepeatHeldKeysWithoutRelease(bool on);
 
 // The panel window's routing in run mode: the main design's elements (the design hands the key
 // to its elements from the last to the first), then every receive-hotkey in creation order.
