@@ -1302,8 +1302,9 @@ void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize,
     p.setFont(f);
     const QFontMetrics bodyMetrics(f);
     const int lh = bodyMetrics.height();
-    // A comment line wider than the page from its left edge on goes on in the lines below it.
-    const int left = RoundInt(ox * q);
+    // The comment stands on the page below the panel's left edge, at the page's edge when the
+    // panel begins beyond it; a line wider than the page from there goes on in the lines below.
+    const int left = std::max(0, RoundInt(ox * q));
     const int room = pageSize.width() - left;
     QStringList lines;
     for (const QString& line : print.CommentLines) {

@@ -746,18 +746,23 @@ TEST_F(FrontplatteTest, ThePrintedPanelLeavesOutTheDesignersStripAndWrapsALongCo
     EXPECT_EQ(panel->PanelImage().height(), panel->height());
     panel->SetRunMode(false);
 
-    // A comment line wider than the page goes on below itself instead of running off the page.
-    QImage page(400, 700, QImage::Format_RGB32);
-    page.fill(Qt::white);
+    // A comment line wider than the page goes on below itself instead of running off the page,
+    // and begins on the page when the panel begins left of it.
     QImage picture(100, 50, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    PrintSettings print = panel->Print;
-    print.CenterOnPage = false;
-    print.CommentLines = {QString(QStringLiteral("Messung ")).repeated(30).trimmed()};
-    {
+    const auto printed = [&](int offsetX) {
+        QImage page(400, 700, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        PrintSettings print = panel->Print;
+        print.CenterOnPage = false;
+        print.DrawOffsetX = offsetX;
+        print.CommentLines = {QString(QStringLiteral("Messung ")).repeated(30).trimmed()};
         QPainter p(&page);
         panel->RenderPanel(p, picture, page.size(), true, print);
-    }
+        return page;
+    };
+    const QImage page = printed(0);
+    EXPECT_EQ(printed(-150), page);
     // The bands of rows with ink below the panel's picture, and the rightmost ink.
     int bands = 0, right = 0;
     bool inked = false;
