@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include "core/print/PreviewDlg.h"
@@ -866,18 +867,27 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // A key from the display reaches the window's platform window before any widget: a new
+    // key event begins its way there.
+    if (watched == windowHandle()) {
+        keySeen_ = {};
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
     const auto& keyEvent = *static_cast<QKeyEvent*>(event);
     const KeySeen seen{event, int(event->type()), keyEvent.timestamp(), keyEvent.key(),
                        keyEvent.nativeScanCode()};
-    // A key event travels from the focus widget up to its parents; it is handled once, at its
-    // first receiver. On its way up it is the event handled last, whatever has the focus now.
-    if (seen == keySeen_) return false;
+    // A key event travels from the focus widget up to its parents, at the most to this window;
+    // it is handled once, at its first receiver. On its way up it is the event handled last,
+    // whatever has the focus now (a dialog its key opened may have moved it).
+    const bool handledBefore = seen == keySeen_;
+    if (widget == this) keySeen_ = {};
+    if (handledBefore) return false;
     QWidget* focus = QApplication::focusWidget();
     const bool first = focus && focus->window() == this ? widget == focus : widget == this;
     if (!first) return false;
-    keySeen_ = seen;
+    if (widget != this) keySeen_ = seen;
     PanelKey key;
     if (!PanelKeyFromEvent(keyEvent, key) || !heldKeys_.Note(keyEvent)) return false;
     if (event->type() == QEvent::KeyPress)

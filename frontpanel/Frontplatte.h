@@ -191,8 +191,9 @@ private:
     bool resizedSinceShow_ = false;
     KeptSettings kept_;
     HeldKeys heldKeys_;
-    // The key event handled last. It travels on from its first receiver up to the window, and
-    // a dialog its key opened may have moved the focus meanwhile: it is known again by these.
+    // The key event handled last while it is on its way from its first receiver up to the
+    // window: a dialog its key opened may have moved the focus meanwhile, so it is known again
+    // by these. Empty once its way has ended.
     struct KeySeen {
         const QEvent* event = nullptr;
         int type = 0;

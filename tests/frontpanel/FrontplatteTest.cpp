@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
@@ -683,6 +684,33 @@ TEST_F(FrontplatteTest, KeysGoToTheRequestsAndInRunModeToTheElements) {
     panel->MainDesign()->Deselect(-1);
     EXPECT_EQ(panel->MainDesign()->ElementRect(box).topLeft(), QPoint(41, 56));
     EXPECT_EQ(GridStep, 16);
+}
+
+TEST_F(FrontplatteTest, AKeyHeldDownReachesTheElementsOnceUntilItIsReleased) {
+    // The display repeats a held key with presses alone while the circuit runs: only the first
+    // counts until the key comes up. A key the window lost meanwhile counts up again.
+    PanelBox(0, QStringLiteral("K"));
+    panel->SetRunMode(true);
+    const auto send = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
+        QApplication::sendEvent(panel.get(), &key);
+        return int(log.count(QStringLiteral("key K")));
+    };
+    const struct {
+        QEvent::Type type;
+        int reached;
+    } keys[] = {{QEvent::KeyPress, 1},   {QEvent::KeyPress, 1}, {QEvent::KeyPress, 1},
+                {QEvent::KeyRelease, 1}, {QEvent::KeyPress, 2}, {QEvent::WindowDeactivate, 2},
+                {QEvent::KeyPress, 3}};
+    for (const auto& k : keys) {
+        if (k.type == QEvent::WindowDeactivate) {
+            QEvent lost(QEvent::WindowDeactivate);
+            QApplication::sendEvent(panel.get(), &lost);
+            continue;
+        }
+        EXPECT_EQ(send(k.type), k.reached);
+    }
+    panel->SetRunMode(false);
 }
 
 TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
