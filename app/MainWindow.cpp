@@ -219,7 +219,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     SetWriteFailureHandler([this](const QString& path, int error) {
         const QString text = CannotWriteText(path, error);
         qWarning().noquote() << text;
-        if (!closeFromSignal_ && !settingsFailureTold_) ShowError(text);
+        if (!closeFromSignal_ && !settingsFailureTold_ && !sideFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
         if (MessageToErrorOutput(caption, text)) return;
@@ -1541,9 +1541,11 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
         // Nothing of a file that cannot be read stays, and nothing stays under its name.
         ResetProject();
     }
+    // A file that cannot be read leaves the new project's empty panel, shown as for any new
+    // project.
     if (ImportingFlag)
         QDir::setCurrent(workingFolder);
-    else if (!RuntimeMode && error.isEmpty() && !cancelled) {
+    else if (!RuntimeMode && !cancelled) {
         panel.Show();
         panel.RefreshTransparent();
     }
@@ -1666,7 +1668,7 @@ bool MainWindow::SaveUnderNewName() {
     {
         IniFile side(ComponentStateFileName(name, AppFolder), IniFile::Links::KeptInFolder);
         if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);
-        SaveIni(side);
+        SaveSideFile(side);
     }
     SaveComponentStates(name);
     return true;

@@ -229,6 +229,9 @@ public:
     void SB_Hilo1Click(bool on);
     void LockEditorForRun(bool lock);
     void SaveComponentStates(const QString& projectFile);
+    // Writes a project's side file: one that cannot be written is told once, and again only
+    // after a write of a side file succeeded (a read-only project folder fails at every stop).
+    bool SaveSideFile(IniFile& ini);
     void LoadComponentStates(const QString& projectFile);
     QString StatusText() const;
     // The pin of the wire under the mouse on the current sheet; null when none.
@@ -505,6 +508,10 @@ private:
     // write is not told again.
     bool settingsWriteFailed_ = false;
     bool settingsFailureTold_ = false;
+    // Likewise for the side files, written at every stop: the last write of one failed, and a
+    // failure is not told again meanwhile.
+    bool sideWriteFailed_ = false;
+    bool sideFailureTold_ = false;
     bool closed_ = false;
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.

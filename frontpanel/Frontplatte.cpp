@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include "core/print/PreviewDlg.h"
@@ -31,8 +32,10 @@
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
 #include "core/widgets/HintBox.h"
 #include "core/widgets/PlainText.h"
@@ -88,6 +91,16 @@ const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"
 int RoundInt(Extended v) {
     return int(RoundHalfEven(v));
 }
+
+// Widths of the printout's comment lines.
+class PrintMeasurer final : public TextMeasurer {
+public:
+    explicit PrintMeasurer(const QFontMetrics& metrics) : metrics_(metrics) {}
+    int TextWidth(const QString& text, bool) const override { return metrics_.horizontalAdvance(text); }
+
+private:
+    const QFontMetrics& metrics_;
+};
 
 QString DefaultTitle() {
     return tr3("Frontplatte", "Front panel", "Panneau de contrôle");
@@ -235,6 +248,9 @@ void TFrontplatte::BuildWidgets() {
     connect(tabs_, &QTabBar::currentChanged, this, [this](int) { TabControl1Change(); });
     connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
         if (RunMode || RuntimeMode) return;
+        // The menu acts on the page whose tab was clicked: it is shown first.
+        if (const int tab = tabs_->tabAt(at); tab >= 0 && tab != tabs_->currentIndex())
+            tabs_->setCurrentIndex(tab);
         nachLinks_->setEnabled(tabs_->currentIndex() > 0);
         nachRechts_->setEnabled(tabs_->currentIndex() < tabs_->count() - 1);
         fpopup_->exec(tabs_->mapToGlobal(at));
@@ -488,6 +504,9 @@ void TFrontplatte::SetRunMode(bool run) {
     // The hint named an element under the mouse of the mode that ends.
     hintBox_->hide();
     RunMode = run;
+    // While the circuit runs, a held key is told by its presses alone. Only then: the editor's
+    // menu commands rely on the repeats the display marks, which it no longer can.
+    RepeatHeldKeysWithoutRelease(run);
     ApplyRunOptions();
     if (current_) current_->MachTransparent();
 }
@@ -842,16 +861,35 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         if (!(Options.ToolbarMode == 2 && (RunMode || RuntimeMode))) toolPanel_->setFixedHeight(kStripOpen);
         return false;
     }
+    // The keys held when the window lost the keyboard come up elsewhere.
+    if (watched == this && event->type() == QEvent::WindowDeactivate) {
+        heldKeys_.Clear();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // A key from the display reaches the window's platform window before any widget: a new
+    // key event begins its way there.
+    if (watched == windowHandle()) {
+        keySeen_ = {};
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
-    // A key event travels from the focus widget up to its parents; it is handled once, at its
-    // first receiver.
+    const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    const KeySeen seen{event, int(event->type()), keyEvent.timestamp(), keyEvent.key(),
+                       keyEvent.nativeScanCode()};
+    // A key event travels from the focus widget up to its parents, at the most to this window;
+    // it is handled once, at its first receiver. On its way up it is the event handled last,
+    // whatever has the focus now (a dialog its key opened may have moved it).
+    const bool handledBefore = seen == keySeen_;
+    if (widget == this) keySeen_ = {};
+    if (handledBefore) return false;
     QWidget* focus = QApplication::focusWidget();
     const bool first = focus && focus->window() == this ? widget == focus : widget == this;
     if (!first) return false;
+    if (widget != this) keySeen_ = seen;
     PanelKey key;
-    if (!PanelKeyFromEvent(*static_cast<QKeyEvent*>(event), key)) return false;
+    if (!PanelKeyFromEvent(keyEvent, key) || !heldKeys_.Note(keyEvent)) return false;
     if (event->type() == QEvent::KeyPress)
         FormKeyDown(key.Key, key.Shift);
     else
@@ -1185,7 +1223,9 @@ void TFrontplatte::LoadSettingsFile(const QString& fileName) {
 QImage TFrontplatte::PanelImage() {
     toolPanel_->setFixedHeight(kStripClosed);
     if (layout()) layout()->activate();
-    const QImage image = grab().toImage();
+    // The designer's strip below the panel (grid and alignment tools) is no part of it.
+    const QImage image =
+        grab(statusBar_->isHidden() ? rect() : QRect(0, 0, width(), statusBar_->y())).toImage();
     if (Options.ToolbarMode == 0) toolPanel_->setFixedHeight(kStripOpen);
     return image;
 }
@@ -1270,7 +1310,19 @@ void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize,
     body.Height = RoundInt(q * 12);
     f = body.ToQFont();
     p.setFont(f);
-    const int lh = QFontMetrics(f).height();
-    for (int i = 0; i < print.CommentLines.size(); ++i)
-        TextOutAt(p, RoundInt(ox * q), RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), print.CommentLines[i]);
+    const QFontMetrics bodyMetrics(f);
+    const int lh = bodyMetrics.height();
+    // The comment stands on the page below the panel's left edge, at the page's edge when the
+    // panel begins beyond it; a line wider than the page from there goes on in the lines below.
+    const int left = std::max(0, RoundInt(ox * q));
+    const int room = pageSize.width() - left;
+    QStringList lines;
+    for (const QString& line : print.CommentLines) {
+        if (room <= 0 || bodyMetrics.horizontalAdvance(line) <= room)
+            lines.append(line);
+        else
+            lines.append(headings::Wrap(line, PrintMeasurer(bodyMetrics), room));
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        TextOutAt(p, left, RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), lines[i]);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/services/PrintSettings.h"
+#include "frontpanel/Hotkey.h"
 #include "frontpanel/KeptSettings.h"
 #include "frontpanel/PanelSettings.h"
 #include "platform/Extended.h"
@@ -189,6 +190,18 @@ private:
     QString lastOpened_;
     bool resizedSinceShow_ = false;
     KeptSettings kept_;
+    HeldKeys heldKeys_;
+    // The key event handled last while it is on its way from its first receiver up to the
+    // window: a dialog its key opened may have moved the focus meanwhile, so it is known again
+    // by these. Empty once its way has ended.
+    struct KeySeen {
+        const QEvent* event = nullptr;
+        int type = 0;
+        quint64 timestamp = 0;
+        int key = 0;
+        quint32 scanCode = 0;
+        bool operator==(const KeySeen&) const = default;
+    } keySeen_;
 };
 
 // Whether a help file of that name may be handed to the desktop: only document types of the

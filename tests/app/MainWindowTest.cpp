@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <csignal>
@@ -253,14 +254,18 @@ TEST_F(AppTest, AFileThatCannotBeReadLeavesAnEmptyUnnamedProject) {
         {"cut.prj", ProjectBytes(3, false).left(40),
          "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
     };
-    MainWindow& w = Start();
+    MainWindow& w = Start("zenvarit40", {}, FakeLinks(log));
     for (const auto& c : cases) {
         errors.clear();
+        log.calls.clear();
         if (!c.bytes.isEmpty()) WriteFile(Path(c.name), c.bytes);
         EXPECT_FALSE(w.OpenProject(Path(c.name))) << c.name;
         EXPECT_EQ(w.MainSheet().ObjectCount(), 0) << c.name;
         EXPECT_EQ(w.CurrentFileName(), "") << c.name;
         EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0");
+        // The empty project's panel is shown, as for a new project, not left hidden.
+        const QStringList panelShown = log.calls.filter(QRegularExpression("^fp (show|hide)$"));
+        EXPECT_EQ(panelShown.isEmpty() ? QString() : panelShown.last(), "fp show") << c.name;
         ASSERT_EQ(errors.size(), 1) << c.name;
         // The box speaks the user's language: the reason is short and holds no words of the reader.
         EXPECT_TRUE(errors[0].startsWith("Die Datei \"" + Path(c.name) + "\" kann nicht gelesen werden:\n" +

@@ -35,8 +35,10 @@ fi
 
 # Then a private X server, inside that network when the case has one: the server is reached
 # through its abstract socket, which belongs to the network it was started in.
+# A case about held keys has the server repeat a held key as a keyboard does.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     export ZEN_E2E_INSIDE_X=1
+    case $case_name in held_key_steps_once) exec "$here/with_display.sh" --auto-repeat "$0" "$@" ;; esac
     exec "$here/with_display.sh" "$0" "$@"
 fi
 
@@ -223,6 +225,21 @@ window_shown() {
     wait_for 'id=$(xdotool search --onlyvisible --name "$pattern" | head -1); [ -n "$id" ]' "$2"
     echo "$id"
     [ -n "$id" ]
+}
+
+# Waits until the program has handled what the window $1 was sent and what that asked for
+# (a dialog to open, a key to reach its elements); fails when it gives no answer within 30 s.
+settle() {
+    printf 'settle %s 30000\n' "$1" | "${ZEN_CRAWL_X:?the X helper}" serve "$pid" | grep -q '^no answer' && return 1
+    return 0
+}
+
+# How many dialogs the program shows, and the first of them (empty when there is none).
+dialogs_shown() {
+    "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog"' | wc -l
+}
+first_dialog() {
+    "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog" { print $1; exit }'
 }
 
 # Gives the window $1 the keyboard: activated where the window manager lets it, else focused.
@@ -1849,6 +1866,65 @@ example_texts)
     else
         fail "no side file"
     fi
+    ;;
+
+held_key_steps_once)
+    # The example of the operator elements running on a server that repeats a held key: U, the
+    # thumbwheel's "= INC" hotkey, held down for 3 s steps the wheel once however busy the run
+    # keeps the program, and a second press after the release steps it again. At SIGTERM the
+    # side file holds the counter behind the wheel at 2.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
+    side="$work/EINSTELLER_Default.set"
+    start_example "Einsteller.prj"
+    if focused_panel "Einsteller"; then
+        xdotool keydown u
+        sleep 3
+        xdotool keyup u
+        settle "$panel" || fail "the program did not answer after the held key"
+        xdotool key u
+        settle "$panel" || fail "the program did not answer after the second press"
+    fi
+    end_program "$pid"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" MAIN.ZBIN1 Z)
+        [ "$value" = 2 ] || fail "the counter behind the wheel holds \"$value\", not 2 (one step for the held key, one for the press)"
+    else
+        fail "no side file"
+    fi
+    ;;
+
+panel_key_opens_one_dialog)
+    # The text example running, its panel focused: F7 opens the panel's properties and F2 the
+    # dialog that saves its settings, each once: once it is left with Escape, no second one
+    # follows.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Texte.prj" "$work/"
+    start_example "Texte.prj"
+    if focused_panel "Texte"; then
+        for key in F7 F2; do
+            xdotool key "$key"
+            if wait_for '[ "$(dialogs_shown)" -ge 1 ]' 30; then
+                settle "$panel" || fail "$key: the program did not answer with its dialog open"
+                [ "$(dialogs_shown)" = 1 ] || fail "$key: $(dialogs_shown) dialogs are shown"
+                # Every dialog shown is left with Escape, the next one only once the one before
+                # has gone; there must be one.
+                count=0
+                while dialog=$(first_dialog) && [ -n "$dialog" ] && [ "$count" -lt 5 ]; do
+                    count=$((count + 1))
+                    focus_window "$dialog" || true
+                    xdotool key Escape
+                    wait_for '[ "$(first_dialog)" != "$dialog" ]' 30 || fail "$key: the dialog did not close"
+                    settle "$panel" || fail "$key: the program did not answer after Escape"
+                done
+                [ "$count" = 1 ] || fail "$key: $count dialogs opened one after the other"
+            else
+                fail "$key: no dialog opened"
+            fi
+            focus_window "$panel" || true
+        done
+    fi
+    end_program "$pid"
     ;;
 
 example_projector)
