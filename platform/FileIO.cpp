@@ -187,8 +187,12 @@ int NameGateError(const QString& path, const OpenedName& name, NameRule rule, co
 }
 
 int OpenGatedForReading(const QString& path, NameRule rule) {
+    return OpenGatedForReading(path, rule, ProjectFolder);
+}
+
+int OpenGatedForReading(const QString& path, NameRule rule, const QString& projectFolder) {
     const OpenedName name(path);
-    if (const int error = NameGateError(path, name, rule)) {
+    if (const int error = NameGateError(path, name, rule, projectFolder)) {
         errno = error;
         return -1;
     }
