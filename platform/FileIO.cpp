@@ -201,6 +201,16 @@ int OpenGatedForReading(const QString& path, NameRule rule, const QString& proje
     return name.OpenForReading();
 }
 
+QString GatedFilePath(const QString& path, NameRule rule) {
+    const int fd = OpenGatedForReading(path, rule);
+    if (fd < 0) return QString();
+    const QString real = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+    const int error = real.isEmpty() ? ENOENT : 0;
+    ::close(fd);
+    errno = error;
+    return real;
+}
+
 FilePieces::FilePieces(const QString& path, NameRule rule) {
     fd_ = OpenGatedForReading(path, rule);
     if (fd_ < 0) {
