@@ -119,21 +119,21 @@ inline bool WriteEndlessPlaylist(const QString& path) {
            f.write("#EXTM3U\n#EXT-X-TARGETDURATION:100000\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:100000,\nlive.ts\n") > 0;
 }
 
-// A master playlist naming a variant playlist eight times, every line of both ended by a NUL
-// byte; the variant has `variantBytes` of segment entries.
+// A master playlist naming eight times (by its absolute name) a variant playlist beside it of
+// `variantBytes` of segment entries: the first line of each ends with a line feed, every other
+// line with a NUL byte, which the library takes for the end of a line as well.
 inline bool WriteNulMasterPlaylist(const QString& path, qint64 variantBytes) {
-    const QDir dir = QFileInfo(path).dir();
-    QByteArray master("#EXTM3U");
-    master += '\0';
-    for (int i = 0; i < 8; ++i) master += QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1") + '\0' + "variant.m3u8" + '\0';
-    QByteArray variant("#EXTM3U");
-    variant += '\0';
+    const QString variantPath = QFileInfo(path).dir().absoluteFilePath(QStringLiteral("variant.m3u8"));
+    QByteArray master("#EXTM3U\n");
+    for (int i = 0; i < 8; ++i)
+        master += QByteArray("#EXT-X-STREAM-INF:BANDWIDTH=1") + '\0' + QFile::encodeName(variantPath) + '\0';
+    QByteArray variant("#EXTM3U\n");
     variant += QByteArray("#EXT-X-TARGETDURATION:1") + '\0';
     const QByteArray entry = QByteArray("#EXTINF:1,") + '\0' + "s.ts" + '\0';
     variant.reserve(qsizetype(variantBytes) + entry.size());
     while (variant.size() < variantBytes) variant += entry;
     variant += QByteArray("#EXT-X-ENDLIST") + '\0';
-    QFile m(path), v(dir.filePath(QStringLiteral("variant.m3u8")));
+    QFile m(path), v(variantPath);
     return m.open(QIODevice::WriteOnly) && m.write(master) == master.size() && v.open(QIODevice::WriteOnly) &&
            v.write(variant) == variant.size();
 }
