@@ -28,6 +28,7 @@
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
 #include "components/digital/Memories.h"
+#include "core/services/Files.h"
 #include "core/services/Globals.h"
 #include "core/sheet/ActiveContent.h"
 #include "core/sheet/NeighbourServices.h"
@@ -455,6 +456,44 @@ TEST_F(NameGate, TheBuildAsksAboutHiddenFilesAndCopiesThemOnlyWhenAgreed) {
     }
 }
 
+// A picture decoded once is shared by every element that shows the same file: a name the gate
+// refuses gets nothing of it, whatever another name of that file holds.
+TEST_F(NameGate, APictureHeldForOneNameIsNotShownForANameTheGateRefuses) {
+    QByteArray bmp;
+    {
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "BMP"));
+    }
+    Put(Path("outside/pic.bmp"), bmp);
+    Put(Path("home/pic.bmp"), bmp);
+    // Another name of the same file: a link out of the project's folder, a hidden hard link.
+    ASSERT_TRUE(QFile::link(Path("outside/pic.bmp"), Path("home/out_pic.bmp")));
+    ASSERT_EQ(::link(QFile::encodeName(Path("home/pic.bmp")).constData(),
+                     QFile::encodeName(Path("home/.pic.bmp")).constData()),
+              0);
+    LanguageScope german(0);
+    const struct {
+        const char* held;
+        const char* refused;
+        int error;
+    } rows[] = {
+        {"outside/pic.bmp", "home/out_pic.bmp", kLinkOutOfFolder},
+        {"home/pic.bmp", "home/.pic.bmp", kHiddenName},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.refused);
+        // Held, as an element showing it holds it.
+        const QImage held = LoadPictureFile(Path(r.held));
+        ASSERT_FALSE(held.isNull());
+        QString error;
+        EXPECT_TRUE(LoadPictureFile(Path(r.refused), &error).isNull());
+        EXPECT_EQ(error, FileErrorText(r.error));
+    }
+}
+
 // A place that writes a file the project names: it writes `name`.
 struct Writer {
     const char* place;
@@ -674,7 +713,7 @@ TEST_F(NameGate, HostileContentIsRefusedWithinItsBounds) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(row.make(Path("home")));
-        EXPECT_EQ(row.check(Path("home")), QString());
+        EXPECT_EQ(row.check(Path("home")).toStdString(), "");
         EXPECT_EQ(PictureBytesInUse(), 0);
     }
     SetPictureBudget(budget);
