@@ -45,6 +45,7 @@
 #include "support/ComponentBench.h"
 #include "support/FakeSmtpServer.h"
 #include "support/MediaFiles.h"
+#include "support/MediumWait.h"
 #include "support/NonRegularFiles.h"
 #include "support/TreeSnapshot.h"
 
@@ -79,36 +80,10 @@ bool Hidden(Kind kind) {
     return kind == Kind::HiddenFolder || kind == Kind::HiddenFile;
 }
 
-// Waits until `done` holds or `ms` have passed: whether it holds.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// The state of `stream` once it is ready or failed (or after `ms`).
-MediumStream::State Settled(const MediumStream& stream, int ms) {
-    WaitFor(
-        [&] {
-            const MediumStream::State s = stream.Snapshot();
-            return s.Ready || s.Failure != MediumFailure::None;
-        },
-        ms);
-    return stream.Snapshot();
-}
-
 // A medium played as the media player plays it, for the project in ProjectFolder: its state
 // once ready or failed.
 MediumStream::State MediumState(const QString& name, int ms = 20000) {
-    MediumStream::Settings settings;
-    settings.File = name;
-    settings.ProjectFolder = ProjectFolder;
-    settings.Display = QSize(32, 24);
-    MediumStream stream(settings, [] {});
+    MediumStream stream(MediumSettings(name, ProjectFolder), [] {});
     return Settled(stream, ms);
 }
 

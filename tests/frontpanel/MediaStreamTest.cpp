@@ -17,40 +17,11 @@
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
 #include "support/MediaFiles.h"
+#include "support/MediumWait.h"
 #include "support/NonRegularFiles.h"
 #include "support/ToneWav.h"
 
 namespace {
-
-// Waits until `done` holds or `ms` have passed: whether it holds.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// The stream's state once it is ready or failed (or after `ms`).
-MediumStream::State Settled(const MediumStream& stream, int ms = 20000) {
-    WaitFor(
-        [&] {
-            const MediumStream::State s = stream.Snapshot();
-            return s.Ready || s.Failure != MediumFailure::None;
-        },
-        ms);
-    return stream.Snapshot();
-}
-
-MediumStream::Settings SettingsFor(const QString& file, const QString& projectFolder) {
-    MediumStream::Settings settings;
-    settings.File = file;
-    settings.ProjectFolder = projectFolder;
-    settings.Display = QSize(32, 24);
-    return settings;
-}
 
 void Write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -123,7 +94,7 @@ TEST(MediaStream, OnlyAMediumOfOneFileThatPassesTheGatePlays) {
         SCOPED_TRACE(r.what);
         if (!r.text.isEmpty()) Write(at(r.file), r.text);
         BlockGuard guard(at("fifo.wav"));
-        MediumStream stream(SettingsFor(at(r.file), project), [] {});
+        MediumStream stream(MediumSettings(at(r.file), project), [] {});
         QElapsedTimer t;
         t.start();
         const MediumStream::State state = Settled(stream);
@@ -162,7 +133,7 @@ TEST(MediaStream, TheRefusalNamesTheFileAndTellsWhyInTheLanguageInUse) {
         EXPECT_EQ(MediumFailureText(QStringLiteral("/p/.x.wav"), state), QString::fromUtf8(r.text));
     }
     // What the stream itself reports for such a name.
-    MediumStream stream(SettingsFor(hidden, dir.path()), [] {});
+    MediumStream stream(MediumSettings(hidden, dir.path()), [] {});
     LanguageScope german(0);
     EXPECT_EQ(MediumFailureText(hidden, Settled(stream)),
               QStringLiteral("Das Medium \"%1\" kann nicht abgespielt werden: Der Name bezeichnet eine versteckte "
@@ -178,7 +149,7 @@ TEST(MediaStream, AVideoShowsThePictureAtItsMiddleAndPlaysOnInItsTime) {
     colours.resize(10, QColor(Qt::blue));
     ASSERT_TRUE(WriteColourVideo(file, colours, QSize(64, 48), 10));
     int changes = 0;
-    MediumStream stream(SettingsFor(file, dir.path()), [&changes] { ++changes; });
+    MediumStream stream(MediumSettings(file, dir.path()), [&changes] { ++changes; });
     const MediumStream::State state = Settled(stream);
     ASSERT_TRUE(state.Ready) << int(state.Failure);
     EXPECT_TRUE(state.HasVideo);
@@ -207,7 +178,7 @@ TEST(MediaStream, ASoundPlaysFromWhereItStandsStopsThereAndEndsAtItsEnd) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(WriteToneWav(file, 1.0, 440));
-    MediumStream::Settings settings = SettingsFor(file, dir.path());
+    MediumStream::Settings settings = MediumSettings(file, dir.path());
     settings.StartAt = 0;
     MediumStream stream(settings, [] {});
     ASSERT_TRUE(Settled(stream).Ready);
@@ -231,7 +202,7 @@ TEST(MediaStream, AskedBeforeItIsReadyAMoveAndAPlayAreDoneOnceItIs) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(WriteToneWav(file, 1.0, 440));
-    MediumStream stream(SettingsFor(file, dir.path()), [] {});
+    MediumStream stream(MediumSettings(file, dir.path()), [] {});
     stream.Seek(0.75);
     stream.Play();
     EXPECT_TRUE(WaitFor([&] { return !stream.Snapshot().Playing && stream.PositionMs() == 1000; }, 10000));
@@ -245,7 +216,7 @@ TEST(MediaStream, LettingAStreamGoNeverWaitsAndItsThreadEnds) {
     ASSERT_TRUE(WriteZeroWave(file, qint64(64) << 30));
     const int before = MediumStream::RunningThreads();
     {
-        auto stream = std::make_unique<MediumStream>(SettingsFor(file, dir.path()), [] {});
+        auto stream = std::make_unique<MediumStream>(MediumSettings(file, dir.path()), [] {});
         ASSERT_TRUE(WaitFor([&] { return MediumStream::RunningThreads() > before; }, 10000));
         // The library is busy with the zeros now.
         QThread::msleep(200);
