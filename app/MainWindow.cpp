@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -278,8 +279,12 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     ApplyLanguageCaptions();
 
     RuntimeMode = !IsEditorExecutable(options_.ExecutablePath);
-    if (RuntimeMode && QFile::exists(QStringLiteral("ICON.ICO")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+    // A stand-alone application's icon lies in its working folder, which holds its project:
+    // it passes the gate judged there and is read as every picture is.
+    if (RuntimeMode) {
+        const QImage icon = IconFilePicture(QDir::current().filePath(QStringLiteral("ICON.ICO")), QDir::currentPath());
+        if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
     AppFolder = exeFolder;
     if (!RuntimeMode) ShowSplash();
 

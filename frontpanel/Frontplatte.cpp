@@ -24,9 +24,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cerrno>
 #include <cmath>
 
 #include "core/print/PreviewDlg.h"
+#include "core/services/Files.h"
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
@@ -187,6 +189,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
         return QFileDialog::getOpenFileName(this, QString(), ProjectFolder, SettingsFileFilter(), nullptr,
                                             QFileDialog::DontUseNativeDialog);
     };
+    OpenHelpDocument = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     ExecPrintPreview = [](TPreviewDlg& dialog) { return dialog.exec(); };
     AskPrintFileName = [this] {
         return QFileDialog::getSaveFileName(this, QString(), ProjectFolder, QStringLiteral("PDF (*.pdf)"), nullptr,
@@ -799,10 +802,20 @@ void TFrontplatte::HelpBtnClick() {
         return;
     }
     if (const QString local = CopyInProgramFolder(Options.HelpFile); !local.isEmpty()) Options.HelpFile = local;
-    if (Options.HelpFile.isEmpty()) return;
-    const QFileInfo info(Options.HelpFile);
-    if (!info.isFile() || !IsHelpDocument(Options.HelpFile)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (Options.HelpFile.isEmpty() || !IsHelpDocument(Options.HelpFile)) return;
+    // The name a project gives passes the gate; the desktop is given where the file the gate
+    // opened really lies.
+    const QString file = GatedFilePath(QFileInfo(Options.HelpFile).absoluteFilePath());
+    const int refused = file.isEmpty() ? errno : 0;
+    if (!file.isEmpty()) {
+        OpenHelpDocument(file);
+    } else if (refused != ENOENT && refused != ENOTDIR) {
+        // A missing file is one the desktop could not open either; a refused one is told.
+        ShowMessage(tr3("Die Hilfedatei \"%1\" wird nicht geöffnet: %2", "The help file \"%1\" is not opened: %2",
+                        "Le fichier d´aide \"%1\" n´est pas ouvert : %2")
+                        .arg(Options.HelpFile, FileErrorText(refused)),
+                    windowTitle());
+    }
 }
 
 void TFrontplatte::SetBounds(const QRect& bounds) {
@@ -818,12 +831,8 @@ void TFrontplatte::SetBounds(const QRect& bounds) {
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
     if (const QString local = CopyInProgramFolder(name); !local.isEmpty()) path = local;
-    // No name, no icon of its own: a picture is read only from a file that exists (reading an
-    // empty name warns on the console at every start).
-    const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
-    QString error;
-    const QImage image = isFile ? LoadPictureFile(path, &error, PictureFormat::ByContent) : QImage();
-    if (isFile && image.isNull() && !error.isEmpty()) ReportUnreadablePicture(path, error);
+    // No name, no icon of its own; the file passes the gate.
+    const QImage image = name.isEmpty() ? QImage() : IconFilePicture(path, ProjectFolder);
     if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;

@@ -80,6 +80,8 @@ public:
     std::function<int(TPreviewDlg& dialog)> ExecPrintPreview;
     // The PDF file a printout goes to when no printer is installed; empty for Cancel.
     std::function<QString()> AskPrintFileName;
+    // Hands the help document `file` (a path without links) to the desktop.
+    std::function<void(const QString& file)> OpenHelpDocument;
 
     // ---- operations ----
     void ClearPanel();
@@ -126,6 +128,9 @@ public:
     void SaveBtnClick();
     void OpenBtnClick();
     void LoadSettingsFile(const QString& fileName);
+    // In run mode the project's help file, through the gate, to the desktop; in edit mode the
+    // program's help.
+    void HelpBtnClick();
 
     // ---- copy and print ----
     // The window's client area as the copy and the printout show it.
@@ -159,7 +164,6 @@ private:
     void ClickIfVisible(const QString& name, const std::function<void()>& action);
     void GridButtonClick(int step);
     void MoveButtonClick(int tag);
-    void HelpBtnClick();
     void Timer1Timer();
     void SwapPages(int a, int b);
     int ElementsOnPage(int page) const;

@@ -24,7 +24,7 @@ export ZEN_SIMULATED_PORTS=1
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood | crawl) own_network=1 ;;
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | tcp_server_under_a_flood | crawl) own_network=1 ;;
 *) own_network="" ;;
 esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
@@ -513,6 +513,33 @@ end_before_the_cap() {
     echo "$3: exit code $code after $took ms"
     [ "$code" -eq 0 ] || fail "$3: exit code $code"
     [ "$took" -le 10000 ] || fail "$3: $2 took $took ms"
+}
+
+# Opens the file menu of the window $1 with its key, as a user does, and measures how long the
+# menu takes to show (took, in ms; empty when it never shows within 10 s); then closes it.
+# Succeeds when it showed within $2 ms.
+menu_answers_within() {
+    local main=$1 limit=$2 before started
+    focus_window "$main" || true
+    sleep 0.5
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+    started=$(date +%s%N)
+    xdotool key --clearmodifiers alt+d
+    took=""
+    while [ $((($(date +%s%N) - started) / 1000000)) -lt 10000 ]; do
+        if [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$before" ]; then
+            took=$((($(date +%s%N) - started) / 1000000))
+            break
+        fi
+        sleep 0.02
+    done
+    xdotool key Escape
+    [ -n "$took" ] && [ "$took" -le "$limit" ]
+}
+
+# The most memory the running program $1 has held, in kB.
+peak_memory() {
+    awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0
 }
 
 # Writes "$work/Projektor.prj": the projector example, its media player naming the medium $1
@@ -4438,6 +4465,46 @@ media_manifest_with_a_fifo_segment)
     done
     ;;
 
+media_that_holds_the_library)
+    # The projector example whose medium is each of three files that held the window for good
+    # or filled the memory while the media library opened them in the window's thread: a live
+    # HLS playlist that never ends (one empty segment of 100,000 s, no end tag), a wave file
+    # whose valid header of 44 bytes is followed by 100 GB of zeros (sparse), and a master
+    # playlist naming eight times a variant of 16 MB whose lines (but its first) end with NUL
+    # bytes, which the library reads as the ends of lines. 15 s after the project is shown the
+    # window answers its file menu's key within a second, SIGTERM ends the program within 5 s
+    # by its own close, and the program never held 700 MB.
+    make_program_folder zenvarit40
+    printf '#EXTM3U\n#EXT-X-TARGETDURATION:100000\n#EXTINF:100000,\nlive.ts\n' >"$work/live.m3u8"
+    : >"$work/live.ts"
+    perl -e 'binmode STDOUT; print "RIFF", pack("V", 40), "WAVEfmt ", pack("VvvVVvv", 16, 1, 1, 8000, 16000, 2, 16),
+        "data", pack("V", 4)' >"$work/zeros.wav"
+    truncate -s 100G "$work/zeros.wav"
+    # The first line of each playlist ends with a line feed, every other line with a NUL byte.
+    perl -e 'binmode STDOUT; print "#EXTM3U\n", ("#EXT-X-STREAM-INF:BANDWIDTH=1\0$ARGV[0]/variant.m3u8\0") x 8' \
+        "$work" >"$work/master.m3u8"
+    perl -e 'binmode STDOUT; my $entry = "#EXTINF:1,\0s.ts\0"; print "#EXTM3U\n#EXT-X-TARGETDURATION:1\0",
+        $entry x int(16 * 1024 * 1024 / length $entry), "#EXT-X-ENDLIST\0"' >"$work/variant.m3u8"
+    for name in live.m3u8 zeros.wav master.m3u8; do
+        projector_naming "$name" || continue
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
+        pid=$!
+        if main=$(window_shown '^Zenvarit 4.0 - ' 60) && window_shown '^Projektor$' 60 >/dev/null; then
+            sleep 15
+            menu_answers_within "$main" 1000 || fail "$name: the file menu showed ${took:+after $took ms}${took:-never}"
+            echo "$name: the file menu showed after $took ms"
+        else
+            fail "$name: the project did not open"
+        fi
+        peak=$(peak_memory "$pid")
+        echo "$name: the program held at most $((peak / 1024)) MB"
+        [ "$peak" -lt $((700 * 1024)) ] || fail "$name: the program held $((peak / 1024)) MB"
+        end_before_the_cap "$pid" TERM "$name"
+        [ "$took" -le 5000 ] || fail "$name: SIGTERM took $took ms"
+        ! grep -q "did not end in time" "$work/errors" || fail "$name: the guard ended the program: the close was held"
+    done
+    ;;
+
 signal_during_a_long_load)
     # A project of 2,000,000 labels (206 MB, generated here from "Two labels.prj"): SIGTERM
     # while the program reads it ends the program within seconds with exit code 0 by its own close
@@ -4591,6 +4658,55 @@ mail_project_asks)
     end_program "$pid" "run: exit code"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
+    ;;
+
+mail_attachment_links_out)
+    # An e-mail component whose attachment "Messdaten.csv" is a link to a file outside the
+    # project's folder, mailed at every clock edge to a fake server on the loopback: the run
+    # question names where the attachment leads (its entry, copied from the list, names the
+    # outside file and the link, and that it is not sent); after "Ausführen" mails reach the
+    # server, and none of them carries a byte of the outside file.
+    make_program_folder zenvarit40
+    smtp=${ZEN_FAKE_SMTP:?the fake mail server}
+    clipboard=${ZEN_CLIPBOARD_TEXT:?the clipboard reader}
+    log="$work/smtp.log"
+    mkdir -p "$work/proj" "$work/elsewhere"
+    cp "$here/fixtures/Mail attachment.prj" "$work/proj/Mail.prj"
+    printf 'GEHEIM-%04d;Kontostand\n' $(seq 1 40) >"$work/elsewhere/secret.csv"
+    ln -s "$work/elsewhere/secret.csv" "$work/proj/Messdaten.csv"
+    "$smtp" 2525 "$log" &
+    server=$!
+    wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
+    (cd "$work/proj" && exec "$work/prog/zenvarit40" "$work/proj/Mail.prj" /RUN 2>"$work/errors") &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        # The list's entry, made current by a click, copied as text.
+        eval "$(xdotool getwindowgeometry --shell "$dialog")"
+        xdotool mousemove --window "$dialog" $((WIDTH / 2)) 60 click 1
+        sleep 0.5
+        xdotool key ctrl+c
+        sleep 0.5
+        entry=$("$clipboard")
+        echo "the entry: $entry"
+        case $entry in
+        *"$work/elsewhere/secret.csv (über den Link $work/proj/Messdaten.csv) (wird nicht gesendet:"*) ;;
+        *) fail "the question does not name where the attachment leads: $entry" ;;
+        esac
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "the mail project did not ask"
+    fi
+    wait_for 'grep -q "Messdaten im Anhang" "$log"' 30 || fail "no mail reached the server after Ausführen"
+    sleep 2
+    end_program "$pid" "run: exit code"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    secret=$(head -c 57 "$work/elsewhere/secret.csv" | base64 -w0 | head -c 40)
+    ! grep -q "GEHEIM" "$log" || fail "the outside file's bytes reached the server as they stand"
+    ! grep -qF "$secret" "$log" || fail "the outside file's bytes reached the server in Base64"
+    ! grep -q "filename=" "$log" || fail "a mail carried an attachment: $(grep filename= "$log" | head -3)"
     ;;
 
 mail_to_a_silent_server)
