@@ -10,8 +10,10 @@
 #include "core/model/Segment.h"
 #include "core/model/TestComponents.h"
 #include "core/model/Text.h"
+#include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/WireOracle.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 
@@ -59,6 +61,15 @@ TestGate* PlaceGate(TPlatine& sheet, QPoint at, int inputs, int outputs) {
     sheet.AddPinStubs(*g);
     g->SetSelected(false);
     return g;
+}
+
+// A wire as a file holds it: appended as it stands, not tidied.
+void StoredWire(TPlatine& sheet, QPoint a, QPoint b) {
+    auto w = MakeObject<TSegment>();
+    w->StartPoint = a;
+    w->EndPoint = b;
+    w->Normalize();
+    sheet.AppendObject(std::move(w));
 }
 
 // Deleting the selection as the sheet's delete command does it.
@@ -116,6 +127,39 @@ TEST(WireEdits, DrawnWiresTakeTheNormalForm) {
         for (const auto& [a, b] : c.drawn) sheet.AddWire(a, b);
         EXPECT_EQ(Wires(sheet), c.expected);
         EXPECT_TRUE(sheet.WireList.empty());
+    }
+}
+
+// A file holds wires as they were saved, in normal form or not; opening tidies the sheet it
+// read, where every object stands selected, as a whole.
+TEST(WireEdits, ASheetReadIsTidiedAsAWholeAndTidyingAgainChangesNothing) {
+    ClassRegistry registry;
+    registerCoreClasses(registry);
+    const WireEditCase cases[] = {
+        {"overlapping", {{{0, 0}, {100, 0}}, {{50, 0}, {150, 0}}}, {{0, 0, 150, 0}}},
+        {"end to end", {{{0, 0}, {100, 0}}, {{100, 0}, {200, 0}}}, {{0, 0, 200, 0}}},
+        {"end inside a wire: split with a dot",
+         {{{0, 0}, {200, 0}}, {{100, 0}, {100, 100}}},
+         {{0, 0, 100, 0, false, true}, {100, 0, 100, 100, true, false}, {100, 0, 200, 0, true, false}}},
+        {"crossing without an end: no contact",
+         {{{0, 0}, {200, 0}}, {{100, -100}, {100, 100}}},
+         {{0, 0, 200, 0}, {100, -100, 100, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlatine saved;
+        for (const auto& [a, b] : c.drawn) StoredWire(saved, a, b);
+        ValueWriter w(StreamKind::Memory);
+        saved.WriteSheet(w, false);
+        TPlatine sheet;
+        sheet.Registry = &registry;
+        ValueReader r(w.Data(), StreamKind::Memory, kFormatVersion);
+        sheet.ReadSheet(r);
+        sheet.NormalizeReadSheet();
+        EXPECT_EQ(Wires(sheet), c.expected);
+        EXPECT_EQ(sheet.SelectedCount(), 0);
+        sheet.NormalizeAllWires();
+        EXPECT_EQ(Wires(sheet), c.expected) << "tidied again";
     }
 }
 
@@ -405,6 +449,20 @@ TEST(WireNormaliser, NormalizeAllMatchesThePairWalk) {
         wire_oracle::NormalizeAllWires(s.plain);
         s.Retag();
         ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain));
+    }
+}
+
+TEST(WireNormaliser, NormalizeAllTwiceChangesNothing) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        SheetPair s;
+        s.Build(seed, 25, 250);
+        s.fast.NormalizeAllWires();
+        s.Retag();
+        const std::vector<Row> once = Snapshot(s.fast);
+        s.fast.NormalizeAllWires();
+        s.Retag();
+        ASSERT_EQ(Snapshot(s.fast), once);
     }
 }
 
