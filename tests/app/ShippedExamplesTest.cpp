@@ -102,14 +102,22 @@ std::string Text(const QRect& r) {
         .toStdString();
 }
 
+// The editor with its front panel, and the shipped examples' names.
+class ShippedExamplesTest : public AppTest {
+protected:
+    MainWindow& StartEditor() {
+        AppLinks links;
+        links.FrontPanel = CreateFrontPanelLink();
+        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
+    }
+    const QDir shipped{ShippedExampleFolder()};
+    const QStringList files = shipped.entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name);
+};
+
 }  // namespace
 
-TEST_F(AppTest, ShippedExamplesHaveStraightWiresPinsOnTheGridAndLabelsClearOfTheParts) {
-    AppLinks links;
-    links.FrontPanel = CreateFrontPanelLink();
-    MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    const QDir shipped(ShippedExampleFolder());
-    const QStringList files = shipped.entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name);
+TEST_F(ShippedExamplesTest, StraightWiresPinsOnTheGridAndLabelsClearOfTheParts) {
+    MainWindow& w = StartEditor();
     ASSERT_GE(files.size(), 30) << shipped.path().toStdString();
     QImage canvas(8, 8, QImage::Format_RGB32);
     for (const QString& file : files) {
@@ -163,12 +171,8 @@ TEST_F(AppTest, ShippedExamplesHaveStraightWiresPinsOnTheGridAndLabelsClearOfThe
 
 // What a project's wiring means is settled when it is opened: tidying it again, or deleting a
 // component elsewhere, leaves every other pin on the net it had.
-TEST_F(AppTest, ShippedExamplesKeepTheirNetsThroughTidyingAndDeletingAComponent) {
-    AppLinks links;
-    links.FrontPanel = CreateFrontPanelLink();
-    MainWindow& w = Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    const QDir shipped(ShippedExampleFolder());
-    const QStringList files = shipped.entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name);
+TEST_F(ShippedExamplesTest, NetsKeptThroughTidyingAndDeletingAComponent) {
+    MainWindow& w = StartEditor();
     ASSERT_GE(files.size(), 30) << shipped.path().toStdString();
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());

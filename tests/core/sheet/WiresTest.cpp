@@ -12,6 +12,7 @@
 #include "core/model/Text.h"
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/ProbeComponent.h"
 #include "core/sheet/WireOracle.h"
 #include "core/stream/ValueStream.h"
 
@@ -61,15 +62,6 @@ TestGate* PlaceGate(TPlatine& sheet, QPoint at, int inputs, int outputs) {
     sheet.AddPinStubs(*g);
     g->SetSelected(false);
     return g;
-}
-
-// A wire as a file holds it: appended as it stands, not tidied.
-void StoredWire(TPlatine& sheet, QPoint a, QPoint b) {
-    auto w = MakeObject<TSegment>();
-    w->StartPoint = a;
-    w->EndPoint = b;
-    w->Normalize();
-    sheet.AppendObject(std::move(w));
 }
 
 // Deleting the selection as the sheet's delete command does it.
@@ -148,7 +140,8 @@ TEST(WireEdits, ASheetReadIsTidiedAsAWholeAndTidyingAgainChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TPlatine saved;
-        for (const auto& [a, b] : c.drawn) StoredWire(saved, a, b);
+        // As a file holds them: appended as they stand, not tidied.
+        for (const auto& [a, b] : c.drawn) CircuitBuilder::Wire(saved, a, b);
         ValueWriter w(StreamKind::Memory);
         saved.WriteSheet(w, false);
         TPlatine sheet;
@@ -440,7 +433,7 @@ struct SheetPair {
 
 }  // namespace
 
-TEST(WireNormaliser, NormalizeAllMatchesThePairWalk) {
+TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         SheetPair s;
@@ -448,21 +441,11 @@ TEST(WireNormaliser, NormalizeAllMatchesThePairWalk) {
         s.fast.NormalizeAllWires();
         wire_oracle::NormalizeAllWires(s.plain);
         s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain));
-    }
-}
-
-TEST(WireNormaliser, NormalizeAllTwiceChangesNothing) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE(seed);
-        SheetPair s;
-        s.Build(seed, 25, 250);
-        s.fast.NormalizeAllWires();
-        s.Retag();
         const std::vector<Row> once = Snapshot(s.fast);
+        ASSERT_EQ(once, Snapshot(s.plain));
         s.fast.NormalizeAllWires();
         s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), once);
+        ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
     }
 }
 
