@@ -21,7 +21,7 @@
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
 #include "core/stream/ValueStream.h"
-#include "frontpanel/PanelLink.h"
+#include "support/PanelExamples.h"
 #include "support/SheetNets.h"
 
 namespace {
@@ -103,13 +103,8 @@ std::string Text(const QRect& r) {
 }
 
 // The editor with its front panel, and the shipped examples' names.
-class ShippedExamplesTest : public AppTest {
+class ShippedExamplesTest : public PanelExampleTest {
 protected:
-    MainWindow& StartEditor() {
-        AppLinks links;
-        links.FrontPanel = CreateFrontPanelLink();
-        return Start(QStringLiteral("zenvarit40"), {}, std::move(links));
-    }
     const QDir shipped{ShippedExampleFolder()};
     const QStringList files = shipped.entryList({QStringLiteral("*.prj")}, QDir::Files, QDir::Name);
 };
@@ -117,7 +112,7 @@ protected:
 }  // namespace
 
 TEST_F(ShippedExamplesTest, StraightWiresPinsOnTheGridAndLabelsClearOfTheParts) {
-    MainWindow& w = StartEditor();
+    MainWindow& w = StartWithPanel();
     ASSERT_GE(files.size(), 30) << shipped.path().toStdString();
     QImage canvas(8, 8, QImage::Format_RGB32);
     for (const QString& file : files) {
@@ -172,7 +167,7 @@ TEST_F(ShippedExamplesTest, StraightWiresPinsOnTheGridAndLabelsClearOfTheParts) 
 // What a project's wiring means is settled when it is opened: tidying it again, or deleting a
 // component elsewhere, leaves every other pin on the net it had.
 TEST_F(ShippedExamplesTest, NetsKeptThroughTidyingAndDeletingAComponent) {
-    MainWindow& w = StartEditor();
+    MainWindow& w = StartWithPanel();
     ASSERT_GE(files.size(), 30) << shipped.path().toStdString();
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
