@@ -690,6 +690,14 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     EXPECT_EQ(counter.Count, 1);
     EXPECT_EQ(lit(8, 4), QStringLiteral("0001"));
     EXPECT_EQ(rgb.RGBFarbe(), TColor(0x00FFFF)) << "X and Y at full, not held";
+    // The wheel turned back counts down: its clock and U/D reach the counter apart.
+    wheel.StepUp();
+    ASSERT_TRUE(Settle(sheet, 30));
+    EXPECT_EQ(lit(8, 4), QStringLiteral("0010"));
+    wheel.StepDown();
+    ASSERT_TRUE(Settle(sheet, 30));
+    EXPECT_EQ(counter.Count, 1);
+    EXPECT_EQ(lit(8, 4), QStringLiteral("0001"));
     // Held with the mouse: blue joins.
     QWidget* knob = joystick.Knob();
     QTest::mousePress(knob, Qt::LeftButton, {}, knob->rect().center());
