@@ -1527,9 +1527,8 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
                 QGuiApplication::setApplicationDisplayName(panel.Caption());
         }
         yieldToClose();
-        mainSheet_->NormalizeAllWires();
+        mainSheet_->NormalizeReadSheet();
         yieldToClose();
-        mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
         if (!RuntimeMode)
