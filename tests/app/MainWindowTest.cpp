@@ -31,6 +31,7 @@
 #include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
 #include "platform/AppPaths.h"
 #include "platform/CloseBySignal.h"
 #include "support/SheetNets.h"
@@ -108,6 +109,24 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
     EXPECT_EQ(back.ReadString("HAUPTFENSTER", "MAX", {}), "0");
     EXPECT_EQ(back.ReadString("DIRECTORIES", "PROJECTS", {}), folder.path() + u'/');
     EXPECT_EQ(back.ReadString("History", "D1", {}), "/p/old.prj");
+}
+
+// What the window set up for the whole program goes with it: a picture that cannot be shown
+// after the window is gone (a panel torn down later, the next window's start) is told in the log,
+// not to the window that was.
+TEST_F(AppTest, APictureToldAfterTheWindowIsGoneGoesToTheLog) {
+    Start("zenvarit40", {}, FakeLinks(log));
+    window.reset();
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    ReportUnreadablePicture(Path("gone.bmp"), QStringLiteral("damaged"));
+    qInstallMessageHandler(before);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(
+        QStringLiteral("Das Bild \"%1\" kann nicht angezeigt werden.").arg(Path("gone.bmp"))))
+        << logged[0].toStdString();
 }
 
 TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
