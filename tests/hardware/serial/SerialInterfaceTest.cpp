@@ -3,6 +3,7 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
+#include "hardware/framework/SerialBytes.h"
 #include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "platform/IniFile.h"
@@ -27,6 +28,32 @@ public:
     TCate* PortComm(int i) const { return static_cast<TSerialPort&>(*ports[size_t(i)]).portComm.get(); }
     // The baud-rate index a device interface gives new entries; -1: the defaults.
     int closeBaud = 8;
+};
+
+// An output port that sends a byte in each step, and an input port; both count their steps.
+class TSendingPort : public TSerialDOutPort {
+public:
+    void MachEsJetzt() override {
+        ++Steps;
+        SendToComm(portComm.get(), QByteArray("s"));
+    }
+    int Steps = 0;
+};
+class TCountingInPort : public TSerialDInPort {
+public:
+    void MachEsJetzt() override { ++Steps; }
+    int Steps = 0;
+};
+class TSendingSerial : public TSerialInterface {
+public:
+    TSendingSerial() {
+        sending = &addPort(std::make_unique<TSendingPort>());
+        reading = &addPort(std::make_unique<TCountingInPort>());
+        rebuildPinList();
+        applyAddress();
+    }
+    TSendingPort* sending;
+    TCountingInPort* reading;
 };
 
 struct SerialInterfaceTest : ::testing::Test {
@@ -192,5 +219,28 @@ TEST_F(SerialInterfaceTest, ResetPinsReopensAndDrainsTheReceiveQueue) {
     in.resetPins();
     EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(comm.CommInQueue(), 0);
+    in.SimStop();
+}
+
+TEST_F(SerialInterfaceTest, APortThatSendsIsSkippedWhileItsDeviceTakesNoBytesAndAPortThatReadsGoesOn) {
+    PtyPair pty;
+    folder.Map(3, pty.SlavePath());
+    TSendingSerial in;
+    in.SelectComPort(3);
+    in.SimStart();
+    TCate& comm = *SerialPortTable[3];
+    comm.WriteTimeout = 20;
+    {
+        FakeSerialLines lines;
+        lines.transmitRoom = 0;
+        in.MachEsJetzt();  // the write times out
+        for (int i = 0; i < 4; ++i) in.MachEsJetzt();
+        EXPECT_EQ(in.sending->Steps, 1);
+        EXPECT_EQ(in.reading->Steps, 5);
+        lines.transmitRoom = -1;
+        in.MachEsJetzt();
+    }
+    EXPECT_EQ(in.sending->Steps, 2);
+    EXPECT_EQ(pty.Read(), QByteArray("s"));
     in.SimStop();
 }
