@@ -214,14 +214,28 @@ TEST_F(CircuitStep, AnErrorOfAStepThatWaitedReachesTheCircuitsStep) {
 namespace {
 
 // A hardware component carrying a TTwoWaitingPorts, started, on the clock in use.
+// Steps its ports itself, on its own step's stack, as a driver that serves its ports in order
+// does.
+class TPortsSteppedByTheInterface : public TTwoWaitingPorts {
+public:
+    const char* ClassName() const override { return "TPortsSteppedByTheInterface"; }
+    void MachEsJetzt() override {
+        for (const auto& port : ports)
+            if (!port->busy) port->MachEsJetzt();
+    }
+};
+
 struct TwoPortsComponent {
     std::unique_ptr<TBauteil> made;
     TBTHardware* hw = nullptr;
     TTwoWaitingPorts* in = nullptr;
-    TwoPortsComponent() {
+    explicit TwoPortsComponent(bool interfaceStepsPorts = false) {
         InterfaceRegistry interfaces;
         interfaces.Register<TTwoWaitingPorts>(QStringLiteral("TTwoWaitingPorts"));
-        made = CreateHardwareComponent(QStringLiteral("TTwoWaitingPorts"), interfaces);
+        interfaces.Register<TPortsSteppedByTheInterface>(QStringLiteral("TPortsSteppedByTheInterface"));
+        made = CreateHardwareComponent(interfaceStepsPorts ? QStringLiteral("TPortsSteppedByTheInterface")
+                                                           : QStringLiteral("TTwoWaitingPorts"),
+                                       interfaces);
         hw = static_cast<TBTHardware*>(made.get());
         in = static_cast<TTwoWaitingPorts*>(hw->Interface());
     }
@@ -247,6 +261,44 @@ TEST(WaitOnItsOwnStep, ANegativeWaitRunsItsTimeInPlaceWithoutSettingTheStepAside
     EXPECT_FALSE(c.in->port(0).busy);
     EXPECT_EQ(c.in->port(1).Steps, 1);
     c.hw->SimStop();
+}
+
+TEST(WaitOnItsOwnStep, AWaitOfAPortOrOfItsInterfaceSetsAsideTheStepOfEitherThatItRunsOn) {
+    struct Case {
+        const char* what;
+        bool interfaceStepsPorts;
+        bool interfaceWaits;
+    };
+    const Case cases[] = {
+        {"a port waits in its interface's step, which steps the ports itself", true, false},
+        {"the interface waits in the step of one of its ports", false, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        FakeClock clock;
+        SetCurrentClock(&clock);
+        TwoPortsComponent c(row.interfaceStepsPorts);
+        TTwoWaitingPorts* const in = c.in;
+        const auto ranSteps = [&clock] {
+            ADD_FAILURE() << "a wait ran the steps itself";
+            clock.AdvanceMs(1000);
+        };
+        in->OnWait = ranSteps;
+        for (const auto& port : in->ports) port->OnWait = ranSteps;
+        std::vector<bool> answers;
+        in->port(0).OnStep = [&](TTestInPort& port) {
+            answers.push_back(row.interfaceWaits ? in->delayMs(5) : port.delayMs(5));
+        };
+        c.hw->SimStart();
+        c.hw->Calculate();
+        EXPECT_TRUE(answers.empty()) << "the step is set aside";
+        clock.AdvanceMs(5);
+        c.hw->Calculate();
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        c.hw->SimStop();
+        c.made.reset();
+        SetCurrentClock(nullptr);
+    }
 }
 
 TEST(WaitOnItsOwnStep, AWaitOfAnotherPortDoesNotSetTheStepItRunsOnAside) {
@@ -309,7 +361,7 @@ TEST(WaitOnItsOwnStep, AStepSetAsideEndsBeforeAnythingOfItsPortOrInterfaceGoes) 
         ASSERT_TRUE(c.in->port(0).busy);
         row.removePort(c);
         EXPECT_EQ(answers, std::vector<bool>{false});
-        EXPECT_EQ(seen, QStringList{QStringLiteral("TTestInPort TTwoWaitingPorts")});
+        EXPECT_EQ(seen.join(u';').toStdString(), "TTestInPort TTwoWaitingPorts");
         c.made.reset();
         SetCurrentClock(nullptr);
     }

@@ -3,6 +3,8 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
+#include "hardware/HardwareClasses.h"
+#include "hardware/framework/BTHardware.h"
 #include "hardware/framework/SerialBytes.h"
 #include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialTestTools.h"
@@ -46,6 +48,7 @@ public:
 };
 class TSendingSerial : public TSerialInterface {
 public:
+    const char* ClassName() const override { return "TSendingSerial"; }
     TSendingSerial() {
         sending = &addPort(std::make_unique<TSendingPort>());
         reading = &addPort(std::make_unique<TCountingInPort>());
@@ -223,24 +226,34 @@ TEST_F(SerialInterfaceTest, ResetPinsReopensAndDrainsTheReceiveQueue) {
 }
 
 TEST_F(SerialInterfaceTest, APortThatSendsIsSkippedWhileItsDeviceTakesNoBytesAndAPortThatReadsGoesOn) {
-    PtyPair pty;
-    folder.Map(3, pty.SlavePath());
-    TSendingSerial in;
-    in.SelectComPort(3);
-    in.SimStart();
-    TCate& comm = *SerialPortTable[3];
-    comm.WriteTimeout = 20;
-    {
-        FakeSerialLines lines;
-        lines.transmitRoom = 0;
-        in.MachEsJetzt();  // the write times out
-        for (int i = 0; i < 4; ++i) in.MachEsJetzt();
-        EXPECT_EQ(in.sending->Steps, 1);
-        EXPECT_EQ(in.reading->Steps, 5);
-        lines.transmitRoom = -1;
-        in.MachEsJetzt();
+    // Stepped by the circuit (each port on a stack of its own), and by a driver that steps its
+    // ports itself.
+    for (const bool byTheCircuit : {true, false}) {
+        SCOPED_TRACE(byTheCircuit ? "by the circuit" : "by the driver");
+        PtyPair pty;
+        folder.Map(3, pty.SlavePath());
+        InterfaceRegistry interfaces;
+        interfaces.Register<TSendingSerial>(QStringLiteral("TSendingSerial"));
+        const std::unique_ptr<TBauteil> made =
+            CreateHardwareComponent(QStringLiteral("TSendingSerial"), interfaces);
+        auto& hw = static_cast<TBTHardware&>(*made);
+        auto& in = static_cast<TSendingSerial&>(*hw.Interface());
+        in.SelectComPort(3);
+        hw.SimStart();
+        const auto step = [&] { byTheCircuit ? hw.Calculate() : in.MachEsJetzt(); };
+        SerialPortTable[3]->WriteTimeout = 20;
+        {
+            FakeSerialLines lines;
+            lines.transmitRoom = 0;
+            step();  // the write times out
+            for (int i = 0; i < 4; ++i) step();
+            EXPECT_EQ(in.sending->Steps, 1);
+            EXPECT_EQ(in.reading->Steps, 5);
+            lines.transmitRoom = -1;
+            step();
+        }
+        EXPECT_EQ(in.sending->Steps, 2);
+        EXPECT_EQ(pty.Read(), QByteArray("s"));
+        hw.SimStop();
     }
-    EXPECT_EQ(in.sending->Steps, 2);
-    EXPECT_EQ(pty.Read(), QByteArray("s"));
-    in.SimStop();
 }
