@@ -246,21 +246,28 @@ focused_panel() {
 # loaded before "Run"; the simulation runs until a line matching $2 is logged, then SIGTERM.
 #   run_library_project <project> <written line regex>
 run_library_project() {
-    local pid dialog
+    local pid
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
     pid=$!
+    let_the_project_run '[ ! -s "$log" ] || fail "the library was loaded before the user let the project run"'
+    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    sleep 1
+    end_program "$pid"
+}
+
+# Answers the question before the start of a project that reaches a library with "Run" (after
+# the command $1, when given) and waits for the run to start; fails otherwise.
+let_the_project_run() {
+    local dialog
     if dialog=$(window_shown '^Projekt ausf' 60); then
         sleep 1
-        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        [ -z "${1:-}" ] || eval "$1"
         focus_window "$dialog"
         xdotool key alt+u
     else
         fail "no question before the start"
     fi
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
-    sleep 1
-    end_program "$pid"
 }
 
 # Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
@@ -4158,14 +4165,7 @@ relay_card_that_takes_no_bytes)
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN \
         2>"$work/errors") &
     pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    let_the_project_run
     reads() { grep -c '^ReadAllDigital()' "$log" 2>/dev/null; }
     com5_bytes() { tr -d ' \n' <"$work/com5.log" | wc -c; }
     wait_for '[ "$(reads)" -ge 20 ] && [ "$(com5_bytes)" -ge 80 ]' 30 || fail "the cards are not served"
@@ -4214,14 +4214,7 @@ library_holds_the_close)
         ZEN_STUB_HOLD=CPhidgetInterfaceKit_close ZEN_STUB_HOLD_FROM="$work/hold" exec "$work/prog/zenvarit40" "$work/LabJack Phidgets.prj" /RUN \
         2>"$work/errors") &
     pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    let_the_project_run
     wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
     sleep 1
     # From now on the library hangs when the device is closed, as the stop does.

@@ -25,6 +25,14 @@ struct SerialRelaysTest : ::testing::Test {
     static void SetRelay(TSerRelais& in, int card, int relay, bool on) {
         in.setValue((card - 1) * 8 + relay - 1, on ? 5.0L : 0.0L);
     }
+    // Starts two cards on COM 5 whose writes time out after 20 ms and reads the start frame.
+    void StartTwoCards(TSerRelais& in) {
+        in.SetKartenAnz(2);
+        in.SelectComPort(5);
+        in.SimStart();
+        SerialPortTable[5]->WriteTimeout = 20;
+        EXPECT_EQ(pty.Read(), QByteArray::fromHex("01010000"));
+    }
 };
 
 QByteArray Bytes(std::initializer_list<int> bytes) {
@@ -188,12 +196,7 @@ TEST_F(SerialRelaysTest, CardCountInTheDialogAppliesAtOnceAndCancelRestoresIt) {
 
 TEST_F(SerialRelaysTest, AFrameCutPartWayIsFinishedBeforeAnyOther) {
     TSerRelais in;
-    in.SetKartenAnz(2);
-    in.SelectComPort(5);
-    in.SimStart();
-    TCate& comm = *SerialPortTable[5];
-    comm.WriteTimeout = 20;
-    EXPECT_EQ(pty.Read(), Bytes({1, 1, 0, 0}));
+    StartTwoCards(in);
     QByteArray received;
     {
         FakeSerialLines lines;
@@ -229,12 +232,8 @@ TEST_F(SerialRelaysTest, AFrameCutPartWayIsFinishedBeforeAnyOther) {
 
 TEST_F(SerialRelaysTest, CardsWhoseDeviceTakesNoBytesWaitOnceAndSendTheirPatternsWhenItTakesBytesAgain) {
     TSerRelais in;
-    in.SetKartenAnz(2);
-    in.SelectComPort(5);
-    in.SimStart();
+    StartTwoCards(in);
     TCate& comm = *SerialPortTable[5];
-    comm.WriteTimeout = 20;
-    EXPECT_EQ(pty.Read(), Bytes({1, 1, 0, 0}));
     const auto& first = static_cast<const TSerRelaisOutPort&>(*in.ports[0]);
     const auto& second = static_cast<const TSerRelaisOutPort&>(*in.ports[1]);
     {
