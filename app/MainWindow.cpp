@@ -477,8 +477,6 @@ void MainWindow::BuildWidgets() {
     connect(&displayTimer_, &QTimer::timeout, this, &MainWindow::LMDHiTimer1Timer);
     fastPump_.setInterval(0);
     connect(&fastPump_, &QTimer::timeout, this, &MainWindow::FastBatch);
-    closeTimer_.setInterval(1000);
-    connect(&closeTimer_, &QTimer::timeout, this, [this] { close(); });
     keptTimer_.setSingleShot(true);
     connect(&keptTimer_, &QTimer::timeout, this, &MainWindow::KeptWriteDue);
 
@@ -683,25 +681,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::FormCloseQuery() {
     if (closeFromSignal_) {
         // Nobody is asked: a run stops at once (a stop asked for inside a step follows it, and
-        // the close timer tries again), then the edits are kept.
+        // the close goes on as soon as it has ended), then the edits are kept.
         if (SimRunning || stopPending_) SB_StopClick();
         if (SimRunning || stopPending_) {
-            closeTimer_.start();
+            CloseWhenUnwound();
             return false;
         }
         KeepEditsInBackup();
         return true;
     }
-    if (!closeTimer_.isActive() && !QuerySaveChanges()) return false;
+    if (!closeAsked_ && !QuerySaveChanges()) return false;
+    // The run stops first; the close goes on as soon as the stop has ended (at once when no
+    // step is under way), without asking again.
+    if (SimRunning || stopPending_) SB_StopClick();
     if (!SimRunning && !stopPending_) return true;
-    // The stop runs first; the close is tried again once it has settled.
-    SB_StopClick();
-    closeTimer_.start();
+    closeAsked_ = true;
+    CloseWhenUnwound();
     return false;
 }
 
 void MainWindow::FormClose() {
-    closeTimer_.stop();
     // A kept write under way ends (and is noted, or not) while everything it needs stands.
     FinishKeptWrite();
     keptTimer_.stop();
@@ -768,7 +767,6 @@ MainWindow::~MainWindow() {
     simTimer_.stop();
     displayTimer_.stop();
     fastPump_.stop();
-    closeTimer_.stop();
     if (!closed_) {
         // Destroyed without closing (tests): nothing is written, the components are stopped,
         // and what the constructor set up for the whole program is given back.

@@ -532,7 +532,8 @@ private:
     QTimer fastPump_;      // fast mode: batches of steps per round of the event loop
     // Whether the event loop has work, asked after each batch of the fast loop.
     PendingEvents pending_;
-    QTimer closeTimer_;  // retries a close refused while running
+    // The close's question was answered and the close waits for the run's stop to end.
+    bool closeAsked_ = false;
 
     QSplashScreen* splash_ = nullptr;
     SheetView* view_ = nullptr;

@@ -64,6 +64,8 @@ bool ISerialLines::Counters(int, SerialCounters&) {
 
 int ISerialLines::TakeTransmitRoom(int, int wanted) { return wanted; }
 
+bool ISerialLines::HasTransmitRoom(int) { return true; }
+
 ISerialLines& SerialLines() { return *currentLines; }
 void SetSerialLines(ISerialLines* lines) { currentLines = lines ? lines : &kernelLines; }
 
@@ -212,6 +214,12 @@ bool SerialDevice::HungUp() const {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool SerialDevice::TakesBytes() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) && SerialLines().HasTransmitRoom(fd_);
 }
 
 QString DefaultComDevicePath(int n) {

@@ -38,6 +38,9 @@ public:
     // How many of `wanted` bytes the transmitter takes now; a device that stalls part-way
     // takes fewer. The real device takes what the kernel has room for.
     virtual int TakeTransmitRoom(int fd, int wanted);
+    // Whether the transmitter would take a byte now, without taking it. The real device
+    // answers through the kernel's room (SerialDevice::TakesBytes).
+    virtual bool HasTransmitRoom(int fd);
 };
 
 // The lines every serial object uses; the real ioctl backend unless a test installs another.
@@ -84,6 +87,8 @@ public:
     int Write(const char* buffer, int count, int timeoutMs, int* written = nullptr);
     // True when the device has hung up (an unplugged adapter, a closed pty master).
     bool HungUp() const;
+    // True when a write would find room now: the device takes bytes.
+    bool TakesBytes() const;
 
 private:
     int fd_ = -1;

@@ -26,7 +26,9 @@ TBTHardware::TBTHardware() {
     HelpContext = kNoInterfaceHelpContext;
 }
 
-TBTHardware::~TBTHardware() = default;
+TBTHardware::~TBTHardware() {
+    TBTHardware::FreeInterface();
+}
 
 std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(const QString& className,
                                                           const InterfaceRegistry& interfaces) {
@@ -45,6 +47,7 @@ std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(const QString& classNam
 }
 
 void TBTHardware::SetInterface(std::unique_ptr<TIOInterface> in) {
+    FreeInterface();
     interface_ = std::move(in);
     TakeNamesOfInterface();
     SetInputCount(interface_->componentInputCount);
@@ -187,6 +190,9 @@ void TBTHardware::RescanDevices() {
 }
 
 void TBTHardware::FreeInterface() {
+    // A step set aside in a wait ends while the interface and its ports are whole, before the
+    // driver's own destructors run.
+    if (interface_) interface_->EndSteps();
     interface_.reset();
 }
 

@@ -58,6 +58,7 @@ void TCustomComm::CommOpen() {
         txPending_ = false;
         lostElsewhere_ = false;
     }
+    stalled_ = false;
     TakeLineBaseline();
     StartWatching();
     // Reads never wait here, so there are no read time-outs to set, and the kernel sizes
@@ -263,9 +264,19 @@ int TCustomComm::CommWrite(const char* buffer, int count) {
     return CommWrite(buffer, count, sent);
 }
 
+bool TCustomComm::TransmitStalled() {
+    if (!stalled_) return false;
+    // Closed, or the device has room again: nothing holds the writes back any more.
+    if (!IsOpen() || device_.TakesBytes()) stalled_ = false;
+    return stalled_;
+}
+
 int TCustomComm::CommWrite(const char* buffer, int count, int& sent) {
     sent = 0;
     if (!IsOpen() || lostElsewhere_) return 0;
+    // The window's thread waits the time-out once, not again in every step: a device that
+    // stopped taking bytes costs the window and every other port nothing until it takes some.
+    if (OnOwnThread() && TransmitStalled()) return -1;
     int n = 0;
     int error = 0;
     {
@@ -274,8 +285,14 @@ int TCustomComm::CommWrite(const char* buffer, int count, int& sent) {
         error = errno;
         if (sent > 0) txPending_ = true;
     }
-    if (n == -2) return -1;
-    if (n >= 0) return n;
+    if (n == -2) {
+        stalled_ = true;
+        return -1;
+    }
+    if (n >= 0) {
+        stalled_ = false;
+        return n;
+    }
     if (error == EIO) {
         if (OnOwnThread())
             DeviceLost();

@@ -94,12 +94,18 @@ public:
 
     void CommOpen();
     void CommClose();
-    // 0 when closed; the bytes written, or -1 when the write time-out passed.
+    // 0 when closed; the bytes written, or -1 when the write time-out passed. Once a write has
+    // timed out, the device is not waited for again in the user-interface thread until it takes
+    // bytes: a write from there fails at once meanwhile, as one that timed out.
     int CommWrite(const char* buffer, int count);
     // The same; `sent` receives the bytes that went out, also those before a time-out.
     int CommWrite(const char* buffer, int count, int& sent);
     // 0 when closed or count is 0; the bytes there (at most count), without waiting.
     int CommRead(char* buffer, int count);
+    // A write timed out and the device has taken no byte since (a handshake that holds the
+    // line off, a hung adapter). Looks at the device only while that holds, so the ports that
+    // send may ask it in every step.
+    bool TransmitStalled();
     // Bytes in the receive / transmit queue; -1 when closed.
     int CommInQueue() const;
     int CommOutQueue() const;
@@ -199,6 +205,8 @@ private:
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The device went away during a read or write on another thread; the timer closes it.
     std::atomic<bool> lostElsewhere_ = false;
+    // A write timed out; cleared once the device takes bytes again.
+    std::atomic<bool> stalled_ = false;
     int port_ = NoPort;
     int readBufferSize_ = 4096;
     int writeBufferSize_ = 2048;

@@ -187,7 +187,8 @@ TIOPort::TIOPort() = default;
 
 TIOPort::~TIOPort() {
     // A step still running further down the stack (a window it opened took the port away)
-    // keeps its stack until the process ends; one set aside in a wait ends here.
+    // keeps its stack until the process ends. One set aside in a wait has been ended by the
+    // port's owner while all of the port was whole; a port destroyed on its own ends it here.
     if (stepFiber_ && stepFiber_->Running()) (void)stepFiber_.release();
     EndWaitingStep();
     TIOPort::clearPins();
@@ -307,7 +308,7 @@ void TIOPort::StepOnOwnStack(bool whenBusy) {
         if (fiber.Due()) fiber.Resume();
         return;
     }
-    if (!fiber.Idle() || (busy && !whenBusy)) return;
+    if (!fiber.Idle() || (busy && !whenBusy) || DeviceStalled()) return;
     fiber.Start(*this);
 }
 
@@ -372,8 +373,11 @@ bool TIOPort::delayMs(double ms) {
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
     const Wait wait{*this, alive_, ClosingBySignal(), runSerial_, SimRunning, frequency, clock.PerfCounter(), std::fabs(ms)};
-    // A step on its own stack is set aside instead: the circuit steps on without it.
-    StepFiber* const fiber = ms > 0 ? StepFiber::Current() : nullptr;
+    // A step on its own stack is set aside instead: the circuit steps on without it. Only the
+    // step the wait belongs to: a wait that runs on another step's stack (a handler that step's
+    // events ran) must not leave that step half done, and waits as one outside any step.
+    StepFiber* fiber = ms > 0 ? StepFiber::Current() : nullptr;
+    if (fiber && !WaitsWithin(*fiber->Target())) fiber = nullptr;
     if (fiber && fiber->Ending()) return false;
     const bool wasBusy = busy;
     // A copy: the port's own may go with the port while it runs.
@@ -402,6 +406,10 @@ bool TIOPort::delayMs(double ms) {
     }
     busy = wasBusy;
     return elapsedAll;
+}
+
+bool TIOPort::WaitsWithin(const TIOPort& step) const {
+    return &step == this || step.HasPort(*this) || HasPort(step);
 }
 
 void TIOPort::pinsFromWord16(uint16_t word) {
@@ -470,8 +478,9 @@ TAInPort::TAInPort() {
 TIOInterface::TIOInterface() = default;
 
 TIOInterface::~TIOInterface() {
-    // The interface's own step ends while its ports are still there.
-    EndWaitingStep();
+    // Its owner has ended the steps while all of the interface was whole; what is left ends
+    // while the ports are still there.
+    EndSteps();
     if (running) NT40().InterfaceStopped();
     TIOInterface::clearPorts();
 }
@@ -483,18 +492,31 @@ int32_t TIOInterface::getPinCount() const {
 }
 
 void TIOInterface::MachEsJetzt() {
-    // A port waiting inside its own step is not entered again. Within a circuit's step (which
-    // runs the interface on a stack of its own) each port steps on its own stack too, so that
-    // one port's wait sets aside only that port. The list is read afresh after each port: a
-    // configuration made while a port waited may have changed it.
+    // A port waiting inside its own step is not entered again, nor one whose device takes no
+    // bytes. Within a circuit's step (which runs the interface on a stack of its own) each port
+    // steps on its own stack too, so that one port's wait sets aside only that port. The list
+    // is read afresh after each port: a configuration made while a port waited may have
+    // changed it.
     const bool ownStacks = StepFiber::Current() != nullptr;
     for (size_t i = 0; i < ports.size(); ++i) {
         TIOPort& port = *ports[i];
         if (ownStacks)
             port.StepOnOwnStack(false);
-        else if (!port.busy)
+        else if (!port.busy && !port.DeviceStalled())
             port.MachEsJetzt();
     }
+}
+
+bool TIOInterface::HasPort(const TIOPort& port) const {
+    for (const auto& p : ports)
+        if (p.get() == &port) return true;
+    return false;
+}
+
+void TIOInterface::EndSteps() {
+    // By index, the list read afresh: a step that ends may still change it.
+    for (size_t i = 0; i < ports.size(); ++i) ports[i]->EndWaitingStep();
+    EndWaitingStep();
 }
 
 void TIOInterface::CircuitStep() {
@@ -694,6 +716,8 @@ void TIOInterface::applyAddress() {
 }
 
 void TIOInterface::clearPorts() {
+    // A step set aside in a wait may still use the ports: it ends before they go.
+    EndSteps();
     clearPins();
     while (!ports.empty()) ports.pop_back();
 }

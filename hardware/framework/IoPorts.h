@@ -129,10 +129,11 @@ public:
     void setInputFlag(bool flag);
     // Waits `ms` milliseconds while the simulation keeps stepping; returns at once when the
     // port is not running. For ms <= 0 it waits |ms| without stepping anything. Inside a step
-    // that runs on its own stack (StepOnOwnStack) the step is set aside until the time has
-    // passed and the circuit steps on without it, so waits never nest and no wait holds
-    // another beyond its own length; elsewhere (a start, a stop) the wait runs the circuit's
-    // steps itself through OnWait.
+    // of the port's own (or of its interface's) that runs on its own stack (StepOnOwnStack) the
+    // step is set aside until the time has passed and the circuit steps on without it, so
+    // waits never nest and no wait holds another beyond its own length; elsewhere (a start, a
+    // stop, a handler that another step's events ran) the wait runs the circuit's steps itself
+    // through OnWait.
     // True when the time passed. False when the wait was cut short because the run it belongs
     // to is over: the port stopped or was started again, the simulation's stop was asked for,
     // or the port itself went away (a configuration changed the interface meanwhile). On
@@ -142,10 +143,22 @@ public:
     // Does the port's step (MachEsJetzt) on a stack of its own: a step that waits is set aside
     // and resumed by a later call once its wait is over. Nothing happens while the step is
     // set aside or still running further down the stack (a waiting port is never re-entered),
-    // nor while the port is busy unless `whenBusy`.
+    // while the port is busy unless `whenBusy`, nor while its device is stalled.
     void StepOnOwnStack(bool whenBusy);
     // Goes on with the port's step set aside in a wait once that wait is over.
     void ResumeIfDue();
+    // Ends the port's step while it is set aside in a wait: its wait answers false and the
+    // driver leaves. Whoever takes the port away does this first, while all of it is whole.
+    void EndWaitingStep();
+    // The device no longer takes what the port sends: a write of its timed out and the device
+    // has taken nothing since. The circuit's step skips such a port as it skips a busy one, so
+    // that it is neither written nor waited for again until its device takes bytes.
+    virtual bool DeviceStalled() const { return false; }
+    // Whether `port` is one of this interface's ports (a port has none).
+    virtual bool HasPort(const TIOPort& port) const {
+        (void)port;
+        return false;
+    }
     void pinsFromWord16(uint16_t word);
     void pinsFromWord32(uint32_t word);
     uint16_t pinsToWord16() const;
@@ -173,13 +186,15 @@ protected:
     // Every start and stop of the port counts here, so that a wait sees a stop followed by a
     // second start that it slept through.
     void CountStartOrStop() { ++runSerial_; }
-    // A step of the port's that waits is ended now: its wait answers false.
-    void EndWaitingStep();
     void PrepareStepStack();
 
 private:
     struct Wait;
     static bool WaitOver(const void* wait);
+    // Whether a wait of this port belongs to `step`, the step running on the stack in use: the
+    // port's own, that of the interface it belongs to, or (an interface's wait) that of one of
+    // its ports.
+    bool WaitsWithin(const TIOPort& step) const;
 
     std::unique_ptr<StepFiber> stepFiber_;
     uint32_t runSerial_ = 0;
@@ -293,6 +308,12 @@ public:
     // for an interface with inputs that have no port pin (a clock input), which it answers
     // itself and which stay after a rebuild has lowered C to its port pins.
     virtual int32_t NamedInputCount() const { return componentInputCount; }
+
+    bool HasPort(const TIOPort& port) const override;
+    // Ends every step of the interface set aside in a wait, its ports' and its own, while all
+    // of it is whole: the owner does this before the interface goes, and clearPorts before the
+    // ports go.
+    void EndSteps();
 
     // Rebuilds the flat list and answers the number of component outputs.
     int32_t componentOutputCount();

@@ -1,6 +1,7 @@
 #pragma once
-// Byte exchange of the serial device interfaces inside a simulation step: nothing waits for a
-// device, and a failing line stops neither the step nor the run.
+// Byte exchange of the serial device interfaces inside a simulation step: a read never waits
+// for a device; a write waits for room at most its time-out, and after a time-out not again
+// until the device takes bytes; a failing line stops neither the step nor the run.
 #include <QByteArray>
 #include <QByteArrayView>
 

@@ -32,6 +32,9 @@ const QStringList& StopBitsList();
 class TSerialPort : public TIOPort {
 public:
     const char* ClassName() const override { return "TSerialPort"; }
+    // A port that sends to its device (an output port) has nothing to do while the device
+    // takes no bytes; a port that reads goes on reading what the device sends.
+    bool DeviceStalled() const override { return !isInputPort && portComm && portComm->TransmitStalled(); }
     // The port object of the interface's COM number.
     std::shared_ptr<TCate> portComm;
 };

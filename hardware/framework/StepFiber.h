@@ -10,8 +10,12 @@
 // over (Due) and then resumes the driver where it waited. Everything runs on the thread that
 // steps the circuit; a fiber is entered only from there. A fiber that is running or suspended
 // is not started again, so a waiting driver is never re-entered.
+//
+// The stacks are switched by Boost.Context; each has a guard page below it, so that a step that
+// overflows its stack stops there.
 #include <cstddef>
 #include <exception>
+#include <memory>
 
 class TIOPort;
 
@@ -48,27 +52,32 @@ public:
     bool Due() const { return over_ && over_(context_); }
     // The step was asked to end and has not returned yet.
     bool Ending() const { return ending_; }
+    // The port whose step runs (or is set aside) on the fiber.
+    TIOPort* Target() const { return target_; }
 
 private:
     enum class State { Idle, Running, Suspended };
-    friend void StepFiberMain(StepFiber* fiber);
+    struct Stack;
 
+    void Allocate();
+    void Main();
     void Enter();
     void Leave();
-    void Allocate();
 
-    void* sp_ = nullptr;        // the fiber's own stack pointer while it is not running
-    void* callerSp_ = nullptr;  // the stack pointer of the code that entered it
-    char* stack_ = nullptr;     // the mapping: a guard page, then the stack
-    size_t mapped_ = 0;
+    // The two sides of the switch and the stack they run on.
+    std::unique_ptr<Stack> stack_;
     StepFiber* previous_ = nullptr;  // the fiber current before this one was entered
     TIOPort* target_ = nullptr;
     State state_ = State::Idle;
     bool ending_ = false;
+    // The fiber is entered once more to return, so that its stack is given back whole.
+    bool quit_ = false;
     Condition over_ = nullptr;
     const void* context_ = nullptr;
     std::exception_ptr error_;
-    // The stack of the code that entered the fiber, for the address sanitizer.
+    // For the address sanitizer: the fiber's own stack, and that of the code that entered it.
+    const void* stackBottom_ = nullptr;
+    size_t stackSize_ = 0;
     const void* callerBottom_ = nullptr;
     size_t callerSize_ = 0;
 };

@@ -481,21 +481,16 @@ TEST_F(AppTest, FormsBeyondTheScreenComeBackAfterOpening) {
     EXPECT_EQ(c.pos(), QPoint(10, 10));
 }
 
-TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesASecondLaterWithoutAskingAgain) {
+TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesAsSoonAsTheStopHasEndedAskingOnce) {
     MainWindow& w = Start();
     w.MainSheet().AppendObject(MakeObject<TText>());
     w.FirstShow();
     w.StartSimulation();
     ASSERT_TRUE(SimRunning);
     answer = QMessageBox::No;
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.close());
     EXPECT_FALSE(SimRunning);
-    EXPECT_FALSE(closed);
-    EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
-    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }

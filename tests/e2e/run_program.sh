@@ -263,21 +263,28 @@ focused_panel() {
 # loaded before "Run"; the simulation runs until a line matching $2 is logged, then SIGTERM.
 #   run_library_project <project> <written line regex>
 run_library_project() {
-    local pid dialog
+    local pid
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
     pid=$!
+    let_the_project_run '[ ! -s "$log" ] || fail "the library was loaded before the user let the project run"'
+    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    sleep 1
+    end_program "$pid"
+}
+
+# Answers the question before the start of a project that reaches a library with "Run" (after
+# the command $1, when given) and waits for the run to start; fails otherwise.
+let_the_project_run() {
+    local dialog
     if dialog=$(window_shown '^Projekt ausf' 60); then
         sleep 1
-        [ ! -s "$log" ] || fail "the library was loaded before the user let the project run"
+        [ -z "${1:-}" ] || eval "$1"
         focus_window "$dialog"
         xdotool key alt+u
     else
         fail "no question before the start"
     fi
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
-    sleep 1
-    end_program "$pid"
 }
 
 # Waits up to 60 s for the editor's window whose title matches $1 and, a second later, gives it
@@ -4382,6 +4389,60 @@ signal_during_a_drag_keeps_the_project_before_it)
     fi
     ;;
 
+relay_card_that_takes_no_bytes)
+    # A serial relay card on COM 5, switched every other step, beside a K8055 reached through the
+    # stand-in of its library. When the relay card's device takes no more bytes (its handshake
+    # holds the line off), its writes find no room: the K8055 keeps at least half the reads a
+    # second it had before, the relay card sends again once its device takes bytes, and SIGTERM
+    # while the device holds the line off again ends the program within 5 s, without the guard.
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Settings"
+    cp "$here/fixtures/Relays beside K8055.prj" "$work/Relais.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    "${ZEN_FAKE_SERIAL_DEVICE:?the fake device program}" --folder "$work/prog" --com 5 --log "$work/com5.log" \
+        --hold-from "$work/hold" &
+    dev5=$!
+    wait_for '[ -f "$work/com5.log" ]' 20 || fail "the COM 5 device did not start"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/Relais.prj" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    let_the_project_run
+    reads() { grep -c '^ReadAllDigital()' "$log" 2>/dev/null; }
+    com5_bytes() { tr -d ' \n' <"$work/com5.log" | wc -c; }
+    wait_for '[ "$(reads)" -ge 20 ] && [ "$(com5_bytes)" -ge 80 ]' 30 || fail "the cards are not served"
+    first=$(reads)
+    sleep 3
+    alone=$(($(reads) - first))
+    : >"$work/hold"
+    # The first write that finds no room waits the write time-out once.
+    sleep 2
+    held_bytes=$(com5_bytes)
+    first=$(reads)
+    sleep 3
+    held=$(($(reads) - first))
+    echo "K8055 reads in 3 s: $alone before, $held while the relay card's device takes no bytes"
+    [ "$alone" -ge 20 ] || fail "the K8055 was read only $alone times in 3 s before"
+    [ "$held" -ge $((alone / 2)) ] || fail "the K8055 was read $held times in 3 s, $alone before"
+    [ "$(com5_bytes)" -eq "$held_bytes" ] || fail "the device took bytes while it held the line off"
+    rm -f "$work/hold"
+    wait_for '[ "$(com5_bytes)" -gt "$held_bytes" ]' 20 ||
+        fail "the relay card did not send again once its device took bytes"
+    : >"$work/hold"
+    sleep 2
+    started=$(date +%s%N)
+    terminate "$pid"
+    code=$?
+    took=$((($(date +%s%N) - started) / 1000000))
+    echo "SIGTERM while the device holds the line off: exit code $code after $took ms"
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
+    ! grep -q "did not end in time" "$work/errors" || fail "the program was ended by the guard"
+    rm -f "$work/hold"
+    terminate "$dev5" || fail "the COM 5 device did not end cleanly"
+    [ -n "$(ini_value "$work/RELAIS_Default.set" MAIN.Z8BIN1 Z)" ] || fail "the side file was not written"
+    ;;
+
 library_holds_the_close)
     # The project of labjack_phidgets_loopback, whose InterfaceKit library never returns from
     # closing the device once the run is under way, as a library that hangs: SIGTERM stops the
@@ -4395,14 +4456,7 @@ library_holds_the_close)
         ZEN_STUB_HOLD=CPhidgetInterfaceKit_close ZEN_STUB_HOLD_FROM="$work/hold" exec "$work/prog/zenvarit40" "$work/LabJack Phidgets.prj" /RUN \
         2>"$work/errors") &
     pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "no question before the start"
-    fi
-    wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    let_the_project_run
     wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
     sleep 1
     # From now on the library hangs when the device is closed, as the stop does.

@@ -3,7 +3,10 @@
 // program sends, answers byte sequences and streams bytes at a fixed interval, until SIGTERM.
 //
 //   fake_serial_device --folder <program folder> --com <n> --log <file>
-//                      [--answer <hex>=<hex>]... [--stream <hex>@<ms>]
+//                      [--answer <hex>=<hex>]... [--stream <hex>@<ms>] [--hold-from <file>]
+//
+// While the file named by --hold-from exists, the device takes no bytes, as one whose handshake
+// holds the line off: the program's writes find no room until the file is gone again.
 //
 // Hex bytes are written without separators ("0101" = 01h 01h). The log holds one line per read:
 // the bytes in hex, separated by blanks. It is created only once the mapping is written, so
@@ -50,7 +53,7 @@ struct Answer {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "fake_serial_device: %s\nusage: fake_serial_device --folder DIR --com N --log FILE "
-                 "[--answer HEX=HEX]... [--stream HEX@MS]\n",
+                 "[--answer HEX=HEX]... [--stream HEX@MS] [--hold-from FILE]\n",
                  why);
     return 2;
 }
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
     std::vector<Answer> answers;
     QByteArray streamBytes;
     int streamMs = 0;
+    std::string holdPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage("an option lacks its value");
@@ -102,6 +106,8 @@ int main(int argc, char** argv) {
             if (!eq || !ParseHex(std::string(value, eq).c_str(), a.When) || !ParseHex(eq + 1, a.Reply))
                 return Usage("--answer wants HEX=HEX");
             answers.push_back(a);
+        } else if (arg == "--hold-from") {
+            holdPath = value;
         } else if (arg == "--stream") {
             const char* at = std::strchr(value, '@');
             if (!at || !ParseHex(std::string(value, at).c_str(), streamBytes) || (streamMs = std::atoi(at + 1)) <= 0)
@@ -149,7 +155,14 @@ int main(int argc, char** argv) {
     QByteArray pending;  // received bytes not yet matched by an answer
     int64_t nextStream = streamMs > 0 ? MonotonicMs() + streamMs : 0;
     int result = 0;
+    bool holding = false;
     while (!stopRequested) {
+        // Output stopped on the terminal, as a flow-control stop does: writes to it find no room
+        // (and nothing reaches the log) until it is started again.
+        if (!holdPath.empty() && (::access(holdPath.c_str(), F_OK) == 0) != holding) {
+            holding = !holding;
+            ::tcflow(slave, holding ? TCOOFF : TCOON);
+        }
         int wait = 100;
         if (streamMs > 0) wait = int(std::max<int64_t>(0, std::min<int64_t>(wait, nextStream - MonotonicMs())));
         pollfd p{master, POLLIN, 0};

@@ -3,6 +3,8 @@
 // the circuit takes 10 µs of it, also a step that a waiting driver runs itself.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -205,4 +207,162 @@ TEST_F(CircuitStep, AnErrorOfAStepThatWaitedReachesTheCircuitsStep) {
     hw->Calculate();
     EXPECT_EQ(answers, std::vector<bool>{true}) << "the other port's step is unharmed";
     hw->SimStop();
+}
+
+// ---------------------------------------------------------------- whose step a wait sets aside
+
+namespace {
+
+// A hardware component carrying a TTwoWaitingPorts, started, on the clock in use.
+// Steps its ports itself, on its own step's stack, as a driver that serves its ports in order
+// does.
+class TPortsSteppedByTheInterface : public TTwoWaitingPorts {
+public:
+    const char* ClassName() const override { return "TPortsSteppedByTheInterface"; }
+    void MachEsJetzt() override {
+        for (const auto& port : ports)
+            if (!port->busy) port->MachEsJetzt();
+    }
+};
+
+struct TwoPortsComponent {
+    std::unique_ptr<TBauteil> made;
+    TBTHardware* hw = nullptr;
+    TTwoWaitingPorts* in = nullptr;
+    explicit TwoPortsComponent(bool interfaceStepsPorts = false) {
+        InterfaceRegistry interfaces;
+        interfaces.Register<TTwoWaitingPorts>(QStringLiteral("TTwoWaitingPorts"));
+        interfaces.Register<TPortsSteppedByTheInterface>(QStringLiteral("TPortsSteppedByTheInterface"));
+        made = CreateHardwareComponent(interfaceStepsPorts ? QStringLiteral("TPortsSteppedByTheInterface")
+                                                           : QStringLiteral("TTwoWaitingPorts"),
+                                       interfaces);
+        hw = static_cast<TBTHardware*>(made.get());
+        in = static_cast<TTwoWaitingPorts*>(hw->Interface());
+    }
+};
+
+}  // namespace
+
+TEST(WaitOnItsOwnStep, ANegativeWaitRunsItsTimeInPlaceWithoutSettingTheStepAside) {
+    // The bit timing of a card: the step goes on only after the time, and nothing else steps
+    // meanwhile.
+    SteppingClock clock;
+    TwoPortsComponent c;
+    std::vector<bool> answers;
+    int otherStepsDuringTheWait = -1;
+    c.in->port(0).OnStep = [&](TTestInPort& port) {
+        answers.push_back(port.delayMs(-5));
+        otherStepsDuringTheWait = c.in->port(1).Steps;
+    };
+    c.hw->SimStart();
+    c.hw->Calculate();
+    EXPECT_EQ(answers, std::vector<bool>{true}) << "the wait ran its time within the step";
+    EXPECT_EQ(otherStepsDuringTheWait, 0);
+    EXPECT_FALSE(c.in->port(0).busy);
+    EXPECT_EQ(c.in->port(1).Steps, 1);
+    c.hw->SimStop();
+}
+
+TEST(WaitOnItsOwnStep, AWaitOfAPortOrOfItsInterfaceSetsAsideTheStepOfEitherThatItRunsOn) {
+    struct Case {
+        const char* what;
+        bool interfaceStepsPorts;
+        bool interfaceWaits;
+    };
+    const Case cases[] = {
+        {"a port waits in its interface's step, which steps the ports itself", true, false},
+        {"the interface waits in the step of one of its ports", false, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        FakeClock clock;
+        SetCurrentClock(&clock);
+        TwoPortsComponent c(row.interfaceStepsPorts);
+        TTwoWaitingPorts* const in = c.in;
+        const auto ranSteps = [&clock] {
+            ADD_FAILURE() << "a wait ran the steps itself";
+            clock.AdvanceMs(1000);
+        };
+        in->OnWait = ranSteps;
+        for (const auto& port : in->ports) port->OnWait = ranSteps;
+        std::vector<bool> answers;
+        in->port(0).OnStep = [&](TTestInPort& port) {
+            answers.push_back(row.interfaceWaits ? in->delayMs(5) : port.delayMs(5));
+        };
+        c.hw->SimStart();
+        c.hw->Calculate();
+        EXPECT_TRUE(answers.empty()) << "the step is set aside";
+        clock.AdvanceMs(5);
+        c.hw->Calculate();
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        c.hw->SimStop();
+        c.made.reset();
+        SetCurrentClock(nullptr);
+    }
+}
+
+TEST(WaitOnItsOwnStep, AWaitOfAnotherPortDoesNotSetTheStepItRunsOnAside) {
+    // A handler run on one port's stack (its step let the window's events in) waits on a port
+    // of another interface: that wait runs the circuit's steps itself, and the port whose stack
+    // it ran on goes on within its step.
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    TwoPortsComponent c;
+    TTestInPort other(1);
+    other.SimStart();
+    int otherWaitSteps = 0;
+    other.OnWait = [&] {
+        ++otherWaitSteps;
+        clock.AdvanceMs(1);
+    };
+    std::vector<bool> answers;
+    c.in->port(0).OnStep = [&](TTestInPort&) { answers.push_back(other.delayMs(5)); };
+    c.hw->SimStart();
+    c.hw->Calculate();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(otherWaitSteps, 5);
+    EXPECT_FALSE(c.in->port(0).busy);
+    c.hw->Calculate();
+    EXPECT_EQ(c.in->port(0).Steps, 2) << "the port's step had returned";
+    c.hw->SimStop();
+    other.SimStop();
+    c.made.reset();
+    SetCurrentClock(nullptr);
+}
+
+TEST(WaitOnItsOwnStep, AStepSetAsideEndsBeforeAnythingOfItsPortOrInterfaceGoes) {
+    struct Case {
+        const char* what;
+        std::function<void(TwoPortsComponent&)> removePort;
+    };
+    const Case cases[] = {
+        {"the component goes with its interface", [](TwoPortsComponent& c) { c.made.reset(); }},
+        {"the interface replaces its ports", [](TwoPortsComponent& c) { c.in->clearPorts(); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        FakeClock clock;
+        SetCurrentClock(&clock);
+        TwoPortsComponent c;
+        std::vector<bool> answers;
+        QStringList seen;
+        // Captures too large for the function's own storage: they live on the heap with the port,
+        // so that the address sanitizer sees a step resumed after the port's own part went.
+        const std::array<QStringList*, 4> to = {&seen, &seen, &seen, &seen};
+        TTwoWaitingPorts* const in = c.in;
+        c.in->port(0).OnStep = [to, in, &answers](TTestInPort& port) {
+            answers.push_back(port.delayMs(5));
+            // Which classes the port and its interface still are when the step goes on.
+            to[3]->append(QString::fromLatin1(port.ClassName()) + u' ' +
+                          QString::fromLatin1(in->ClassName()));
+        };
+        c.hw->SimStart();
+        c.hw->Calculate();
+        ASSERT_TRUE(c.in->port(0).busy);
+        row.removePort(c);
+        EXPECT_EQ(answers, std::vector<bool>{false});
+        EXPECT_EQ(seen.join(u';').toStdString(), "TTestInPort TTwoWaitingPorts");
+        c.made.reset();
+        SetCurrentClock(nullptr);
+    }
 }

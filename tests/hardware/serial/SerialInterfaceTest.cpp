@@ -3,6 +3,9 @@
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
+#include "hardware/HardwareClasses.h"
+#include "hardware/framework/BTHardware.h"
+#include "hardware/framework/SerialBytes.h"
 #include "hardware/framework/SerialInterface.h"
 #include "hardware/serial/SerialTestTools.h"
 #include "platform/IniFile.h"
@@ -27,6 +30,33 @@ public:
     TCate* PortComm(int i) const { return static_cast<TSerialPort&>(*ports[size_t(i)]).portComm.get(); }
     // The baud-rate index a device interface gives new entries; -1: the defaults.
     int closeBaud = 8;
+};
+
+// An output port that sends a byte in each step, and an input port; both count their steps.
+class TSendingPort : public TSerialDOutPort {
+public:
+    void MachEsJetzt() override {
+        ++Steps;
+        SendToComm(portComm.get(), QByteArray("s"));
+    }
+    int Steps = 0;
+};
+class TCountingInPort : public TSerialDInPort {
+public:
+    void MachEsJetzt() override { ++Steps; }
+    int Steps = 0;
+};
+class TSendingSerial : public TSerialInterface {
+public:
+    const char* ClassName() const override { return "TSendingSerial"; }
+    TSendingSerial() {
+        sending = &addPort(std::make_unique<TSendingPort>());
+        reading = &addPort(std::make_unique<TCountingInPort>());
+        rebuildPinList();
+        applyAddress();
+    }
+    TSendingPort* sending;
+    TCountingInPort* reading;
 };
 
 struct SerialInterfaceTest : ::testing::Test {
@@ -193,4 +223,37 @@ TEST_F(SerialInterfaceTest, ResetPinsReopensAndDrainsTheReceiveQueue) {
     EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(comm.CommInQueue(), 0);
     in.SimStop();
+}
+
+TEST_F(SerialInterfaceTest, APortThatSendsIsSkippedWhileItsDeviceTakesNoBytesAndAPortThatReadsGoesOn) {
+    // Stepped by the circuit (each port on a stack of its own), and by a driver that steps its
+    // ports itself.
+    for (const bool byTheCircuit : {true, false}) {
+        SCOPED_TRACE(byTheCircuit ? "by the circuit" : "by the driver");
+        PtyPair pty;
+        folder.Map(3, pty.SlavePath());
+        InterfaceRegistry interfaces;
+        interfaces.Register<TSendingSerial>(QStringLiteral("TSendingSerial"));
+        const std::unique_ptr<TBauteil> made =
+            CreateHardwareComponent(QStringLiteral("TSendingSerial"), interfaces);
+        auto& hw = static_cast<TBTHardware&>(*made);
+        auto& in = static_cast<TSendingSerial&>(*hw.Interface());
+        in.SelectComPort(3);
+        hw.SimStart();
+        const auto step = [&] { byTheCircuit ? hw.Calculate() : in.MachEsJetzt(); };
+        SerialPortTable[3]->WriteTimeout = 20;
+        {
+            FakeSerialLines lines;
+            lines.transmitRoom = 0;
+            step();  // the write times out
+            for (int i = 0; i < 4; ++i) step();
+            EXPECT_EQ(in.sending->Steps, 1);
+            EXPECT_EQ(in.reading->Steps, 5);
+            lines.transmitRoom = -1;
+            step();
+        }
+        EXPECT_EQ(in.sending->Steps, 2);
+        EXPECT_EQ(pty.Read(), QByteArray("s"));
+        hw.SimStop();
+    }
 }

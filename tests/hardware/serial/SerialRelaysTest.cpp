@@ -25,6 +25,14 @@ struct SerialRelaysTest : ::testing::Test {
     static void SetRelay(TSerRelais& in, int card, int relay, bool on) {
         in.setValue((card - 1) * 8 + relay - 1, on ? 5.0L : 0.0L);
     }
+    // Starts two cards on COM 5 whose writes time out after 20 ms and reads the start frame.
+    void StartTwoCards(TSerRelais& in) {
+        in.SetKartenAnz(2);
+        in.SelectComPort(5);
+        in.SimStart();
+        SerialPortTable[5]->WriteTimeout = 20;
+        EXPECT_EQ(pty.Read(), QByteArray::fromHex("01010000"));
+    }
 };
 
 QByteArray Bytes(std::initializer_list<int> bytes) {
@@ -188,12 +196,7 @@ TEST_F(SerialRelaysTest, CardCountInTheDialogAppliesAtOnceAndCancelRestoresIt) {
 
 TEST_F(SerialRelaysTest, AFrameCutPartWayIsFinishedBeforeAnyOther) {
     TSerRelais in;
-    in.SetKartenAnz(2);
-    in.SelectComPort(5);
-    in.SimStart();
-    TCate& comm = *SerialPortTable[5];
-    comm.WriteTimeout = 20;
-    EXPECT_EQ(pty.Read(), Bytes({1, 1, 0, 0}));
+    StartTwoCards(in);
     QByteArray received;
     {
         FakeSerialLines lines;
@@ -224,5 +227,36 @@ TEST_F(SerialRelaysTest, AFrameCutPartWayIsFinishedBeforeAnyOther) {
         in.MachEsJetzt();
     }
     EXPECT_EQ(pty.Read(), Bytes({3, 1, 0x81, 0x83}));
+    in.SimStop();
+}
+
+TEST_F(SerialRelaysTest, CardsWhoseDeviceTakesNoBytesWaitOnceAndSendTheirPatternsWhenItTakesBytesAgain) {
+    TSerRelais in;
+    StartTwoCards(in);
+    TCate& comm = *SerialPortTable[5];
+    const auto& first = static_cast<const TSerRelaisOutPort&>(*in.ports[0]);
+    const auto& second = static_cast<const TSerRelaisOutPort&>(*in.ports[1]);
+    {
+        FakeSerialLines lines;
+        lines.transmitRoom = 0;  // the handshake holds the line off
+        SetRelay(in, 1, 1, true);
+        in.MachEsJetzt();  // the one write that waits its time-out
+        EXPECT_TRUE(first.DeviceStalled());
+        const int asked = lines.transmitAsks;
+        for (int relay = 2; relay <= 8; ++relay) {
+            SetRelay(in, 1, relay, true);
+            SetRelay(in, 2, relay, true);
+            in.MachEsJetzt();
+            EXPECT_EQ(comm.CommWrite("x", 1), -1) << "a write of the window's thread fails at once";
+        }
+        EXPECT_EQ(lines.transmitAsks, asked) << "nothing waited for the device again";
+        EXPECT_EQ(first.lastPattern, 0);
+        EXPECT_EQ(second.lastPattern, 0);
+        // The device takes bytes again: each card gets the pattern it has now.
+        lines.transmitRoom = -1;
+        in.MachEsJetzt();
+        EXPECT_FALSE(first.DeviceStalled());
+    }
+    EXPECT_EQ(pty.Read(), Bytes({3, 1, 0xFF, 0xFD, 3, 2, 0xFE, 0xFF}));
     in.SimStop();
 }

@@ -109,7 +109,8 @@ private:
 // Modem lines for tests: every line change with the fake clock's millisecond; input lines
 // from a table of (from millisecond, bits); the device's event counters when `hasCounters` is
 // set (otherwise it keeps none, as a pseudo-terminal); and a transmitter that takes at most
-// `transmitRoom` more bytes when that is not negative, to stall a write part-way.
+// `transmitRoom` more bytes when that is not negative, to stall a write part-way or (0) to take
+// nothing at all.
 class FakeSerialLines final : public ISerialLines {
 public:
     struct Change {
@@ -138,11 +139,13 @@ public:
         return true;
     }
     int TakeTransmitRoom(int, int wanted) override {
+        ++transmitAsks;
         if (transmitRoom < 0) return wanted;
         const int taken = std::min(wanted, transmitRoom);
         transmitRoom -= taken;
         return taken;
     }
+    bool HasTransmitRoom(int) override { return transmitRoom != 0; }
     // The last state driven on `line`; -1 when never driven.
     int State(SerialLine line) const {
         int s = -1;
@@ -157,6 +160,8 @@ public:
     bool hasCounters = false;
     SerialCounters counters;
     int transmitRoom = -1;
+    // How often a write asked the transmitter for room.
+    int transmitAsks = 0;
 
 private:
     static int64_t Now() { return CurrentClock().PerfCounter() / 10'000; }
