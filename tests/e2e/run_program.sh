@@ -37,6 +37,9 @@ fi
 # through its abstract socket, which belongs to the network it was started in.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     export ZEN_E2E_INSIDE_X=1
+    # The crawl puts the front panel below the editor: a taller screen shows the whole of the
+    # tallest example's panel there, its status bar's tools too.
+    [ "$case_name" = crawl ] && export ZEN_E2E_SCREEN=1280x1600x24
     exec "$here/with_display.sh" "$0" "$@"
 fi
 
@@ -601,7 +604,7 @@ double_click_for_window() {
 #                               opens: on the sheet a component with properties, a hardware
 #                               component, a wire, a label, a macro block or the background; on
 #                               the front panel an element (one of a component), a decor element
-#                               (one the popup's rows added) or an instrument during a run; ITEM2
+#                               (the label the crawl added) or an instrument during a run; ITEM2
 #                               is an item of the submenu that ITEM opens (page-N: the submenu's
 #                               item of page N, page-element: of the element's page)
 #   button NAME                 a button of the editor's toolbar or of its tool column
@@ -631,9 +634,10 @@ double_click_for_window() {
 #   @box:WHY                    an error box may show, for the reason given
 #   @says:TEXT                  the box's text, copied from it as a user copies it, holds TEXT
 #   @greyed:WHY                 the item is greyed out here, for the reason given
+#   @menu                       a menu opens (closed again with Escape)
 #   @opener:TEXT                the desktop's opener of files and addresses (a stand-in that
 #                               logs them) is handed something that holds TEXT
-#   @clipboard:image            a picture is put on the clipboard
+#   @clipboard:image            a picture (text: a text) is put on the clipboard
 #   @saved:CHECK                the project is saved (as "Speichern" saves it) and read again;
 #                               what the row changed shows there against the last reading:
 #                               mirrored (the object's mirror flag turned), last or first (the
@@ -657,12 +661,14 @@ double_click_for_window() {
 #   @full                       tried on the examples crawled in full only (the same command
 #                               on a component, or in a menu, is tried on every example)
 # Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
-# (a component with properties and a panel element), a wire, a label and a macro block, each
-# object on a free place.
+# (a component with properties and a panel element), a wire, a label, a macro block and a decor
+# label on the panel, each object on a free place.
 # The order keeps each command meaningful: the file commands come while the sheet holds the
 # example, so that "Neu" and "Beenden" ask whether to save it and are cancelled; what copies
 # comes before what pastes, what deletes an object last among its rows; the panel's page rows
-# follow each other as the pages they add; the macro's tab is opened, stepped through and closed
+# follow each other as the pages they add, and the designer's rows that add decor come after the
+# rows on the element, the decor label and the switch, whose places the new decor may cover
+# (the program puts it where it puts every new element); the macro's tab is opened, stepped through and closed
 # again before the macro block is deleted, so that "Speichern", which the saved checks press, is
 # offered again; the toolbar's rows then act on what the pastes dropped at the drop place; the
 # menu's rows that paste everything, which move every object, come after all rows on an object;
@@ -680,6 +686,9 @@ menu Datei1 Drucken1 @window:PDF
 menu Datei1 Compilieren1 @window:Compiler
 menu Datei1 Speichern1
 menu Datei1 History1 @asks:the example was edited; opening it again asks whether to save it @says:*aktuelle Schaltung speichern*
+menu Datei1 History2 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern*
+menu Datei1 History3 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern* @full
+menu Datei1 History4 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern* @full
 popup component Eigenschaften @window:%title
 popup component Hilfe2 @opener:Zenvarit40.CHM
 popup hardware WeitereInformationen1 @window:*
@@ -714,15 +723,11 @@ popup element Eigenschaften... @window:%title
 popup element Rahmen_&_Hintergrund... @window:Rahmen & Hintergrund*
 popup element Nach_vorne_holen @saved:element-last
 popup element Nach_hinten_setzen @saved:element-first
-popup element Neuer_Text @saved:decor-added
-popup element Neue_Fläche @saved:decor-added
-popup element Neuer_Rahmen @saved:decor-added
-popup element Neue_Bitmap @saved:decor-added
-popup element Neue_Skale @saved:decor-added
 popup element Löschen @greyed:the element belongs to a component, only decor is deleted here
 popup element Duplizieren @greyed:the element belongs to a component, only decor is duplicated here
 popup decor Eigenschaften... @window:%title
 double decor @window:%title
+popup decor Rahmen_&_Hintergrund... @window:Rahmen & Hintergrund*
 popup decor Duplizieren @saved:decor-added
 popup decor Löschen @saved:decor-removed
 popup element NEUEFP @saved:pages:+1
@@ -735,13 +740,6 @@ tabpopup page+2 Neue_Frontplatte_hinzufügen @saved:pages:+1
 tabpopup page+3 Frontplatte_löschen @saved:pages:-1
 tabpopup page-element Frontplatte_löschen @window:Frontplatte löschen @says:*nur leere Frontplatten*
 tabpopup page-element Eigenschaften... @window:%panel
-panelbutton DlgBtn @window:%panel
-panelbutton PrintBtn @window:PDF
-panelbutton CopyBtn @clipboard:image
-panelbutton InternalBtn @window:Konfiguration
-panelbutton HWBtn @window:Hardware
-panelbutton HelpBtn @opener:Zenvarit40.CHM
-key panel F1 @opener:Zenvarit40.CHM
 click mover
 panelbutton SB_Right @saved:moved:G,0
 key panel Down @saved:moved:0,G
@@ -762,7 +760,19 @@ panelbutton SpeedButton3 @saved:aligned:hcentre @full
 panelbutton SpeedButton4 @saved:aligned:vcentre @full
 panelbutton SB_ZeichneRaster
 panelbutton SB_ZeichneRaster
-panelbutton GridColorBtn @window:*
+panelbutton GridColorBtn @window:Farbauswahl
+popup element Neuer_Text @saved:decor-added
+popup element Neue_Fläche @saved:decor-added
+popup element Neuer_Rahmen @saved:decor-added
+popup element Neue_Bitmap @saved:decor-added
+popup element Neue_Skale @saved:decor-added
+panelbutton DlgBtn @window:%panel
+panelbutton PrintBtn @window:PDF
+panelbutton CopyBtn @clipboard:image
+panelbutton InternalBtn @window:Konfiguration
+panelbutton HWBtn @window:Hardware
+panelbutton HelpBtn @opener:Zenvarit40.CHM
+key panel F1 @opener:Zenvarit40.CHM
 menu Frontplatte1 Eigenschaften1 @window:%panel
 menu Frontplatte1 NeueFrontplatteerzeugen1 @saved:pages:+1
 menu Frontplatte1 Lschen3 @saved:pages:-1
@@ -837,6 +847,13 @@ button SB_HILO
 button SB_Status
 button SB_Front
 button HintBtn
+button BiboButton @menu
+button SB_BiboPlus
+button SB_BiboMinus
+button CB_NurText
+button CB_NurText
+button SearchBtn
+button SearchBtn
 button CloseBibo
 button SB_Stop
 button SB_Start
@@ -845,7 +862,8 @@ EOF
 
 # What each kind of instrument offers in its popup during a run, in the order the crawl tries
 # it: the list the popup the program shows is held to (an item it lacks or one it shows beyond
-# these fails), and the rows of the run pass for every instrument of the kind. "Laden..." is
+# these fails), and the rows of the run pass for every instrument of the kind (but those marked
+# @listed: the table's hand-overs start programs of the desktop, which the crawl leaves alone). "Laden..." is
 # offered only while the recorder neither records nor plays back, so that it tells whether
 # "Aufnahme" started a recording and "Stop" ended it; "Wiedergabe" only where the recorder's
 # component allows playback (@playback).
@@ -868,6 +886,9 @@ TFPXY Reset
 TFPXY Eigenschaften... @window:XY-Schreiber
 TFPXY Drucken... @window:PDF
 TFPXY Zwischenablage @clipboard:image
+TTabelle Exportieren @window:Speichern unter
+TTabelle Kopieren @clipboard:text
+TTabelle Erzeugen... @listed
 TStiftplotter Kopieren @clipboard:image
 TStiftplotter Reset
 TStiftplotter Speichern_als... @window:Speichern unter
@@ -901,7 +922,7 @@ crawl_run_table() {
     echo "operate panel @strict"
     for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n 's/^target \(instrument-[0-9]*\)$/\1/p' | sort -t- -k2 -n); do
         kind=${crawl_kind[$key]:-}
-        crawl_instrument_table | sed -n "s/^$kind \(.*\)/popup $key \1 @strict/p" |
+        crawl_instrument_table | grep -v ' @listed' | sed -n "s/^$kind \(.*\)/popup $key \1 @strict/p" |
             if [ "${crawl_playback[$key]:-0}" = 1 ]; then sed 's/ @playback//'; else grep -v ' @playback'; fi
     done
     cat <<'EOF'
@@ -1182,14 +1203,15 @@ crawl_late_window() {
 # after typing crawl_type into it when that is set) and, where that does not close it, with the
 # window manager's close. Fails and sets crawl_stuck when the program stops answering or a window
 # stays. The first round takes what the command's own click saw; crawl_opened counts the windows
-# (menus aside) it found there and crawl_titles keeps their titles; the texts of the boxes go into
+# (menus aside) it found there, crawl_menus the menus, and crawl_titles keeps their titles; the texts of the boxes go into
 # crawl_box_says. An error box ("Zenvarit" alone in its title) fails unless crawl_box_ok
-# says why it may show, and a window that opens again once it was closed, or a new one that
-# opens after it, fails: one command, one window.
+# says why it may show, and a window that opens again once it was closed with Cancel, or a new
+# one that opens after it, fails: one command, one window.
 crawl_settle() {
     local what=$1 leave=${2:-} round id type title line closing=0
     local -A first_maps=()
     crawl_opened=0
+    crawl_menus=0
     crawl_titles=()
     crawl_box_says=""
     for ((round = 0; round < 16; round++)); do
@@ -1203,7 +1225,10 @@ crawl_settle() {
         [ "${#crawl_shown[@]}" -gt 0 ] || return 0
         for line in "${crawl_shown[@]}"; do
             read -r id type _ _ _ _ title <<<"$line"
-            [[ $type == popup:* ]] && continue
+            if [[ $type == popup:* ]]; then
+                ((round == 0)) && crawl_menus=$((crawl_menus + 1))
+                continue
+            fi
             if ((round == 0)); then
                 first_maps[$id]=${crawl_maps[$id]:-1}
                 crawl_opened=$((crawl_opened + 1))
@@ -1217,8 +1242,13 @@ crawl_settle() {
                     fail "$what showed an error box: \"$crawl_box_says\""
                 fi
             elif [ -z "${first_maps[$id]:-}" ] || ((${crawl_maps[$id]:-1} > ${first_maps[$id]})); then
-                fail "$what opened a second window \"$title\" once the first was closed"
-                crawl_seen+=("then once more $type \"$title\"")
+                # After OK a window may follow (what the command does then); after Cancel none.
+                if [ "$leave" = ok ]; then
+                    crawl_seen+=("then $type \"$title\"")
+                else
+                    fail "$what opened a second window \"$title\" once the first was closed"
+                    crawl_seen+=("then once more $type \"$title\"")
+                fi
                 first_maps[$id]=${crawl_maps[$id]:-1}
             fi
         done
@@ -1359,6 +1389,13 @@ crawl_count() {
     printf '%s\n' "${facts[@]}" | grep -c "^$2"
 }
 
+# Half of $1, rounded as the designer rounds it: halves to the even number.
+crawl_half() {
+    local h=$(($1 / 2))
+    ((($1 % 2 == 1) && (h % 2 == 1))) && h=$((h + 1))
+    echo "$h"
+}
+
 # Saves the project as "Speichern" does (its menu item clicked) and reads it again; checks the
 # change $1 the row $2 made to its object $3 against the last reading (see @saved), tells what
 # it saw into crawl_seen and fails when the change is not there.
@@ -1451,8 +1488,8 @@ crawl_check_saved() {
         right) edge=$((x + w)) ;;
         top) edge=$y ;;
         bottom) edge=$((y + h)) ;;
-        hcentre) edge=$((x + (w + 1) / 2)) ;;
-        vcentre) edge=$((y + (h + 1) / 2)) ;;
+        hcentre) edge=$((x + $(crawl_half "$w"))) ;;
+        vcentre) edge=$((y + $(crawl_half "$h"))) ;;
         esac
         [ -n "${edge:-}" ] && ((edge % grid == 0)) && got=1
         crawl_seen+=("the saved panel has the $kind's ${check#aligned:} at ${edge:-none}")
@@ -1482,7 +1519,7 @@ crawl_check_saved() {
 # told instead.
 crawl_command() {
     local line=$1 word expect_window="" greyed_ok="" leave strict_row="" asks="" hangs="" kind a b c
-    local opener="" clipboard="" saved="" button=""
+    local opener="" clipboard="" saved="" button="" want_menu=""
     local -a flags=()
     crawl_box_ok=""
     crawl_says=""
@@ -1506,6 +1543,7 @@ crawl_command() {
         saved:*) saved=${word#saved:} ;;
         type:*) crawl_type=${word#type:} ;;
         button:*) button=${word#button:} ;;
+        menu) want_menu=1 ;;
         hangs) hangs=3 ;;
         drops) hangs=drop ;;
         strict) strict_row=1 ;;
@@ -1625,6 +1663,8 @@ crawl_once() {
         ;;
     click)
         at=${crawl_place[target $a]:-}
+        # What the pastes dropped lies where the last drop was.
+        [ "$a" = drop ] && [ -n "${crawl_drop_at:-}" ] && at=$crawl_drop_at
         window=$main
         [ "$a" = mover ] && window=$panel
         if [ -z "$at" ]; then
@@ -1643,7 +1683,10 @@ crawl_once() {
         key="tab page-$(crawl_page "$a")"
         at=${crawl_place[$key]:-}
         if [ -z "$at" ] || [ -z "$panel" ]; then
-            fail "$what: the panel shows no tab for $a"
+            # The targets tool measures every tab the strip shows once the rows have added
+            # their pages; one it did not has no room there, even on the widened panel.
+            crawl_seen=("does not apply: the panel's tab strip has no room for the tab of page $(crawl_page "$a")")
+            crawl_said "$what" "nothing" "$began"
             return 0
         fi
         pressed="the tab of page $(crawl_page "$a") at ${at/ /,}"
@@ -1692,6 +1735,9 @@ crawl_once() {
             # shellcheck disable=SC2053
             [[ ${crawl_box_says,,} == ${crawl_says,,} ]] || fail "$what: the box says \"$crawl_box_says\", not \"$crawl_says\""
         fi
+        if [ -n "$want_menu" ]; then
+            if ((crawl_menus > 0)); then crawl_seen+=("a menu"); else fail "$what opened no menu"; fi
+        fi
         if [ -n "$opener" ]; then
             if wait_for '[ "$(cat "$work/opened.log" 2>/dev/null | wc -l)" -gt "$crawl_opener_before" ]' 10; then
                 got=$(tail -n +$((crawl_opener_before + 1)) "$work/opened.log" | paste -sd' ')
@@ -1704,18 +1750,25 @@ crawl_once() {
         fi
         if [ -n "$clipboard" ]; then
             crawl_clipboard
-            if [[ " ${crawl_clip[*]} " == *" image/"* ]]; then
+            if [ "$clipboard" = image ] && [[ " ${crawl_clip[*]} " == *" image/"* ]]; then
                 crawl_seen+=("a picture on the clipboard")
+            elif [ "$clipboard" = text ] && [[ " ${crawl_clip[*]} " == *" UTF8_STRING "* ]]; then
+                crawl_seen+=("text on the clipboard")
             else
-                fail "$what put no picture on the clipboard (${crawl_clip[*]})"
+                fail "$what put no $clipboard on the clipboard (${crawl_clip[*]})"
             fi
         fi
     fi
     if [ "$hangs" = drop ] && [ -n "${crawl_place[target drop]:-}" ] && [ "$crawl_mode" = edit ] &&
         [ -z "$crawl_stuck" ] && [ -z "$crawl_greyed_now" ] && kill -0 "$pid" 2>/dev/null; then
-        # The drop place: a click there drops what hangs at the pointer.
-        local seen=("${crawl_seen[@]}")
-        crawl_look "$main" ${crawl_place[target drop]} 1
+        # The drop place: a click there drops what hangs at the pointer, each drop a little
+        # beside the last, so that a wire dropped is not laid on one dropped before (the two
+        # would become one).
+        local seen=("${crawl_seen[@]}") dx dy
+        read -r dx dy <<<"${crawl_place[target drop]}"
+        crawl_drops=$(((${crawl_drops:-0} + 1) % 6))
+        crawl_drop_at="$((dx + 12 * crawl_drops)) $((dy + 12 * crawl_drops))"
+        crawl_look "$main" $crawl_drop_at 1
         crawl_settle "the click that drops what $what left hanging"
         crawl_seen=("${seen[@]}" "a click on the drop place dropped what hung at the pointer")
     elif [ -n "$hangs" ] && [ -n "$crawl_rest" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] &&
@@ -1733,9 +1786,11 @@ crawl_once() {
         crawl_check_saved "$saved" "$what" "$target"
     fi
     # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
-    # so on the error output, which is none of the program's own.
+    # so on the error output, which is none of the program's own; the media library tells there
+    # which file it opens (a pasted media element's, through the program's gate).
     if [ -n "$strict" ] && tail -n +$((crawl_errors_before + 1)) "$work/stderr.$crawl_mode" |
-        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^$' | grep -q .; then
+        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^\[[A-Za-z0-9_]* @ 0x[0-9a-f]*\] Opening \|^$' |
+        grep -q .; then
         fail "$what wrote to the error output: $(tail -n +$((crawl_errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
     fi
     crawl_said "$what${expect_window:+ ($leave)}" "${pressed:-nothing}" "$began"
@@ -5219,6 +5274,10 @@ crawl)
         { printf '[COM]\r\n'; cat; } >"$work/prog/Settings/SerialPorts.ini"
     printf '[LPT]\r\n1=%s\r\n2=%s\r\n3=%s\r\n' "$work/no-lp-1" "$work/no-lp-2" "$work/no-lp-3" \
         >"$work/prog/Settings/ParallelPorts.ini"
+    # Three projects opened before, so that the file menu lists four recent ones once the
+    # example is open.
+    printf '[History]\r\nD1=%s\r\nD2=%s\r\nD3=%s\r\n' "$work/prog/Beispiele/Gatter.prj" \
+        "$work/prog/Beispiele/Zahlen.prj" "$work/prog/Beispiele/Flipflops.prj" >"$work/prog/Settings/VELQAR.INI"
     # The desktop's opener of addresses and files logs what it is given.
     mkdir -p "$work/bin" "$work/run"
     chmod 700 "$work/run"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server of its own:
 #   with_display.sh <command> [arguments...]
+# Its screen is 1280 x 1024 pixels unless ZEN_E2E_SCREEN names another size ("WxHxDEPTH").
 # The server picks a free display number itself (-displayfd), so any number of cases, from any
 # number of build folders, can run at the same time without racing for a number.
 #
@@ -23,7 +24,7 @@ start_server() {
     : >"$numfile"
     # Without auto-repeat (-r): a case holds a key for a fraction of a second, and on a loaded
     # machine the release can come later than the repeat delay, which would type the key twice.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix -noreset -r 3>"$numfile" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${ZEN_E2E_SCREEN:-1280x1024x24}" -nolisten tcp -nolisten unix -noreset -r 3>"$numfile" 2>/dev/null &
     xpid=$!
     for ((i = 0; i < 300; i++)); do
         [ -s "$numfile" ] && break

@@ -27,9 +27,8 @@
 //                            shows them (panel window)
 //   button panel-run NAME X Y
 //                            a button of the panel window's toolbar as the run shows it
-//   target decor X Y         where a right click picks the decor element the crawl's popup rows
-//                            add (it adds them as the rows do, on the page shown); its popup's
-//                            items follow as "item decor ..."
+//   target decor X Y         where a right click picks the decor element the dressing added;
+//                            its popup's items follow as "item decor ..."
 //   tab page-N X Y           the tab of page N once the crawl's rows have added three pages
 //                            (panel window); "item tabs NAME X Y" the items of the tabs' popup,
 //                            "item FPLSUB page-N X Y" the page items of the element popup's
@@ -56,7 +55,7 @@
 // example and saves it, each object on a free place of the sheet as shown at the start: a
 // switch (a component with properties and a front-panel element), a wire, a label and a
 // macro block with one macro pin, and a clock generator lighting an LED, whose element is put on
-// a free place of the panel, as is the switch's.
+// a free place of the panel, as are the switch's and a decor label "Crawl".
 //
 //   crawl_targets --dress <program folder> <project file>
 #include <QApplication>
@@ -89,6 +88,7 @@
 #include "core/model/Text.h"
 #include "core/services/Globals.h"
 #include "core/sheet/SheetEditor.h"
+#include "frontpanel/DecorElements.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelGlobals.h"
@@ -147,7 +147,9 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            if (first_.isEmpty()) first_ = dialog->windowTitle();
+            // A window without a title of its own shows the program's name.
+            if (first_.isEmpty())
+                first_ = dialog->windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : dialog->windowTitle();
             dialog->reject();
         });
         timer_.start(50);
@@ -325,8 +327,9 @@ void PrintDoubleTargets(MainWindow& window) {
     }
 }
 
-// A free place of the sheet, where a right click selects nothing.
-void PrintBackgroundTarget(MainWindow& window) {
+// A free place of the sheet, where a right click selects nothing, and a second one, where what
+// the rows paste (as large as `pasted`) is dropped without covering the first.
+void PrintBackgroundTarget(MainWindow& window, QSize pasted) {
     TPlatine& sheet = window.MainSheet();
     QWidget* viewport = window.View()->viewport();
     auto* popup = window.findChild<QMenu*>(QStringLiteral("BauteilMenu"));
@@ -343,9 +346,13 @@ void PrintBackgroundTarget(MainWindow& window) {
     Print("target", QStringLiteral("background"), viewport->mapTo(&window, at));
     std::printf("object background the free sheet at %d,%d\n", free->x(), free->y());
     // A second free place, where what hangs at the pointer after a paste is dropped: the
-    // background's place stays free.
+    // background's place stays free (a click there that hit a pasted copy would open the
+    // component's popup, whose items lie a row lower).
     const QRect taken(*free - QPoint(20, 20), QSize(40, 40));
-    if (const std::optional<QPoint> drop = FreePlace(window, QSize(40, 40), 60, false, taken)) {
+    std::optional<QPoint> drop;
+    for (const QSize size : {pasted * 2, pasted, QSize(40, 40)})
+        if (!drop) drop = FreePlace(window, size, 60, false, taken);
+    if (drop) {
         Print("target", QStringLiteral("drop"), viewport->mapTo(&window, sheet.SheetToDevice(*drop)));
         std::printf("object drop the free sheet at %d,%d\n", drop->x(), drop->y());
     }
@@ -398,7 +405,11 @@ void PrintInstrumentTargets(TPlatine& sheet, TFrontplatte& panel) {
         for (const auto& o : sheet.Objects())
             if (const auto* yt = dynamic_cast<const TBTGraf*>(o.get()); yt && yt->FrontElement == e)
                 std::printf("playback %s %d\n", qPrintable(name), int(yt->AllowPlayback));
-        ReadPopup(panel, *e, e->rect().center(), [&name](QMenu& menu) { PrintItems(name, menu); });
+        ReadPopup(panel, *e, e->rect().center(), [&name](QMenu& menu) {
+            PrintItems(name, menu);
+            for (QAction* a : menu.actions())
+                if (QMenu* sub = a->menu()) PrintItems(name + u'-' + sub->objectName(), *sub);
+        });
     }
 }
 
@@ -471,28 +482,20 @@ TFP_Element* PrintElementTarget(TPlatine& sheet, TFrontplatte& panel, const TBau
     return nullptr;
 }
 
-// The decor elements the crawl's popup rows add ("Neuer Text" to "Neue Skale"), added here as
-// they add them; then the one a right click on the first of them picks, and its popup.
+// The decor element the dressing added (the label "Crawl"), where a right click picks it, and its
+// popup.
 void PrintDecorTarget(TFrontplatte& panel) {
     TDesign* design = panel.MainDesign();
     if (!design) return;
-    const size_t first = design->Elements.size();
-    design->AddLabel();
-    design->AddShape();
-    design->AddFrame();
-    design->AddPicture();
-    design->AddScale();
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (design->Elements.size() <= first) return;
-    TFP_Element* label = design->Elements[first];
-    const QPoint at = label->mapTo(&panel, label->rect().center());
-    const int hit = design->ElementAt(design->mapFrom(&panel, at));
-    if (hit < 0) return;
-    TFP_Element* e = design->Elements[size_t(hit)];
-    PrintElementPopup(panel, *design, e, QStringLiteral("decor"));
-    std::printf("object decor %s\n", e->metaObject()->className());
-    std::printf("identity decor %s\n", e->metaObject()->className());
-    PrintTitle(QStringLiteral("decor"), [e] { e->ShowProperties(); });
+    for (TFP_Element* e : design->Elements) {
+        auto* label = qobject_cast<TBeschriftung*>(e);
+        if (!label || label->LabelString.str() != QLatin1String("Crawl") || !label->isVisible()) continue;
+        if (!Reaches(panel, *design, e, e->mapTo(&panel, e->rect().center()))) return;
+        PrintElementPopup(panel, *design, e, QStringLiteral("decor"));
+        std::printf("object decor the label \"Crawl\" on the panel\n");
+        PrintTitle(QStringLiteral("decor"), [e] { e->ShowProperties(); });
+        return;
+    }
 }
 
 // The pages the crawl's rows add (the popup's "Neue Frontplatte hinzufügen", its submenu's, the
@@ -508,8 +511,11 @@ void PrintPageTargets(TFrontplatte& panel, TFP_Element* element) {
     panel.wm_FPActivate(0);
     for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
     QTabBar* tabs = panel.Tabs();
+    // A tab beyond the strip's width (behind its scroll buttons) cannot be clicked.
+    const int shown = tabs->sizeHint().width() > tabs->width() ? tabs->width() - 40 : tabs->width();
     for (int i = 0; i < tabs->count() && tabs->isVisible(); ++i)
-        Print("tab", QStringLiteral("page-%1").arg(i + 1), tabs->mapTo(&panel, tabs->tabRect(i).center()));
+        if (tabs->tabRect(i).right() < shown)
+            Print("tab", QStringLiteral("page-%1").arg(i + 1), tabs->mapTo(&panel, tabs->tabRect(i).center()));
     PrintItems(QStringLiteral("tabs"), *panel.TabMenu());
     const QPoint at = element->mapTo(&panel, element->rect().center());
     ReadPopup(panel, *design, design->mapFrom(&panel, at), [](QMenu& menu) {
@@ -631,14 +637,13 @@ std::optional<QPoint> FreeSpot(const TDesign& design, const TFP_Element* e, QRec
     return std::nullopt;
 }
 
-// The element of `component` to a free place of the panel as it shows at the start, clear of
-// every other element and `margin` inside the panel's edges: a click on it reaches it alone, the
-// switch can be moved by the panel's tools in every direction, and the LED's blinking shows
-// whether a run steps. A panel without such a place grows to the right, or else downwards, as far as the
+// The element `e` to a free place of the panel as it shows at the start, clear of every other
+// element and `margin` inside the panel's edges: a click on it reaches it alone, the switch can
+// be moved by the panel's tools in every direction, and the LED's blinking shows whether a run
+// steps. A panel without such a place grows to the right, or else downwards, as far as the
 // screen below the editor, where the crawl puts it, has room.
-bool PlaceElementFree(MainWindow& window, TIOBauteil* component, int margin) {
+bool PlaceElementFree(MainWindow& window, TFP_Element* e, int margin) {
     TFrontplatte& panel = static_cast<PanelLink&>(window.FrontPanel()).Window();
-    TFP_Element* e = component ? component->FrontElement : nullptr;
     auto* design = e ? qobject_cast<TDesign*>(e->parentWidget()) : nullptr;
     if (!design) return false;
     const QRect screen = panel.screen()->geometry();
@@ -654,17 +659,34 @@ bool PlaceElementFree(MainWindow& window, TIOBauteil* component, int margin) {
         return at.has_value();
     };
     if (place()) return true;
-    const QSize wider(panel.width() + e->width() + 2 * margin + 8, panel.height());
-    const QSize higher(panel.width(), panel.height() + e->height() + 2 * margin + 8);
-    if (wider.width() <= room.width()) {
-        panel.resize(wider);
-    } else if (higher.height() <= room.height()) {
-        panel.resize(higher);
-    } else {
-        return false;
+    // Room for the element with its margins beside what is there, or below it; the panel is as
+    // high (wide) as the element with its margins needs at least.
+    const QSize need(e->width() + 2 * margin + 16, e->height() + std::max(40, margin) + margin + 16);
+    const QSize wider(panel.width() + need.width(), std::max(panel.height(), need.height() + 60));
+    const QSize higher(std::max(panel.width(), need.width()), panel.height() + need.height());
+    for (const QSize& grown : {wider, higher}) {
+        if (grown.width() > room.width() || grown.height() > room.height()) continue;
+        const QSize before = panel.size();
+        panel.resize(grown);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (place()) return true;
+        panel.resize(before);
     }
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return place();
+    return false;
+}
+
+// The panel window wide enough for the tabs of three more pages beside its toolbar, as the
+// crawl's rows add them.
+void WidenForPages(MainWindow& window) {
+    TFrontplatte& panel = static_cast<PanelLink&>(window.FrontPanel()).Window();
+    QTabBar* tabs = panel.Tabs();
+    int width = tabs->sizeHint().width();
+    const QString widest = QStringLiteral("%1 %2").arg(panel.MainDesign()->NewPanelName().section(u' ', 0, -2)).arg(99);
+    width += 3 * (tabs->fontMetrics().horizontalAdvance(widest) + 40);
+    if (auto* bar = panel.findChild<QToolBar*>()) width += bar->sizeHint().width();
+    width += 60;
+    const int most = panel.screen()->geometry().width() - (panel.frameGeometry().width() - panel.width());
+    if (panel.width() < width) panel.resize(std::min(width, most), panel.height());
 }
 
 // Adds what the crawl needs to the project and saves it; prints why it could not.
@@ -674,11 +696,19 @@ int Dress(MainWindow& window, const QString& project, const QString& folder) {
     window.AddComponentOfKey(QStringLiteral("TBTSchalter"));
     if (!DropOnFreePlace(window)) std::fprintf(stderr, "crawl_targets: no free place for a switch\n");
     // Room for moves of two grid steps of 32 pixels in every direction.
-    if (!PlaceElementFree(window, Last(sheet, "TBTSchalter"), 72))
+    const auto element = [](TIOBauteil* c) { return c ? c->FrontElement : nullptr; };
+    if (!PlaceElementFree(window, element(Last(sheet, "TBTSchalter")), 72))
         std::fprintf(stderr, "crawl_targets: no free place for the switch on the panel\n");
     if (!AddBlinker(window)) std::fprintf(stderr, "crawl_targets: no free place for a clock and an LED\n");
-    if (!PlaceElementFree(window, Last(sheet, "TBTLed"), 8))
+    if (!PlaceElementFree(window, element(Last(sheet, "TBTLed")), 8))
         std::fprintf(stderr, "crawl_targets: no free place for the LED on the panel\n");
+    // A decor element of its own, for the rows of the designer's popup on decor.
+    TDesign* design = static_cast<PanelLink&>(window.FrontPanel()).Window().MainDesign();
+    design->AddLabel();
+    auto* label = qobject_cast<TBeschriftung*>(design->Elements.back());
+    if (label) label->LabelString = QStringLiteral("Crawl");
+    if (!PlaceElementFree(window, label, 8)) std::fprintf(stderr, "crawl_targets: no free place for a label on the panel\n");
+    WidenForPages(window);
     TPlatine pins;
     pins.AppendObject(std::make_unique<TBTPin>());
     FrontPanelLink noPanel;
@@ -770,10 +800,17 @@ int main(int argc, char** argv) {
     PrintSheetTarget(window, "hardware", [&](TBauteil& o) {
         return component(o) && QLatin1String(o.ClassName()) == QLatin1String("TBTHardware");
     });
-    PrintSheetTarget(window, "wire", [](TBauteil& o) { return o.AsSegment() && !o.AsSegment()->IsStub(); });
-    PrintSheetTarget(window, "label", [](TBauteil& o) { return dynamic_cast<TText*>(&o) != nullptr; });
-    PrintSheetTarget(window, "macro", [](TBauteil& o) { return dynamic_cast<TMakro*>(&o) != nullptr; });
-    PrintBackgroundTarget(window);
+    const TBauteil* wire =
+        PrintSheetTarget(window, "wire", [](TBauteil& o) { return o.AsSegment() && !o.AsSegment()->IsStub(); });
+    const TBauteil* label =
+        PrintSheetTarget(window, "label", [](TBauteil& o) { return dynamic_cast<TText*>(&o) != nullptr; });
+    const TBauteil* macro =
+        PrintSheetTarget(window, "macro", [](TBauteil& o) { return dynamic_cast<TMakro*>(&o) != nullptr; });
+    // What the rows paste is as large as the largest of the objects they copy.
+    QSize pasted(40, 40);
+    for (const TBauteil* o : {cut, wire, label, macro})
+        if (o) pasted = pasted.expandedTo(o->GetBounds().size());
+    PrintBackgroundTarget(window, pasted);
     PrintDoubleTargets(window);
     if (TIOBauteil* stop = Last(sheet, "TBTStop"))
         std::printf("stops a stop component, %s\n", qPrintable(Describe(*stop)));
@@ -806,8 +843,8 @@ int main(int argc, char** argv) {
         std::printf("object mover %s\n", qPrintable(DescribeElement(sheet, e)));
         std::printf("identity mover %s %s\n", e->metaObject()->className(), qPrintable(e->ElementName));
     }
-    // What the crawl's rows add on the panel, added as they add it, and measured with it.
     PrintDecorTarget(panel);
+    // The pages the crawl's rows add, added as they add them, and measured with them.
     PrintPageTargets(panel, PrintElementTarget(sheet, panel, cut));
     PrintRunTargets(window, QString::fromLocal8Bit(argv[2]));
     std::fflush(stdout);
