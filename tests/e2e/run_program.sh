@@ -644,11 +644,14 @@ double_click_for_window() {
 #                               object's place in the sheet's order), added or removed (an
 #                               object more, the object gone), renamed:NAME (the macro block's
 #                               name), element-last and element-first (the element's place in
-#                               the stacking order), decor-added and decor-removed, pages:+1 and
+#                               the stacking order), decor-added[:CLASS] and decor-removed (a
+#                               decor element more, of the class, or one fewer), pages:+1 and
 #                               pages:-1, element-page:N (the element's page: a number, last or
 #                               element, the page it started on), moved:DX,DY (the mover, G a
 #                               grid step), aligned:SIDE (the mover's edge or centre on the grid),
 #                               swapped:A,B (two pages' captions, pages as for tab)
+#   @later                      its @saved check is made with the next row's, in the project
+#                               saved once for both (the two change different objects)
 #   @type:TEXT                  in the window the row opens, TEXT replaces what the field that
 #                               has the keyboard holds, and the window is left with Return
 #   @button:NAME                a panel key: it acts only where the panel shows the button; where
@@ -692,11 +695,11 @@ menu Datei1 History4 @asks:the example was edited; opening another project asks 
 popup component Eigenschaften @window:%title
 popup component Hilfe2 @opener:Zenvarit40.CHM
 popup hardware WeitereInformationen1 @window:*
-popup component Tauschen @saved:mirrored
+popup component Tauschen @saved:mirrored @later
 popup label Eigenschaften @window:%title
 popup macro Eigenschaften @window:%title
 popup macro Hilfe2 @opener:Zenvarit40.CHM
-popup macro Tauschen @saved:mirrored
+popup macro Tauschen @saved:mirrored @later
 popup macro Eigenschaften @window:%title @type:Kurz @saved:renamed:Kurz
 menu Datei1 DateiNeu @asks:the example was edited; a new project asks whether to save it @says:*aktuelle Schaltung speichern*
 menu Datei1 Beenden1 @asks:the example was edited; the end asks whether to save it @says:*aktuelle Schaltung speichern*
@@ -761,16 +764,16 @@ panelbutton SpeedButton4 @saved:aligned:vcentre @full
 panelbutton SB_ZeichneRaster
 panelbutton SB_ZeichneRaster
 panelbutton GridColorBtn @window:Farbauswahl
-popup element Neuer_Text @saved:decor-added
-popup element Neue_Fläche @saved:decor-added
-popup element Neuer_Rahmen @saved:decor-added
-popup element Neue_Bitmap @saved:decor-added
-popup element Neue_Skale @saved:decor-added
+popup element Neuer_Text @saved:decor-added:TBeschriftung @later
+popup element Neue_Fläche @saved:decor-added:TFlaeche @later
+popup element Neuer_Rahmen @saved:decor-added:TRahmen @later
+popup element Neue_Bitmap @saved:decor-added:TLogo @later
+popup element Neue_Skale @saved:decor-added:TSkale
 panelbutton DlgBtn @window:%panel
-panelbutton PrintBtn @window:PDF
+panelbutton PrintBtn @window:PDF @full
 panelbutton CopyBtn @clipboard:image
-panelbutton InternalBtn @window:Konfiguration
-panelbutton HWBtn @window:Hardware
+panelbutton InternalBtn @window:Konfiguration @full
+panelbutton HWBtn @window:Hardware @full
 panelbutton HelpBtn @opener:Zenvarit40.CHM
 key panel F1 @opener:Zenvarit40.CHM
 menu Frontplatte1 Eigenschaften1 @window:%panel
@@ -780,11 +783,11 @@ menu Frontplatte1 FPAnzeigen
 menu Frontplatte1 Drucken2 @window:PDF
 menu Frontplatte1 Zwischenablage1 @clipboard:image
 key main ctrl+l @window:Öffnen
-key main ctrl+b @window:Öffnen
-key main ctrl+m @window:Als Makro speichern*
-key main ctrl+f @window:%panel
-key main ctrl+i @window:Konfiguration
-key main ctrl+h @window:Hardware
+key main ctrl+b @window:Öffnen @full
+key main ctrl+m @window:Als Makro speichern* @full
+key main ctrl+f @window:%panel @full
+key main ctrl+i @window:Konfiguration @full
+key main ctrl+h @window:Hardware @full
 key main F1 @opener:Zenvarit40.CHM
 popup macro Kopieren2 @full
 popup macro NachVorn @saved:last @full
@@ -849,11 +852,11 @@ button SB_Front
 button HintBtn
 button BiboButton @menu
 button SB_BiboPlus
-button SB_BiboMinus
-button CB_NurText
-button CB_NurText
-button SearchBtn
-button SearchBtn
+button SB_BiboMinus @full
+button CB_NurText @full
+button CB_NurText @full
+button SearchBtn @full
+button SearchBtn @full
 button CloseBibo
 button SB_Stop
 button SB_Start
@@ -934,14 +937,14 @@ key panel F5 @button:PrintBtn @window:PDF @strict
 key panel F6 @button:HWBtn @window:Hardware @strict
 key panel F7 @button:DlgBtn @window:%panel @strict
 key panel F8 @button:HintBtn @strict
-panelbutton OpenBtn @window:Öffnen @strict
-panelbutton SaveBtn @window:Speichern unter @strict
-panelbutton PrintBtn @window:PDF @strict
-panelbutton CopyBtn @clipboard:image @strict
+panelbutton OpenBtn @window:Öffnen @strict @full
+panelbutton SaveBtn @window:Speichern unter @strict @full
+panelbutton PrintBtn @window:PDF @strict @full
+panelbutton CopyBtn @clipboard:image @strict @full
 panelbutton DlgBtn @window:%panel @strict
-panelbutton HWBtn @window:Hardware @strict
-panelbutton InternalBtn @window:Konfiguration @strict
-panelbutton HintBtn @strict
+panelbutton HWBtn @window:Hardware @strict @full
+panelbutton InternalBtn @window:Konfiguration @strict @full
+panelbutton HintBtn @strict @full
 EOF
     echo "double panel"
     if [ -n "$crawl_full" ]; then
@@ -973,8 +976,8 @@ crawl_objects() {
 
 # Prints the log line of a row: what it pressed and what it saw.
 crawl_said() {
-    local what=$1 pressed=$2 began=$3 seen
-    seen=$(printf '%s; ' "${crawl_seen[@]}")
+    local what=$1 pressed=$2 began=$3 seen=""
+    [ "${#crawl_seen[@]}" -eq 0 ] || printf -v seen '%s; ' "${crawl_seen[@]}"
     seen=${seen%; }
     echo "  $what: pressed $pressed; saw ${seen:-nothing open} ($(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms)"
 }
@@ -1049,13 +1052,13 @@ crawl_check_stepping() {
 
 # Reads what the targets tool measured: places ("KIND NAME... X Y") into crawl_place, keyed by
 # everything before the two numbers; "object KIND TEXT" into crawl_object, "greyed MENU ITEM"
-# into crawl_greyed, "title KIND TEXT" into crawl_title, "identity KIND KEY" into
+# into crawl_greyed, "caption MENU ITEM TEXT" into crawl_caption, "title KIND TEXT" into crawl_title, "identity KIND KEY" into
 # crawl_identity, "kind instrument-N CLASS" into crawl_kind, the other lines ("panel TITLE")
 # into crawl_fact.
 crawl_read_targets() {
     local line
     declare -gA crawl_place=() crawl_fact=() crawl_object=() crawl_greyed=() crawl_quiet=() crawl_title=()
-    declare -gA crawl_identity=() crawl_kind=() crawl_playback=() crawl_items=()
+    declare -gA crawl_identity=() crawl_kind=() crawl_playback=() crawl_items=() crawl_caption=()
     while read -r line; do
         if [[ $line =~ ^object\ ([^ ]*)\ (.*)$ ]]; then
             crawl_object[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
@@ -1067,6 +1070,8 @@ crawl_read_targets() {
             crawl_kind[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
         elif [[ $line =~ ^playback\ ([^ ]*)\ (.*)$ ]]; then
             crawl_playback[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^caption\ ([^ ]*\ [^ ]*)\ (.*)$ ]]; then
+            crawl_caption[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
         elif [[ $line =~ ^greyed\ (.*)$ ]]; then
             crawl_greyed[${BASH_REMATCH[1]}]=1
         elif [[ $line =~ ^(stepping|rate)\ (.*)$ ]]; then
@@ -1159,19 +1164,35 @@ crawl_clipboard() {
     done
 }
 
+# The lines of the file $1 into crawl_file_lines (none when it does not exist). Read by the shell
+# itself: a row looks at three logs, and on a loaded machine every process started costs more
+# than the row's clicks.
+crawl_read_lines() {
+    crawl_file_lines=()
+    [ -f "$1" ] && mapfile -t crawl_file_lines <"$1"
+}
+
 # Where a row begins: what it sees, and where the logs of the desktop's opener, of the boxes'
 # texts and of the error output stand, so that what the row adds to them is told.
 crawl_row_begin() {
     crawl_seen=()
-    crawl_opener_before=$(cat "$work/opened.log" 2>/dev/null | wc -l)
-    crawl_boxes_before=$(cat "$work/boxes.log" 2>/dev/null | wc -l)
-    crawl_errors_before=$(wc -l <"$work/stderr.$crawl_mode")
+    crawl_read_lines "$work/opened.log"
+    crawl_opener_before=${#crawl_file_lines[@]}
+    crawl_read_lines "$work/boxes.log"
+    crawl_boxes_before=${#crawl_file_lines[@]}
+    crawl_read_lines "$work/stderr.$crawl_mode"
+    crawl_errors_before=${#crawl_file_lines[@]}
 }
 
 # The texts of the boxes the program built since the row began (the preloaded box_texts logs
-# them), "/" between two, into crawl_box_says.
+# them, after each box's title and a tab), "/" between two, into crawl_box_says.
 crawl_box_texts() {
-    crawl_box_says=$(tail -n +$((crawl_boxes_before + 1)) "$work/boxes.log" 2>/dev/null | cut -f2- | paste -sd/)
+    local line
+    crawl_box_says=""
+    crawl_read_lines "$work/boxes.log"
+    for line in "${crawl_file_lines[@]:crawl_boxes_before}"; do
+        crawl_box_says+="${crawl_box_says:+/}${line#*$'\t'}"
+    done
 }
 
 # Ends the X helper of the last pass: it ends when its requests end.
@@ -1285,11 +1306,12 @@ crawl_opened() {
     return 1
 }
 
-# The menu that opened last (a popup window): its line of crawl_shown, or nothing.
+# The menu that opened last (a popup window): its line of crawl_shown into crawl_menu_line, or
+# nothing.
 crawl_menu_shown() {
-    local entry line=""
-    for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && line=$entry; done
-    printf '%s' "$line"
+    local entry
+    crawl_menu_line=""
+    for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && crawl_menu_line=$entry; done
 }
 
 # Clicks the item ITEM of the menu that opened last (its place under MENU lies inside it), and
@@ -1301,7 +1323,8 @@ crawl_click_item() {
     at=${crawl_place[item $menu $item]:-}
     crawl_greyed_now=""
     crawl_submenu=""
-    line=$(crawl_menu_shown)
+    crawl_menu_shown
+    line=$crawl_menu_line
     [ -n "$line" ] && [ -n "$at" ] || return 1
     read -r id _ x y w h _ <<<"$line"
     read -r dx dy <<<"$at"
@@ -1309,7 +1332,8 @@ crawl_click_item() {
     ((dy >= 0)) || dy=$((h + dy))
     ((dx < w && dy > 0 && dy < h)) || return 1
     crawl_look 0 $((x + dx)) $((y + dy)) 1
-    line=$(crawl_menu_shown)
+    crawl_menu_shown
+    line=$crawl_menu_line
     if [[ -n $line && ${line%% *} == "$id" ]]; then
         crawl_greyed_now=1
     elif [ -n "$line" ]; then
@@ -1321,22 +1345,20 @@ crawl_click_item() {
     return 0
 }
 
-# The pattern $1 of a row with its placeholders filled in: %panel the panel's title, %title the
-# title of the dialog of the object the row acts on ($2).
+# The pattern $1 of a row with its placeholders filled in, into crawl_pattern_text: %panel the
+# panel's title, %title the title of the dialog of the object the row acts on ($2).
 crawl_pattern() {
-    local pattern=$1
-    pattern=${pattern//%panel/${crawl_fact[panel]:-}}
-    [ -z "$2" ] || pattern=${pattern//%title/${crawl_title[$2]:-%title}}
-    printf '%s' "$pattern"
+    crawl_pattern_text=${1//%panel/${crawl_fact[panel]:-}}
+    [ -z "$2" ] || crawl_pattern_text=${crawl_pattern_text//%title/${crawl_title[$2]:-%title}}
 }
 
 # The page a row names ($1: page-N, page+N for the N-th page the rows added, page-element) as
-# its number from 1.
+# its number from 1, into crawl_page_number.
 crawl_page() {
     case $1 in
-    page-element) echo "${crawl_fact[page]#element }" ;;
-    page+*) echo $((${crawl_fact[pages]:-1} + ${1#page+})) ;;
-    *) echo "${1#page-}" ;;
+    page-element) crawl_page_number=${crawl_fact[page]#element } ;;
+    page+*) crawl_page_number=$((${crawl_fact[pages]:-1} + ${1#page+})) ;;
+    *) crawl_page_number=${1#page-} ;;
     esac
 }
 
@@ -1362,152 +1384,200 @@ crawl_read_facts() {
     return 1
 }
 
-# The line of the facts ($1: now or before) whose object (after "sheet N") begins with $2.
+# The line of the facts ($1: now or before) whose object (after "sheet N") begins with $2, into
+# crawl_fact_line; fails when there is none.
 crawl_fact_of() {
     local -n facts=crawl_facts_$1
     local line
+    crawl_fact_line=""
     for line in "${facts[@]}"; do
-        [[ $line =~ ^sheet\ [0-9]+\ (.*)$ && "${BASH_REMATCH[1]} " == "$2 "* ]] && printf '%s' "$line" && return 0
+        [[ $line =~ ^sheet\ [0-9]+\ (.*)$ && "${BASH_REMATCH[1]} " == "$2 "* ]] && crawl_fact_line=$line && return 0
     done
     return 1
 }
 
-# The line of the facts ($1) of the element of class and name $2 ("CLASS NAME").
+# The line of the facts ($1) of the element of class and name $2 ("CLASS NAME"), into
+# crawl_fact_line; fails when there is none.
 crawl_element_of() {
     local -n facts=crawl_facts_$1
     local line class name
     read -r class name <<<"$2"
+    crawl_fact_line=""
     for line in "${facts[@]}"; do
-        [[ $line =~ ^element\ [0-9]+\ $class\ .*\ $name$ ]] && printf '%s' "$line" && return 0
+        [[ $line =~ ^element\ [0-9]+\ $class\ .*\ $name$ ]] && crawl_fact_line=$line && return 0
     done
     return 1
 }
 
-# How many lines of the facts ($1) begin with $2.
+# How many lines of the facts ($1) match the pattern $2, into crawl_fact_count.
 crawl_count() {
     local -n facts=crawl_facts_$1
-    printf '%s\n' "${facts[@]}" | grep -c "^$2"
+    local line
+    crawl_fact_count=0
+    for line in "${facts[@]}"; do
+        [[ $line =~ $2 ]] && crawl_fact_count=$((crawl_fact_count + 1))
+    done
 }
 
-# Half of $1, rounded as the designer rounds it: halves to the even number.
-crawl_half() {
-    local h=$(($1 / 2))
-    ((($1 % 2 == 1) && (h % 2 == 1))) && h=$((h + 1))
-    echo "$h"
+# The caption of page $2 (from 1) in the facts ($1), into crawl_fact_line.
+crawl_page_caption() {
+    local -n facts=crawl_facts_$1
+    local line
+    crawl_fact_line=""
+    for line in "${facts[@]}"; do
+        [[ $line == "page $(($2 - 1)) "* ]] && crawl_fact_line=${line#page * } && return 0
+    done
+    return 1
 }
 
 # Saves the project as "Speichern" does (its menu item clicked) and reads it again; checks the
 # change $1 the row $2 made to its object $3 against the last reading (see @saved), tells what
 # it saw into crawl_seen and fails when the change is not there.
 crawl_check_saved() {
-    local check=$1 what=$2 kind=$3 key="" line before now n got="" want
-    [ -z "$kind" ] || key=${crawl_identity[$kind]:-}
-    crawl_look "$main" ${crawl_place[menu Datei1]} 1
-    if ! crawl_click_item Datei1 Speichern1 || [ -n "$crawl_greyed_now" ]; then
-        fail "$what: the project could not be saved to check it (\"Speichern\" not offered)"
-        crawl_settle "the save after $what"
-        return
-    fi
-    crawl_settle "the save after $what"
+    local entry check what kind
+    # The toolbar's "Speichern", as "Speichern" of the file menu saves.
+    crawl_look "$main" ${crawl_place[button tb_Save]} 1
+    crawl_settle "the save after $2"
     if ! crawl_read_facts "$work/prog/Beispiele/$crawl_example"; then
-        fail "$what: the saved project could not be read"
-        return
+        fail "$2: the saved project could not be read"
+    else
+        for entry in "${crawl_later[@]}" "$1|$2|$3"; do
+            IFS='|' read -r check what kind <<<"$entry"
+            crawl_check_fact "$check" "$what" "$kind"
+        done
     fi
+    crawl_later=()
+    crawl_facts_before=("${crawl_facts_now[@]}")
+}
+
+# Checks the change $1 the row $2 made to its object $3 between the last two readings of the
+# saved project (see @saved), tells what it saw into crawl_seen and fails when the change is not
+# there.
+crawl_check_fact() {
+    local check=$1 what=$2 kind=$3 key="" got="" want n before now
+    local -a f0=() f1=()
+    [ -z "$kind" ] || key=${crawl_identity[$kind]:-}
     case $check in
     mirrored)
-        # The flag follows the place: "macro X Y FLAG", "component CLASS X Y FLAG".
-        n=6
-        [ "$kind" = macro ] || n=7
-        before=$(crawl_fact_of before "$key") && now=$(crawl_fact_of now "$key") &&
-            [ "$(cut -d' ' -f$n <<<"$before")" != "$(cut -d' ' -f$n <<<"$now")" ] && got=1
-        crawl_seen+=("the saved project has the $kind's mirror flag at $(cut -d' ' -f$n <<<"${now:-}"), $(cut -d' ' -f$n <<<"${before:-}") before")
+        # The flag follows the place: "sheet N macro X Y FLAG", "sheet N component CLASS X Y FLAG".
+        n=5
+        [ "$kind" = macro ] || n=6
+        crawl_fact_of before "$key" && read -r -a f0 <<<"$crawl_fact_line"
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ -n "${f0[n]:-}" ] && [ -n "${f1[n]:-}" ] && [ "${f0[n]}" != "${f1[n]}" ] && got=1
+        crawl_seen+=("the saved project has the $kind's mirror flag at ${f1[n]:-none}, ${f0[n]:-none} before")
         ;;
     last | first)
-        now=$(crawl_fact_of now "$key") && n=$(cut -d' ' -f2 <<<"$now")
-        if [ "$check" = first ]; then want=0; else want=$(($(crawl_count now sheet) - 1)); fi
-        [ -n "${n:-}" ] && [ "$n" = "$want" ] && got=1
-        crawl_seen+=("the saved project has the $kind at place ${n:-none} of the sheet's order")
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        crawl_count now '^sheet '
+        if [ "$check" = first ]; then want=0; else want=$((crawl_fact_count - 1)); fi
+        [ "${f1[1]:-none}" = "$want" ] && got=1
+        crawl_seen+=("the saved project has the $kind at place ${f1[1]:-none} of the sheet's order")
         ;;
     added | removed)
-        before=$(crawl_count before sheet)
-        now=$(crawl_count now sheet)
+        crawl_count before '^sheet '
+        before=$crawl_fact_count
+        crawl_count now '^sheet '
+        now=$crawl_fact_count
         if [ "$check" = added ]; then
             ((now > before)) && got=1
         else
-            ((now < before)) && { [ -z "$key" ] || ! crawl_fact_of now "$key" >/dev/null; } && got=1
+            ((now < before)) && { [ -z "$key" ] || ! crawl_fact_of now "$key"; } && got=1
         fi
         crawl_seen+=("the saved project holds $now objects, $before before")
         ;;
     renamed:*)
-        now=$(crawl_fact_of now "$key") && [ "$(cut -d' ' -f7- <<<"$now")" = "${check#renamed:}" ] && got=1
-        crawl_seen+=("the saved project names the macro \"$(cut -d' ' -f7- <<<"${now:-}")\"")
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ "${f1[*]:6}" = "${check#renamed:}" ] && got=1
+        crawl_seen+=("the saved project names the macro \"${f1[*]:6}\"")
         ;;
     element-last | element-first)
-        now=$(crawl_element_of now "$key") && n=$(cut -d' ' -f2 <<<"$now")
-        if [ "$check" = element-first ]; then want=0; else want=$(($(crawl_count now element) - 1)); fi
-        [ -n "${n:-}" ] && [ "$n" = "$want" ] && got=1
-        crawl_seen+=("the saved panel has the element at place ${n:-none} of its stacking order")
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        crawl_count now '^element '
+        if [ "$check" = element-first ]; then want=0; else want=$((crawl_fact_count - 1)); fi
+        [ "${f1[1]:-none}" = "$want" ] && got=1
+        crawl_seen+=("the saved panel has the element at place ${f1[1]:-none} of its stacking order")
         ;;
-    decor-added | decor-removed)
-        before=$(printf '%s\n' "${crawl_facts_before[@]}" | grep -c '^element .* decor ')
-        now=$(printf '%s\n' "${crawl_facts_now[@]}" | grep -c '^element .* decor ')
-        if [ "$check" = decor-added ]; then ((now == before + 1)) && got=1; else ((now == before - 1)) && got=1; fi
-        crawl_seen+=("the saved panel holds $now decor elements, $before before")
+    decor-added* | decor-removed)
+        # One decor element of the class more (any class when none is named), or one fewer.
+        n=${check#decor-added:}
+        [[ $check == decor-added:* ]] || n='[A-Za-z]+'
+        crawl_count before "^element [0-9]+ $n .* decor "
+        before=$crawl_fact_count
+        crawl_count now "^element [0-9]+ $n .* decor "
+        now=$crawl_fact_count
+        if [ "$check" = decor-removed ]; then ((now == before - 1)) && got=1; else ((now == before + 1)) && got=1; fi
+        crawl_seen+=("the saved panel holds $now decor elements${check#decor-added}, $before before")
         ;;
     pages:*)
-        before=$(crawl_count before page)
-        now=$(crawl_count now page)
+        crawl_count before '^page '
+        before=$crawl_fact_count
+        crawl_count now '^page '
+        now=$crawl_fact_count
         ((now == before ${check#pages:})) && got=1
         crawl_seen+=("the saved panel has $now pages, $before before")
         ;;
     element-page:*)
         want=${check#element-page:}
         case $want in
-        last) want=$(crawl_count now page) ;;
-        element) want=$(crawl_page page-element) ;;
+        last)
+            crawl_count now '^page '
+            want=$crawl_fact_count
+            ;;
+        element)
+            crawl_page page-element
+            want=$crawl_page_number
+            ;;
         esac
-        now=$(crawl_element_of now "$key") && n=$(($(cut -d' ' -f4 <<<"$now") + 1))
-        [ "${n:-}" = "$want" ] && got=1
-        crawl_seen+=("the saved panel has the element on page ${n:-none}")
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        n=none
+        [ -z "${f1[3]:-}" ] || n=$((f1[3] + 1))
+        [ "$n" = "$want" ] && got=1
+        crawl_seen+=("the saved panel has the element on page $n")
         ;;
     moved:*)
-        local dx dy x0 y0 x1 y1 grid=${crawl_fact[grid]:-16}
+        local dx dy grid=${crawl_fact[grid]:-16}
         IFS=, read -r dx dy <<<"${check#moved:}"
         dx=${dx//G/$grid}
         dy=${dy//G/$grid}
-        before=$(crawl_element_of before "$key") && now=$(crawl_element_of now "$key") &&
-            read -r _ _ _ _ x0 y0 _ <<<"$before" && read -r _ _ _ _ x1 y1 _ <<<"$now" &&
-            ((x1 - x0 == dx && y1 - y0 == dy)) && got=1
-        crawl_seen+=("the saved panel has the $kind moved by $((${x1:-0} - ${x0:-0})),$((${y1:-0} - ${y0:-0}))")
+        crawl_element_of before "$key" && read -r -a f0 <<<"$crawl_fact_line"
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ -n "${f0[5]:-}" ] && [ -n "${f1[5]:-}" ] && ((f1[4] - f0[4] == dx && f1[5] - f0[5] == dy)) && got=1
+        crawl_seen+=("the saved panel has the $kind moved by $((${f1[4]:-0} - ${f0[4]:-0})),$((${f1[5]:-0} - ${f0[5]:-0}))")
         ;;
     aligned:*)
-        local x y w h grid=${crawl_fact[grid]:-16} edge
-        now=$(crawl_element_of now "$key") && read -r _ _ _ _ x y w h _ <<<"$now"
-        case ${check#aligned:} in
-        left) edge=$x ;;
-        right) edge=$((x + w)) ;;
-        top) edge=$y ;;
-        bottom) edge=$((y + h)) ;;
-        hcentre) edge=$((x + $(crawl_half "$w"))) ;;
-        vcentre) edge=$((y + $(crawl_half "$h"))) ;;
-        esac
-        [ -n "${edge:-}" ] && ((edge % grid == 0)) && got=1
+        local grid=${crawl_fact[grid]:-16} edge=""
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        if [ -n "${f1[7]:-}" ]; then
+            case ${check#aligned:} in
+            left) edge=${f1[4]} ;;
+            right) edge=$((f1[4] + f1[6])) ;;
+            top) edge=${f1[5]} ;;
+            bottom) edge=$((f1[5] + f1[7])) ;;
+            # Half the size rounded as the designer rounds it: halves to the even number.
+            hcentre) edge=$((f1[4] + f1[6] / 2 + ((f1[6] % 2 == 1 && (f1[6] / 2) % 2 == 1) ? 1 : 0))) ;;
+            vcentre) edge=$((f1[5] + f1[7] / 2 + ((f1[7] % 2 == 1 && (f1[7] / 2) % 2 == 1) ? 1 : 0))) ;;
+            esac
+        fi
+        [ -n "$edge" ] && ((edge % grid == 0)) && got=1
         crawl_seen+=("the saved panel has the $kind's ${check#aligned:} at ${edge:-none}")
         ;;
     swapped:*)
-        local a b
+        local a b a0 b0 a1 b1
         IFS=, read -r a b <<<"${check#swapped:}"
-        a=$(crawl_page "page$a")
-        b=$(crawl_page "page$b")
-        before=$(printf '%s\n' "${crawl_facts_before[@]}" | sed -n "s/^page $((a - 1)) //p;s/^page $((b - 1)) //p")
-        now=$(printf '%s\n' "${crawl_facts_now[@]}" | sed -n "s/^page $((b - 1)) //p;s/^page $((a - 1)) //p")
-        [ -n "$before" ] && [ "$(sed -n 1p <<<"$before")" = "$(sed -n 2p <<<"$now")" ] &&
-            [ "$(sed -n 2p <<<"$before")" = "$(sed -n 1p <<<"$now")" ] && [ "$before" != "$now" ] && got=1
-        crawl_seen+=("the saved panel's pages $a and $b are named \"$(paste -sd/ <<<"$now")\", \"$(paste -sd/ <<<"$before")\" before")
+        crawl_page "page$a"
+        a=$crawl_page_number
+        crawl_page "page$b"
+        b=$crawl_page_number
+        crawl_page_caption before "$a" && a0=$crawl_fact_line
+        crawl_page_caption before "$b" && b0=$crawl_fact_line
+        crawl_page_caption now "$a" && a1=$crawl_fact_line
+        crawl_page_caption now "$b" && b1=$crawl_fact_line
+        [ -n "${a0:-}" ] && [ "${a0:-}" != "${b0:-}" ] && [ "${a1:-}" = "${b0:-}" ] && [ "${b1:-}" = "${a0:-}" ] && got=1
+        crawl_seen+=("the saved panel's pages $a and $b are named \"${a1:-}\", \"${b1:-}\", \"${a0:-}\", \"${b0:-}\" before")
         ;;
     esac
     [ -n "$got" ] || fail "$what: the saved project does not show it ($check): ${crawl_seen[-1]:-}"
-    crawl_facts_before=("${crawl_facts_now[@]}")
 }
 
 # Tries one row of the table, once or (a row that opens a window) twice, and closes what it
@@ -1519,14 +1589,17 @@ crawl_check_saved() {
 # told instead.
 crawl_command() {
     local line=$1 word expect_window="" greyed_ok="" leave strict_row="" asks="" hangs="" kind a b c
-    local opener="" clipboard="" saved="" button="" want_menu=""
+    local opener="" clipboard="" saved="" button="" want_menu="" later=""
     local -a flags=()
     crawl_box_ok=""
     crawl_says=""
     crawl_type=""
     # The command's words come before the first " @", the flags after it, each with its text.
     read -r kind a b c <<<"${line%% @*}"
-    [[ $line == *" @"* ]] && IFS=$'\x01' read -r -a flags <<<"$(sed 's/ @/\x01/g' <<<"@${line#* @}")"
+    if [[ $line == *" @"* ]]; then
+        word="@${line#* @}"
+        IFS=$'\x01' read -r -a flags <<<"${word// @/$'\x01'}"
+    fi
     for word in "${flags[@]}"; do
         word=${word#@}
         case $word in
@@ -1544,6 +1617,7 @@ crawl_command() {
         type:*) crawl_type=${word#type:} ;;
         button:*) button=${word#button:} ;;
         menu) want_menu=1 ;;
+        later) later=1 ;;
         hangs) hangs=3 ;;
         drops) hangs=drop ;;
         strict) strict_row=1 ;;
@@ -1566,7 +1640,7 @@ crawl_command() {
 
 crawl_once() {
     local kind=$1 a=$2 b=$3 c=$4 leave=$5 at window began=$EPOCHREALTIME what strict="" pressed=""
-    local target="" sub key pattern title ok offered got
+    local target="" sub key pattern title ok offered got line
     what="$kind $a${b:+ $b}${c:+ $c}"
     [ "$crawl_mode" = edit ] || [ -n "$strict_row" ] && strict=1
     crawl_row_begin
@@ -1579,7 +1653,7 @@ crawl_once() {
             crawl_said "$what" "nothing" "$began"
             return 0
         fi
-        pressed="\"$b\" in the menu $a"
+        pressed="\"${crawl_caption[$a $b]:-$b}\" in the menu \"${crawl_caption[menu $a]:-$a}\""
         crawl_look "$main" $at 1
         # During a run the editor's menus are locked. In edit mode a part that hangs at the
         # pointer after a paste is dropped by the first click.
@@ -1605,8 +1679,11 @@ crawl_once() {
         fi
         target=$a
         sub=$c
-        [[ $sub == page-* || $sub == page+* ]] && sub="page-$(crawl_page "$sub")"
-        pressed="\"${b//_/ }\"${c:+ → \"${sub//_/ }\"} in the popup of the ${crawl_object[$a]:-$a} at ${at/ /,}"
+        if [[ $sub == page-* || $sub == page+* ]]; then
+            crawl_page "$sub"
+            sub="page-$crawl_page_number"
+        fi
+        pressed="\"${crawl_caption[$a $b]:-${b//_/ }}\"${c:+ → \"${sub//_/ }\"} in the popup of the ${crawl_object[$a]:-$a} at ${at/ /,}"
         if [ -z "${crawl_place[item $a $b]:-}" ]; then
             if [ -n "$strict" ]; then fail "the popup of the $a does not show $b"; else crawl_seen=("not shown"); fi
             crawl_said "$what" "nothing" "$began"
@@ -1615,9 +1692,11 @@ crawl_once() {
         crawl_look "$window" $at 3
         # A right click drops what hangs at the pointer after a paste; the next one opens the
         # popup. During a run the sheet has no popup, and an element may have one of its own.
-        if [ -z "$(crawl_menu_shown)" ] && [ -n "$strict" ]; then
+        crawl_menu_shown
+        if [ -z "$crawl_menu_line" ] && [ -n "$strict" ]; then
             crawl_look "$window" $at 3
-            [ -n "$(crawl_menu_shown)" ] || fail "$what: the popup did not open"
+            crawl_menu_shown
+            [ -n "$crawl_menu_line" ] || fail "$what: the popup did not open"
         fi
         if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
             if [ -n "$crawl_greyed_now" ] || [ -z "$crawl_submenu" ]; then
@@ -1680,16 +1759,17 @@ crawl_once() {
         crawl_look "$window" $at 1
         ;;
     tab | tabpopup)
-        key="tab page-$(crawl_page "$a")"
+        crawl_page "$a"
+        key="tab page-$crawl_page_number"
         at=${crawl_place[$key]:-}
         if [ -z "$at" ] || [ -z "$panel" ]; then
             # The targets tool measures every tab the strip shows once the rows have added
             # their pages; one it did not has no room there, even on the widened panel.
-            crawl_seen=("does not apply: the panel's tab strip has no room for the tab of page $(crawl_page "$a")")
+            crawl_seen=("does not apply: the panel's tab strip has no room for the tab of page $crawl_page_number")
             crawl_said "$what" "nothing" "$began"
             return 0
         fi
-        pressed="the tab of page $(crawl_page "$a") at ${at/ /,}"
+        pressed="the tab of page $crawl_page_number at ${at/ /,}"
         crawl_look "$panel" $at 1
         if [ "$kind" = tabpopup ]; then
             pressed+=", then \"${b//_/ }\" in its popup"
@@ -1723,7 +1803,8 @@ crawl_once() {
         crawl_seen+=("(the panel shows no $button)")
     elif [ -n "$strict" ] && [ -z "$crawl_greyed_now" ]; then
         if [ -n "$expect_window" ] && ((crawl_opened > 0)); then
-            pattern=$(crawl_pattern "$expect_window" "$target")
+            crawl_pattern "$expect_window" "$target"
+            pattern=$crawl_pattern_text
             ok=""
             for title in "${crawl_titles[@]}"; do
                 # shellcheck disable=SC2053
@@ -1739,8 +1820,8 @@ crawl_once() {
             if ((crawl_menus > 0)); then crawl_seen+=("a menu"); else fail "$what opened no menu"; fi
         fi
         if [ -n "$opener" ]; then
-            if wait_for '[ "$(cat "$work/opened.log" 2>/dev/null | wc -l)" -gt "$crawl_opener_before" ]' 10; then
-                got=$(tail -n +$((crawl_opener_before + 1)) "$work/opened.log" | paste -sd' ')
+            if wait_for 'crawl_read_lines "$work/opened.log"; [ "${#crawl_file_lines[@]}" -gt "$crawl_opener_before" ]' 10; then
+                got="${crawl_file_lines[*]:crawl_opener_before}"
                 crawl_seen+=("the opener got $got")
                 # shellcheck disable=SC2053
                 [[ $got == *$opener* ]] || fail "$what handed the opener $got, not $opener"
@@ -1783,15 +1864,24 @@ crawl_once() {
     if [ -n "$saved" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] && [ -z "$crawl_greyed_now" ] &&
         kill -0 "$pid" 2>/dev/null; then
         [[ $kind == popup || $kind == click ]] && target=$a
-        crawl_check_saved "$saved" "$what" "$target"
+        if [ -n "$later" ]; then
+            # Checked with the saved project of the next row that saves it.
+            crawl_later+=("$saved|$what|$target")
+            crawl_seen+=("(checked in the project the next check saves)")
+        else
+            crawl_check_saved "$saved" "$what" "$target"
+        fi
     fi
     # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
     # so on the error output, which is none of the program's own; the media library tells there
     # which file it opens (a pasted media element's, through the program's gate).
-    if [ -n "$strict" ] && tail -n +$((crawl_errors_before + 1)) "$work/stderr.$crawl_mode" |
-        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^\[[A-Za-z0-9_]* @ 0x[0-9a-f]*\] Opening \|^$' |
-        grep -q .; then
-        fail "$what wrote to the error output: $(tail -n +$((crawl_errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
+    if [ -n "$strict" ]; then
+        crawl_read_lines "$work/stderr.$crawl_mode"
+        for line in "${crawl_file_lines[@]:crawl_errors_before}"; do
+            [[ -z $line || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
+            fail "$what wrote to the error output: ${crawl_file_lines[*]:crawl_errors_before:5}"
+            break
+        done
     fi
     crawl_said "$what${expect_window:+ ($leave)}" "${pressed:-nothing}" "$began"
 }
@@ -1835,7 +1925,8 @@ crawl_doubles() {
                 if ((crawl_opened == 0)); then
                     fail "a double click on the ${crawl_object[$key]} opened no window"
                 else
-                    pattern=$(crawl_pattern "%title" "$key")
+                    crawl_pattern "%title" "$key"
+                    pattern=$crawl_pattern_text
                     ok=""
                     for title in "${crawl_titles[@]}"; do [ "$title" = "$pattern" ] && ok=1; done
                     [ -n "$ok" ] || fail "a double click on the ${crawl_object[$key]} opened \"${crawl_titles[0]}\", not its own \"$pattern\""
@@ -5299,6 +5390,7 @@ crawl)
     cp "$work/prog/Beispiele/$example" "$work/original.prj"
     cp -r "$work/prog/Settings" "$work/settings.dressed"
     crawl_read_targets
+    crawl_later=()
     crawl_read_expects "$example"
     crawl_check_instruments
     crawl_facts_start

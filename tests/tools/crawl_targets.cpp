@@ -19,6 +19,8 @@
 //                            (panel, panel window); "object WHERE-N" names it, and "quiet
 //                            WHERE-N" follows for one without properties, whose double click
 //                            opens nothing
+//   caption MENU NAME TEXT   the text of an item that has a name of its own; "caption menu NAME
+//                            TEXT" that of a menu of the menu bar
 //   greyed MENU NAME         an item of a menu or a popup that shows greyed out now
 //   identity KIND KEY        how the saved project names the target of KIND (project_facts):
 //                            "component CLASS X Y", "macro X Y", "wire X1 Y1 X2 Y2", "label X
@@ -122,6 +124,8 @@ void PrintItems(const QString& name, QMenu& menu) {
         const bool fromBottom = belowRecent && !a->objectName().startsWith(QLatin1String("History"));
         std::printf("item %s %s %d %d\n", qPrintable(name), qPrintable(item), at.x(),
                     fromBottom ? at.y() - height : at.y());
+        if (!a->objectName().isEmpty())
+            std::printf("caption %s %s %s\n", qPrintable(name), qPrintable(item), qPrintable(text));
         if (!a->isEnabled()) std::printf("greyed %s %s\n", qPrintable(name), qPrintable(item));
     }
 }
@@ -760,6 +764,9 @@ int main(int argc, char** argv) {
     links.Tools = std::make_unique<HardwareToolsLink>();
     MainWindow window(options, std::move(links));
     window.ShowError = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+    // The example's folder here is not the one its user confirmed; the crawl's program is asked
+    // nothing for the dressed example.
+    window.AskRunActiveContent = [](const std::vector<ActiveItem>&) { return true; };
     window.FirstShow();
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
     if (dress) {
@@ -785,6 +792,7 @@ int main(int argc, char** argv) {
         if (!menu || !a->isVisible()) continue;
         Print("menu", menu->objectName(),
               window.menuBar()->mapTo(&window, window.menuBar()->actionGeometry(a).center()));
+        std::printf("caption menu %s %s\n", qPrintable(menu->objectName()), qPrintable(a->text().remove(u'&')));
         // The menu as it opens: its items enabled and shown as then.
         emit menu->aboutToShow();
         PrintItems(menu->objectName(), *menu);
