@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 #include "platform/OpenedName.h"
 
@@ -41,14 +43,36 @@ QString KeyOf(int copy) {
     return copy == 1 ? kKey : kKey + QString::number(copy);
 }
 
-// The copy whose mark of lost edits the key is, else 0.
+// Beside a copy's key: its project cannot be known (a damaged note lost its name).
+const QString kUnknownSuffix = QStringLiteral("Unknown");
+
+// The copy whose mark `suffix` the key is, else 0.
+int CopyOfMarkKey(const QString& key, const QString& suffix) {
+    if (!key.endsWith(suffix, Qt::CaseInsensitive)) return 0;
+    return CopyOfKey(key.chopped(suffix.size()));
+}
+
 int CopyOfLostKey(const QString& key) {
-    if (!key.endsWith(kLostSuffix, Qt::CaseInsensitive)) return 0;
-    return CopyOfKey(key.chopped(kLostSuffix.size()));
+    return CopyOfMarkKey(key, kLostSuffix);
+}
+
+int CopyOfUnknownKey(const QString& key) {
+    return CopyOfMarkKey(key, kUnknownSuffix);
 }
 
 QString LostKeyOf(int copy) {
     return KeyOf(copy) + kLostSuffix;
+}
+
+QString UnknownKeyOf(int copy) {
+    return KeyOf(copy) + kUnknownSuffix;
+}
+
+// Any key the note writes: a copy's, or a mark beside it.
+int CopyOfNoteKey(const QString& key) {
+    if (const int copy = CopyOfKey(key)) return copy;
+    if (const int copy = CopyOfLostKey(key)) return copy;
+    return CopyOfUnknownKey(key);
 }
 
 }  // namespace
@@ -174,10 +198,15 @@ KeptCopies::NoteGuard::~NoteGuard() {
 
 std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
     std::vector<Entry> entries;
-    std::set<int> lost;
+    std::set<int> lost, unknown;
     for (const QString& key : ini.ReadSection(kSection)) {
+        const bool set = ini.ReadString(kSection, key, QString()) == QStringLiteral("1");
         if (const int copy = CopyOfLostKey(key)) {
-            if (ini.ReadString(kSection, key, QString()) == QStringLiteral("1")) lost.insert(copy);
+            if (set) lost.insert(copy);
+            continue;
+        }
+        if (const int copy = CopyOfUnknownKey(key)) {
+            if (set) unknown.insert(copy);
             continue;
         }
         const int copy = CopyOfKey(key);
@@ -185,7 +214,11 @@ std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
             std::any_of(entries.begin(), entries.end(), [copy](const Entry& e) { return e.Copy == copy; });
         if (copy && !known) entries.push_back({copy, ini.ReadString(kSection, key, QString())});
     }
-    for (Entry& entry : entries) entry.NewestLost = lost.count(entry.Copy) > 0;
+    for (Entry& entry : entries) {
+        // Edits of a project not known were never written by a window that knew they lost some.
+        entry.ProjectUnknown = unknown.count(entry.Copy) > 0;
+        entry.NewestLost = lost.count(entry.Copy) > 0 && !entry.ProjectUnknown;
+    }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Copy < b.Copy; });
     return entries;
 }
@@ -193,8 +226,10 @@ std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {
 void KeptCopies::WriteEntry(IniFile& ini, const Entry& entry) {
     ini.WriteString(kSection, KeyOf(entry.Copy), entry.Project);
     for (const QString& key : ini.ReadSection(kSection))
-        if (CopyOfLostKey(key) == entry.Copy) ini.DeleteKey(kSection, key);
+        if (CopyOfLostKey(key) == entry.Copy || CopyOfUnknownKey(key) == entry.Copy)
+            ini.DeleteKey(kSection, key);
     if (entry.NewestLost) ini.WriteString(kSection, LostKeyOf(entry.Copy), QStringLiteral("1"));
+    if (entry.ProjectUnknown) ini.WriteString(kSection, UnknownKeyOf(entry.Copy), QStringLiteral("1"));
 }
 
 void KeptCopies::EraseEntry(IniFile& ini, const Entry& entry) {
@@ -205,7 +240,7 @@ void KeptCopies::EraseEntry(IniFile& ini, const Entry& entry) {
 void KeptCopies::EraseEntryOf(IniFile& ini, int copy) {
     // Every spelling of the key: a file written by hand may differ in case.
     for (const QString& key : ini.ReadSection(kSection))
-        if (CopyOfKey(key) == copy || CopyOfLostKey(key) == copy) ini.DeleteKey(kSection, key);
+        if (CopyOfNoteKey(key) == copy) ini.DeleteKey(kSection, key);
 }
 
 void KeptCopies::EraseNote(IniFile& ini) {
@@ -213,36 +248,142 @@ void KeptCopies::EraseNote(IniFile& ini) {
 }
 
 bool KeptCopies::NoteReadsWhole(const IniFile& ini) {
-    std::set<int> copies, lost;
+    std::set<int> copies, marked;
     for (const QString& key : ini.ReadSection(kSection)) {
         if (const int copy = CopyOfKey(key)) {
             if (!copies.insert(copy).second) return false;
-        } else if (const int copy = CopyOfLostKey(key)) {
-            if (ini.ReadString(kSection, key, QString()) != QStringLiteral("1") || !lost.insert(copy).second)
+        } else if (const int copy = CopyOfNoteKey(key)) {
+            // A mark is "1", once for its copy (a copy is marked lost or unknown, not both).
+            if (ini.ReadString(kSection, key, QString()) != QStringLiteral("1") ||
+                !marked.insert(copy).second)
                 return false;
         } else {
             return false;
         }
     }
-    return std::includes(copies.begin(), copies.end(), lost.begin(), lost.end());
+    return std::includes(copies.begin(), copies.end(), marked.begin(), marked.end());
 }
 
-void KeptCopies::RewriteNote(IniFile& ini, const std::vector<Entry>& added) {
+namespace {
+
+// Whether the bytes of a line are text as the settings file stores it: no control byte, and a
+// name or value behind the UTF-8 mark (with the byte FF after it for an escaped one) valid
+// UTF-8.
+bool IsText(const QByteArray& line) {
+    for (const char c : line)
+        if ((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F) return false;
+    const QByteArray mark("\xEF\xBB\xBF");
+    const qsizetype equals = line.indexOf('=');
+    for (QByteArray part : {line.left(equals < 0 ? line.size() : equals).trimmed(),
+                            equals < 0 ? QByteArray() : line.mid(equals + 1).trimmed()}) {
+        if (!part.startsWith(mark)) continue;
+        part.remove(0, mark.size());
+        if (part.startsWith('\xFF')) part.remove(0, 1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(part);
+        if (utf8.hasError()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+KeptCopies::NoteJudgement KeptCopies::JudgeNote(const QByteArray& bytes) {
+    NoteJudgement judged;
+    // The program never writes an empty settings file, and nothing after a zero byte is read.
+    const qsizetype zero = bytes.indexOf('\0');
+    const QByteArray read = zero < 0 ? bytes : bytes.left(zero);
+    if (bytes.isEmpty() || zero >= 0) judged.Damaged = true;
+    // Every line the program writes ends with a line end: a last line without one was cut.
+    const bool cut = !read.isEmpty() && !read.endsWith('\n') && !read.endsWith('\r');
+    if (cut) judged.Damaged = true;
+    QList<QByteArray> lines = QByteArray(read).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    bool inNote = false;
+    std::set<int> named;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            // The reader skips a header without its bracket: what follows falls into the
+            // section before, or the note's keys out of it.
+            if (close < 0)
+                judged.Damaged = true;
+            else
+                inNote = QString::fromLatin1(line.mid(1, close - 1).trimmed())
+                             .compare(kSection, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        const QString key = QString::fromLatin1(equals < 0 ? line : line.left(equals).trimmed());
+        const int copy = CopyOfNoteKey(key);
+        if (!inNote) {
+            // A key of the note in another section: its header was renamed or lost. A line
+            // there without "=" is the section's own business, unless it is the note's.
+            if (copy || key.startsWith(kKey, Qt::CaseInsensitive)) judged.Damaged = true;
+            continue;
+        }
+        // In the note: a line the reader skips (no "="), a key the note never writes, bytes
+        // that are no text, or the last line cut short.
+        const bool lastCut = cut && i == lines.size() - 1;
+        const bool whole = equals >= 0 && IsText(line) && !lastCut;
+        if (!whole || !copy) judged.Damaged = true;
+        const int entry = equals >= 0 ? CopyOfKey(key) : 0;
+        if (entry) named.insert(entry);
+        if (entry && !whole) judged.Unknown.insert(entry);
+    }
+    // What the reader takes must be what the bytes hold: every entry, each key once.
+    const std::unique_ptr<IniFile> ini = IniFile::FromContents(read);
+    if (!NoteReadsWhole(*ini)) judged.Damaged = true;
+    const std::vector<Entry> note = ReadNote(*ini);
+    for (const int copy : named)
+        if (!Lists(note, copy)) judged.Damaged = true;
+    return judged;
+}
+
+KeptCopies::NoteJudgement KeptCopies::JudgeNoteOnDisk() const {
+    QByteArray bytes;
+    const int error = ReadFileBytes(settingsFile_, bytes, IniFile::kMaxFileBytes, NameRule::ProgramOwn);
+    if (error == ENOENT) return {};
+    // A settings file that cannot be read is read as empty: whatever note it holds is lost.
+    if (error) return {true, {}};
+    return JudgeNote(bytes);
+}
+
+void KeptCopies::MendNote(IniFile& ini, const std::vector<Entry>& found, const std::set<int>& unknown) {
     std::vector<Entry> entries = ReadNote(ini);
-    entries.insert(entries.end(), added.begin(), added.end());
+    for (Entry& entry : entries)
+        if (unknown.count(entry.Copy)) entry = {entry.Copy, QString(), false, true};
+    for (const Entry& entry : found)
+        if (!Lists(entries, entry.Copy)) entries.push_back(entry);
     EraseNote(ini);
     for (const Entry& entry : entries) WriteEntry(ini, entry);
+    // Keys of the note that a damaged header left in another section are no settings there. A
+    // header without its bracket takes the lines after it into a section's name, which no
+    // header can hold again: what is under it is the damage.
+    for (const QString& section : ini.ReadSections()) {
+        if (section.contains(u'\n') || section.contains(u'\r')) {
+            ini.EraseSection(section);
+            continue;
+        }
+        if (section.compare(kSection, Qt::CaseInsensitive) == 0) continue;
+        const QStringList keys = ini.ReadSection(section);
+        for (const QString& key : keys)
+            if (CopyOfNoteKey(key)) ini.DeleteKey(section, key);
+        if (!keys.isEmpty() && ini.ReadSection(section).isEmpty()) ini.EraseSection(section);
+    }
 }
 
 void KeptCopies::TakeNote(const IniFile& disk, IniFile& settings) {
-    // Only the keys of copies are carried over, the first of each copy and its mark of lost
-    // edits: at most two keys a copy, however many the section holds. Any other key in the
+    // Only the keys of copies are carried over, the first of each copy and its mark: at most
+    // two keys a copy, however many the section holds. Any other key in the
     // section (a damaged or foreign file) is dropped with this write.
     const auto section = [](const IniFile& ini) {
         QStringList lines;
         for (const Entry& entry : ReadNote(ini)) {
             lines << KeyOf(entry.Copy) << entry.Project;
             if (entry.NewestLost) lines << LostKeyOf(entry.Copy) << QStringLiteral("1");
+            if (entry.ProjectUnknown) lines << UnknownKeyOf(entry.Copy) << QStringLiteral("1");
         }
         return lines;
     };

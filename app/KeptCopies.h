@@ -27,11 +27,13 @@ public:
     static constexpr int kMaxCopies = 99;
     // One kept copy waiting in the note to be told, and the project whose edits it holds
     // (empty: an unnamed circuit). `NewestLost`: the project's newest edits could not be
-    // written there, the copy holds older ones.
+    // written there, the copy holds older ones. `ProjectUnknown`: a damaged note lost the
+    // project's name, or never named the copy.
     struct Entry {
         int Copy = 0;
         QString Project;
         bool NewestLost = false;
+        bool ProjectUnknown = false;
         bool operator==(const Entry&) const = default;
     };
 
@@ -76,7 +78,8 @@ public:
 
     // The note in `ini`, by copy: [Backup] "KeptEdits" for copy 1, "KeptEdits<n>" for copy n,
     // each with the project's name, and "KeptEditsLost" ("KeptEdits<n>Lost") = 1 beside it
-    // when the newest edits could not be written into that copy.
+    // when the newest edits could not be written into that copy, or "KeptEditsUnknown"
+    // ("KeptEdits<n>Unknown") = 1 when its project cannot be known.
     static std::vector<Entry> ReadNote(const IniFile& ini);
     static void WriteEntry(IniFile& ini, const Entry& entry);
     // Takes `entry` out of the note, when the note still holds it as it stands.
@@ -85,10 +88,27 @@ public:
     static void EraseEntryOf(IniFile& ini, int copy);
     static void EraseNote(IniFile& ini);
     // Whether every key of the note's section is one the note writes: a copy's key (each copy
-    // once) or its mark of lost edits beside it, set.
+    // once) or a mark beside it, set.
     static bool NoteReadsWhole(const IniFile& ini);
-    // The note written whole again: the entries it reads, and `added`.
-    static void RewriteNote(IniFile& ini, const std::vector<Entry>& added);
+    // What the bytes of a settings file say of the note in them. The reader of the file skips
+    // what it cannot parse (a header without its bracket, a line without "=") and stops at a
+    // zero byte, so a damaged note would read as whole, or as none: it is judged from the
+    // bytes themselves.
+    struct NoteJudgement {
+        // The note cannot be read whole: its section, or a line of it, is damaged; a key of it
+        // stands outside it; the file was cut short (it does not end with a line end), holds a
+        // zero byte, or is empty; the reader drops an entry the bytes hold.
+        bool Damaged = false;
+        // Copies whose entry can be read only in part (its line cut short, or not text): their
+        // project cannot be known.
+        std::set<int> Unknown;
+    };
+    static NoteJudgement JudgeNote(const QByteArray& bytes);
+    // The settings file's note as its bytes are; a missing file holds a whole, empty note.
+    NoteJudgement JudgeNoteOnDisk() const;
+    // The note written whole again after a damaged one: entries of copies in `unknown` lose
+    // their project, `found` are added, and keys of the note outside its section go.
+    static void MendNote(IniFile& ini, const std::vector<Entry>& found, const std::set<int>& unknown);
     // `settings` takes the note as `disk` holds it: what other windows wrote into it since
     // `settings` was read stays. Only the keys of copies are the note's, at most two for each
     // copy (kMaxCopies copies); any other key of its section is dropped.

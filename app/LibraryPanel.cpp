@@ -332,7 +332,9 @@ void LibraryPanel::MakroClick() {
         if (QFileInfo(makros).isDir()) folder = WithTrailingSeparator(makros);
     }
     folder = WithTrailingSeparator(folder);
-    macroPathEdit_->setText(folder);
+    // A folder being typed stays as typed: a separator added at its end would stand before the
+    // one typed next ("/tmp//x").
+    if (QDir::cleanPath(macroPathEdit_->text()) != QDir::cleanPath(folder)) macroPathEdit_->setText(folder);
     ShowCategoryButton(MacroLibraryCaption(), 5);
     current_ = -1;
 
@@ -403,7 +405,7 @@ void LibraryPanel::MakroClick() {
 void LibraryPanel::MakroPathEditChange() {
     const QString folder = macroPathEdit_->text();
     if (!macroPathEdit_->isVisible() || folder.isEmpty() || !QFileInfo(folder).isDir()) return;
-    window_.SetMacroFolder(WithTrailingSeparator(folder));
+    window_.SetMacroFolder(WithTrailingSeparator(QDir::cleanPath(folder)));
     macroPathEdit_->setToolTip(PlainToolTip(folder));
     MakroClick();
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -219,7 +220,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     SetWriteFailureHandler([this](const QString& path, int error) {
         const QString text = CannotWriteText(path, error);
         qWarning().noquote() << text;
-        if (!closeFromSignal_ && !settingsFailureTold_) ShowError(text);
+        if (!closeFromSignal_ && !settingsFailureTold_ && !sideFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
         if (MessageToErrorOutput(caption, text)) return;
@@ -247,6 +248,16 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
                                           buttons, canOpen ? 0 : later, later);
         return answers[std::clamp(pressed, 0, later)];
     };
+    AskSaveOverNewer = [this](const QString& text) {
+        if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return NewerAnswer::Cancel;
+        const QStringList buttons{tr3("&Ersetzen", "&Replace", "&Remplacer"),
+                                  tr3("Speichern &unter...", "Save &as...", "Enregistrer &sous..."),
+                                  tr3("Abbrechen", "Cancel", "Annuler")};
+        // A stray Return keeps the newer file: it saves under another name.
+        const int pressed =
+            ShowChoiceBox(this, QMessageBox::Warning, QStringLiteral("Zenvarit"), text, buttons, 1, 2);
+        return pressed == 0 ? NewerAnswer::Replace : pressed == 1 ? NewerAnswer::SaveAs : NewerAnswer::Cancel;
+    };
 
     BuildWidgets();
     // The shared property dialog, the front panel's links into the core, and where messages
@@ -268,8 +279,12 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     ApplyLanguageCaptions();
 
     RuntimeMode = !IsEditorExecutable(options_.ExecutablePath);
-    if (RuntimeMode && QFile::exists(QStringLiteral("ICON.ICO")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+    // A stand-alone application's icon lies in its working folder, which holds its project:
+    // it passes the gate judged there and is read as every picture is.
+    if (RuntimeMode) {
+        const QImage icon = IconFilePicture(QDir::current().filePath(QStringLiteral("ICON.ICO")), QDir::currentPath());
+        if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
     AppFolder = exeFolder;
     if (!RuntimeMode) ShowSplash();
 
@@ -280,6 +295,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
                                              IniFile::Links::Followed);
     keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
     keptWriter_ = std::make_unique<KeptWriter>();
+    if (!RuntimeMode) MendDamagedNote();
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
     trust_ = std::make_unique<TrustSession>(*trustStore_);
 
@@ -576,11 +592,13 @@ void MainWindow::FirstShow() {
     bool opened = false;
     // Edits taken back from the box are what the user works on now: the project of the command
     // line is not opened over them, nor run.
-    if (takenBack)
-        TakeBackKeptEdits(*std::find_if(told.begin(), told.end(), [takenBack](const KeptCopies::Entry& e) {
-            return e.Copy == takenBack;
-        }));
-    else if (!options_.Parameters.isEmpty())
+    // A copy that cannot be opened after all (deleted while its box was shown) leaves the start
+    // to the project it was given.
+    const bool tookBack = takenBack && TakeBackKeptEdits(*std::find_if(
+                                           told.begin(), told.end(), [takenBack](const KeptCopies::Entry& e) {
+                                               return e.Copy == takenBack;
+                                           }));
+    if (!tookBack && !ClosingBySignal() && !options_.Parameters.isEmpty())
         opened = OpenProject(line.FileName);
     for (const KeptCopies::Entry& entry : told)
         if (entry.Copy != shownCopy_) keptCopies_->Release(entry.Copy);
@@ -839,17 +857,49 @@ bool MainWindow::HoldsWork() const {
 
 namespace {
 
-// Where the edits of `project` (empty: an unnamed circuit) were kept.
-QString KeptEditsText(const QString& project, const QString& backup) {
+// Where the edits of `entry` were kept: in `backup`.
+QString KeptEditsText(const KeptCopies::Entry& entry, const QString& backup) {
     const QString shown = QDir::toNativeSeparators(backup);
-    if (project.isEmpty())
+    if (entry.ProjectUnknown)
+        return tr3("Nicht gespeicherte Änderungen eines unbekannten Projekts stehen in \"%1\".",
+                   "Unsaved edits of an unknown project are in \"%1\".",
+                   "Des modifications non enregistrées d'un projet inconnu se trouvent dans \"%1\".")
+            .arg(shown);
+    if (entry.Project.isEmpty())
         return tr3("Die nicht gespeicherte Schaltung steht in \"%1\".", "The unsaved circuit is in \"%1\".",
                    "Le circuit non enregistré se trouve dans \"%1\".")
             .arg(shown);
     return tr3("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".",
                "The unsaved edits of \"%1\" are in \"%2\".",
                "Les modifications non enregistrées de \"%1\" se trouvent dans \"%2\".")
-        .arg(QDir::toNativeSeparators(project), shown);
+        .arg(QDir::toNativeSeparators(entry.Project), shown);
+}
+
+// The edits of `entry` were kept in `backup`, which is no longer there.
+QString KeptCopyGoneText(const KeptCopies::Entry& entry, const QString& backup) {
+    const QString shown = QDir::toNativeSeparators(backup);
+    if (entry.ProjectUnknown)
+        return tr3("Nicht gespeicherte Änderungen eines unbekannten Projekts standen in \"%1\", das es nicht "
+                   "mehr gibt.",
+                   "Unsaved edits of an unknown project were in \"%1\", which is no longer there.",
+                   "Des modifications non enregistrées d'un projet inconnu se trouvaient dans \"%1\", qui "
+                   "n'existe plus.")
+            .arg(shown);
+    if (entry.Project.isEmpty())
+        return tr3("Die nicht gespeicherte Schaltung stand in \"%1\", das es nicht mehr gibt.",
+                   "The unsaved circuit was in \"%1\", which is no longer there.",
+                   "Le circuit non enregistré se trouvait dans \"%1\", qui n'existe plus.")
+            .arg(shown);
+    return tr3("Die nicht gespeicherten Änderungen an \"%1\" standen in \"%2\", das es nicht mehr gibt.",
+               "The unsaved edits of \"%1\" were in \"%2\", which is no longer there.",
+               "Les modifications non enregistrées de \"%1\" se trouvaient dans \"%2\", qui n'existe plus.")
+        .arg(QDir::toNativeSeparators(entry.Project), shown);
+}
+
+// The file `project` was written after `keptAt`, when its edits were kept.
+bool SavedAfter(const QString& project, const QDateTime& keptAt) {
+    const QFileInfo file(project);
+    return keptAt.isValid() && file.isFile() && file.lastModified() > keptAt;
 }
 
 // The edits could not be kept in `where` (a kept copy, or the program folder).
@@ -880,36 +930,58 @@ void MainWindow::MarkEdited() {
     if (!keptTimer_.isActive() || unkeptSince_.elapsed() < kLongestUnkeptMs) keptTimer_.start(keptDelayMs_);
 }
 
-void MainWindow::TakeBackKeptEdits(const KeptCopies::Entry& entry) {
-    // A note written before edits were taken back under their project's name may name a kept
-    // copy as the project: that copy opens as itself, as one opened by hand does.
-    if (keptCopies_->CopyOf(entry.Project)) {
-        OpenProject(keptCopies_->CopyFile(entry.Copy));
-        return;
+bool MainWindow::TakeBackKeptEdits(const KeptCopies::Entry& entry) {
+    const QString copyFile = keptCopies_->CopyFile(entry.Copy);
+    // Deleted while its box was shown: nothing to open, and nothing left to tell.
+    if (!QFileInfo(copyFile).isFile()) {
+        SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
+        ShowError(KeptCopyGoneText(entry, copyFile));
+        return false;
     }
-    ReadProject(entry.Project, &entry);
+    const int projectCopy = entry.ProjectUnknown ? 0 : keptCopies_->CopyOf(entry.Project);
+    // "Backup.prj" opened by hand keeps the edits made in it in itself: it opens as itself, as
+    // one opened by hand does.
+    if (projectCopy == 1 && entry.Copy == 1) return OpenProject(copyFile);
+    // Edits of another kept copy (one opened by hand) are no project's: no kept copy becomes the
+    // current file or a recent entry, and they open as an unnamed circuit. So do edits whose
+    // project is not known.
+    return ReadProject(projectCopy || entry.ProjectUnknown ? QString() : entry.Project, &entry);
 }
 
 void MainWindow::TookBack(const KeptCopies::Entry& entry) {
     takenBack_ = entry.Copy;
+    takenBackEntry_ = entry;
+    takenBackKeptAt_ = QFileInfo(keptCopies_->CopyFile(entry.Copy)).lastModified();
     FollowShownCopy();
     // The project holds edits its file does not, and the copy shown holds them as they are.
     edited_ = true;
     copyHoldsEdits_ = shownCopy_ == entry.Copy;
 }
 
-void MainWindow::EditsGone() {
+bool MainWindow::EditsGone() {
     // Saved or dropped: kept edits taken back are the project's own file's content now, or gone.
+    const KeptCopies::Entry takenBack = takenBackEntry_;
     takenBack_ = 0;
+    takenBackEntry_ = {};
+    takenBackKeptAt_ = {};
     edited_ = false;
     copyHoldsEdits_ = false;
     ++keptEpoch_;
     keptTimer_.stop();
     // A close by signal keeps the edits: its entry stays for the next start.
-    if (!noted_.Copy || closeFromSignal_ || ClosingBySignal()) return;
-    const KeptCopies::Entry entry = noted_;
-    SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
-    if (!settingsWriteFailed_) noted_ = {};
+    if (closeFromSignal_ || ClosingBySignal()) return true;
+    // The copy taken back is the one this window noted, unless it could not be held: then the
+    // edits went into a copy of the window's own, and both are theirs.
+    std::vector<KeptCopies::Entry> gone;
+    if (noted_.Copy) gone.push_back(noted_);
+    if (takenBack.Copy && takenBack.Copy != noted_.Copy) gone.push_back(takenBack);
+    if (gone.empty()) return true;
+    SaveSettingsIni([&gone](IniFile& ini) {
+        for (const KeptCopies::Entry& entry : gone) KeptCopies::EraseEntry(ini, entry);
+    });
+    if (settingsWriteFailed_) return false;
+    noted_ = {};
+    return true;
 }
 
 int MainWindow::KeptTarget() {
@@ -1088,7 +1160,18 @@ void MainWindow::KeepEditsInBackup() {
 }
 
 QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {
-    QString text = KeptEditsText(entry.Project, keptCopies_->CopyFile(entry.Copy));
+    const QString copy = keptCopies_->CopyFile(entry.Copy);
+    QString text = KeptEditsText(entry, copy);
+    // Opened and saved, these edits would replace what the project's file holds now.
+    if (!entry.ProjectUnknown && !entry.Project.isEmpty() &&
+        SavedAfter(entry.Project, QFileInfo(copy).lastModified()))
+        text +=
+            u'\n' + tr3("\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei ist "
+                        "neuer als sie.",
+                        "\"%1\" was saved after these edits were kept: its file is newer than they are.",
+                        "\"%1\" a été enregistré après que ces modifications ont été gardées : son fichier "
+                        "est plus récent qu'elles.")
+                        .arg(QDir::toNativeSeparators(entry.Project));
     if (entry.NewestLost)
         text +=
             u'\n' + tr3("Die neuesten Änderungen konnten nicht gesichert werden: sie fehlen dort.",
@@ -1097,14 +1180,44 @@ QString MainWindow::KeptEntryText(const KeptCopies::Entry& entry) const {
     return text;
 }
 
+void MainWindow::MendDamagedNote() {
+    const KeptCopies::NoteGuard guard(*keptCopies_);
+    const KeptCopies::NoteJudgement judged = keptCopies_->JudgeNoteOnDisk();
+    if (!judged.Damaged) return;
+    noteDamaged_ = true;
+    // Every copy in the program folder that the note does not name may hold edits it lost: each
+    // is noted now, its project unknown, before any window may write over it. One another
+    // window holds is that window's own, or being told there.
+    const std::vector<KeptCopies::Entry> note = keptCopies_->NoteOnDisk();
+    std::vector<KeptCopies::Entry> found;
+    for (int copy = 1; copy <= KeptCopies::kMaxCopies; ++copy) {
+        const bool named = std::any_of(note.begin(), note.end(),
+                                       [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
+        if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy))
+            continue;
+        found.push_back({copy, QString(), false, true});
+    }
+    const auto mend = [&](IniFile& ini) { KeptCopies::MendNote(ini, found, judged.Unknown); };
+    SaveSettingsIni(mend);
+    // A settings file that cannot be written keeps the damaged note: the start tells the note
+    // as it was mended all the same.
+    if (settingsWriteFailed_) {
+        const std::unique_ptr<IniFile> mended = IniFile::FromContents(QByteArray());
+        for (const KeptCopies::Entry& entry : note) KeptCopies::WriteEntry(*mended, entry);
+        mend(*mended);
+        mendedNote_ = KeptCopies::ReadNote(*mended);
+    }
+}
+
 std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
     open = 0;
     std::vector<KeptCopies::Entry> told;
-    bool damaged = false;
     {
         const KeptCopies::NoteGuard guard(*keptCopies_);
-        const IniFile disk(settingsIni_->FileName(), IniFile::Links::Followed);
-        const std::vector<KeptCopies::Entry> note = KeptCopies::ReadNote(disk);
+        const std::vector<KeptCopies::Entry> note =
+            mendedNote_ ? *mendedNote_
+                        : KeptCopies::ReadNote(IniFile(settingsIni_->FileName(), IniFile::Links::Followed));
+        mendedNote_.reset();
         // A copy another window holds is that window's own, or being told there. One that is
         // gone has nothing left to tell: its entry goes.
         std::vector<KeptCopies::Entry> gone;
@@ -1117,28 +1230,14 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
                 gone.push_back(entry);
             }
         }
-        // A note that cannot be read whole may have lost copies whose edits were never told:
-        // every copy in the program folder that it does not name is told, its project unknown,
-        // before any window may write over it, and the note is written whole again.
-        damaged = !KeptCopies::NoteReadsWhole(disk);
-        std::vector<KeptCopies::Entry> found;
-        for (int copy = 1; damaged && copy <= KeptCopies::kMaxCopies; ++copy) {
-            const bool named = std::any_of(note.begin(), note.end(),
-                                           [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
-            if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy))
-                continue;
-            found.push_back({copy, QString()});
-        }
-        if (!gone.empty() || damaged)
+        if (!gone.empty())
             SaveSettingsIni([&](IniFile& ini) {
                 for (const KeptCopies::Entry& entry : gone) KeptCopies::EraseEntry(ini, entry);
-                if (damaged) KeptCopies::RewriteNote(ini, found);
             });
-        told.insert(told.end(), found.begin(), found.end());
-        std::sort(told.begin(), told.end(),
-                  [](const KeptCopies::Entry& a, const KeptCopies::Entry& b) { return a.Copy < b.Copy; });
     }
-    if (damaged && !ClosingBySignal())
+    // Said once: the note is whole again, or told as mended at every start while it cannot be
+    // written.
+    if (noteDamaged_ && !ClosingBySignal())
         ShowError(tr3("Der Vermerk nicht gespeicherter Änderungen in \"%1\" war beschädigt. Jede "
                       "Sicherungskopie im Programmordner, die er nicht nennt, wird gezeigt.",
                       "The note of unsaved edits in \"%1\" was damaged. Every kept copy in the program "
@@ -1146,6 +1245,7 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
                       "La note des modifications non enregistrées dans \"%1\" était endommagée. Chaque "
                       "copie gardée dans le dossier du programme qu'elle ne nomme pas est montrée.")
                       .arg(QDir::toNativeSeparators(settingsIni_->FileName())));
+    noteDamaged_ = false;
     // The note keeps every copy told until the user has dealt with it: opened (the window then
     // answers for it) or dropped. Any other answer, a box closed by a signal, a kill or a lost
     // display while it is shown, leaves it to the next start, and no window writes into it
@@ -1257,7 +1357,21 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
         // The project's own file holds the edits now.
         if (!quiet && !fillerPrefix_) {
             const bool moving = beforeMove_ && MoveUnderway();
-            EditsGone();
+            // The note names the edits saved until the settings are written: the next start would
+            // offer them again, older than the file now is.
+            const int kept = noted_.Copy ? noted_.Copy : takenBackEntry_.Copy;
+            if (!EditsGone())
+                ShowError(
+                    tr3("Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der "
+                        "nächste Start bietet die älteren Änderungen in \"%2\" wieder an. Verwerfen Sie sie "
+                        "dann.",
+                        "The edits are saved, but \"%1\" cannot be written: the next start offers the older "
+                        "edits in \"%2\" again. Discard them then.",
+                        "Les modifications sont enregistrées, mais \"%1\" ne peut pas être écrit : le "
+                        "prochain démarrage proposera de nouveau les anciennes modifications de \"%2\". "
+                        "Abandonnez-les alors.")
+                        .arg(QDir::toNativeSeparators(settingsIni_->FileName()),
+                             QDir::toNativeSeparators(keptCopies_->CopyFile(kept))));
             FollowShownCopy();
             // Written as it stood before the move under way: what the move changes is not.
             if (moving) {
@@ -1432,9 +1546,11 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
         // Nothing of a file that cannot be read stays, and nothing stays under its name.
         ResetProject();
     }
+    // A file that cannot be read leaves the new project's empty panel, shown as for any new
+    // project.
     if (ImportingFlag)
         QDir::setCurrent(workingFolder);
-    else if (!RuntimeMode && error.isEmpty() && !cancelled) {
+    else if (!RuntimeMode && !cancelled) {
         panel.Show();
         panel.RefreshTransparent();
     }
@@ -1519,7 +1635,26 @@ void MainWindow::Speichern1Click() {
 bool MainWindow::SaveUnderCurrentName() {
     // Kept edits taken back whose project is gone are saved under a name the user gives.
     const bool named = !currentFile_.isEmpty() && !(takenBack_ && !QFileInfo::exists(currentFile_));
-    return named ? SaveProject(currentFile_) : SaveUnderNewName();
+    if (!named) return SaveUnderNewName();
+    // Kept edits taken back are older than what their project's file holds when it was saved
+    // after they were kept (before they were taken back, or since, from another window).
+    if (takenBack_ && SavedAfter(currentFile_, takenBackKeptAt_)) {
+        const NewerAnswer answer = AskSaveOverNewer(
+            tr3("\"%1\" wurde gespeichert, nachdem die Änderungen gesichert wurden, die Sie zurückgeholt "
+                "haben: die Datei ist neuer als sie. Die neuere Datei ersetzen oder unter einem anderen "
+                "Namen speichern?",
+                "\"%1\" was saved after the edits you took back were kept: its file is newer than they are. "
+                "Replace the newer file, or save under another name?",
+                "\"%1\" a été enregistré après que les modifications que vous avez reprises ont été gardées "
+                ": "
+                "son fichier est plus récent qu'elles. Remplacer le fichier plus récent ou enregistrer sous "
+                "un "
+                "autre nom ?")
+                .arg(QDir::toNativeSeparators(currentFile_)));
+        if (ClosingBySignal() || answer == NewerAnswer::Cancel) return false;
+        if (answer == NewerAnswer::SaveAs) return SaveUnderNewName();
+    }
+    return SaveProject(currentFile_);
 }
 
 void MainWindow::Speichernals1Click() {
@@ -1538,7 +1673,7 @@ bool MainWindow::SaveUnderNewName() {
     {
         IniFile side(ComponentStateFileName(name, AppFolder), IniFile::Links::KeptInFolder);
         if (links_.FrontPanel->AutoSave()) links_.FrontPanel->SaveDefaultSettings(side);
-        SaveIni(side);
+        SaveSideFile(side);
     }
     SaveComponentStates(name);
     return true;

@@ -5,6 +5,7 @@
 // process in both roles (editor, stand-alone application), opens and saves projects and runs
 // the simulation of the project it shows.
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
@@ -228,6 +229,9 @@ public:
     void SB_Hilo1Click(bool on);
     void LockEditorForRun(bool lock);
     void SaveComponentStates(const QString& projectFile);
+    // Writes a project's side file: one that cannot be written is told once, and again only
+    // after a write of a side file succeeded (a read-only project folder fails at every stop).
+    bool SaveSideFile(IniFile& ini);
     void LoadComponentStates(const QString& projectFile);
     QString StatusText() const;
     // The pin of the wire under the mouse on the current sheet; null when none.
@@ -245,6 +249,11 @@ public:
     // Tells `text` (where one copy's kept edits are) and asks what to do; `canOpen`: the box
     // offers to open the copy. Replaced in tests.
     std::function<KeptAnswer(const QString& text, bool canOpen)> AskKeptEdits;
+    // The answers when kept edits taken back are saved onto their project's file and that file
+    // was saved after they were kept: replace it, save under another name, or cancel.
+    enum class NewerAnswer { Replace, SaveAs, Cancel };
+    // Says `text` (the project's file is newer than the edits) and asks. Replaced in tests.
+    std::function<NewerAnswer(const QString& text)> AskSaveOverNewer;
     // Shows an error; replaced in tests.
     std::function<void(const QString&)> ShowError;
     // Shows a refusal with its caption; replaced in tests.
@@ -328,10 +337,15 @@ private:
     std::vector<KeptCopies::Entry> TellKeptEdits(int& open);
     // The text of the box that tells `entry`.
     QString KeptEntryText(const KeptCopies::Entry& entry) const;
+    // At the editor's creation, before anything writes the settings: a note of kept edits that
+    // cannot be read whole is written whole again, every copy in the program folder that it
+    // does not name noted (its project unknown), so that no window writes over one before the
+    // user was told; the start tells that the note was damaged.
+    void MendDamagedNote();
     // "Öffnen" in the box that tells `entry`: the kept edits become the project they belong to,
     // its name shown and the edits unsaved, the copy held and noted until they are saved or
-    // dropped.
-    void TakeBackKeptEdits(const KeptCopies::Entry& entry);
+    // dropped. False when nothing was opened (the copy is gone, or cannot be read): said why.
+    bool TakeBackKeptEdits(const KeptCopies::Entry& entry);
     // Reads the project `nameGiven`; with `takenBack`, from that kept copy (OpenProject).
     bool ReadProject(const QString& nameGiven, const KeptCopies::Entry* takenBack);
     // The project just read is the kept edits of `entry`, taken back.
@@ -339,8 +353,10 @@ private:
     // A command changed the project: it now holds edits its file does not.
     void MarkEdited();
     // The project's file holds the project, or its edits were dropped: nothing is kept of them
-    // any more, and this window's entry leaves the note (not at a close by signal).
-    void EditsGone();
+    // any more, and this window's entry leaves the note with the entry of the edits taken back
+    // (not at a close by signal). False when the note still names them: the settings could not
+    // be written.
+    bool EditsGone();
     // The kept copy the window keeps its edits in: the one it shows, else its own.
     int KeptTarget();
     // Names `entry` in the note as this window's; false when the settings could not be written.
@@ -436,6 +452,16 @@ private:
     // project's name (0: none); it is the copy shown.
     int takenBack_ = 0;
     KeptCopies::Entry noted_;
+    // The edits taken back as the note named them: when this window could not hold their copy,
+    // its edits went to a copy of its own, and both leave the note once they are saved or
+    // dropped.
+    KeptCopies::Entry takenBackEntry_;
+    // When the copy taken back was kept: a project's file saved after that is newer than they.
+    QDateTime takenBackKeptAt_;
+    // The note could not be read whole at the start: said once, when the start tells it.
+    bool noteDamaged_ = false;
+    // The note as it was mended then, while the settings file could not be written so.
+    std::optional<std::vector<KeptCopies::Entry>> mendedNote_;
     // The last kept write failed (and was told); told again once one succeeded.
     bool keptWriteFailed_ = false;
     // That no copy can be written in the program folder was told.
@@ -482,6 +508,10 @@ private:
     // write is not told again.
     bool settingsWriteFailed_ = false;
     bool settingsFailureTold_ = false;
+    // Likewise for the side files, written at every stop: the last write of one failed, and a
+    // failure is not told again meanwhile.
+    bool sideWriteFailed_ = false;
+    bool sideFailureTold_ = false;
     bool closed_ = false;
     int tickCounter_ = 0;
     // A step is running: timers that fire inside it (a dialog opened by a component) wait.

@@ -294,7 +294,7 @@ void MainWindow::StopSimulation() {
     {
         IniFile side(ComponentStateFileName(currentFile_, AppFolder), IniFile::Links::KeptInFolder);
         if (panel.AutoSave()) panel.SaveDefaultSettings(side);
-        SaveIni(side);
+        SaveSideFile(side);
     }
     // The states are written before SimStop, which starts most components afresh.
     SaveComponentStates(currentFile_);
@@ -358,7 +358,16 @@ void MainWindow::LockEditorForRun(bool lock) {
 void MainWindow::SaveComponentStates(const QString& projectFile) {
     IniFile ini(ComponentStateFileName(projectFile, AppFolder), IniFile::Links::KeptInFolder);
     mainSheet_->SaveStates(ini);
-    SaveIni(ini);
+    SaveSideFile(ini);
+}
+
+bool MainWindow::SaveSideFile(IniFile& ini) {
+    // A file with nothing new to write is not written and says nothing of its folder.
+    if (!ini.Modified()) return true;
+    sideFailureTold_ = sideWriteFailed_;
+    sideWriteFailed_ = !SaveIni(ini);
+    sideFailureTold_ = false;
+    return !sideWriteFailed_;
 }
 
 void MainWindow::LoadComponentStates(const QString& projectFile) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/services/Files.h"
 #include "core/services/Language.h"
 
 namespace {
@@ -110,12 +111,6 @@ QString ShownRecipient(const QString& recipient) {
     return Shown(recipient);
 }
 
-QStringList ShownList(const QStringList& texts) {
-    QStringList shown;
-    for (const QString& t : texts) shown << Shown(t);
-    return shown;
-}
-
 QString ItemLine(const ActiveItem& item) {
     const QString target = Shown(item.Target);
     QString what;
@@ -167,11 +162,24 @@ QString ItemLine(const ActiveItem& item) {
                 tr3("sendet E-Mail über %1 von %2 an %3", "sends mail through %1 from %2 to %3",
                     "envoie un courriel par %1 de %2 à %3")
                     .arg(target, ShownArgument(item.Details.value(0)), recipients.join(QStringLiteral(", ")));
-            if (item.Files.isEmpty())
+            if (item.Files.isEmpty()) {
                 what += tr3(" ohne Anhänge", " without attachments", " sans pièces jointes");
-            else
-                what += tr3(" mit den Anhängen %1", " with the attachments %1", " avec les pièces jointes %1")
-                            .arg(ShownList(item.Files).join(QStringLiteral(", ")));
+                break;
+            }
+            // Each where it really leads, with the link it is reached through and whether the
+            // gate keeps it from being sent.
+            QStringList files;
+            for (qsizetype i = 0; i < item.Files.size(); ++i) {
+                QString file = Shown(item.Files[i]);
+                if (const QString link = item.FileLinks.value(i); !link.isEmpty())
+                    file += tr3(" (über den Link %1)", " (through the link %1)", " (par le lien %1)").arg(Shown(link));
+                if (const int refused = item.FileRefusals.value(i))
+                    file += tr3(" (wird nicht gesendet: %1)", " (is not sent: %1)", " (n´est pas envoyée : %1)")
+                                .arg(FileErrorText(refused));
+                files << file;
+            }
+            what += tr3(" mit den Anhängen %1", " with the attachments %1", " avec les pièces jointes %1")
+                        .arg(files.join(QStringLiteral(", ")));
             break;
         }
         case ActiveKind::WritesFile:

@@ -2,10 +2,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "core/services/Language.h"
+#include "core/widgets/PlainText.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -17,6 +20,9 @@ public:
     }
     bool OpenWithDesktop(const QString& file) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    }
+    void Tell(const QString& message) override {
+        ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Zenvarit"), message);
     }
 };
 
@@ -45,4 +51,22 @@ QString WriteHandOffFile(const QString& suffix, const QByteArray& bytes) {
         return {};
     }
     return path;
+}
+
+void HandOffFile(const QString& program, const QStringList& arguments, const QString& file) {
+    ExternalHandOff& handOff = CurrentHandOff();
+    const bool taken = program.isEmpty() ? handOff.OpenWithDesktop(file)
+                                         : handOff.StartProgram(program, arguments + QStringList{file});
+    if (taken) return;
+    QFile::remove(file);
+    if (program.isEmpty())
+        handOff.Tell(tr3("Für Dateien der Art \"*.%1\" ist auf diesem Desktop kein Programm eingerichtet.",
+                         "No program of this desktop is set up for files of the type \"*.%1\".",
+                         "Aucun programme de ce bureau n'est configuré pour les fichiers du type \"*.%1\".")
+                         .arg(QFileInfo(file).suffix()));
+    else
+        handOff.Tell(tr3("Das Programm \"%1\" kann nicht gestartet werden.",
+                         "The program \"%1\" cannot be started.",
+                         "Le programme \"%1\" ne peut pas être démarré.")
+                         .arg(program));
 }

@@ -23,16 +23,21 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <cerrno>
 #include <cmath>
 
 #include "core/print/PreviewDlg.h"
+#include "core/services/Files.h"
 #include "core/services/Globals.h"
 #include "core/services/Help.h"
 #include "core/services/Language.h"
 #include "core/services/ToolIcons.h"
 #include "core/services/props/ColourDialog.h"
+#include "core/services/props/Headings.h"
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
+#include "core/services/props/PropertyRows.h"
 #include "core/stream/ValueStream.h"
 #include "core/widgets/HintBox.h"
 #include "core/widgets/PlainText.h"
@@ -88,6 +93,16 @@ const QStringList kHelpExtensions = {QStringLiteral("HLP"), QStringLiteral("CHM"
 int RoundInt(Extended v) {
     return int(RoundHalfEven(v));
 }
+
+// Widths of the printout's comment lines.
+class PrintMeasurer final : public TextMeasurer {
+public:
+    explicit PrintMeasurer(const QFontMetrics& metrics) : metrics_(metrics) {}
+    int TextWidth(const QString& text, bool) const override { return metrics_.horizontalAdvance(text); }
+
+private:
+    const QFontMetrics& metrics_;
+};
 
 QString DefaultTitle() {
     return tr3("Frontplatte", "Front panel", "Panneau de contrôle");
@@ -174,6 +189,7 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
         return QFileDialog::getOpenFileName(this, QString(), ProjectFolder, SettingsFileFilter(), nullptr,
                                             QFileDialog::DontUseNativeDialog);
     };
+    OpenHelpDocument = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     ExecPrintPreview = [](TPreviewDlg& dialog) { return dialog.exec(); };
     AskPrintFileName = [this] {
         return QFileDialog::getSaveFileName(this, QString(), ProjectFolder, QStringLiteral("PDF (*.pdf)"), nullptr,
@@ -235,6 +251,9 @@ void TFrontplatte::BuildWidgets() {
     connect(tabs_, &QTabBar::currentChanged, this, [this](int) { TabControl1Change(); });
     connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
         if (RunMode || RuntimeMode) return;
+        // The menu acts on the page whose tab was clicked: it is shown first.
+        if (const int tab = tabs_->tabAt(at); tab >= 0 && tab != tabs_->currentIndex())
+            tabs_->setCurrentIndex(tab);
         nachLinks_->setEnabled(tabs_->currentIndex() > 0);
         nachRechts_->setEnabled(tabs_->currentIndex() < tabs_->count() - 1);
         fpopup_->exec(tabs_->mapToGlobal(at));
@@ -488,6 +507,9 @@ void TFrontplatte::SetRunMode(bool run) {
     // The hint named an element under the mouse of the mode that ends.
     hintBox_->hide();
     RunMode = run;
+    // While the circuit runs, a held key is told by its presses alone. Only then: the editor's
+    // menu commands rely on the repeats the display marks, which it no longer can.
+    RepeatHeldKeysWithoutRelease(run);
     ApplyRunOptions();
     if (current_) current_->MachTransparent();
 }
@@ -780,10 +802,20 @@ void TFrontplatte::HelpBtnClick() {
         return;
     }
     if (const QString local = CopyInProgramFolder(Options.HelpFile); !local.isEmpty()) Options.HelpFile = local;
-    if (Options.HelpFile.isEmpty()) return;
-    const QFileInfo info(Options.HelpFile);
-    if (!info.isFile() || !IsHelpDocument(Options.HelpFile)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (Options.HelpFile.isEmpty() || !IsHelpDocument(Options.HelpFile)) return;
+    // The name a project gives passes the gate; the desktop is given where the file the gate
+    // opened really lies.
+    const QString file = GatedFilePath(QFileInfo(Options.HelpFile).absoluteFilePath());
+    const int refused = file.isEmpty() ? errno : 0;
+    if (!file.isEmpty()) {
+        OpenHelpDocument(file);
+    } else if (refused != ENOENT && refused != ENOTDIR) {
+        // A missing file is one the desktop could not open either; a refused one is told.
+        ShowMessage(tr3("Die Hilfedatei \"%1\" wird nicht geöffnet: %2", "The help file \"%1\" is not opened: %2",
+                        "Le fichier d´aide \"%1\" n´est pas ouvert : %2")
+                        .arg(Options.HelpFile, FileErrorText(refused)),
+                    windowTitle());
+    }
 }
 
 void TFrontplatte::SetBounds(const QRect& bounds) {
@@ -799,12 +831,8 @@ void TFrontplatte::SetBounds(const QRect& bounds) {
 void TFrontplatte::SetIconFile(const QString& name) {
     QString path = name;
     if (const QString local = CopyInProgramFolder(name); !local.isEmpty()) path = local;
-    // No name, no icon of its own: a picture is read only from a file that exists (reading an
-    // empty name warns on the console at every start).
-    const bool isFile = !name.isEmpty() && QFileInfo(path).isFile();
-    QString error;
-    const QImage image = isFile ? LoadPictureFile(path, &error, PictureFormat::ByContent) : QImage();
-    if (isFile && image.isNull() && !error.isEmpty()) ReportUnreadablePicture(path, error);
+    // No name, no icon of its own; the file passes the gate.
+    const QImage image = name.isEmpty() ? QImage() : IconFilePicture(path, ProjectFolder);
     if (!image.isNull()) {
         setWindowIcon(QIcon(QPixmap::fromImage(image)));
         Options.IconFile = name;
@@ -842,16 +870,35 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         if (!(Options.ToolbarMode == 2 && (RunMode || RuntimeMode))) toolPanel_->setFixedHeight(kStripOpen);
         return false;
     }
+    // The keys held when the window lost the keyboard come up elsewhere.
+    if (watched == this && event->type() == QEvent::WindowDeactivate) {
+        heldKeys_.Clear();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // A key from the display reaches the window's platform window before any widget: a new
+    // key event begins its way there.
+    if (watched == windowHandle()) {
+        keySeen_ = {};
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
-    // A key event travels from the focus widget up to its parents; it is handled once, at its
-    // first receiver.
+    const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    const KeySeen seen{event, int(event->type()), keyEvent.timestamp(), keyEvent.key(),
+                       keyEvent.nativeScanCode()};
+    // A key event travels from the focus widget up to its parents, at the most to this window;
+    // it is handled once, at its first receiver. On its way up it is the event handled last,
+    // whatever has the focus now (a dialog its key opened may have moved it).
+    const bool handledBefore = seen == keySeen_;
+    if (widget == this) keySeen_ = {};
+    if (handledBefore) return false;
     QWidget* focus = QApplication::focusWidget();
     const bool first = focus && focus->window() == this ? widget == focus : widget == this;
     if (!first) return false;
+    if (widget != this) keySeen_ = seen;
     PanelKey key;
-    if (!PanelKeyFromEvent(*static_cast<QKeyEvent*>(event), key)) return false;
+    if (!PanelKeyFromEvent(keyEvent, key) || !heldKeys_.Note(keyEvent)) return false;
     if (event->type() == QEvent::KeyPress)
         FormKeyDown(key.Key, key.Shift);
     else
@@ -1185,7 +1232,9 @@ void TFrontplatte::LoadSettingsFile(const QString& fileName) {
 QImage TFrontplatte::PanelImage() {
     toolPanel_->setFixedHeight(kStripClosed);
     if (layout()) layout()->activate();
-    const QImage image = grab().toImage();
+    // The designer's strip below the panel (grid and alignment tools) is no part of it.
+    const QImage image =
+        grab(statusBar_->isHidden() ? rect() : QRect(0, 0, width(), statusBar_->y())).toImage();
     if (Options.ToolbarMode == 0) toolPanel_->setFixedHeight(kStripOpen);
     return image;
 }
@@ -1270,7 +1319,19 @@ void TFrontplatte::RenderPanel(QPainter& p, const QImage& image, QSize pageSize,
     body.Height = RoundInt(q * 12);
     f = body.ToQFont();
     p.setFont(f);
-    const int lh = QFontMetrics(f).height();
-    for (int i = 0; i < print.CommentLines.size(); ++i)
-        TextOutAt(p, RoundInt(ox * q), RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), print.CommentLines[i]);
+    const QFontMetrics bodyMetrics(f);
+    const int lh = bodyMetrics.height();
+    // The comment stands on the page below the panel's left edge, at the page's edge when the
+    // panel begins beyond it; a line wider than the page from there goes on in the lines below.
+    const int left = std::max(0, RoundInt(ox * q));
+    const int room = pageSize.width() - left;
+    QStringList lines;
+    for (const QString& line : print.CommentLines) {
+        if (room <= 0 || bodyMetrics.horizontalAdvance(line) <= room)
+            lines.append(line);
+        else
+            lines.append(headings::Wrap(line, PrintMeasurer(bodyMetrics), room));
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        TextOutAt(p, left, RoundInt(q * (bh + oy) + (i + 1) * Extended(lh)), lines[i]);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/services/PrintSettings.h"
+#include "frontpanel/Hotkey.h"
 #include "frontpanel/KeptSettings.h"
 #include "frontpanel/PanelSettings.h"
 #include "platform/Extended.h"
@@ -79,6 +80,8 @@ public:
     std::function<int(TPreviewDlg& dialog)> ExecPrintPreview;
     // The PDF file a printout goes to when no printer is installed; empty for Cancel.
     std::function<QString()> AskPrintFileName;
+    // Hands the help document `file` (a path without links) to the desktop.
+    std::function<void(const QString& file)> OpenHelpDocument;
 
     // ---- operations ----
     void ClearPanel();
@@ -125,6 +128,9 @@ public:
     void SaveBtnClick();
     void OpenBtnClick();
     void LoadSettingsFile(const QString& fileName);
+    // In run mode the project's help file, through the gate, to the desktop; in edit mode the
+    // program's help.
+    void HelpBtnClick();
 
     // ---- copy and print ----
     // The window's client area as the copy and the printout show it.
@@ -158,7 +164,6 @@ private:
     void ClickIfVisible(const QString& name, const std::function<void()>& action);
     void GridButtonClick(int step);
     void MoveButtonClick(int tag);
-    void HelpBtnClick();
     void Timer1Timer();
     void SwapPages(int a, int b);
     int ElementsOnPage(int page) const;
@@ -189,6 +194,18 @@ private:
     QString lastOpened_;
     bool resizedSinceShow_ = false;
     KeptSettings kept_;
+    HeldKeys heldKeys_;
+    // The key event handled last while it is on its way from its first receiver up to the
+    // window: a dialog its key opened may have moved the focus meanwhile, so it is known again
+    // by these. Empty once its way has ended.
+    struct KeySeen {
+        const QEvent* event = nullptr;
+        int type = 0;
+        quint64 timestamp = 0;
+        int key = 0;
+        quint32 scanCode = 0;
+        bool operator==(const KeySeen&) const = default;
+    } keySeen_;
 };
 
 // Whether a help file of that name may be handed to the desktop: only document types of the

@@ -87,6 +87,17 @@ bool PanelKeyFromEvent(const QKeyEvent& event, PanelKey& out) {
     return true;
 }
 
+bool HeldKeys::Note(const QKeyEvent& event) {
+    // The key on the keyboard where the event tells it, else the key it means.
+    const quint64 key =
+        event.nativeScanCode() != 0 ? event.nativeScanCode() : (quint64(1) << 32) | quint32(event.key());
+    if (event.type() == QEvent::KeyRelease) {
+        down_.erase(key);
+        return true;
+    }
+    return down_.insert(key).second;
+}
+
 void RoutePanelKeyDown(TFP_Element* mainDesign, const PanelKey& key) {
     if (mainDesign) mainDesign->PanelKeyDown(key.Key, key.Shift);
     for (THotkey* hotkey : HotkeyReceivers) hotkey->HandleKeyDown(key.Key, key.Shift);

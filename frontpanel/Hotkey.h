@@ -2,8 +2,10 @@
 // A keyboard shortcut: one key with an exact combination of Shift, Alt and Ctrl bound to an
 // action of a front-panel element, or to a receive-hotkey component. Keys are Windows
 // virtual-key codes, as the records store them; the shift byte is Shift 1, Alt 2, Ctrl 4.
+#include <QtGlobal>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "core/services/props/HotkeyKeys.h"
@@ -53,6 +55,26 @@ struct PanelKey {
 // press/release pairs of a held key (X11 sends both for auto-repeat; only the first press and
 // the final release count).
 bool PanelKeyFromEvent(const QKeyEvent& event, PanelKey& out);
+
+// The keys of a window that are down now, as its key events tell. A held key repeats; only its
+// first press counts until it is released, however late the program reads the repeats.
+class HeldKeys {
+public:
+    // Notes a key press or release; false for a press of a key that is down already.
+    bool Note(const QKeyEvent& event);
+    // Every key counts as up again: the window lost the keyboard, and the releases of the keys
+    // held then go elsewhere.
+    void Clear() { down_.clear(); }
+
+private:
+    std::set<quint64> down_;
+};
+
+// Asks the display to repeat a held key with presses alone, without the release before each
+// one, so that a release always is the key coming up, even when the program reads its events
+// late (on), or as a keyboard does by default (off). Nothing where the display cannot (no X
+// server, or one without the keyboard extension).
+void RepeatHeldKeysWithoutRelease(bool on);
 
 // The panel window's routing in run mode: the main design's elements (the design hands the key
 // to its elements from the last to the first), then every receive-hotkey in creation order.

@@ -36,7 +36,10 @@ QString SectionOf(const TFP_Element& element, const QString& prefix) {
 
 void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix) {
     ForEachElement(design, prefix, [&](TFP_Element& e, const QString& p) {
-        if (ini.SectionExists(SectionOf(e, p))) e.LoadState(ini, p, false);
+        if (ini.SectionExists(SectionOf(e, p)))
+            e.LoadState(ini, p, false);
+        else
+            e.Reset();
     });
 }
 

@@ -19,9 +19,10 @@ class TDesign;
 class TFP_Element;
 
 // Applies the sections of `ini` to the elements of `design` and of the designs nested in it,
-// each through its LoadState. An element whose section the file does not hold keeps what it
-// has, the values the project gave it, instead of reading every key as missing: the first run
-// must not empty a timer's program.
+// each through its LoadState. An element whose section the file does not hold starts as a run
+// without kept settings starts it, through its Reset: an operator element on its default, any
+// other with the values the project gave it, instead of reading every key as missing (the
+// first run must not empty a timer's program).
 void LoadKeptState(TDesign& design, IniFile& ini, const QString& prefix);
 
 class KeptSettings {

@@ -1,5 +1,7 @@
 #include "frontpanel/Lists.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -20,6 +22,7 @@
 #include "frontpanel/OperatorOutputs.h"
 #include "frontpanel/PanelGlobals.h"
 #include "frontpanel/PanelSettings.h"
+#include "platform/FileIO.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -250,6 +253,18 @@ void TSetliste::Select(int index) {
     }
 }
 
+namespace {
+
+// Whether the gate lets the settings file `path` pass: the list names it, not the user.
+bool PassesGate(const QString& path) {
+    const int fd = OpenGatedForReading(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 void TSetliste::RefreshList() {
     list_->clear();
     files_.clear();
@@ -259,6 +274,7 @@ void TSetliste::RefreshList() {
     const QFileInfoList all = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QFileInfo& info : all) {
         if (info.suffix().compare(QLatin1String("EST"), Qt::CaseInsensitive) != 0) continue;
+        if (!PassesGate(info.absoluteFilePath())) continue;
         files_ << info.absoluteFilePath();
         list_->addItem(info.completeBaseName());
     }
@@ -266,7 +282,7 @@ void TSetliste::RefreshList() {
 
 void TSetliste::LoadSelected() {
     const int i = Index();
-    if (i >= 0 && i < files_.size()) {
+    if (i >= 0 && i < files_.size() && PassesGate(files_[i])) {
         const QString file = files_[i];
         LoadingFromSettingsList = true;
         if (LoadSettingsProc) LoadSettingsProc(file);

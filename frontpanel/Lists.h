@@ -84,10 +84,15 @@ public:
     // The selected entry's text; empty for none.
     QString SelectedText() const;
     // The settings files ("*.EST" in any letter case) of the project folder, by their names
-    // without folder and extension, in the order the folder lists them.
+    // without folder and extension, in the order the folder lists them. Only those the gate
+    // lets pass (platform/FileIO.h): no hidden file, no link out of the folder, nothing but a
+    // regular file.
     void RefreshList();
+    // The files listed, in the list's order.
+    const QStringList& ListedFiles() const { return files_; }
     // Loads the selected entry's file into the panel (keeping the window's place and size),
-    // then lists the folder again and selects the same entry. Nothing without a selection.
+    // then lists the folder again and selects the same entry. Nothing without a selection, nor
+    // for a file the gate refuses now.
     void LoadSelected();
 
     void HotkeyPress(int action);

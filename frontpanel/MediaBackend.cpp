@@ -1,370 +1,117 @@
 #include "frontpanel/MediaBackend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAudioDevice>
-#include <QAudioOutput>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QFutureWatcher>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
 #include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QPromise>
-#include <QThreadPool>
-#include <QUrl>
-#include <QVideoWidget>
+#include <QMetaObject>
 #include <QtDebug>
-#include <cctype>
-#include <cmath>
-#include <cstring>
-#include <set>
+#include <algorithm>
 
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
-#include "frontpanel/MediaGate.h"
 #include "platform/CloseBySignal.h"
-#include "platform/FileIO.h"
-#include "platform/OpenedName.h"
 
 namespace {
 
 // The middle of a medium, where it stands after opening.
 constexpr double kMiddle = 0.5;
 
-// Qt Multimedia learns the length of a medium only after opening it; what is asked for before
-// that waits. The player is made only when a file is opened, so elements without a file never
-// start the media framework.
-class QtMediaBackend final : public QObject, public MediaBackend {
+// What the sound device reads: the sound the stream decoded, taken in the window's thread.
+class StreamFeed final : public QIODevice {
 public:
-    void Open(const QString& file) override {
-        loaded_ = false;
-        pendingPlay_ = false;
-        pendingSeek_ = kMiddle;
-        problem_.clear();
-        // An answer about the file opened before is no longer wanted.
-        delete check_;
-        check_ = nullptr;
-        if (player_) player_->setSource(QUrl());
-        if (!QFileInfo(file).isFile()) {
-            problem_ = tr3("Datei nicht gefunden", "File not found", "Fichier introuvable");
-            Changed();
-            return;
-        }
-        // The library opens the medium, and the files a playlist names, in this thread: it is
-        // given the medium only once each of them is known to be a regular file. The check
-        // runs beside this thread, so that neither a project's load nor a resize waits for it.
-        auto promise = std::make_shared<QPromise<QString>>();
-        check_ = new QFutureWatcher<QString>(this);
-        QObject::connect(check_, &QFutureWatcherBase::finished, this, [this, watcher = check_, file] {
-            const QString why =
-                watcher->future().resultCount() ? watcher->result() : QStringLiteral("not checked");
-            watcher->deleteLater();
-            if (watcher != check_) return;
-            check_ = nullptr;
-            if (!why.isEmpty())
-                Fail(why);
-            else
-                SetSource(file);
-        });
-        check_->setFuture(promise->future());
-        promise->start();
-        QThreadPool::globalInstance()->start([promise, file, folder = ProjectFolder] {
-            promise->addResult(MediumRefusal(file, folder));
-            promise->finish();
-        });
+    explicit StreamFeed(MediumStream& stream) : stream_(stream) { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override { return stream_.ReadAudio(data, most); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    MediumStream& stream_;
+};
+
+// The medium of an element, played by a stream of its own. Everything the library does runs
+// in the stream's thread: an open, a move, a play or a stop here only asks it, and the element
+// repaints when the stream says that something changed.
+class StreamMediaBackend final : public QObject, public MediaBackend {
+public:
+    ~StreamMediaBackend() override {
+        // The stream's thread is let go first: it calls nothing of this object any more.
+        sound_.reset();
+        stream_.reset();
     }
 
-    void SetDisplay(QWidget* display, const QRect& rect) override {
-        display_ = display;
-        rect_ = rect;
-        if (video_) video_->setGeometry(rect_);
+    void Open(const QString& file) override {
+        sound_.reset();
+        stream_.reset();
+        file_ = file;
+        problem_.clear();
+        told_.clear();
+        // A close under way opens nothing more.
+        if (CloseSignalPending()) return;
+        MediumStream::Settings settings;
+        settings.File = file;
+        settings.ProjectFolder = ProjectFolder;
+        settings.Video = true;
+        settings.Audio = DefaultSoundFormat();
+        settings.Display = rect_.size();
+        settings.StartAt = kMiddle;
+        audio_ = settings.Audio;
+        // Posted to this object: a call the stream makes after this object is gone is dropped
+        // with it, and the stream makes none once it is destroyed.
+        stream_ = std::make_unique<MediumStream>(
+            settings, [this] { QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection); });
     }
+
+    void SetDisplay(QWidget*, const QRect& rect) override { rect_ = rect; }
+    QImage Picture() const override { return stream_ && problem_.isEmpty() ? stream_->Picture() : QImage(); }
 
     void Play() override {
-        if (!loaded_) {
-            pendingPlay_ = true;
-            return;
-        }
-        player_->play();
+        if (stream_) stream_->Play();
     }
-
     void Stop() override {
-        pendingPlay_ = false;
-        if (loaded_) player_->pause();
+        if (stream_) stream_->Stop();
     }
-
     void Seek(double fraction) override {
-        if (!loaded_) {
-            pendingSeek_ = fraction;
-            return;
-        }
-        player_->setPosition(int64_t(std::nearbyint(fraction * double(player_->duration()))));
+        if (stream_) stream_->Seek(fraction);
     }
 
-    int64_t Length() const override { return loaded_ ? player_->duration() : 0; }
-    int64_t Position() const override { return loaded_ ? player_->position() : 0; }
+    int64_t Length() const override { return Ready() ? stream_->Snapshot().LengthMs : 0; }
+    int64_t Position() const override { return Ready() ? stream_->PositionMs() : 0; }
     QString Problem() const override { return problem_; }
 
 private:
-    void SetSource(const QString& file) {
-        // A close under way opens nothing more.
-        if (CloseSignalPending()) return;
-        EnsurePlayer();
-        // The library opens the medium and every file it leads to itself: only through the
-        // gate, or not at all.
-        if (!GateMediaOpens(ProjectFolder)) {
-            Fail(QStringLiteral("the media library cannot be held to the gate"));
-            return;
-        }
-        if (QMediaDevices::audioOutputs().isEmpty())
+    bool Ready() const { return stream_ && stream_->Snapshot().Ready; }
+
+    void Refresh() {
+        if (!stream_) return;
+        const MediumStream::State state = stream_->Snapshot();
+        if (state.Failure != MediumFailure::None) {
+            sound_.reset();
+            problem_ = MediumFailureText(file_, state);
+        } else if (state.Ready && state.HasAudio && audio_.SampleRate == 0) {
             problem_ = tr3("Kein Audiogerät", "No audio device", "Aucun périphérique audio");
-        player_->setSource(QUrl::fromLocalFile(file));
-        Changed();
-    }
-
-    void EnsurePlayer() {
-        if (player_) return;
-        ChooseMediaFramework();
-        player_ = new QMediaPlayer(this);
-        // Without an audio device the framework's audio thread writes into a sink that never
-        // opened and crashes as soon as a medium plays: the player then gets no audio output
-        // and plays silently (SetSource names the missing device as the element's problem).
-        if (!QMediaDevices::audioOutputs().isEmpty()) {
-            audio_ = new QAudioOutput(player_);
-            player_->setAudioOutput(audio_);
         }
-        QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, this,
-                         [this](QMediaPlayer::MediaStatus s) {
-                             if (s == QMediaPlayer::LoadedMedia && !loaded_) Loaded();
-                             if (s == QMediaPlayer::InvalidMedia) Fail(player_->errorString());
-                         });
-        QObject::connect(player_, &QMediaPlayer::errorOccurred, this,
-                         [this](QMediaPlayer::Error, const QString& text) { Fail(text); });
-        QObject::connect(player_, &QMediaPlayer::hasVideoChanged, this,
-                         [this](bool video) { ShowVideo(video); });
-    }
-
-    void ShowVideo(bool video) {
-        if (video && !video_ && display_) {
-            video_ = new QVideoWidget(display_);
-            // The element takes the mouse.
-            video_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            player_->setVideoOutput(video_);
+        // The words go to the error output once as well.
+        if (!problem_.isEmpty() && problem_ != told_) {
+            qWarning().noquote() << "media:" << problem_;
+            told_ = problem_;
         }
-        if (!video_) return;
-        video_->setGeometry(rect_);
-        video_->setVisible(video);
-    }
-
-    void Loaded() {
-        loaded_ = true;
-        Seek(pendingSeek_);
-        if (pendingPlay_) player_->play();
-        pendingPlay_ = false;
-        Changed();
-    }
-
-    void Fail(const QString& why) {
-        // The framework's words go to the error output; the element shows ours.
-        qWarning().noquote() << "media:" << why;
-        loaded_ = false;
-        problem_ = tr3("Medium kann nicht abgespielt werden", "The medium cannot be played",
-                       "Le média ne peut pas être lu");
-        Changed();
-    }
-
-    void Changed() {
+        if (state.Ready && state.HasAudio && audio_.SampleRate > 0) {
+            if (!sound_) sound_ = std::make_unique<StreamSound>(*stream_, audio_);
+            sound_->Follow(state.Playing);
+        }
         if (OnChanged) OnChanged();
     }
 
-    QFutureWatcher<QString>* check_ = nullptr;
-    QMediaPlayer* player_ = nullptr;
-    QAudioOutput* audio_ = nullptr;
-    QVideoWidget* video_ = nullptr;
-    QWidget* display_ = nullptr;
+    std::unique_ptr<StreamSound> sound_;
+    std::unique_ptr<MediumStream> stream_;
+    MediumAudioFormat audio_;
+    QString file_;
     QRect rect_;
-    bool loaded_ = false;
-    bool pendingPlay_ = false;
-    double pendingSeek_ = kMiddle;
     QString problem_;
-};
-
-// ---------------------------------------------------------------- what a medium leads to
-
-// Far beyond any playlist of a front panel: a long video in two-second segments has a few
-// thousand.
-constexpr int kMaxMediumFiles = 20'000;
-constexpr int kMaxPlaylistDepth = 8;
-constexpr qint64 kMaxPlaylistBytes = qint64(16) << 20;
-// Enough to tell a playlist or a stream description from a medium.
-constexpr qint64 kHeadBytes = 4096;
-
-enum class Kind { Medium, Hls, Concat, Unlisted };
-
-Kind KindOf(QByteArray head) {
-    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
-    const QByteArray text = head.trimmed();
-    if (text.startsWith("#EXTM3U")) return Kind::Hls;
-    if (text.startsWith("ffconcat version")) return Kind::Concat;
-    if (text.startsWith("v=0") || (text.startsWith('<') && text.contains("<MPD"))) return Kind::Unlisted;
-    return Kind::Medium;
-}
-
-// The lines of a playlist, at CR, LF or both.
-QList<QByteArray> Lines(const QByteArray& text) {
-    QByteArray unified = text;
-    unified.replace("\r\n", "\n").replace('\r', '\n');
-    return unified.split('\n');
-}
-
-// The names an HLS playlist leads to: every line that is no tag or comment, and every URI
-// attribute of a tag (keys, maps, renditions).
-QList<QByteArray> HlsEntries(const QByteArray& text) {
-    QList<QByteArray> entries;
-    for (const QByteArray& raw : Lines(text)) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty()) continue;
-        if (!line.startsWith('#')) {
-            entries << line;
-            continue;
-        }
-        for (qsizetype at = line.indexOf("URI=\""); at >= 0; at = line.indexOf("URI=\"", at)) {
-            at += 5;
-            const qsizetype end = line.indexOf('"', at);
-            if (end < 0) break;
-            entries << line.mid(at, end - at);
-            at = end + 1;
-        }
-    }
-    return entries;
-}
-
-// The files of a concatenation list: the token after each "file" directive, where quotes
-// ('...') keep blanks and a backslash takes the next character as it is.
-QList<QByteArray> ConcatEntries(const QByteArray& text) {
-    QList<QByteArray> entries;
-    for (const QByteArray& raw : Lines(text)) {
-        const QByteArray line = raw.trimmed();
-        if (!line.startsWith("file") || line.size() < 5 || !std::isspace(uchar(line[4]))) continue;
-        QByteArray token;
-        bool quoted = false;
-        for (qsizetype i = 5; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '\'') {
-                quoted = !quoted;
-            } else if (c == '\\' && !quoted && i + 1 < line.size()) {
-                token += line[++i];
-            } else if (std::isspace(uchar(c)) && !quoted) {
-                if (!token.isEmpty()) break;
-            } else {
-                token += c;
-            }
-        }
-        if (!token.isEmpty()) entries << token;
-    }
-    return entries;
-}
-
-// The local file an entry names, relative ones beside the playlist; empty for a network address
-// or inline data, which lead to no file.
-QString LocalFileOf(QByteArray entry, const QString& folder) {
-    for (const char* wrap : {"crypto+", "crypto:"})
-        if (entry.startsWith(wrap)) entry.remove(0, 7);
-    if (entry.startsWith("file:")) {
-        entry.remove(0, 5);
-        // "file://host/path": the path.
-        if (entry.startsWith("//")) {
-            const qsizetype slash = entry.indexOf('/', 2);
-            entry = slash < 0 ? QByteArray() : entry.mid(slash);
-        }
-    } else {
-        qsizetype i = 0;
-        while (i < entry.size() &&
-               (std::isalnum(uchar(entry[i])) || entry[i] == '+' || entry[i] == '-' || entry[i] == '.'))
-            ++i;
-        if (i > 1 && i < entry.size() && entry[i] == ':' && std::isalpha(uchar(entry[0]))) return QString();
-    }
-    if (entry.isEmpty()) return QString();
-    const QString name = QString::fromLocal8Bit(entry);
-    return QDir::isAbsolutePath(name) ? name : folder + u'/' + name;
-}
-
-class MediumWalk {
-public:
-    explicit MediumWalk(const QString& projectFolder) : projectFolder_(projectFolder) {}
-
-    QString Refusal(const QString& file) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-            return QStringLiteral("%1 cannot be found").arg(file);
-        return Check(file, 0);
-    }
-
-private:
-    QString Check(const QString& file, int depth) {
-        if (++files_ > kMaxMediumFiles)
-            return QStringLiteral("it leads to more than %1 files").arg(kMaxMediumFiles);
-        const QByteArray path = QFile::encodeName(file);
-        struct stat st {};
-        // A missing entry makes the library fail, not wait.
-        if (::stat(path.constData(), &st) != 0) return QString();
-        if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 is not a regular file").arg(file);
-        if (!seen_.insert({st.st_dev, st.st_ino}).second) return QString();
-        const OpenedName name(file);
-        if (const int refused = NameGateError(file, name, NameRule::Project, projectFolder_))
-            return QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(refused)));
-        const int fd = name.OpenForReading();
-        // Unreadable for the library as well.
-        if (fd < 0) return QString();
-        QByteArray text;
-        const QString why = Read(fd, file, text);
-        ::close(fd);
-        if (!why.isEmpty() || text.isEmpty()) return why;
-        const Kind kind = KindOf(text.left(kHeadBytes));
-        if (kind == Kind::Medium) return QString();
-        if (kind == Kind::Unlisted)
-            return QStringLiteral("%1 describes streams that are not listed files").arg(file);
-        if (depth >= kMaxPlaylistDepth)
-            return QStringLiteral("%1 nests playlists deeper than %2").arg(file).arg(kMaxPlaylistDepth);
-        const QString folder = QFileInfo(file).absolutePath();
-        for (const QByteArray& entry : kind == Kind::Hls ? HlsEntries(text) : ConcatEntries(text)) {
-            const QString local = LocalFileOf(entry, folder);
-            if (local.isEmpty()) continue;
-            if (QString inner = Check(local, depth + 1); !inner.isEmpty()) return inner;
-        }
-        return QString();
-    }
-
-    // The head of the file, and all of it when it is a playlist.
-    static QString Read(int fd, const QString& file, QByteArray& text) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return QStringLiteral("%1 is not a regular file").arg(file);
-        const auto readUpTo = [fd, &text](qint64 size) {
-            text.resize(qsizetype(size));
-            qint64 got = 0;
-            while (got < size) {
-                const ssize_t n = ::read(fd, text.data() + got, size_t(size - got));
-                if (n <= 0) break;
-                got += n;
-            }
-            text.truncate(qsizetype(got));
-        };
-        readUpTo(std::min<qint64>(st.st_size, kHeadBytes));
-        if (KindOf(text) == Kind::Medium || KindOf(text) == Kind::Unlisted) return QString();
-        if (st.st_size > kMaxPlaylistBytes)
-            return QStringLiteral("%1 is a playlist larger than %2 bytes").arg(file).arg(kMaxPlaylistBytes);
-        ::lseek(fd, 0, SEEK_SET);
-        readUpTo(st.st_size);
-        return QString();
-    }
-
-    QString projectFolder_;
-    std::set<std::pair<dev_t, ino_t>> seen_;
-    int files_ = 0;
+    QString told_;
 };
 
 std::function<std::unique_ptr<MediaBackend>()>& Factory() {
@@ -374,25 +121,53 @@ std::function<std::unique_ptr<MediaBackend>()>& Factory() {
 
 }  // namespace
 
-QString MediumRefusal(const QString& file, const QString& projectFolder) {
-    return MediumWalk(projectFolder).Refusal(file);
-}
-
-QString MediumRefusal(const QString& file) {
-    return MediumRefusal(file, ProjectFolder);
-}
-
 void ChooseMediaFramework() {
     // A framework named in QT_MEDIA_BACKEND stays the user's choice.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
-std::unique_ptr<MediaBackend> CreateQtMediaBackend() {
-    return std::make_unique<QtMediaBackend>();
+std::unique_ptr<MediaBackend> CreateStreamMediaBackend() {
+    return std::make_unique<StreamMediaBackend>();
 }
 
 std::unique_ptr<MediaBackend> CreateMediaBackend() {
-    return Factory() ? Factory()() : CreateQtMediaBackend();
+    return Factory() ? Factory()() : CreateStreamMediaBackend();
+}
+
+MediumAudioFormat DefaultSoundFormat() {
+    ChooseMediaFramework();
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return {};
+    const QAudioFormat preferred = device.preferredFormat();
+    MediumAudioFormat format;
+    format.SampleRate = preferred.sampleRate() > 0 ? preferred.sampleRate() : 44100;
+    format.Channels = std::clamp(preferred.channelCount(), 1, 8);
+    format.Float = preferred.sampleFormat() == QAudioFormat::Float;
+    return format;
+}
+
+StreamSound::StreamSound(MediumStream& stream, const MediumAudioFormat& format)
+    : feed_(std::make_unique<StreamFeed>(stream)) {
+    QAudioFormat f;
+    f.setSampleRate(format.SampleRate);
+    f.setChannelCount(format.Channels);
+    f.setSampleFormat(format.Float ? QAudioFormat::Float : QAudioFormat::Int16);
+    sink_ = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), f);
+}
+
+StreamSound::~StreamSound() {
+    sink_->stop();
+}
+
+void StreamSound::Follow(bool playing) {
+    if (playing && !started_) {
+        started_ = true;
+        sink_->start(feed_.get());
+    } else if (playing) {
+        sink_->resume();
+    } else if (started_) {
+        sink_->suspend();
+    }
 }
 
 void SetMediaBackendFactory(std::function<std::unique_ptr<MediaBackend>()> factory) {

@@ -1,15 +1,21 @@
 #pragma once
 // What the media player element needs of a media player: open a file (the length becomes known
-// later), show a video in a rectangle of a widget, play, stop where it is, and move to a
-// fraction of the length. Opening, decoding and device errors never throw: the backend keeps
-// a problem text that the element shows. The program plays through Qt Multimedia; tests put a
-// fake in its place.
+// later), make the pictures of a video for a rectangle of a widget, play, stop where it is,
+// and move to a fraction of the length. Opening, decoding and device errors never throw: the
+// backend keeps a problem text that the element shows. The program plays through a stream of
+// its own (frontpanel/MediaStream.h) and the sound device of Qt Multimedia; tests put a fake in
+// its place.
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "frontpanel/MediaStream.h"
+
+class QAudioSink;
+class QIODevice;
 class QWidget;
 
 class MediaBackend {
@@ -19,8 +25,11 @@ public:
     // Opens `file`; once its length is known the player stands at its middle. A play or a move
     // asked for before that is done then instead.
     virtual void Open(const QString& file) = 0;
-    // Shows a video inside `rect` of `display`.
+    // A video is shown inside `rect` of `display`: its pictures are made at that size.
     virtual void SetDisplay(QWidget* display, const QRect& rect) = 0;
+    // The picture of the video at the position, made for the display's rectangle; null when
+    // there is none (a sound, or nothing open).
+    virtual QImage Picture() const { return QImage(); }
     virtual void Play() = 0;
     // Stops where it is (no rewind).
     virtual void Stop() = 0;
@@ -29,36 +38,46 @@ public:
     // Length and position in milliseconds; 0 while no medium is open.
     virtual int64_t Length() const = 0;
     virtual int64_t Position() const = 0;
-    // Why nothing plays (no file, no audio device, a codec missing, a damaged file); empty when
-    // all is well or while the file is still opening.
+    // Why nothing plays (the file refused, not found, damaged or not ready in time, in the
+    // language in use and naming the file), or that no sound device plays its sound; empty
+    // when all is well or while the file is still opening.
     virtual QString Problem() const = 0;
 
     // Called when the length became known or a problem arose, so that the element repaints.
     std::function<void()> OnChanged;
 };
 
-// Why the medium `file` must not be opened, or empty when it may: an early word before the
-// library is given the medium, so that the element can say why. What holds the library to the
-// gate is MediaGate.h, whatever this check reads. The medium must pass the gate, and every
-// local file it leads to must be a regular file: the entries of an HLS playlist (its segments,
-// keys, maps and nested playlists) and of a concatenation list, followed to any depth up to a
-// bound. Entries that are missing are no danger (the library fails on them), nor are network
-// addresses. A stream description whose entries cannot be listed here (a DASH manifest, a
-// session description) is refused. Never waits: only regular files are opened, without
-// blocking; the text read and the files checked are bounded. The project lies in
-// `projectFolder` (ProjectFolder when not given).
-QString MediumRefusal(const QString& file, const QString& projectFolder);
-QString MediumRefusal(const QString& file);
-
-// A new backend for an element; the program's plays through Qt Multimedia.
+// A new backend for an element; the program's plays through MediaStream.
 std::unique_ptr<MediaBackend> CreateMediaBackend();
-// Replaces what CreateMediaBackend makes (tests); an empty function restores Qt Multimedia.
+// Replaces what CreateMediaBackend makes (tests); an empty function restores the program's.
 void SetMediaBackendFactory(std::function<std::unique_ptr<MediaBackend>()> factory);
-// The backend on Qt Multimedia, whatever factory is set.
-std::unique_ptr<MediaBackend> CreateQtMediaBackend();
+// The program's backend, whatever factory is set.
+std::unique_ptr<MediaBackend> CreateStreamMediaBackend();
 
-// Qt Multimedia on Debian brings two frameworks. The FFmpeg one comes with its libraries; the
-// GStreamer one needs plugin packages the system may lack and then crashes while opening a file.
-// Selects FFmpeg unless QT_MEDIA_BACKEND names one; call before the first Qt Multimedia object
-// of the process is made (the program does at its start, the media player's backend again).
+// Qt Multimedia on Debian brings two frameworks for its sound devices. The FFmpeg one comes
+// with its libraries; the GStreamer one needs plugin packages the system may lack. Selects
+// FFmpeg unless QT_MEDIA_BACKEND names one; call before the first Qt Multimedia object of the
+// process is made (the program does at its start, a sound device's user again).
 void ChooseMediaFramework();
+
+// The format the default sound device takes (SampleRate 0 when there is none).
+MediumAudioFormat DefaultSoundFormat();
+
+// The sound of a stream on the default sound device, in the format the stream was given: the
+// device takes it while the stream plays. It lives in the window's thread; the device asks for
+// the sound there, and only takes what the stream's thread decoded before.
+class StreamSound {
+public:
+    StreamSound(MediumStream& stream, const MediumAudioFormat& format);
+    ~StreamSound();
+    StreamSound(const StreamSound&) = delete;
+    StreamSound& operator=(const StreamSound&) = delete;
+
+    // Runs the device while the stream plays and stands it while it stands.
+    void Follow(bool playing);
+
+private:
+    std::unique_ptr<QIODevice> feed_;
+    std::unique_ptr<QAudioSink> sink_;
+    bool started_ = false;
+};

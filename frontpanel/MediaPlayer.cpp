@@ -101,6 +101,9 @@ void TMediPlayer::Paint(QPainter& p) {
     p.setPen(QPen(ToQColor(userEdit() ? TColor(0) : PanelColor), 0, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     WinRectangle(p, WinRect::FromQRect(inner));
+    // A video's picture, made at the size of the inner area.
+    if (const QImage picture = FileName.isEmpty() ? QImage() : backend_->Picture(); !picture.isNull())
+        p.drawImage(inner, picture);
     // What keeps the medium from playing stands in the element, in both modes.
     const QString problem = FileName.isEmpty() ? QString() : backend_->Problem();
     if (!problem.isEmpty()) {

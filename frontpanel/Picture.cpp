@@ -1,6 +1,7 @@
 #include "frontpanel/Picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include "core/stream/PictureBudget.h"
 #include "core/stream/PictureReader.h"
 #include "frontpanel/JpegDecoder.h"
+#include "platform/AppPaths.h"
 #include "platform/CloseBySignal.h"
 #include "platform/FileIO.h"
 #include "platform/PictureSize.h"
@@ -48,11 +50,11 @@ QByteArray FormatOf(const QString& path, const QByteArray& bytes, PictureFormat 
     return {};
 }
 
-// What makes the file at `path` the same file as one decoded before: its device, inode, time
+// What makes the open file `fd` the same file as one decoded before: its device, inode, time
 // of change and size. Empty for anything but a regular file.
-QByteArray IdentityOf(const QString& path) {
+QByteArray IdentityOf(int fd) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
            QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
            QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(qint64(st.st_size));
@@ -69,16 +71,25 @@ QString Mebibytes(qint64 bytes, bool up) {
 }
 
 // LoadPictureFile's work, beside the window.
-QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const std::atomic<bool>& cancel) {
+QImage ReadPicture(const QString& path, PictureFormat how, const QString& projectFolder, QString& error,
+                   const std::atomic<bool>& cancel) {
     const auto fail = [&](const QString& why) {
         error = why;
         return QImage();
     };
     const QString unknown = tr3("unbekanntes Bildformat", "unknown picture format", "format d'image inconnu");
     if (how == PictureFormat::ByExtension && FormatOf(path, {}, how).isEmpty()) return fail(unknown);
+    // The gate first: a name it refuses shows nothing, whatever picture another name of the
+    // same file shows.
+    const int fd = OpenGatedForReading(path, NameRule::Project, projectFolder);
+    if (fd < 0) return fail(FileErrorText(errno));
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     // A file decoded already in the same format and held still: the same picture again, at no
     // cost. A format told by the extension is known before the file is read.
-    const QByteArray identity = IdentityOf(path);
+    const QByteArray identity = IdentityOf(fd);
     const auto shared = [&](const QByteArray& format) {
         QImage picture = SharedPicture(SharingKey(identity, format));
         if (!picture.isNull()) error.clear();
@@ -87,7 +98,7 @@ QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const
     if (how == PictureFormat::ByExtension)
         if (QImage picture = shared(FormatOf(path, {}, how)); !picture.isNull()) return picture;
     QByteArray bytes;
-    if (const int e = ReadFileBytes(path, bytes, kMaxPictureFileBytes)) return fail(FileErrorText(e));
+    if (const int e = ReadOpenFile(fd, bytes, kMaxPictureFileBytes)) return fail(FileErrorText(e));
     const QByteArray format = FormatOf(path, bytes, how);
     // An empty file has no first bytes to tell its format by: it is damaged, not unknown.
     if (format.isEmpty() && !bytes.isEmpty()) return fail(unknown);
@@ -118,7 +129,7 @@ QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const
             error.clear();
             // Shared only when the file read is still the one its name showed before.
             return reservation.Keep(
-                std::move(image), IdentityOf(path) == identity ? SharingKey(identity, format) : QByteArray());
+                std::move(image), IdentityOf(fd) == identity ? SharingKey(identity, format) : QByteArray());
         case PictureRefusal::OverBudget:
             return fail(
                 tr3("alle Bilder zusammen dürfen höchstens %1 MiB belegen: dieses Bild (%2 × %3 "
@@ -156,15 +167,30 @@ QImage ReadPicture(const QString& path, PictureFormat how, QString& error, const
 }  // namespace
 
 QImage LoadPictureFile(const QString& path, QString* error, PictureFormat how) {
+    return LoadPictureFile(path, error, how, ProjectFolder);
+}
+
+QImage LoadPictureFile(const QString& path, QString* error, PictureFormat how, const QString& projectFolder) {
     std::atomic<bool> cancel{false};
     QImage image;
     QString why;
     // A lawful picture of many pixels may take seconds to decode: the window paints meanwhile.
-    if (!RunBesideTheWindow([&] { image = ReadPicture(path, how, why, cancel); }, cancel)) {
+    if (!RunBesideTheWindow([&] { image = ReadPicture(path, how, projectFolder, why, cancel); }, cancel)) {
         image = QImage();
         why.clear();
     }
     if (error) *error = why;
+    return image;
+}
+
+QImage IconFilePicture(const QString& path, const QString& projectFolder) {
+    if (path.isEmpty()) return QImage();
+    QString error;
+    const QImage image = LoadPictureFile(path, &error, PictureFormat::ByContent, projectFolder);
+    // No file, no icon of its own, and nothing to tell.
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (image.isNull() && there && !error.isEmpty()) ReportUnreadablePicture(path, error);
     return image;
 }
 

@@ -19,6 +19,15 @@ enum class PictureFormat {
 // which meanwhile keeps painting (the user's input waits until the picture is in).
 QImage LoadPictureFile(const QString& path, QString* error = nullptr,
                        PictureFormat how = PictureFormat::ByExtension);
+// The same for a file the gate judges against `projectFolder` rather than the project's folder
+// (a stand-alone application's own folder, before its project is read).
+QImage LoadPictureFile(const QString& path, QString* error, PictureFormat how, const QString& projectFolder);
+
+// The picture of an icon file the windows take (the panel's icon, a stand-alone application's
+// "ICON.ICO"), told by its first bytes and read as LoadPictureFile reads it, the gate judging
+// it against `projectFolder`. Null when there is none; one that is there but cannot be shown
+// (refused by the gate, too large, damaged) is told (ReportUnreadablePicture).
+QImage IconFilePicture(const QString& path, const QString& projectFolder);
 
 // Tells the user that the picture at `path` cannot be shown (with `reason`). Each file is
 // reported once per session, so reloading a panel or copying an element does not repeat it.

@@ -337,8 +337,8 @@ void TTabelle::SendToExcel() {
     const QString file = WriteHandOffFile(QStringLiteral("csv"), TableText(u'\t').toUtf8());
     if (file.isEmpty()) return;
     // Tab-separated, double quotes around texts, UTF-8.
-    CurrentHandOff().StartProgram(QStringLiteral("soffice"),
-                                  {QStringLiteral("--calc"), QStringLiteral("--infilter=CSV:9,34,76"), file});
+    HandOffFile(QStringLiteral("soffice"),
+                {QStringLiteral("--calc"), QStringLiteral("--infilter=CSV:9,34,76")}, file);
 }
 
 void TTabelle::SendToWord() {
@@ -358,14 +358,14 @@ void TTabelle::SendToWord() {
     html += QStringLiteral("</table>\n</body></html>\n");
     const QString file = WriteHandOffFile(QStringLiteral("html"), html.toUtf8());
     if (file.isEmpty()) return;
-    CurrentHandOff().StartProgram(QStringLiteral("soffice"), {QStringLiteral("--writer"), file});
+    HandOffFile(QStringLiteral("soffice"), {QStringLiteral("--writer")}, file);
 }
 
 void TTabelle::SendToNotepad() {
     // A file of its own: the text never lands in a document the user already has open.
     const QString file = WriteHandOffFile(QStringLiteral("txt"), TableText(u'\t').toUtf8());
     if (file.isEmpty()) return;
-    CurrentHandOff().OpenWithDesktop(file);
+    HandOffFile(QString(), {}, file);
 }
 
 void TTabelle::HotkeyPress(int action) {

@@ -187,14 +187,28 @@ int NameGateError(const QString& path, const OpenedName& name, NameRule rule, co
 }
 
 int OpenGatedForReading(const QString& path, NameRule rule) {
+    return OpenGatedForReading(path, rule, ProjectFolder);
+}
+
+int OpenGatedForReading(const QString& path, NameRule rule, const QString& projectFolder) {
     const OpenedName name(path);
-    if (const int error = NameGateError(path, name, rule)) {
+    if (const int error = NameGateError(path, name, rule, projectFolder)) {
         errno = error;
         return -1;
     }
     // Through the folder the name was judged in, never following a link put there since; a FIFO
     // is opened without waiting and refused with whatever is no regular file.
     return name.OpenForReading();
+}
+
+QString GatedFilePath(const QString& path, NameRule rule) {
+    const int fd = OpenGatedForReading(path, rule);
+    if (fd < 0) return QString();
+    const QString real = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+    const int error = real.isEmpty() ? ENOENT : 0;
+    ::close(fd);
+    errno = error;
+    return real;
 }
 
 FilePieces::FilePieces(const QString& path, NameRule rule) {

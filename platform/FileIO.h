@@ -131,8 +131,16 @@ inline constexpr int kHiddenName = ENOTNAM;
 int NameGateError(const QString& path, const OpenedName& name, NameRule rule, const QString& projectFolder);
 int NameGateError(const QString& path, const OpenedName& name, NameRule rule);
 // Opens `path` for reading through the gate: the descriptor (reads wait as usual; closed on
-// exec), or -1 with errno set to why not.
+// exec), or -1 with errno set to why not. The project lies in `projectFolder` (ProjectFolder
+// when not given; a thread beside the window gives it, as it must not read ProjectFolder).
 int OpenGatedForReading(const QString& path, NameRule rule = NameRule::Project);
+int OpenGatedForReading(const QString& path, NameRule rule, const QString& projectFolder);
+
+// Where the file `path` really lies once the gate let it pass (a path without links), for a
+// program of the desktop that opens what it is given by name; empty with errno set when the
+// gate refuses it. The name handed on is the very file the gate opened, wherever `path` leads
+// later.
+QString GatedFilePath(const QString& path, NameRule rule = NameRule::Project);
 
 // Files that a project or the user names are read through these two, through the gate.
 // Reads the whole file; one longer than `limit` bytes is refused with EFBIG. Returns 0 or the

@@ -16,8 +16,7 @@
 
 namespace {
 
-// Far beyond any settings file: a device named as one cannot fill the memory of the program.
-constexpr qint64 kMaxIniFileBytes = qint64(64) << 20;
+constexpr qint64 kMaxIniFileBytes = IniFile::kMaxFileBytes;
 // Each key read takes some 80 bytes beside its line, however short the line is: a file of
 // nothing but short keys within the size bound would still take gigabytes. The parser ends a
 // line at a CR and at an LF, so a file of CR LF lines may have half as many.
@@ -151,9 +150,11 @@ struct IniFile::Impl {
 
     // The spelling stored in the file for a section name, so that a name written in another
     // case finds it. The library folds ASCII letters only; accented letters are folded here.
+    // A name with a control character was read as it stands (a header without its bracket
+    // takes the lines after it into the name): it is found by its text too.
     QByteArray Section(const QString& name) const {
         const QByteArray b = SectionBytes(name);
-        if (IsAscii(name) || ini.GetSection(b.constData())) return b;
+        if ((IsAscii(name) && !HasControl(name)) || ini.GetSection(b.constData())) return b;
         CSimpleIniA::TNamesDepend names;
         ini.GetAllSections(names);
         for (const auto& n : names)
@@ -168,7 +169,7 @@ struct IniFile::Impl {
         if (!keys) return b;
         auto it = keys->find(CSimpleIniA::Entry(b.constData()));
         if (it != keys->end()) return QByteArray(it->first.pItem);
-        if (IsAscii(name)) return b;
+        if (IsAscii(name) && !HasControl(name)) return b;
         for (const auto& kv : *keys)
             if (NameText(kv.first.pItem).compare(name, Qt::CaseInsensitive) == 0)
                 return QByteArray(kv.first.pItem);

@@ -37,6 +37,9 @@ public:
     //   back whole (ReadsBackWhole: a notes file there keeps every line); a link that leads out
     //   of its folder is replaced by the file on a write and reads as an empty file.
     enum class Links { Followed, KeptInFolder };
+    // The largest file read: far beyond any settings file, so that a device named as one
+    // cannot fill the memory of the program. A longer one reads as empty.
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
     // Loads `path` when it exists; a missing file is an empty INI.
     explicit IniFile(const QString& path, Links links);
     // An INI held in memory, read from `contents` as a file is read (within the same bounds):

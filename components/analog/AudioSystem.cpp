@@ -1,8 +1,5 @@
 #include "components/analog/AudioSystem.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -11,18 +8,17 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QtDebug>
 
 #include "core/services/Language.h"
 #include "core/widgets/PlainText.h"
+#include "core/services/Globals.h"
+#include "frontpanel/MediaBackend.h"
 #include "platform/FileIO.h"
 
 namespace {
-
-// About six minutes of CD sound.
-constexpr qint64 kMaxSoundFileBytes = qint64(64) << 20;
 
 QAudioFormat WaveFormat() {
     QAudioFormat format;
@@ -84,6 +80,47 @@ private:
     QAudioSource source_;
 };
 
+// One sound file played from its first sample by a stream of its own; a file that cannot be
+// played sounds the desktop's beep instead.
+class PlayingSound final : public QObject {
+public:
+    PlayingSound(const QString& fileName, const MediumAudioFormat& format, QObject* parent)
+        : QObject(parent), file_(fileName), format_(format) {
+        // Posted to this object: dropped once it is gone, and the stream calls nothing after
+        // it is destroyed.
+        stream_ = StartSoundStream(fileName, format, [this] {
+            QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        });
+    }
+    ~PlayingSound() override {
+        sound_.reset();
+        stream_.reset();
+    }
+
+private:
+    void Refresh() {
+        const MediumStream::State state = stream_->Snapshot();
+        if (state.Failure != MediumFailure::None) {
+            sound_.reset();
+            if (!beeped_) {
+                qWarning().noquote() << MediumFailureText(file_, state);
+                QApplication::beep();
+                beeped_ = true;
+            }
+            return;
+        }
+        if (!state.Ready || !state.HasAudio || format_.SampleRate == 0) return;
+        if (!sound_) sound_ = std::make_unique<StreamSound>(*stream_, format_);
+        sound_->Follow(state.Playing);
+    }
+
+    QString file_;
+    MediumAudioFormat format_;
+    std::unique_ptr<MediumStream> stream_;
+    std::unique_ptr<StreamSound> sound_;
+    bool beeped_ = false;
+};
+
 class DesktopAudio final : public AudioSystem {
 public:
     QStringList InputDeviceNames() override {
@@ -104,34 +141,21 @@ public:
         return std::make_unique<DesktopWaveInput>(devices[index]);
     }
     void PlaySound(const QString& fileName) override {
-        // QSoundEffect holds the whole sound in memory: a device, or a file too large for a
-        // sound, plays the default sound as a file that cannot be read does. The name passes
-        // the gate (no link out of the project's folder, no hidden file, only a regular file);
-        // the library is given where the file opened there lies, without a link on the way.
-        const QString opened = SoundFileToPlay(fileName);
-        if (opened.isEmpty()) {
+        // A new sound replaces the one playing: its stream is let go.
+        delete playing_.data();
+        if (fileName.isEmpty()) {
             QApplication::beep();
             return;
         }
-        if (!effect_) {
-            // Owned by the application, so that it goes before the sound service does.
-            effect_ = new QSoundEffect(QCoreApplication::instance());
-            // A file the system cannot play sounds the default sound instead.
-            QSoundEffect* effect = effect_;
-            QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-                if (effect->status() == QSoundEffect::Error) QApplication::beep();
-            });
-        }
-        effect_->stop();
-        effect_->setSource(QUrl::fromLocalFile(opened));
-        effect_->play();
+        // Owned by the application, so that it goes before the sound service does.
+        playing_ = new PlayingSound(fileName, DefaultSoundFormat(), QCoreApplication::instance());
     }
     void ShowDeviceError(const QString& text) override {
         ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Audio Device"), text);
     }
 
 private:
-    QPointer<QSoundEffect> effect_;
+    QPointer<PlayingSound> playing_;
 };
 
 AudioSystem* installed = nullptr;
@@ -164,14 +188,16 @@ void WaveBufferQueue::GiveBackAll() {
     queue_.clear();
 }
 
-QString SoundFileToPlay(const QString& fileName) {
-    const int fd = fileName.isEmpty() ? -1 : OpenGatedForReading(fileName);
-    struct stat st {};
-    const bool sound = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size <= kMaxSoundFileBytes;
-    const QString opened =
-        sound ? QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd)) : QString();
-    if (fd >= 0) ::close(fd);
-    return opened;
+std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const MediumAudioFormat& format,
+                                               std::function<void()> changed) {
+    MediumStream::Settings settings;
+    settings.File = fileName;
+    settings.ProjectFolder = ProjectFolder;
+    settings.Video = false;
+    settings.Audio = format;
+    settings.StartAt = 0;
+    settings.PlayAtOnce = true;
+    return std::make_unique<MediumStream>(settings, std::move(changed));
 }
 
 AudioSystem& CurrentAudioSystem() {

@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "frontpanel/MediaStream.h"
 
 // One buffer of a wave-input device: the device fills `Used` bytes from the start of the data,
 // then marks the buffer done and takes it out of its queue.
@@ -65,10 +68,12 @@ public:
     virtual void ShowDeviceError(const QString& text) = 0;
 };
 
-// Where the sound file a project names as `fileName` may be played from: it passes the gate
-// (platform/FileIO.h) and is no larger than a sound is held in memory; the real path of the
-// file opened there, or empty when it may not be played.
-QString SoundFileToPlay(const QString& fileName);
+// Plays the sound file a project names as `fileName` from its first sample on a device of
+// `format` (none: silently), as the sound module does: a stream of its own opens the file
+// through the gate (platform/FileIO.h) and reads and decodes it beside the window
+// (frontpanel/MediaStream.h). `changed` as MediaStream takes it.
+std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const MediumAudioFormat& format,
+                                               std::function<void()> changed);
 
 // The audio service in use; the desktop's unless a test installed its own.
 AudioSystem& CurrentAudioSystem();

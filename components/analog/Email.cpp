@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "components/common/Conventions.h"
 #include "core/model/SymbolFonts.h"
@@ -22,6 +26,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "core/widgets/PlainText.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -206,6 +211,38 @@ CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel) {
     return cancel.load() ? CURLE_ABORTED_BY_CALLBACK : result;
 }
 
+// An attachment's open file and how far libcurl has read it; closed with the message.
+struct OpenAttachment {
+    int Fd = -1;
+    curl_off_t Size = 0;
+    curl_off_t At = 0;
+    ~OpenAttachment() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
+// libcurl's read of an attachment: from its descriptor, as many bytes as it had when it was
+// opened. One that shrank since ends the send as failed, not with a part cut short.
+size_t ReadAttachment(char* into, size_t size, size_t count, void* arg) {
+    auto& file = *static_cast<OpenAttachment*>(arg);
+    const size_t most = size_t(std::min<curl_off_t>(curl_off_t(size * count), file.Size - file.At));
+    if (most == 0) return 0;
+    ssize_t n;
+    do {
+        n = ::pread(file.Fd, into, most, off_t(file.At));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return CURL_READFUNC_ABORT;
+    file.At += n;
+    return size_t(n);
+}
+
+int SeekAttachment(void* arg, curl_off_t offset, int origin) {
+    auto& file = *static_cast<OpenAttachment*>(arg);
+    if (origin != SEEK_SET || offset < 0 || offset > file.Size) return CURL_SEEKFUNC_FAIL;
+    file.At = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
 }  // namespace
 
 bool SmtpMailSender::Send(const MailMessage& m, const std::atomic<bool>& cancel) {
@@ -279,14 +316,22 @@ bool SmtpMailSender::Send(const MailMessage& m, const std::atomic<bool>& cancel)
     curl_mime_data(text, body.constData(), size_t(body.size()));
     curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, plain ? "7bit" : "quoted-printable");
-    QList<QByteArray> files, fileNames;
+    // Each attachment is the file the gate opened now, read through that descriptor: whatever
+    // its name leads to later is not what is sent.
+    std::vector<std::unique_ptr<OpenAttachment>> opened;
+    QList<QByteArray> fileNames;
     for (const QString& f : m.Attachments) {
-        files << QFile::encodeName(f);
+        auto file = std::make_unique<OpenAttachment>();
+        file->Fd = OpenGatedForReading(f, NameRule::Project, m.ProjectFolder);
+        struct stat st {};
+        if (file->Fd < 0 || ::fstat(file->Fd, &st) != 0) continue;
+        file->Size = curl_off_t(st.st_size);
         fileNames << MailHeaderText(QFileInfo(f).fileName()).toUtf8();
         curl_mimepart* part = curl_mime_addpart(mime);
-        curl_mime_filedata(part, files.back().constData());
+        curl_mime_data_cb(part, file->Size, ReadAttachment, SeekAttachment, nullptr, file.get());
         curl_mime_filename(part, fileNames.back().constData());
         curl_mime_encoder(part, "base64");
+        opened.push_back(std::move(file));
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
@@ -507,8 +552,10 @@ MailMessage TBTEmailSenden::ComposeMessage() const {
         for (QString& line : m.Body) line.replace(placeholder, text);
     }
     m.Body = MailBodyLines(m.Body);
-    for (const QString& file : AttachmentPaths())
-        if (QFileInfo(file).isFile()) m.Attachments << file;
+    // The sender opens them through the gate; one it cannot open (missing, or refused) is
+    // left out.
+    m.Attachments = AttachmentPaths();
+    m.ProjectFolder = ProjectFolder;
     return m;
 }
 

@@ -25,6 +25,7 @@
 #include "core/model/Edges.h"
 #include "core/model/GrundBT.h"
 #include "core/sheet/ActiveContent.h"
+#include "core/sheet/NeighbourServices.h"
 
 // One message as the component hands it over.
 struct MailMessage {
@@ -37,7 +38,10 @@ struct MailMessage {
     QStringList Recipients;
     QString Subject;
     QStringList Body;
-    QStringList Attachments;  // files that exist
+    // The files as paths; the sender opens each through the gate (platform/FileIO.h) for the
+    // project in `ProjectFolder` and sends what it opened. One it cannot open is left out.
+    QStringList Attachments;
+    QString ProjectFolder;
 };
 
 // Delivers messages; every failure is swallowed (the answer is for tests). Send runs in the
@@ -55,7 +59,9 @@ public:
 // SMTP through libcurl. With a login name the session must use TLS: at once on port 465,
 // else by STARTTLS; a server that offers neither gets no login and no message. Certificates
 // are checked. Connecting and the whole exchange are bounded, and the connection is closed
-// after each message (QUIT).
+// after each message (QUIT). An attachment is opened through the gate when the message is sent
+// and its bytes are read from that open file, never by its name: a link out of the project's
+// folder, a hidden file, a FIFO or a device is left out.
 class SmtpMailSender : public MailSender {
 public:
     SmtpMailSender();
@@ -125,7 +131,7 @@ QStringList MailBodyLines(const QStringList& lines);
 // RFC 2047 encoded words in UTF-8.
 QByteArray EncodedHeaderText(const QString& text);
 
-class TBTEmailSenden : public TGrundBT, public IActiveContent {
+class TBTEmailSenden : public TGrundBT, public IActiveContent, public IReadsNamedFiles {
 public:
     enum Input { kSend, kTo, kSubject, kFirstPlaceholder };
     static constexpr int kMaxPlaceholders = 20;
@@ -153,6 +159,8 @@ public:
     QStringList AttachmentPaths() const;
     // The server, the sender, the fixed recipients and "$TO", and the attachments.
     void DescribeActiveContent(ActiveContent& out) const override;
+    // The attachments.
+    QStringList NamedFilesRead() const override { return AttachmentPaths(); }
 
     // The sender of every component; tests install their own.
     static std::function<std::unique_ptr<MailSender>()> SenderFactory;

@@ -37,7 +37,23 @@ void ActiveContent::LoadsLibrary(const QString& path, bool installed, const QStr
 
 void ActiveContent::SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
                               const QStringList& attachments) {
-    Add(ActiveKind::SendsMail, server, QStringList{sender} + recipients, attachments);
+    QStringList targets, links;
+    QList<int> refusals;
+    for (const QString& path : attachments) {
+        const OpenedName name(path);
+        const QString real = RealPath(path);
+        targets << real;
+        links << (real != QDir::cleanPath(QFileInfo(path).absoluteFilePath()) ? path : QString());
+        // The send opens it through the gate; what it would refuse now is told.
+        int refused = NameGateError(path, name, NameRule::Project);
+        if (!refused && name.Mode()) refused = FileTypeError(name.Mode());
+        refusals << (refused == ENOENT || refused == ENOTDIR ? 0 : refused);
+    }
+    Add(ActiveKind::SendsMail, server, QStringList{sender} + recipients, targets);
+    if (std::any_of(links.begin(), links.end(), [](const QString& l) { return !l.isEmpty(); }))
+        items_.back().FileLinks = links;
+    if (std::any_of(refusals.begin(), refusals.end(), [](int e) { return e != 0; }))
+        items_.back().FileRefusals = refusals;
 }
 
 void ActiveContent::ListensOnTcpPort(int port) {

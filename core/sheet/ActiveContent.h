@@ -12,6 +12,7 @@
 // project's folder and the program's "Data" folder.
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct ActiveItem {
     // A library whose absence the component does not report (a card is then simply not found
     // and stays idle): with NotInstalled or LoadFailure the question says so instead.
     bool MissingUnreported = false;
+    // For the files a mail carries (`Files`, each where it really leads), when one of them is
+    // reached through a symbolic link: for each, the name as the project gives it for a link,
+    // else empty. Empty when none is a link.
+    QStringList FileLinks = {};
+    // When the gate refuses one of them (a link out of the project's folder, a hidden file, a
+    // FIFO, a device or a folder), so that it is not sent: for each, why (an errno), else 0.
+    // Empty when none is refused. A file that is not there yet is no refusal: the run may make it.
+    QList<int> FileRefusals = {};
 
     bool operator==(const ActiveItem&) const = default;
 };
@@ -75,7 +84,8 @@ public:
     // Loads and calls the library the project names as `path`: told where the name really
     // leads, links followed, with the link.
     void LoadsUserLibrary(const QString& path);
-    // Sends mail over `server` ("host:port") from `sender` to `recipients`, carrying `attachments`.
+    // Sends mail over `server` ("host:port") from `sender` to `recipients`, carrying `attachments`
+    // (paths): told where each really leads, with its link, and whether the gate refuses it.
     void SendsMail(const QString& server, const QString& sender, const QStringList& recipients,
                    const QStringList& attachments);
     // Listens on the TCP port `port` of every network of the machine.

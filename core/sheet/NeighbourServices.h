@@ -89,3 +89,15 @@ public:
 protected:
     ~IBundledFiles() = default;
 };
+
+// A component that reads files the project names which the build does not copy (the e-mail
+// component's attachments). Each is opened through the gate (platform/FileIO.h) like the
+// files above.
+class IReadsNamedFiles {
+public:
+    // The names as paths; empty when it names none now.
+    virtual QStringList NamedFilesRead() const = 0;
+
+protected:
+    ~IReadsNamedFiles() = default;
+};

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPixelFormat>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/PictureSize.h"
 
@@ -46,6 +48,49 @@ QSize LargestGifFrame(const QByteArray& bytes) {
     return largest;
 }
 
+QSize LargestIconPicture(const QByteArray& bytes, int* bitsPerPixel) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const auto u16 = [p](qsizetype at) { return quint32(p[at]) | quint32(p[at + 1]) << 8; };
+    const auto u32 = [p](qsizetype at) {
+        return quint32(p[at]) | quint32(p[at + 1]) << 8 | quint32(p[at + 2]) << 16 | quint32(p[at + 3]) << 24;
+    };
+    const auto be32 = [p](qsizetype at) {
+        return quint32(p[at]) << 24 | quint32(p[at + 1]) << 16 | quint32(p[at + 2]) << 8 | quint32(p[at + 3]);
+    };
+    QSize largest;
+    int bits = 32;
+    // The directory: reserved, type, count; then 16 bytes for each picture.
+    if (n < 6) return largest;
+    const qsizetype count = qsizetype(u16(4));
+    for (qsizetype i = 0; i < count && 6 + 16 * (i + 1) <= n; ++i) {
+        const qsizetype entry = 6 + 16 * i;
+        // The directory's own size, 0 standing for 256.
+        qint64 w = p[entry] ? p[entry] : 256, h = p[entry + 1] ? p[entry + 1] : 256;
+        int entryBits = 32;
+        const qsizetype at = qsizetype(u32(entry + 12));
+        if (at >= 0 && at + 26 <= n && bytes.mid(at, 8) == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
+            // The PNG's header: width and height, then the bits of a channel.
+            w = be32(at + 16);
+            h = be32(at + 20);
+            if (p[at + 24] > 8) entryBits = 64;
+        } else if (at >= 0 && at + 12 <= n && u32(at) >= 12) {
+            // A bitmap's header; its height counts the mask below the picture too.
+            w = qint32(u32(at + 4));
+            h = std::abs(qint64(qint32(u32(at + 8)))) / 2;
+        }
+        if (w < 0 || h < 0) continue;
+        const qint64 pixels = w * h, most = qint64(largest.width()) * largest.height();
+        if (largest.isEmpty() || pixels * entryBits > most * bits) {
+            // Beyond what a size holds: the largest size, which the bound refuses.
+            largest = QSize(int(std::min<qint64>(w, INT_MAX)), int(std::min<qint64>(h, INT_MAX)));
+            bits = entryBits;
+        }
+    }
+    if (bitsPerPixel) *bitsPerPixel = bits;
+    return largest;
+}
+
 QImage ReadBoundedPicture(const QByteArray& bytes, const char* format, QSize* declared,
                           PictureRefusal* refusal, QString* why, const PictureAdmission& admit) {
     // The readers' own limit is one for the whole program, 128 MB unless set: below the bound,
@@ -75,14 +120,24 @@ QImage ReadBoundedPicture(const QByteArray& bytes, const char* format, QSize* de
             return refuse(PictureRefusal::TooLarge, QStringLiteral("frame too large"));
         }
     }
-    if (size.isValid()) {
+    // An icon decodes what it holds, whatever its directory says.
+    QSize decoded = size;
+    int iconBits = 32;
+    if (qstrcmp(format, "ico") == 0) {
+        const QSize held = LargestIconPicture(bytes, &iconBits);
+        if (held.isValid() && (!decoded.isValid() || qint64(held.width()) * held.height() * iconBits >
+                                                         qint64(decoded.width()) * decoded.height() * 32))
+            decoded = held;
+        if (declared) *declared = decoded;
+    }
+    if (decoded.isValid()) {
         // Some formats take more than four bytes a pixel (a PNG of 16 bits a channel takes
         // eight): the bound holds for the memory too.
-        const int bits = reader.imageFormat() == QImage::Format_Invalid
-                             ? 32
-                             : std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
-        const qint64 pixels = qint64(size.width()) * size.height();
-        if (!PictureSizeAllowed(size.width(), size.height()) || pixels > kMaxPictureBytes * 8 / bits)
+        const int bits = std::max(iconBits, reader.imageFormat() == QImage::Format_Invalid
+                                                ? 32
+                                                : int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+        const qint64 pixels = qint64(decoded.width()) * decoded.height();
+        if (!PictureSizeAllowed(decoded.width(), decoded.height()) || pixels > kMaxPictureBytes * 8 / bits)
             return refuse(PictureRefusal::TooLarge, QStringLiteral("picture too large"));
         if (admit && !admit(pixels * bits / 8))
             return refuse(PictureRefusal::OverBudget, QStringLiteral("beyond the budget of pictures"));

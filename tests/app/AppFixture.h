@@ -65,6 +65,11 @@ protected:
             keptTold.append(text);
             return keptAnswer;
         };
+        // Saving edits taken back over a newer file of their project, answered `newerAnswer`.
+        window->AskSaveOverNewer = [this](const QString& text) {
+            newerAsked.append(text);
+            return newerAnswer;
+        };
         // No test meets the question before a start unless it answers it.
         window->AskRunActiveContent = [this](const std::vector<ActiveItem>& items) {
             asked.push_back(items);
@@ -85,6 +90,8 @@ protected:
     QStringList errors;
     QStringList keptTold;
     MainWindow::KeptAnswer keptAnswer = MainWindow::KeptAnswer::Later;
+    QStringList newerAsked;
+    MainWindow::NewerAnswer newerAnswer = MainWindow::NewerAnswer::Cancel;
     bool closed = false;
     // The questions before starts, and the answer: "Run" when true.
     std::vector<std::vector<ActiveItem>> asked;

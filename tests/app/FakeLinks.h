@@ -30,6 +30,7 @@ public:
     }
     void LoadDefaultSettings(IniFile&) override { log_.calls.append(QStringLiteral("panel load settings")); }
     void Show() override { log_.calls.append(QStringLiteral("fp show")); }
+    void Hide() override { log_.calls.append(QStringLiteral("fp hide")); }
     void BringToFront() override { log_.calls.append(QStringLiteral("fp front")); }
     void ShowSettingsDialog() override { log_.commands.append(QStringLiteral("fp settings")); }
     void AddPage() override { log_.commands.append(QStringLiteral("fp add page")); }

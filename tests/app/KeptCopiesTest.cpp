@@ -189,3 +189,80 @@ TEST(KeptCopies, AnEntrySaysWhenTheNewestEditsCouldNotBeKeptAndThatGoesWithIt) {
     KeptCopies::TakeNote(mine, carried);
     EXPECT_EQ(carried.ReadSection(QStringLiteral("Backup")), QStringList{QStringLiteral("KeptEdits")});
 }
+
+TEST(KeptCopies, ANoteIsJudgedFromTheBytesOfItsFile) {
+    // The reader skips what it cannot parse and stops at a zero byte: each of these damages
+    // reads as a whole note, or as none, and only the bytes tell. Whole lines name their
+    // project; a line cut short or not text loses it.
+    const QByteArray history = "[History]\r\nD1=/p/x.prj\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool damaged;
+        std::set<int> unknown;
+    } cases[] = {
+        {"as the program writes it",
+         history +
+             "; a comment\r\n\r\n[Backup]\r\nKeptEdits=/p/a.prj\r\nKeptEdits2=\r\nKeptEdits2Unknown=1\r\n"
+             "KeptEdits3=/p/c.prj\r\nKeptEdits3Lost=1\r\n[OPTIONS]\r\nRASTER=1\r\n",
+         false,
+         {}},
+        {"no note at all", history, false, {}},
+        {"a line without \"=\" in another section", "[OPTIONS]\r\nRASTER\r\n" + history, false, {}},
+        {"empty", QByteArray(), true, {}},
+        {"zero bytes", QByteArray(64, '\0'), true, {}},
+        {"a zero byte in a name",
+         history + "[Backup]\r\nKeptEdits=/p/a" + QByteArray(1, '\0') + ".prj\r\n",
+         true,
+         {1}},
+        {"cut inside a key", history + "[Backup]\r\nKeptEdits=/p/a.prj\r\nKeptEd", true, {}},
+        {"cut inside a name", history + "[Backup]\r\nKeptEdits=/p/a.prj\r\nKeptEdits2=/p/b.p", true, {2}},
+        {"cut in another section after the note",
+         "[Backup]\r\nKeptEdits=/p/a.prj\r\n[History]\r\nD1=/p",
+         true,
+         {}},
+        {"the header without its bracket", history + "[Backup\r\nKeptEdits=/p/a.prj\r\n", true, {}},
+        {"the header renamed", history + "[Sicherung]\r\nKeptEdits=/p/a.prj\r\n", true, {}},
+        {"a key of the note before any section", "KeptEdits2=/p/b.prj\r\n" + history, true, {}},
+        {"a key without its \"=\"", history + "[Backup]\r\nKeptEdits /p/a.prj\r\n", true, {}},
+        {"a control byte in a name", history + "[Backup]\r\nKeptEdits=/p/\x02.prj\r\n", true, {1}},
+        {"a name behind the UTF-8 mark that is no UTF-8",
+         "[Backup]\r\nKeptEdits=\xEF\xBB\xBF/p/\xC3\r\n",
+         true,
+         {1}},
+        {"a foreign key in the note", "[Backup]\r\nKeptEdits=/p/a.prj\r\nNotiz=x\r\n", true, {}},
+        {"a mark both lost and unknown",
+         "[Backup]\r\nKeptEdits=\r\nKeptEditsLost=1\r\nKeptEditsUnknown=1\r\n",
+         true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeptCopies::NoteJudgement judged = KeptCopies::JudgeNote(c.bytes);
+        EXPECT_EQ(judged.Damaged, c.damaged);
+        EXPECT_EQ(judged.Unknown, c.unknown);
+    }
+    // A file beyond the reader's bound of line ends reads as empty: its note is lost too.
+    QByteArray huge = "[Backup]\r\nKeptEdits=/p/a.prj\r\n[Leer]\r\n";
+    huge += QByteArray(1 << 20, '\n');
+    EXPECT_TRUE(KeptCopies::JudgeNote(huge).Damaged);
+    EXPECT_FALSE(KeptCopies::JudgeNote(huge.left(huge.size() - 2 * 1024)).Damaged);
+}
+
+TEST(KeptCopies, ADamagedNoteIsMendedWithItsCopiesUnknownAndNoneOfItsKeysElsewhere) {
+    // Damaged files left the note's keys in [History], under a renamed header, and under a
+    // header without its bracket (whose name then holds the line after it). Mended: the note names every copy
+    // once, those whose name was lost as unknown, and no other section keeps a key of the note.
+    const std::unique_ptr<IniFile> ini = IniFile::FromContents(
+        "[History]\r\nD1=/p/x.prj\r\nKeptEdits3=/p/c.prj\r\n[Sicherung]\r\nKeptEdits4=/p/d.prj\r\n"
+        "[Backup]\r\nKeptEdits=/p/a.prj\r\nKeptEdits2=/p/b.p\r\nKeptEdits2Lost=1\r\nNotiz=x\r\n"
+        "[Backup\r\nKeptEdits5=/p/e.prj\r\n");
+    KeptCopies::MendNote(*ini, {{3, QString(), false, true}, {1, QString(), false, true}}, {2});
+    const std::vector<KeptCopies::Entry> expected{
+        {1, QStringLiteral("/p/a.prj")}, {2, QString(), false, true}, {3, QString(), false, true}};
+    EXPECT_EQ(KeptCopies::ReadNote(*ini), expected);
+    EXPECT_TRUE(KeptCopies::NoteReadsWhole(*ini));
+    EXPECT_FALSE(KeptCopies::JudgeNote(ini->Contents()).Damaged) << ini->Contents().toStdString();
+    EXPECT_EQ(ini->ReadSection(QStringLiteral("History")), QStringList{QStringLiteral("D1")});
+    EXPECT_EQ(ini->ReadSections(), (QStringList{QStringLiteral("History"), QStringLiteral("Backup")}));
+}

@@ -3,9 +3,11 @@
 // library with its delete command, and adding a searched component.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -465,6 +467,26 @@ TEST_F(LibraryPanelTest, AMacroSavedIntoTheShownFolderIsListedAtOnce) {
     EXPECT_EQ(names(), QStringList({"M1", "M2", "M3"}));
     EXPECT_EQ(dynamic_cast<TMakro&>(*panel->Bibo().Items().back()).PinTotal, 4);
     EXPECT_EQ(panel->CurrentCategory(), -1);
+}
+
+TEST_F(LibraryPanelTest, TheMacroFolderIsTakenAsTypedWithoutDoubledSeparators) {
+    WriteMacro(QStringLiteral("M1.mak"), 2);
+    QDir().mkpath(Path("macros/neu"));
+    window->FirstShow();
+    window->SetMacroFolder(Path("macros/"));
+    panel->MakroClick();
+    QLineEdit& edit = panel->MacroFolderEdit();
+    edit.clear();
+    // Typed a key at a time: the folders it passes on the way ("/", the temporary folder,
+    // "macros") are taken as they come.
+    const QString typed = Path("macros/neu/");
+    for (const QChar c : typed) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&edit, &key);
+    }
+    EXPECT_EQ(edit.text().toStdString(), typed.toStdString());
+    EXPECT_EQ(window->Settings().MacroFolder.toStdString(), typed.toStdString());
+    EXPECT_TRUE(panel->Bibo().Items().empty());
 }
 
 TEST_F(LibraryPanelTest, AddingASearchedComponentReplacesTheCopyBuffer) {

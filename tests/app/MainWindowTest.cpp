@@ -1,5 +1,10 @@
 // Start-up, first showing, shut-down and the project files of the main window, each run in a
 // temporary program folder.
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -7,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <csignal>
@@ -248,14 +254,18 @@ TEST_F(AppTest, AFileThatCannotBeReadLeavesAnEmptyUnnamedProject) {
         {"cut.prj", ProjectBytes(3, false).left(40),
          "Der Inhalt ist beschädigt oder unvollständig (bei Byte "},
     };
-    MainWindow& w = Start();
+    MainWindow& w = Start("zenvarit40", {}, FakeLinks(log));
     for (const auto& c : cases) {
         errors.clear();
+        log.calls.clear();
         if (!c.bytes.isEmpty()) WriteFile(Path(c.name), c.bytes);
         EXPECT_FALSE(w.OpenProject(Path(c.name))) << c.name;
         EXPECT_EQ(w.MainSheet().ObjectCount(), 0) << c.name;
         EXPECT_EQ(w.CurrentFileName(), "") << c.name;
         EXPECT_EQ(w.windowTitle(), "Zenvarit 4.0");
+        // The empty project's panel is shown, as for a new project, not left hidden.
+        const QStringList panelShown = log.calls.filter(QRegularExpression("^fp (show|hide)$"));
+        EXPECT_EQ(panelShown.isEmpty() ? QString() : panelShown.last(), "fp show") << c.name;
         ASSERT_EQ(errors.size(), 1) << c.name;
         // The box speaks the user's language: the reason is short and holds no words of the reader.
         EXPECT_TRUE(errors[0].startsWith("Die Datei \"" + Path(c.name) + "\" kann nicht gelesen werden:\n" +
@@ -676,6 +686,22 @@ int LabelsIn(const QString& name) {
     return int(ReadFile(name).count("TText"));
 }
 
+// Sets the time `name` was last written to `secondsFromNow` from now.
+void SetWrittenAt(const QString& name, int secondsFromNow) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow),
+                                 QFileDevice::FileModificationTime));
+}
+
+// The note of kept edits in `settings` as a window that ended left it.
+void WriteNote(const QString& settings, const std::vector<KeptCopies::Entry>& entries) {
+    QFile::remove(settings);
+    IniFile note(settings, IniFile::Links::Followed);
+    for (const KeptCopies::Entry& e : entries) KeptCopies::WriteEntry(note, e);
+    ASSERT_TRUE(SaveIni(note));
+}
+
 }  // namespace
 
 TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) {
@@ -945,7 +971,11 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) 
         WriteFile(copy1, ProjectBytes(5, false));
         WriteFile(copy2, ProjectBytes(3, false));
         QFile::remove(Path("a.prj"));
-        if (c.projectExists) WriteFile(Path("a.prj"), ProjectBytes(1, false));
+        if (c.projectExists) {
+            WriteFile(Path("a.prj"), ProjectBytes(1, false));
+            // Edited after it was last saved.
+            SetWrittenAt(Path("a.prj"), -100);
+        }
         QFile::remove(settings);
         {
             IniFile note(settings, IniFile::Links::Followed);
@@ -984,58 +1014,112 @@ TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) 
 TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
     // What the start finds of kept edits: the note's entries and the copies in the program
     // folder. A copy the note names that is gone is not told, and its entry goes. A note that
-    // cannot be read whole is said once: every copy it does not name is told (its project
-    // unknown) and noted, so that no window writes over it before the user has answered. Two
-    // starts, each box answered "Später": the second tells the same copies, and says nothing
-    // more of the note.
+    // cannot be read whole (judged from the file's bytes: the reader skips what it cannot parse
+    // and stops at a zero byte) is said once: every copy it does not name, "Backup.prj" too, is
+    // told as edits of an unknown project and noted, so that no window writes over it before
+    // the user has answered; so is one whose entry was cut short. Two starts, each box answered
+    // "Später": the second tells the same copies, and says nothing more of the note.
     const QString settings = Path("Settings/VELQAR.INI");
-    const KeptCopies::Entry a{1, Path("a.prj")}, b{2, Path("b.prj")}, unknown3{3, QString()};
+    const QByteArray pathA = Path("a.prj").toUtf8(), pathB = Path("b.prj").toUtf8();
+    const KeptCopies::Entry a{1, Path("a.prj")}, b{2, Path("b.prj")};
+    const auto unknown = [](int copy) { return KeptCopies::Entry{copy, QString(), false, true}; };
     const auto copyFile = [this](int copy) {
         return Path(copy == 1 ? QStringLiteral("Backup.prj") : QStringLiteral("Backup-%1.prj").arg(copy));
     };
     const auto told = [&](const KeptCopies::Entry& e) {
         const QString copy = copyFile(e.Copy);
+        if (e.ProjectUnknown)
+            return QStringLiteral(
+                       "Nicht gespeicherte Änderungen eines unbekannten Projekts stehen in \"%1\".")
+                .arg(copy);
         return e.Project.isEmpty()
                    ? QStringLiteral("Die nicht gespeicherte Schaltung steht in \"%1\".").arg(copy)
                    : QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".")
                          .arg(e.Project, copy);
     };
+    const QByteArray history = "[History]\r\nD1=" + pathA + "\r\n";
     struct Case {
         const char* what;
-        // The settings file's [Backup] section as the start finds it.
-        QByteArray section;
+        // The settings file as the start finds it.
+        QByteArray file;
         std::vector<int> copies;
         std::vector<KeptCopies::Entry> tells;
         bool damaged;
     };
     const Case cases[] = {
         {"a copy noted is gone",
-         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdits2=" + Path("b.prj").toUtf8(),
+         "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB + "\r\n",
          {1},
          {a},
          false},
         {"a key the note never writes",
-         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdit3=" + Path("b.prj").toUtf8(),
+         "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEdit3=" + pathB + "\r\n",
          {1, 3},
-         {a, unknown3},
+         {a, unknown(3)},
          true},
-        {"a mark of lost edits without its copy", "KeptEdits3Lost=1", {3}, {unknown3}, true},
+        {"a mark of lost edits without its copy",
+         "[Backup]\r\nKeptEdits3Lost=1\r\n",
+         {3},
+         {unknown(3)},
+         true},
         {"a mark of lost edits that is not set",
-         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEditsLost=0",
+         "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEditsLost=0\r\n",
          {1, 3},
-         {a, unknown3},
+         {a, unknown(3)},
          true},
         {"a whole note",
-         "KeptEdits=" + Path("a.prj").toUtf8() + "\r\nKeptEdits2=" + Path("b.prj").toUtf8(),
+         history + "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB + "\r\n",
          {1, 2, 3},
          {a, b},
          false},
+        {"a line without \"=\" in another section is none of the note's",
+         "[OPTIONS]\r\nRASTER\r\n[Backup]\r\nKeptEdits=" + pathA + "\r\n",
+         {1, 3},
+         {a},
+         false},
+        {"the file cut inside a key",
+         history + "[Backup]\r\nKeptEdits2=" + pathB + "\r\nKeptEd",
+         {1, 2},
+         {unknown(1), b},
+         true},
+        {"the header without its bracket",
+         history + "[Backup\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB + "\r\n",
+         {1, 2},
+         {unknown(1), unknown(2)},
+         true},
+        {"the header renamed",
+         history + "[Sicherung]\r\nKeptEdits=" + pathA + "\r\n",
+         {1},
+         {unknown(1)},
+         true},
+        {"a key without its \"=\"",
+         history + "[Backup]\r\nKeptEdits " + pathA + "\r\n",
+         {1},
+         {unknown(1)},
+         true},
+        {"the whole file zero bytes",
+         QByteArray(history.size() + 60, '\0'),
+         {1, 2},
+         {unknown(1), unknown(2)},
+         true},
+        {"the file empty", QByteArray(), {1}, {unknown(1)}, true},
+        {"a project's name cut short",
+         history + "[Backup]\r\nKeptEdits=" + pathA + "\r\nKeptEdits2=" + pathB.chopped(2),
+         {1, 2},
+         {a, unknown(2)},
+         true},
+        {"a name cut short by a zero byte",
+         history + "[Backup]\r\nKeptEdits=" + pathA.chopped(2) + QByteArray(40, '\0'),
+         {1},
+         {unknown(1)},
+         true},
+        {"bytes that are no text", "[Backup]\r\nKeptEdits=" + pathA + "\x01\r\n", {1}, {unknown(1)}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const int copy : {1, 2, 3}) QFile::remove(copyFile(copy));
         for (const int copy : c.copies) WriteFile(copyFile(copy), ProjectBytes(copy, false));
-        WriteFile(settings, "[Backup]\r\n" + c.section + "\r\n");
+        WriteFile(settings, c.file);
         QStringList expected;
         for (const KeptCopies::Entry& e : c.tells) expected << told(e);
         for (const int start : {1, 2}) {
@@ -1069,6 +1153,298 @@ TEST_F(AppTest, TheStartTellsOnlyKeptCopiesThatExistAndADamagedNoteOnce) {
             ASSERT_TRUE(SaveIni(ini));
         }
     }
+}
+
+TEST_F(AppTest, KeptEditsOlderThanASaveOfTheirProjectAreSaidSoAndSavingThemOverItAsks) {
+    // a.prj's edits (five labels) were kept in "Backup.prj" a while ago. When a.prj was saved
+    // after that (before the start, or from another window while the edits are shown), the box
+    // says so, and Save asks before the older edits replace the newer file: Cancel writes
+    // nothing and keeps them noted; "Ersetzen" writes a.prj; "Speichern unter" writes the name
+    // chosen. Either save takes them out of the note, or says why it cannot.
+    const QString settings = Path("Settings/VELQAR.INI");
+    const QString copy = Path("Backup.prj"), project = Path("a.prj");
+    const KeptCopies::Entry a{1, project};
+    const QString told =
+        QStringLiteral("Die nicht gespeicherten Änderungen an \"%1\" stehen in \"%2\".").arg(project, copy);
+    const QString newer =
+        told + QStringLiteral(
+                   "\n\"%1\" wurde gespeichert, nachdem diese Änderungen gesichert wurden: die Datei "
+                   "ist neuer als sie.")
+                   .arg(project);
+    using Answer = MainWindow::NewerAnswer;
+    struct Case {
+        const char* what;
+        // Seconds from now a.prj was written (the copy was kept 100 s ago).
+        int projectWritten;
+        // a.prj is written again while the edits are shown, as another window's save does.
+        bool savedMeanwhile;
+        Answer answer;
+        QString box;
+        bool asked;
+        // Labels in a.prj and in mine.prj after the save; the edits still noted.
+        int projectLabels, mineLabels;
+        bool noted;
+        // The settings file cannot be written when the edits are saved.
+        bool settingsClosed = false;
+    };
+    const Case cases[] = {
+        {"the project older than its kept edits", -200, false, Answer::Cancel, told, false, 5, 0, false},
+        {"saved after they were kept: Cancel", -10, false, Answer::Cancel, newer, true, 1, 0, true},
+        {"saved after they were kept: replace it", -10, false, Answer::Replace, newer, true, 5, 0, false},
+        {"saved after they were kept: another name", -10, false, Answer::SaveAs, newer, true, 1, 5, false},
+        {"saved by another window while they are shown", -200, true, Answer::Cancel, told, true, 1, 0, true},
+        {"replaced, the settings cannot be written", -10, false, Answer::Replace, newer, true, 5, 0, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(copy, ProjectBytes(5, false));
+        SetWrittenAt(copy, -100);
+        WriteFile(project, ProjectBytes(1, false));
+        SetWrittenAt(project, c.projectWritten);
+        WriteNote(settings, {a});
+        QFile::remove(Path("mine.prj"));
+        keptTold.clear();
+        errors.clear();
+        newerAsked.clear();
+        keptAnswer = MainWindow::KeptAnswer::Open;
+        newerAnswer = c.answer;
+        MainWindow& w = Start();
+        w.FirstShow();
+        EXPECT_EQ(keptTold, QStringList{c.box});
+        ASSERT_EQ(w.CurrentFileName(), project);
+        if (c.savedMeanwhile) SetWrittenAt(project, 10);
+        if (c.settingsClosed) {
+            QFile::remove(settings);
+            QDir().mkpath(settings);
+        }
+        if (c.answer == Answer::SaveAs) ChooseInNextFileDialog(Path("mine.prj"));
+        EXPECT_EQ(w.SaveUnderCurrentName(), !c.asked || c.answer != Answer::Cancel);
+        EXPECT_EQ(newerAsked.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(
+                newerAsked.value(0).startsWith(QStringLiteral("\"%1\" wurde gespeichert").arg(project)))
+                << newerAsked.value(0).toStdString();
+        }
+        EXPECT_EQ(LabelsIn(project), c.projectLabels);
+        EXPECT_EQ(LabelsIn(Path("mine.prj")), c.mineLabels);
+        EXPECT_EQ(w.HoldsEdits(), c.answer == Answer::Cancel && c.asked);
+        const bool saysStillNoted = errors.join(u'\n').contains(
+            QStringLiteral(
+                "Die Änderungen sind gespeichert, aber \"%1\" kann nicht geschrieben werden: der nächste "
+                "Start bietet die älteren Änderungen in \"%2\" wieder an.")
+                .arg(settings, copy));
+        EXPECT_EQ(saysStillNoted, c.settingsClosed) << errors.join(u'\n').toStdString();
+        window.reset();
+        if (c.settingsClosed) {
+            QDir(settings).removeRecursively();
+        } else {
+            EXPECT_EQ(NoteIn(settings),
+                      c.noted ? std::vector<KeptCopies::Entry>{a} : std::vector<KeptCopies::Entry>{});
+        }
+    }
+    keptAnswer = MainWindow::KeptAnswer::Later;
+}
+
+TEST_F(AppTest, OpenFromTheBoxOpensTheEditsOrSaysWhyAndGoesOnWithTheProjectGiven) {
+    // The editor starts on p.prj and the box's "Öffnen" is pressed. A copy deleted while its box
+    // is shown is said to be gone, in the box's words, and p.prj opens. No numbered kept copy
+    // becomes the current file or a recent entry: edits whose project is a kept copy (one
+    // opened by hand) open as an unnamed circuit, as do those of an unknown project, and Save
+    // asks a name; "Backup.prj" keeps the edits made in it as itself.
+    const QString settings = Path("Settings/VELQAR.INI");
+    const QString backup = Path("Backup.prj"), backup2 = Path("Backup-2.prj");
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    struct Case {
+        const char* what;
+        KeptCopies::Entry entry;
+        bool deleted;
+        // What the window then shows; the error said.
+        QString current;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a copy deleted while its box is shown",
+         {1, Path("a.prj")},
+         true,
+         Path("p.prj"),
+         QStringLiteral(
+             "Die nicht gespeicherten Änderungen an \"%1\" standen in \"%2\", das es nicht mehr gibt.")
+             .arg(Path("a.prj"), backup)},
+        {"an unknown project's copy deleted while its box is shown",
+         {2, QString(), false, true},
+         true,
+         Path("p.prj"),
+         QStringLiteral(
+             "Nicht gespeicherte Änderungen eines unbekannten Projekts standen in \"%1\", das es nicht "
+             "mehr gibt.")
+             .arg(backup2)},
+        {"a numbered copy of Backup.prj opened by hand", {2, backup}, false, QString(), QString()},
+        {"a numbered copy whose edits were made in itself", {2, backup2}, false, QString(), QString()},
+        {"edits of an unknown project", {2, QString(), false, true}, false, QString(), QString()},
+        {"Backup.prj whose edits were made in itself", {1, backup}, false, backup, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(backup, ProjectBytes(5, false));
+        WriteFile(backup2, ProjectBytes(5, false));
+        WriteNote(settings, {c.entry});
+        errors.clear();
+        MainWindow& w = Start(QStringLiteral("zenvarit40"), {Path("p.prj")});
+        const QString copy = c.entry.Copy == 1 ? backup : backup2;
+        w.AskKeptEdits = [&](const QString&, bool) {
+            if (c.deleted) QFile::remove(copy);
+            return MainWindow::KeptAnswer::Open;
+        };
+        w.FirstShow();
+        EXPECT_EQ(w.CurrentFileName(), c.current);
+        EXPECT_EQ(errors, c.error.isEmpty() ? QStringList{} : QStringList{c.error});
+        EXPECT_FALSE(w.RecentProjects().join(u'|').contains(QStringLiteral("Backup-"))) << "a numbered copy";
+        if (c.deleted) {
+            EXPECT_EQ(NonWireCount(w.MainSheet()), 2);
+            EXPECT_TRUE(NoteIn(settings).empty()) << "a copy that is gone stays noted";
+        } else {
+            EXPECT_EQ(NonWireCount(w.MainSheet()), 6);
+            EXPECT_EQ(w.ShownCopy(), c.entry.Copy);
+            if (c.current.isEmpty()) {
+                EXPECT_TRUE(w.HoldsEdits());
+                // Saved under a name chosen: out of the note.
+                ChooseInNextFileDialog(Path("mine.prj"));
+                EXPECT_TRUE(w.SaveUnderCurrentName());
+                EXPECT_EQ(LabelsIn(Path("mine.prj")), 5);
+                EXPECT_TRUE(NoteIn(settings).empty());
+                QFile::remove(Path("mine.prj"));
+            }
+        }
+        window.reset();
+    }
+}
+
+TEST_F(AppTest, EditsTakenBackFromACopyNotHeldLeaveTheNoteWithEveryCopyOfThemWhenSaved) {
+    // "Backup.lock" is a folder: the copy taken back cannot be held, so the edits made in it are
+    // kept in a copy the window creates, and both copies name p.prj. Saved, both leave the note:
+    // the next start offers neither.
+    const QString settings = Path("Settings/VELQAR.INI");
+    QDir().mkpath(Path("Backup.lock"));
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    SetWrittenAt(Path("p.prj"), -200);
+    WriteFile(Path("Backup-2.prj"), ProjectBytes(3, false));
+    const KeptCopies::Entry taken{2, Path("p.prj")};
+    WriteNote(settings, {taken});
+    keptAnswer = MainWindow::KeptAnswer::Open;
+    MainWindow& w = Start();
+    w.SetKeptWriteDelayMs(10);
+    w.FirstShow();
+    ASSERT_EQ(w.CurrentFileName(), Path("p.prj"));
+    EXPECT_EQ(w.ShownCopy(), 0) << "held without a lock";
+    DuplicateAll(w);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return NoteIn(settings).size() == 2; }));
+    EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{taken, {3, Path("p.prj")}}));
+    EXPECT_TRUE(w.SaveUnderCurrentName());
+    EXPECT_EQ(LabelsIn(Path("p.prj")), 6);
+    EXPECT_TRUE(NoteIn(settings).empty());
+    window.reset();
+    keptTold.clear();
+    keptAnswer = MainWindow::KeptAnswer::Later;
+    Start().FirstShow();
+    EXPECT_TRUE(keptTold.isEmpty()) << keptTold.join(u'\n').toStdString();
+}
+
+namespace {
+
+// Takes from this thread, and the threads it starts, the rights by which root writes where
+// the permissions forbid it, for the life of the object: a folder without write permission
+// refuses root too.
+class WithoutFileRights {
+public:
+    WithoutFileRights() {
+        if (::syscall(SYS_capget, &header_, old_) != 0) return;
+        __user_cap_data_struct reduced[2] = {old_[0], old_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileRights() {
+        if (dropped_) ::syscall(SYS_capset, &header_, old_);
+    }
+    WithoutFileRights(const WithoutFileRights&) = delete;
+    WithoutFileRights& operator=(const WithoutFileRights&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct old_[2]{};
+    bool dropped_ = false;
+};
+
+// The folder `path` read-only for the life of the object, where this process may mount: a
+// bind mount of it upon itself, remounted read-only.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
+        if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) return;
+        mounted_ = true;
+        readOnly_ =
+            ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool ReadOnly() const { return readOnly_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
+}  // namespace
+
+TEST_F(AppTest, AKeptWriteTheProgramFolderRefusesIsToldInABox) {
+    // p.prj's edits were kept in "Backup.prj"; then the program folder refuses the next kept
+    // write: its permissions no longer let the user write (EACCES), or it is mounted read-only
+    // (EROFS). The user is told in a box, not only in the error output, and once in the
+    // window's life.
+    WriteFile(Path("p.prj"), ProjectBytes(1, false));
+    bool mountTried = false;
+    for (const bool readOnlyMount : {false, true}) {
+        SCOPED_TRACE(readOnlyMount ? "EROFS" : "EACCES");
+        for (const QString& name : {Path("Backup.prj"), Path("Settings/VELQAR.INI")}) QFile::remove(name);
+        errors.clear();
+        MainWindow& w = Start();
+        w.SetKeptWriteDelayMs(10);
+        w.FirstShow();
+        ASSERT_TRUE(w.OpenProject(Path("p.prj")));
+        DuplicateAll(w);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return LabelsIn(Path("Backup.prj")) == 2; }));
+        {
+            std::optional<WithoutFileRights> rights;
+            std::optional<ReadOnlyFolder> mount;
+            const QFile::Permissions before = QFile::permissions(folder.path());
+            if (readOnlyMount) {
+                mount.emplace(folder.path());
+                mountTried = mount->ReadOnly();
+                if (!mountTried) break;
+            } else {
+                rights.emplace();
+                QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+            }
+            for (int edit = 0; edit < 2; ++edit) {
+                w.MainSheet().EditMode = 1;
+                w.MainSheet().Dragging = false;
+                DuplicateAll(w);
+                w.KeptWriteDue();
+                w.FinishKeptWrite();
+            }
+            QFile::setPermissions(folder.path(), before);
+        }
+        EXPECT_EQ(LabelsIn(Path("Backup.prj")), 2);
+        const QStringList told = errors.filter(QDir::toNativeSeparators(Path("Backup.prj")));
+        EXPECT_EQ(told.size(), 1) << errors.join(u'\n').toStdString();
+        window.reset();
+    }
+    if (!mountTried) GTEST_SKIP() << "no right to mount a folder read-only here: EROFS untried";
 }
 
 TEST_F(AppTest, AFolderWhereNoCopyCanBeWrittenIsToldOnce) {

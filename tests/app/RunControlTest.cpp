@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <csignal>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
@@ -23,6 +24,7 @@
 #include "app/SheetView.h"
 #include "app/SignalClose.h"
 #include "platform/Clock.h"
+#include "support/ShortWrites.h"
 
 namespace {
 
@@ -268,6 +270,28 @@ TEST_F(RunControlTest, ANamedProjectKeepsItsStatesBesideItAndTheBackupInTheProgr
     }();
     ASSERT_GE(backup.size(), 5);
     EXPECT_EQ(backup.mid(3, 2), QByteArray("\x2A\x00", 2));
+}
+
+TEST_F(RunControlTest, ASideFileThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
+    // As in a project folder the user may not write to: every stop fails to write the side
+    // file. Each failure stays in the error output; the box comes once, and again only after a
+    // write succeeded.
+    MainWindow& w = StartEditor();
+    const struct {
+        bool cut;
+        int told;
+    } stops[] = {{true, 1}, {true, 1}, {false, 1}, {true, 2}};
+    for (const auto& stop : stops) {
+        w.StartSimulation();
+        ASSERT_TRUE(ProcessEventsUntil([this] { return probe->Calls >= 3; }));
+        std::optional<FileSizeLimit> limit;
+        if (stop.cut) limit.emplace(8);
+        w.SB_StopClick();
+        limit.reset();
+        EXPECT_EQ(errors.size(), stop.told) << errors.join(u'\n').toStdString();
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.contains("UNSAVED_Default.set")) << error.toStdString();
+    }
 }
 
 TEST_F(RunControlTest, ASideFileLinkLosesNoLineOfTheFileItNames) {

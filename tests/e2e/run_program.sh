@@ -24,7 +24,7 @@ export ZEN_SIMULATED_PORTS=1
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | tcp_server_under_a_flood | crawl) own_network=1 ;;
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | tcp_server_under_a_flood | crawl) own_network=1 ;;
 *) own_network="" ;;
 esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
@@ -35,11 +35,13 @@ fi
 
 # Then a private X server, inside that network when the case has one: the server is reached
 # through its abstract socket, which belongs to the network it was started in.
+# A case about held keys has the server repeat a held key as a keyboard does.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     export ZEN_E2E_INSIDE_X=1
     # The crawl puts the front panel below the editor: a taller screen shows the whole of the
     # tallest example's panel there, its status bar's tools too.
     [ "$case_name" = crawl ] && export ZEN_E2E_SCREEN=1280x1600x24
+    case $case_name in held_key_steps_once) exec "$here/with_display.sh" --auto-repeat "$0" "$@" ;; esac
     exec "$here/with_display.sh" "$0" "$@"
 fi
 
@@ -228,6 +230,21 @@ window_shown() {
     [ -n "$id" ]
 }
 
+# Waits until the program has handled what the window $1 was sent and what that asked for
+# (a dialog to open, a key to reach its elements); fails when it gives no answer within 30 s.
+settle() {
+    printf 'settle %s 30000\n' "$1" | "${ZEN_CRAWL_X:?the X helper}" serve "$pid" | grep -q '^no answer' && return 1
+    return 0
+}
+
+# How many dialogs the program shows, and the first of them (empty when there is none).
+dialogs_shown() {
+    "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog"' | wc -l
+}
+first_dialog() {
+    "${ZEN_CRAWL_X:?the X helper}" windows | awk '$2 == "dialog" { print $1; exit }'
+}
+
 # Gives the window $1 the keyboard: activated where the window manager lets it, else focused.
 focus_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
@@ -266,21 +283,27 @@ run_library_project() {
     end_program "$pid"
 }
 
-# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
-# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
-# project" otherwise. main is the window.
-duplicate_labels() {
+# Waits up to 60 s for the editor's window whose title matches $1 and, a second later, gives it
+# the keyboard; main is its id. Fails with "$2the editor did not show the project" otherwise.
+focused_editor() {
     if main=$(window_shown "$1" 60); then
         sleep 1
         focus_window "$main" || true
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key ctrl+d
-        sleep 1
     else
         fail "$2the editor did not show the project"
         return 1
     fi
+}
+
+# Waits for the editor's window whose title matches $1 and duplicates everything on its sheet
+# (Ctrl+A, Ctrl+D), so that two labels become four; fails with "$2the editor did not show the
+# project" otherwise. main is the window.
+duplicate_labels() {
+    focused_editor "$1" "$2" || return 1
+    xdotool key ctrl+a
+    sleep 0.5
+    xdotool key ctrl+d
+    sleep 1
 }
 
 # Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
@@ -371,6 +394,28 @@ start_and_drop_kept_edits() {
     end_program "$pid" "$2: exit code"
 }
 
+# Answers every box of the program ("Zenvarit" alone in its title) that shows within 8 s of the
+# last one with Escape (a box that tells kept edits leaves them for later), and prints how many
+# there were.
+escape_boxes() {
+    local count=0 idle=0 box
+    while [ "$idle" -lt 80 ]; do
+        box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
+        if [ -n "$box" ]; then
+            count=$((count + 1))
+            idle=0
+            sleep 1
+            focus_window "$box" || true
+            xdotool key Escape
+            wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10
+        else
+            idle=$((idle + 1))
+            sleep 0.1
+        fi
+    done
+    echo "$count"
+}
+
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
 # of its window.
 start_without_box() {
@@ -408,6 +453,18 @@ first_session_keeps_its_edits() {
     duplicate_both_labels "session 1: "
     end_program "$pid" "session 1: exit code"
     backup_holds_labels "session 1: " 4
+}
+
+# Starts the editor on the project $1, duplicates its two labels and, once the kept copy $2 in
+# the program folder holds the four, kills it (SIGKILL): the kept edits stay behind, noted.
+killed_after_keeping_edits() {
+    local copy=$2
+    (cd "$work" && exec "$work/prog/zenvarit40" "$1") &
+    pid=$!
+    duplicate_both_labels "session 1: "
+    wait_for '[ "$(labels_in "$work/prog/$copy")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
 }
 
 # Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
@@ -459,6 +516,33 @@ end_before_the_cap() {
     echo "$3: exit code $code after $took ms"
     [ "$code" -eq 0 ] || fail "$3: exit code $code"
     [ "$took" -le 10000 ] || fail "$3: $2 took $took ms"
+}
+
+# Opens the file menu of the window $1 with its key, as a user does, and measures how long the
+# menu takes to show (took, in ms; empty when it never shows within 10 s); then closes it.
+# Succeeds when it showed within $2 ms.
+menu_answers_within() {
+    local main=$1 limit=$2 before started
+    focus_window "$main" || true
+    sleep 0.5
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+    started=$(date +%s%N)
+    xdotool key --clearmodifiers alt+d
+    took=""
+    while [ $((($(date +%s%N) - started) / 1000000)) -lt 10000 ]; do
+        if [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$before" ]; then
+            took=$((($(date +%s%N) - started) / 1000000))
+            break
+        fi
+        sleep 0.02
+    done
+    xdotool key Escape
+    [ -n "$took" ] && [ "$took" -le "$limit" ]
+}
+
+# The most memory the running program $1 has held, in kB.
+peak_memory() {
+    awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0
 }
 
 # Writes "$work/Projektor.prj": the projector example, its media player naming the medium $1
@@ -2602,6 +2686,65 @@ example_texts)
     else
         fail "no side file"
     fi
+    ;;
+
+held_key_steps_once)
+    # The example of the operator elements running on a server that repeats a held key: U, the
+    # thumbwheel's "= INC" hotkey, held down for 3 s steps the wheel once however busy the run
+    # keeps the program, and a second press after the release steps it again. At SIGTERM the
+    # side file holds the counter behind the wheel at 2.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Einsteller.prj" "$work/"
+    side="$work/EINSTELLER_Default.set"
+    start_example "Einsteller.prj"
+    if focused_panel "Einsteller"; then
+        xdotool keydown u
+        sleep 3
+        xdotool keyup u
+        settle "$panel" || fail "the program did not answer after the held key"
+        xdotool key u
+        settle "$panel" || fail "the program did not answer after the second press"
+    fi
+    end_program "$pid"
+    if [ -f "$side" ]; then
+        value=$(ini_value "$side" MAIN.ZBIN1 Z)
+        [ "$value" = 2 ] || fail "the counter behind the wheel holds \"$value\", not 2 (one step for the held key, one for the press)"
+    else
+        fail "no side file"
+    fi
+    ;;
+
+panel_key_opens_one_dialog)
+    # The text example running, its panel focused: F7 opens the panel's properties and F2 the
+    # dialog that saves its settings, each once: once it is left with Escape, no second one
+    # follows.
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/Texte.prj" "$work/"
+    start_example "Texte.prj"
+    if focused_panel "Texte"; then
+        for key in F7 F2; do
+            xdotool key "$key"
+            if wait_for '[ "$(dialogs_shown)" -ge 1 ]' 30; then
+                settle "$panel" || fail "$key: the program did not answer with its dialog open"
+                [ "$(dialogs_shown)" = 1 ] || fail "$key: $(dialogs_shown) dialogs are shown"
+                # Every dialog shown is left with Escape, the next one only once the one before
+                # has gone; there must be one.
+                count=0
+                while dialog=$(first_dialog) && [ -n "$dialog" ] && [ "$count" -lt 5 ]; do
+                    count=$((count + 1))
+                    focus_window "$dialog" || true
+                    xdotool key Escape
+                    wait_for '[ "$(first_dialog)" != "$dialog" ]' 30 || fail "$key: the dialog did not close"
+                    settle "$panel" || fail "$key: the program did not answer after Escape"
+                done
+                [ "$count" = 1 ] || fail "$key: $count dialogs opened one after the other"
+            else
+                fail "$key: no dialog opened"
+            fi
+            focus_window "$panel" || true
+        done
+    fi
+    end_program "$pid"
     ;;
 
 example_projector)
@@ -4827,12 +4970,7 @@ kept_edits_opened_from_the_box_and_saved)
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
-    pid=$!
-    duplicate_both_labels "session 1: "
-    wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 10 || fail "the edits were not kept a moment after they were made"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    killed_after_keeping_edits "$work/Labels.prj" Backup.prj
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     answer_kept_box Return "the next start does not tell the kept edits"
@@ -4865,6 +5003,110 @@ kept_edits_opened_from_the_box_then_signal)
     start_while_the_box_is_shown "the start after"
     grep -q '/Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not name Labels.prj: $(cat "$work/errors")"
+    ;;
+
+damaged_note_keeps_kept_edits)
+    # P.prj's two labels duplicated (four), kept a moment later in "Backup.prj", then SIGKILL.
+    # The note of kept edits in VELQAR.INI is then damaged as ZEN_NOTE_DAMAGE says: the file cut
+    # inside the key "KeptEdits", its header without the bracket, the header renamed, the key
+    # without its "=", or every byte of the file zero (as after a power loss). The next start,
+    # on A.prj (labels "Aaaa"), tells the user: a box says the note was damaged and another tells
+    # "Backup.prj" (answered "Später"). A's labels duplicated are kept a moment later in
+    # "Backup-2.prj", and "Backup.prj" still holds P's four. The start after tells "Backup.prj"
+    # again, as edits of an unknown project, and says nothing more of the note.
+    damage=${ZEN_NOTE_DAMAGE:?how the note is damaged}
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/P.prj"
+    perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+    killed_after_keeping_edits "$work/P.prj" Backup.prj
+    ini="$work/prog/Settings/VELQAR.INI"
+    grep -q '^KeptEdits=.*/P\.prj' "$ini" || fail "the note does not name P.prj: $(cat "$ini")"
+    cp "$ini" "$work/note.whole"
+    case $damage in
+    cut_in_key) perl -0777 -pi -e 's/\nKeptEd\Kits=.*//s' "$ini" ;;
+    header_without_bracket) perl -pi -e 's/^\[Backup\]/[Backup/' "$ini" ;;
+    header_renamed) perl -pi -e 's/^\[Backup\]/[Sicherung]/' "$ini" ;;
+    key_without_equals) perl -pi -e 's/^KeptEdits=/KeptEdits /' "$ini" ;;
+    zero_bytes) head -c "$(stat -c %s "$ini")" /dev/zero >"$work/zero" && cp "$work/zero" "$ini" ;;
+    *) fail "no damage named $damage" ;;
+    esac
+    ! cmp -s "$ini" "$work/note.whole" || fail "the note was not damaged"
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+    pid=$!
+    boxes=$(escape_boxes)
+    [ "$boxes" -eq 2 ] || fail "the start showed $boxes boxes, not one for the damaged note and one for Backup.prj"
+    duplicate_labels 'A\.prj\]$' "session 2: "
+    wait_for '[ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 4 ]' 20 ||
+        fail "A's edits were not kept in Backup-2.prj"
+    end_program "$pid" "session 2: exit code"
+    backup_holds_labels "session 2: " 4
+    [ "$(labels_in "$work/prog/Backup.prj" Aaaa)" -eq 0 ] || fail "A's edits were written over P's"
+    start_while_the_box_is_shown "the start after"
+    grep -q 'unbekannten Projekts stehen in "[^"]*/Backup\.prj"' "$work/errors" ||
+        fail "Backup.prj is not told again: $(cat "$work/errors")"
+    ! grep -q 'beschädigt' "$work/errors" || fail "the damaged note is told again: $(cat "$work/errors")"
+    ;;
+
+kept_edits_older_than_a_save)
+    # Session 1 duplicates the two labels of Labels.prj and, once the kept copy holds the four,
+    # is killed. Session 2 starts on Labels.prj, answers the box "Später", deletes both labels
+    # (Ctrl+A, Delete) and saves (Ctrl+S). The next start's box says that Labels.prj was saved
+    # after the edits were kept (left unanswered by a SIGTERM, so the error output has it). The
+    # start after opens them ("Öffnen") and Ctrl+S asks before the four labels replace what was
+    # saved: answered "Abbrechen" (Escape), Labels.prj still holds no label.
+    make_program_folder zenvarit40
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    killed_after_keeping_edits "$work/Labels.prj" Backup.prj
+    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj") &
+    pid=$!
+    answer_kept_box Escape "session 2 does not tell the kept edits"
+    if focused_editor 'Labels\.prj\]$' "session 2: "; then
+        xdotool key ctrl+a
+        sleep 0.5
+        xdotool key Delete
+        sleep 0.5
+        xdotool key ctrl+s
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 0 ]' 10 || fail "Ctrl+S did not save the labels deleted"
+    fi
+    end_program "$pid" "session 2: exit code"
+    start_while_the_box_is_shown "the start after the save"
+    grep -q 'Labels\.prj" wurde gespeichert, nachdem diese Änderungen gesichert wurden' "$work/errors" ||
+        fail "the box does not say that Labels.prj was saved after: $(cat "$work/errors")"
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "the last start does not tell the kept edits"
+    if focused_editor 'Labels\.prj\]$' "\"Öffnen\": "; then
+        xdotool key ctrl+s
+        answer_kept_box Escape "Ctrl+S does not ask before the older edits replace the newer save"
+        sleep 1
+    fi
+    end_program "$pid" "last start: exit code"
+    [ "$(labels_in "$work/Labels.prj")" -eq 0 ] ||
+        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not none as saved"
+    ;;
+
+kept_copy_without_its_lock_saved_once)
+    # "Backup.lock" is a folder: no copy can be held by its lock. Session 1 duplicates the two
+    # labels of Labels.prj; once a copy it created ("Backup-2.prj") holds the four, it is killed.
+    # The next start opens them ("Öffnen"), duplicates them (eight), waits until they are kept
+    # (in a copy of its own: "Backup-2.prj" cannot be held) and saves them (Ctrl+S). The start
+    # after offers nothing, and Labels.prj holds the eight.
+    make_program_folder zenvarit40
+    mkdir "$work/prog/Backup.lock"
+    cp "$here/fixtures/Two labels.prj" "$work/Labels.prj"
+    killed_after_keeping_edits "$work/Labels.prj" Backup-2.prj
+    (cd "$work" && exec "$work/prog/zenvarit40") &
+    pid=$!
+    answer_kept_box Return "session 2 does not tell the kept edits"
+    if duplicate_labels 'Labels\.prj\]$' "session 2: "; then
+        wait_for '[ "$(labels_in "$work/prog/Backup-3.prj")" -eq 8 ]' 20 || fail "the edits were not kept in Backup-3.prj"
+        xdotool key ctrl+s
+        wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 8 ]' 10 || fail "Ctrl+S did not save the eight labels"
+    fi
+    end_program "$pid" "session 2: exit code"
+    start_without_box "the edits saved are offered again"
+    [ "$(labels_in "$work/Labels.prj")" -eq 8 ] ||
+        fail "Labels.prj holds $(labels_in "$work/Labels.prj") labels, not the eight saved"
     ;;
 
 kept_write_during_a_held_button)
@@ -5013,6 +5255,46 @@ media_manifest_with_a_fifo_segment)
     done
     for fifo in seg.mp4 " x.ts" init.mp4; do
         [ -p "$work/$fifo" ] || fail "the FIFO \"$fifo\" was replaced or removed"
+    done
+    ;;
+
+media_that_holds_the_library)
+    # The projector example whose medium is each of three files that held the window for good
+    # or filled the memory while the media library opened them in the window's thread: a live
+    # HLS playlist that never ends (one empty segment of 100,000 s, no end tag), a wave file
+    # whose valid header of 44 bytes is followed by 100 GB of zeros (sparse), and a master
+    # playlist naming eight times a variant of 16 MB whose lines (but its first) end with NUL
+    # bytes, which the library reads as the ends of lines. 15 s after the project is shown the
+    # window answers its file menu's key within a second, SIGTERM ends the program within 5 s
+    # by its own close, and the program never held 700 MB.
+    make_program_folder zenvarit40
+    printf '#EXTM3U\n#EXT-X-TARGETDURATION:100000\n#EXTINF:100000,\nlive.ts\n' >"$work/live.m3u8"
+    : >"$work/live.ts"
+    perl -e 'binmode STDOUT; print "RIFF", pack("V", 40), "WAVEfmt ", pack("VvvVVvv", 16, 1, 1, 8000, 16000, 2, 16),
+        "data", pack("V", 4)' >"$work/zeros.wav"
+    truncate -s 100G "$work/zeros.wav"
+    # The first line of each playlist ends with a line feed, every other line with a NUL byte.
+    perl -e 'binmode STDOUT; print "#EXTM3U\n", ("#EXT-X-STREAM-INF:BANDWIDTH=1\0$ARGV[0]/variant.m3u8\0") x 8' \
+        "$work" >"$work/master.m3u8"
+    perl -e 'binmode STDOUT; my $entry = "#EXTINF:1,\0s.ts\0"; print "#EXTM3U\n#EXT-X-TARGETDURATION:1\0",
+        $entry x int(16 * 1024 * 1024 / length $entry), "#EXT-X-ENDLIST\0"' >"$work/variant.m3u8"
+    for name in live.m3u8 zeros.wav master.m3u8; do
+        projector_naming "$name" || continue
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
+        pid=$!
+        if main=$(window_shown '^Zenvarit 4.0 - ' 60) && window_shown '^Projektor$' 60 >/dev/null; then
+            sleep 15
+            menu_answers_within "$main" 1000 || fail "$name: the file menu showed ${took:+after $took ms}${took:-never}"
+            echo "$name: the file menu showed after $took ms"
+        else
+            fail "$name: the project did not open"
+        fi
+        peak=$(peak_memory "$pid")
+        echo "$name: the program held at most $((peak / 1024)) MB"
+        [ "$peak" -lt $((700 * 1024)) ] || fail "$name: the program held $((peak / 1024)) MB"
+        end_before_the_cap "$pid" TERM "$name"
+        [ "$took" -le 5000 ] || fail "$name: SIGTERM took $took ms"
+        ! grep -q "did not end in time" "$work/errors" || fail "$name: the guard ended the program: the close was held"
     done
     ;;
 
@@ -5169,6 +5451,55 @@ mail_project_asks)
     end_program "$pid" "run: exit code"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
+    ;;
+
+mail_attachment_links_out)
+    # An e-mail component whose attachment "Messdaten.csv" is a link to a file outside the
+    # project's folder, mailed at every clock edge to a fake server on the loopback: the run
+    # question names where the attachment leads (its entry, copied from the list, names the
+    # outside file and the link, and that it is not sent); after "Ausführen" mails reach the
+    # server, and none of them carries a byte of the outside file.
+    make_program_folder zenvarit40
+    smtp=${ZEN_FAKE_SMTP:?the fake mail server}
+    clipboard=${ZEN_CLIPBOARD_TEXT:?the clipboard reader}
+    log="$work/smtp.log"
+    mkdir -p "$work/proj" "$work/elsewhere"
+    cp "$here/fixtures/Mail attachment.prj" "$work/proj/Mail.prj"
+    printf 'GEHEIM-%04d;Kontostand\n' $(seq 1 40) >"$work/elsewhere/secret.csv"
+    ln -s "$work/elsewhere/secret.csv" "$work/proj/Messdaten.csv"
+    "$smtp" 2525 "$log" &
+    server=$!
+    wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
+    (cd "$work/proj" && exec "$work/prog/zenvarit40" "$work/proj/Mail.prj" /RUN 2>"$work/errors") &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        # The list's entry, made current by a click, copied as text.
+        eval "$(xdotool getwindowgeometry --shell "$dialog")"
+        xdotool mousemove --window "$dialog" $((WIDTH / 2)) 60 click 1
+        sleep 0.5
+        xdotool key ctrl+c
+        sleep 0.5
+        entry=$("$clipboard")
+        echo "the entry: $entry"
+        case $entry in
+        *"$work/elsewhere/secret.csv (über den Link $work/proj/Messdaten.csv) (wird nicht gesendet:"*) ;;
+        *) fail "the question does not name where the attachment leads: $entry" ;;
+        esac
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "the mail project did not ask"
+    fi
+    wait_for 'grep -q "Messdaten im Anhang" "$log"' 30 || fail "no mail reached the server after Ausführen"
+    sleep 2
+    end_program "$pid" "run: exit code"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    secret=$(head -c 57 "$work/elsewhere/secret.csv" | base64 -w0 | head -c 40)
+    ! grep -q "GEHEIM" "$log" || fail "the outside file's bytes reached the server as they stand"
+    ! grep -qF "$secret" "$log" || fail "the outside file's bytes reached the server in Base64"
+    ! grep -q "filename=" "$log" || fail "a mail carried an attachment: $(grep filename= "$log" | head -3)"
     ;;
 
 mail_to_a_silent_server)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server of its own:
-#   with_display.sh <command> [arguments...]
+#   with_display.sh [--auto-repeat] <command> [arguments...]
+# With --auto-repeat the server repeats a held key as a keyboard does; without it, it does not.
 # Its screen is 1280 x 1024 pixels unless ZEN_E2E_SCREEN names another size ("WxHxDEPTH").
 # The server picks a free display number itself (-displayfd), so any number of cases, from any
 # number of build folders, can run at the same time without racing for a number.
@@ -14,6 +15,15 @@
 # of its own starts its server inside it (run_program.sh does).
 set -uo pipefail
 
+# Without auto-repeat (-r): a case holds a key for a fraction of a second, and on a loaded
+# machine the release can come later than the repeat delay, which would type the key twice.
+# A case about held keys asks for the keyboard's repeat.
+repeat=-r
+if [ "${1:-}" = --auto-repeat ]; then
+    repeat=""
+    shift
+fi
+
 numfile=$(mktemp)
 xpid=""
 trap '[ -z "$xpid" ] || { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; }; rm -f "$numfile"' EXIT
@@ -22,9 +32,8 @@ trap '[ -z "$xpid" ] || { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; };
 start_server() {
     local i
     : >"$numfile"
-    # Without auto-repeat (-r): a case holds a key for a fraction of a second, and on a loaded
-    # machine the release can come later than the repeat delay, which would type the key twice.
-    Xvfb -displayfd 3 -screen 0 "${ZEN_E2E_SCREEN:-1280x1024x24}" -nolisten tcp -nolisten unix -noreset -r 3>"$numfile" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${ZEN_E2E_SCREEN:-1280x1024x24}" -nolisten tcp -nolisten unix -noreset ${repeat:+"$repeat"} \
+        3>"$numfile" 2>/dev/null &
     xpid=$!
     for ((i = 0; i < 300; i++)); do
         [ -s "$numfile" ] && break

@@ -192,9 +192,14 @@ QByteArray GifDeclaring(int w, int h) {
     return GifWithFrame(w, h, w, h);
 }
 
-// A CMYK JPEG of 16 x 16 pixels as libjpeg writes one, progressive or not, declaring `w` x `h`
-// pixels in its frame header: its data stay those of the small picture.
-QByteArray CmykJpegDeclaring(int w, int h, bool progressive) {
+// How a JPEG's scans hold its components: all in one scan (baseline), in the passes of a
+// progressive file, or one scan of each component in turn (sequential, not interleaved).
+enum class JpegScans { Baseline, Progressive, OnePerComponent };
+
+// A CMYK JPEG of 16 x 16 pixels as libjpeg writes one with `scans`, declaring `w` x `h` pixels
+// in its frame header: its data stay those of the small picture.
+QByteArray CmykJpegDeclaring(int w, int h, JpegScans scans) {
+    const bool progressive = scans == JpegScans::Progressive;
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -208,6 +213,12 @@ QByteArray CmykJpegDeclaring(int w, int h, bool progressive) {
     info.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&info);
     if (progressive) jpeg_simple_progression(&info);
+    jpeg_scan_info perComponent[4];
+    if (scans == JpegScans::OnePerComponent) {
+        for (int c = 0; c < 4; ++c) perComponent[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        info.scan_info = perComponent;
+        info.num_scans = 4;
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(16 * 4, 0x80);
     while (info.next_scanline < info.image_height) {
@@ -757,7 +768,7 @@ TEST_F(DecorTest, EveryPlaceThatShowsAPictureFileHoldsTheBoundsOfSizeAndScans) {
     WriteFile(large, GifDeclaring(7000, 7000));
     WriteFile(lawful, progressive);
     WriteFile(frameBomb, GifFrameOnOnePixel(65535, 65535));
-    WriteFile(cmyk, CmykJpegDeclaring(8192, 8192, true));
+    WriteFile(cmyk, CmykJpegDeclaring(8192, 8192, JpegScans::Progressive));
     // Each place shows the picture of a file; the size of the picture it shows, or none.
     const struct {
         const char* place;
@@ -867,28 +878,31 @@ TEST_F(DecorTest, ACloseBySignalDuringALongDecodeCutsItShortAndTellsNothing) {
 }
 
 TEST_F(DecorTest, AJpegDecodersOwnMemoryCountsTowardTheBound) {
-    // A progressive file holds the coefficients of all its components (128 bytes a block) until
-    // its last scan; a baseline file holds one band of blocks.
+    // A progressive file, and one whose first scan holds not every component, holds the
+    // coefficients of all its components (128 bytes a block) until its last scan; a baseline
+    // file holds one band of blocks.
     const struct {
         int w, h;
-        bool progressive;
+        JpegScans scans;
         bool decoded;
     } cases[] = {
-        {8192, 8192, true, false},  // 256 MiB of picture, 512 MiB of coefficients
-        {5792, 5792, true, false},  // 128 MiB and 262 MiB
-        {4096, 4096, true, true},   // 64 MiB and 128 MiB
-        {8192, 8192, false, true},  // 256 MiB and a band of rows
+        {8192, 8192, JpegScans::Progressive, false},       // 256 MiB of picture, 512 MiB of coefficients
+        {5792, 5792, JpegScans::Progressive, false},       // 128 MiB and 262 MiB
+        {4096, 4096, JpegScans::Progressive, true},        // 64 MiB and 128 MiB
+        {8192, 8192, JpegScans::OnePerComponent, false},   // 256 MiB and 512 MiB
+        {4096, 4096, JpegScans::OnePerComponent, true},    // 64 MiB and 128 MiB
+        {8192, 8192, JpegScans::Baseline, true},           // 256 MiB and a band of rows
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.w << " x " << c.h << (c.progressive ? " progressive" : " baseline"));
+        static const char* const kScans[] = {" baseline", " progressive", " one scan per component"};
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << kScans[int(c.scans)]);
         QString error;
         QSize declared;
         PictureRefusal refusal = PictureRefusal::None;
         QImage image;
         {
             const AddressSpaceLimit limit(c.decoded ? rlim_t(640) << 20 : rlim_t(64) << 20);
-            image = DecodeJpeg(CmykJpegDeclaring(c.w, c.h, c.progressive), &error, &declared, &refusal);
+            image = DecodeJpeg(CmykJpegDeclaring(c.w, c.h, c.scans), &error, &declared, &refusal);
         }
         EXPECT_EQ(declared, QSize(c.w, c.h));
         EXPECT_EQ(image.size(), c.decoded ? QSize(c.w, c.h) : QSize(0, 0));

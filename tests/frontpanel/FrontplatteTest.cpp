@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -30,6 +34,7 @@
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/Leds.h"
+#include "frontpanel/Lists.h"
 #include "frontpanel/SwitchTimers.h"
 #include "platform/IniFile.h"
 #include "support/PdfInfo.h"
@@ -200,9 +205,11 @@ TEST_F(FrontplatteTest, AStandAloneApplicationsPanelTakesAndKeepsItsStoredSize) 
     RuntimeMode = false;
 }
 
-TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsTheProjectHoldsIt) {
+TEST_F(FrontplatteTest, ASideFileRestoresWhatItHoldsAndTheRestStartsAsARunWithoutIt) {
     // The timers' programs and alarm times are the project's: the first run, whose side file
-    // does not exist yet, must not empty them. Elements inside a macro's design alike.
+    // does not exist yet, must not empty them. An operator element the file holds nothing for
+    // starts on its default, as a run that keeps no settings starts it. Elements inside a
+    // macro's design alike.
     registerDigitalElements();
     TDesign& main = *panel->MainDesign();
     main.ElementName = QStringLiteral("Uhren");
@@ -222,16 +229,31 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     auto& inner = dynamic_cast<TSchaltUhr&>(*macro.AddElement(QStringLiteral("TSchaltUhr")));
     inner.ElementName = QStringLiteral("Ti1");
     inner.AlarmTime = TimeOfDaySerial(6, 30, 0);
+    // New lists, their entries entered and their default set in the editor, nothing chosen yet.
+    const auto newList = [](TDesign& design) -> TAuswahlliste& {
+        auto& list = dynamic_cast<TAuswahlliste&>(*design.AddElement(QStringLiteral("TAuswahlliste")));
+        list.ElementName = QStringLiteral("LI1");
+        list.SetItems({"e0", "e1", "e2", "e3", "e4"});
+        list.DefaultIndex = 2;
+        return list;
+    };
+    TAuswahlliste& list = newList(main);
+    TAuswahlliste& innerList = newList(macro);
     panel->Options.HWBtn = true;
     panel->Options.AutoSave = true;
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("UHREN_Default.set"));
     for (bool runtime : {false, true}) {
+        for (TAuswahlliste* l : {&list, &innerList}) l->Combo().setCurrentIndex(-1);
         RuntimeMode = runtime;
         IniFile missing(name, IniFile::Links::Followed);
         panel->LoadDefaultSettings(missing);
         RuntimeMode = false;
+        for (TAuswahlliste* l : {&list, &innerList}) {
+            EXPECT_EQ(l->Combo().currentIndex(), 2) << runtime;
+            EXPECT_EQ(l->CurrentIndex, 2) << runtime;
+        }
         EXPECT_EQ(day.SwitchTimes.size(), 2u) << runtime;
         EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0)) << runtime;
         EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(6, 30, 0)) << runtime;
@@ -245,10 +267,13 @@ TEST_F(FrontplatteTest, ASideFileRestoresOnlyWhatItHoldsAndLeavesTheRestAsThePro
     side.WriteInteger(QStringLiteral("MainModul.Uhren.DTi1"), QStringLiteral("ActionCount"), 0);
     for (const char* key : {"Hour", "Minute", "Second", "Day"})
         side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key), key[0] == 'H' ? 9 : 0);
+    side.WriteInteger(QStringLiteral("MainModul.Uhren.LI1"), QStringLiteral("Value"), 4);
     panel->LoadDefaultSettings(side);
     EXPECT_TRUE(day.SwitchTimes.empty());
     EXPECT_EQ(alarm.AlarmTime, TimeOfDaySerial(7, 0, 0));
     EXPECT_EQ(inner.AlarmTime, TimeOfDaySerial(9, 0, 0));
+    EXPECT_EQ(list.CurrentIndex, 4);
+    EXPECT_EQ(innerList.CurrentIndex, 2);
 }
 
 // Runs as the main window makes them, with two alarm clocks: T1, whose alarm time the editor
@@ -442,6 +467,22 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
     panel->CheckeFrontplattenNummern();
     EXPECT_EQ(panel->Tabs()->count(), 5);
     EXPECT_EQ(panel->Tabs()->currentIndex(), 4);
+
+    // The tab menu acts on the tab right-clicked, not on the one shown before: the empty page 3
+    // goes, while the page shown holds E.
+    messages.clear();
+    QTabBar& tabs = *panel->Tabs();
+    QAction* remove = panel->TabMenu()->actions().last();
+    QTimer::singleShot(0, [remove] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->close();
+        remove->trigger();
+    });
+    const QPoint at = tabs.tabRect(2).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tabs.mapToGlobal(at));
+    QApplication::sendEvent(&tabs, &rightClick);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(tabs.count(), 4);
+    EXPECT_EQ(tabs.currentIndex(), 2);
 }
 
 TEST_F(FrontplatteTest, EveryPanelCommandThatChangesTheProjectSetsTheEditMarkAndNothingElseDoes) {
@@ -645,6 +686,33 @@ TEST_F(FrontplatteTest, KeysGoToTheRequestsAndInRunModeToTheElements) {
     EXPECT_EQ(GridStep, 16);
 }
 
+TEST_F(FrontplatteTest, AKeyHeldDownReachesTheElementsOnceUntilItIsReleased) {
+    // The display repeats a held key with presses alone while the circuit runs: only the first
+    // counts until the key comes up. A key the window lost meanwhile counts up again.
+    PanelBox(0, QStringLiteral("K"));
+    panel->SetRunMode(true);
+    const auto send = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
+        QApplication::sendEvent(panel.get(), &key);
+        return int(log.count(QStringLiteral("key K")));
+    };
+    const struct {
+        QEvent::Type type;
+        int reached;
+    } keys[] = {{QEvent::KeyPress, 1},   {QEvent::KeyPress, 1}, {QEvent::KeyPress, 1},
+                {QEvent::KeyRelease, 1}, {QEvent::KeyPress, 2}, {QEvent::WindowDeactivate, 2},
+                {QEvent::KeyPress, 3}};
+    for (const auto& k : keys) {
+        if (k.type == QEvent::WindowDeactivate) {
+            QEvent lost(QEvent::WindowDeactivate);
+            QApplication::sendEvent(panel.get(), &lost);
+            continue;
+        }
+        EXPECT_EQ(send(k.type), k.reached);
+    }
+    panel->SetRunMode(false);
+}
+
 TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
     panel->SetRunMode(true);
     EXPECT_FALSE(panel->close());
@@ -695,6 +763,49 @@ TEST_F(FrontplatteTest, ThePanelPrintsThroughThePreview) {
     EXPECT_DOUBLE_EQ(panel->Print.ZoomFactor, 0.1) << "the zoom moved in the preview is not kept";
     EXPECT_EQ(panel->Print.Headline, QStringLiteral("Kopfzeile"));
     EXPECT_EQ(panel->Print.CommentLines, QStringList({QStringLiteral("Neu")}));
+}
+
+TEST_F(FrontplatteTest, ThePrintedPanelLeavesOutTheDesignersStripAndWrapsALongComment) {
+    // In edit mode the window shows the designer's strip (grid and alignment tools) below the
+    // panel: the picture of the panel ends above it.
+    ASSERT_FALSE(panel->StatusBar()->isHidden());
+    EXPECT_EQ(panel->PanelImage().height(), panel->StatusBar()->y());
+    panel->SetRunMode(true);
+    EXPECT_EQ(panel->PanelImage().height(), panel->height());
+    panel->SetRunMode(false);
+
+    // A comment line wider than the page goes on below itself instead of running off the page,
+    // and begins on the page when the panel begins left of it.
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const auto printed = [&](int offsetX) {
+        QImage page(400, 700, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        PrintSettings print = panel->Print;
+        print.CenterOnPage = false;
+        print.DrawOffsetX = offsetX;
+        print.CommentLines = {QString(QStringLiteral("Messung ")).repeated(30).trimmed()};
+        QPainter p(&page);
+        panel->RenderPanel(p, picture, page.size(), true, print);
+        return page;
+    };
+    const QImage page = printed(0);
+    EXPECT_EQ(printed(-150), page);
+    // The bands of rows with ink below the panel's picture, and the rightmost ink.
+    int bands = 0, right = 0;
+    bool inked = false;
+    for (int y = 0; y < page.height(); ++y) {
+        bool row = false;
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                row = true;
+                right = std::max(right, x);
+            }
+        bands += row && !inked;
+        inked = row;
+    }
+    EXPECT_GE(bands, 2);
+    EXPECT_LT(right, page.width() - 1);
 }
 
 TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {

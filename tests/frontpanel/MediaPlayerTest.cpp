@@ -212,7 +212,7 @@ std::unique_ptr<MediaBackend> OpenedTone(const QTemporaryDir& dir, bool play, QE
         skipped = "no tone";
         return nullptr;
     }
-    std::unique_ptr<MediaBackend> media = CreateQtMediaBackend();
+    std::unique_ptr<MediaBackend> media = CreateStreamMediaBackend();
     media->Open(file);
     if (play) media->Play();
     t.start();
@@ -266,13 +266,25 @@ TEST(MediaPlayerSmoke, ToneThatPlaysWithoutAnAudioDeviceKeepsTheProgramAlive) {
     }
 }
 
-// A missing file and a damaged one leave a problem to show, never a crash or a wait.
+// A missing file and a damaged one leave a problem to show, naming the file, never a crash or
+// a wait.
 TEST(MediaPlayerSmoke, MissingAndDamagedFilesLeaveAProblem) {
     LanguageScope german(0);
     QTemporaryDir dir;
-    std::unique_ptr<MediaBackend> media = CreateQtMediaBackend();
-    media->Open(dir.filePath(QStringLiteral("gone.wav")));
-    EXPECT_EQ(media->Problem(), QStringLiteral("Datei nicht gefunden"));
+    std::unique_ptr<MediaBackend> media = CreateStreamMediaBackend();
+    const auto problemWithin = [&media](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (media->Problem().isEmpty() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return media->Problem();
+    };
+    const QString gone = dir.filePath(QStringLiteral("gone.wav"));
+    media->Open(gone);
+    EXPECT_EQ(problemWithin(30000),
+              QStringLiteral("Das Medium \"%1\" kann nicht abgespielt werden: Die Datei oder ihr Ordner existiert "
+                             "nicht.")
+                  .arg(gone));
     const QString damaged = dir.filePath(QStringLiteral("damaged.wav"));
     QFile f(damaged);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -281,11 +293,10 @@ TEST(MediaPlayerSmoke, MissingAndDamagedFilesLeaveAProblem) {
     media->Open(damaged);
     media->Play();
     media->Seek(0.25);
-    QElapsedTimer t;
-    t.start();
-    while (media->Problem() != QStringLiteral("Medium kann nicht abgespielt werden") && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(media->Problem(), QStringLiteral("Medium kann nicht abgespielt werden"));
+    EXPECT_EQ(problemWithin(30000),
+              QStringLiteral("Das Medium \"%1\" kann nicht abgespielt werden: Die Datei ist kein Medium aus einer "
+                             "einzigen Datei, das sich abspielen lässt.")
+                  .arg(damaged));
     EXPECT_EQ(media->Length(), 0);
     EXPECT_EQ(media->Position(), 0);
 }

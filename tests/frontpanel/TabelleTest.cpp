@@ -70,25 +70,31 @@ struct TablePair {
 class FakeHandOff final : public ExternalHandOff {
 public:
     FakeHandOff() { SetHandOff(this); }
-    ~FakeHandOff() override { SetHandOff(nullptr); }
+    ~FakeHandOff() override {
+        SetHandOff(nullptr);
+        for (const QString& path : Paths) QFile::remove(path);
+    }
     bool StartProgram(const QString& program, const QStringList& arguments) override {
         Calls << program + QLatin1Char(' ') + arguments.mid(0, arguments.size() - 1).join(u' ');
-        Files << Read(arguments.back());
+        Took(arguments.back());
         return Available;
     }
     bool OpenWithDesktop(const QString& file) override {
         Calls << QStringLiteral("open .") + QFileInfo(file).suffix();
-        Files << Read(file);
+        Took(file);
         return Available;
     }
-    static QByteArray Read(const QString& path) {
+    void Tell(const QString& message) override { Told << message; }
+    void Took(const QString& path) {
+        Paths << path;
         QFile f(path);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        QFile::remove(path);
-        return bytes;
+        Files << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
     }
     QStringList Calls;
+    // The files handed over, and what they held then.
+    QStringList Paths;
     QList<QByteArray> Files;
+    QStringList Told;
     bool Available = true;
 };
 
@@ -215,10 +221,17 @@ TEST_F(TabelleTest, HandOffsGetTheClipboardTextInFilesOfTheirOwnOnRelease) {
     EXPECT_TRUE(fake.Files[1].contains("font-family: 'ARIAL'; font-size: 8pt"));
     EXPECT_EQ(fake.Files[2], text.toUtf8());
 
-    // A missing program: nothing happens, nothing is reported.
+    // The programs keep their files; a missing program is told, and its file goes again.
+    for (const QString& path : fake.Paths) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(fake.Told.isEmpty());
     fake.Available = false;
-    p.table->HotkeyRelease(TTabelle::actExcel);
-    EXPECT_EQ(fake.Calls.size(), 4);
+    for (int action : {TTabelle::actExcel, TTabelle::actNotepad}) p.table->HotkeyRelease(action);
+    ASSERT_EQ(fake.Calls.size(), 5);
+    for (const QString& path : fake.Paths.mid(3)) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(
+        fake.Told,
+        QStringList({"Das Programm \"soffice\" kann nicht gestartet werden.",
+                     "Für Dateien der Art \"*.txt\" ist auf diesem Desktop kein Programm eingerichtet."}));
 
     // The popup menu's items in their order.
     QStringList items;

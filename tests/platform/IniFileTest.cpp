@@ -328,6 +328,25 @@ TEST(IniFile, OlderFilesWithBackslashesAndRawControlsReadAsBefore) {
     EXPECT_EQ(ini.ReadString("S", "Odd", ""), "a\\q\\x4\\");
 }
 
+TEST(IniFile, NamesReadWithRawControlsCanBeChangedAndErased) {
+    // A header without its bracket takes the lines after it into the section's name, and a key
+    // may hold a raw control: both are found by the text they read as, to be changed or erased.
+    QTemporaryDir dir;
+    IniFile ini(WriteFile(dir, "[S]\r\nRaw\x01=a\r\n[Broken\r\nK=v\r\n[T]\r\nX=1\r\n"),
+                IniFile::Links::Followed);
+    const QString broken = QStringLiteral("Broken\r\nK");
+    ASSERT_EQ(ini.ReadSections(), (QStringList{"S", broken, "T"}));
+    EXPECT_EQ(ini.ReadString(broken, "K", ""), "v");
+    ini.WriteString("S", "Raw\x01", "b");
+    EXPECT_EQ(ini.ReadSection("S"), QStringList{"Raw\x01"});
+    EXPECT_EQ(ini.ReadString("S", "Raw\x01", ""), "b");
+    ini.DeleteKey(broken, "K");
+    EXPECT_TRUE(ini.ReadSection(broken).isEmpty());
+    ini.EraseSection(broken);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"S", "T"}));
+    EXPECT_FALSE(ini.Contents().contains("Broken"));
+}
+
 // A side file reached through a link is written through only when the file the link names
 // keeps every line in the rewrite; these are the files that would lose one.
 TEST(IniFile, AFileReadsBackWholeOnlyWhenARewriteKeepsEachOfItsLines) {

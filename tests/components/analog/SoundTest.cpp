@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <limits>
 
 #include "components/analog/AudioSystem.h"
 #include "components/analog/Sound.h"
 #include "core/stream/ValueStream.h"
 #include "support/ComponentBench.h"
+#include "support/ToneWav.h"
 
 namespace {
 
@@ -132,6 +136,29 @@ TEST(Sound, NameIsAFixedBlockOf256BytesFoundAmongTheDataFiles) {
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(dynamic_cast<TBTSound&>(*copy).FileName, dir.filePath(QStringLiteral("Data/ding.wav")));
     AppFolder = saved;
+}
+
+// The sound module's file is played by a stream of its own from its first sample at once, to
+// its end; sound that no device takes (as here) passes silently in its time.
+TEST(Sound, TheFileIsPlayedFromItsStartToItsEndBesideTheWindow) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(WriteToneWav(file, 0.3, 440));
+    std::atomic<int> changes{0};
+    const std::unique_ptr<MediumStream> sound = StartSoundStream(file, MediumAudioFormat(), [&changes] { ++changes; });
+    QElapsedTimer t;
+    t.start();
+    bool played = false;
+    while (t.elapsed() < 20000) {
+        const MediumStream::State state = sound->Snapshot();
+        played = played || state.Playing;
+        if (played && !state.Playing) break;
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(played);
+    EXPECT_FALSE(sound->Snapshot().Playing);
+    EXPECT_EQ(sound->PositionMs(), 300);
+    EXPECT_GT(changes.load(), 0);
 }
 
 TEST(AudioInput, DeviceDataFillsTheQueuedBuffersInOrder) {

@@ -158,6 +158,16 @@ void BuildMailBytes(TPlatine& sheet) {
     TwoHertzClockAt(sheet, SourcePoint(reader, TBTFileRead::kClock, 1, 0));
 }
 
+// An e-mail component that sends the file "Messdaten.csv" of the project's folder as its
+// attachment to the case's server at every falling edge of a 2 Hz clock.
+void BuildMailAttachment(TPlatine& sheet) {
+    Label(sheet, 160, 0, "Messdaten per E-Mail");
+    TBTEmailSenden& mail = MailToTheCaseServer(sheet, "Messdaten im Anhang");
+    mail.Attachments = {QStringLiteral("Messdaten.csv")};
+    FanIn(sheet, mail, {{TBTEmailSenden::kSend, std::nullopt}});
+    TwoHertzClockAt(sheet, SourcePoint(mail, TBTEmailSenden::kSend, 1, 0));
+}
+
 // An e-mail component that sends to the case's server (a silent one) at every falling edge of a
 // 2 Hz clock, beside a counter on a 2 Hz clock of its own whose count the side file keeps: it
 // counts on only while the steps run during the send.
@@ -191,6 +201,7 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
                     {"ROM dev zero.prj", BuildRomOnDevZero},
                     {"Mail bytes.prj", BuildMailBytes},
                     {"Mail to a silent server.prj", BuildMailToASilentServer},
+                    {"Mail attachment.prj", BuildMailAttachment},
                     {"User library.prj", BuildUserLibrary},
                     {"Link up.prj", BuildLinkUp},
                     {"Speicher.prj", BuildRomNamedLikeItsProgram},
