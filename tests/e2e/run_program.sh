@@ -980,6 +980,9 @@ TStiftplotter Kopieren @clipboard:image
 TStiftplotter Reset
 TStiftplotter Speichern_als... @window:Speichern unter
 TStiftplotter Drucken... @window:PDF
+TStopUhr Start
+TStopUhr Stop
+TStopUhr Reset
 EOF
 }
 
@@ -1339,17 +1342,19 @@ crawl_settle() {
                 crawl_opened=$((crawl_opened + 1))
                 crawl_titles+=("$title")
                 crawl_seen+=("$type \"$title\"")
-                if [ "$title" = Zenvarit ] || [ -n "${crawl_says:-}" ]; then
-                    crawl_box_texts
-                    [ -z "$crawl_box_says" ] || crawl_seen+=("its text \"$crawl_box_says\"")
-                fi
+                crawl_box_texts
+                [ -z "$crawl_box_says" ] || crawl_seen+=("its text \"$crawl_box_says\"")
                 if [ "$title" = Zenvarit ] && [ -z "${crawl_box_ok:-}" ]; then
                     fail "$what showed an error box: \"$crawl_box_says\""
                 fi
             elif [ -z "${first_maps[$id]:-}" ] || ((${crawl_maps[$id]:-1} > ${first_maps[$id]})); then
-                # After OK a window may follow (what the command does then); after Cancel none.
+                # After OK a window may follow (what the command does then); after Cancel none,
+                # but for the dialog a box told something before (a hardware component's missing
+                # driver), which has a title of its own.
                 if [ "$leave" = ok ]; then
                     crawl_seen+=("then $type \"$title\"")
+                elif [ -n "$crawl_box_says" ] && [ "$title" != "${crawl_titles[0]}" ]; then
+                    crawl_seen+=("after the box $type \"$title\"")
                 else
                     fail "$what opened a second window \"$title\" once the first was closed"
                     crawl_seen+=("then once more $type \"$title\"")
@@ -1488,7 +1493,7 @@ crawl_element_of() {
     read -r class name <<<"$2"
     crawl_fact_line=""
     for line in "${facts[@]}"; do
-        [[ $line =~ ^element\ [0-9]+\ $class\ .*\ $name$ ]] && crawl_fact_line=$line && return 0
+        [[ $line =~ ^element\ [0-9]+\ "$class"\ .*\ "$name"$ ]] && crawl_fact_line=$line && return 0
     done
     return 1
 }
@@ -1591,7 +1596,8 @@ crawl_check_fact() {
         crawl_count now "^element [0-9]+ $n .* decor "
         now=$crawl_fact_count
         if [ "$check" = decor-removed ]; then ((now == before - 1)) && got=1; else ((now == before + 1)) && got=1; fi
-        crawl_seen+=("the saved panel holds $now decor elements${check#decor-added}, $before before")
+        n=${check#decor-added}
+        crawl_seen+=("the saved panel holds $now decor elements${n#decor-removed}, $before before")
         ;;
     pages:*)
         crawl_count before '^page '
@@ -1957,12 +1963,13 @@ crawl_once() {
         fi
     fi
     # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
-    # so on the error output, which is none of the program's own; the media library tells there
-    # which file it opens (a pasted media element's, through the program's gate).
+    # so on the error output, and so does a pasted media element's player ("media: Kein
+    # Audiogerät", the device, not the program); the media library tells there which file it
+    # opens (a pasted media element's, through the program's gate).
     if [ -n "$strict" ]; then
         crawl_read_lines "$work/stderr.$crawl_mode"
         for line in "${crawl_file_lines[@]:crawl_errors_before}"; do
-            [[ -z $line || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
+            [[ -z $line || $line == "media: Kein Audiogerät" || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
             fail "$what wrote to the error output: ${crawl_file_lines[*]:crawl_errors_before:5}"
             break
         done

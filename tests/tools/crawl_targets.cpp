@@ -409,7 +409,11 @@ void PrintInstrumentTargets(TPlatine& sheet, TFrontplatte& panel) {
         for (const auto& o : sheet.Objects())
             if (const auto* yt = dynamic_cast<const TBTGraf*>(o.get()); yt && yt->FrontElement == e)
                 std::printf("playback %s %d\n", qPrintable(name), int(yt->AllowPlayback));
-        ReadPopup(panel, *e, e->rect().center(), [&name](QMenu& menu) {
+        // The right click reaches the widget under the pointer: a table's grid opens its popup.
+        const QPoint centre = e->rect().center();
+        QWidget* under = e->childAt(centre);
+        QWidget& receiver = under ? *under : *e;
+        ReadPopup(panel, receiver, receiver.mapFrom(e, centre), [&name](QMenu& menu) {
             PrintItems(name, menu);
             for (QAction* a : menu.actions())
                 if (QMenu* sub = a->menu()) PrintItems(name + u'-' + sub->objectName(), *sub);
