@@ -183,6 +183,11 @@ QPoint PickPoint(const TBauteil& o) {
     return (b.topLeft() + b.bottomRight()) / 2;
 }
 
+// `text` with the two ends of the wire `w` filled in, start first.
+QString WithEnds(const QString& text, const TSegment& w) {
+    return text.arg(w.StartPoint.x()).arg(w.StartPoint.y()).arg(w.EndPoint.x()).arg(w.EndPoint.y());
+}
+
 // The object in words for the log.
 QString Describe(const TBauteil& o) {
     if (const auto* m = dynamic_cast<const TMakro*>(&o))
@@ -195,11 +200,7 @@ QString Describe(const TBauteil& o) {
             .arg(QLatin1String(c->ClassName()), c->DesignatorPrefix.str())
             .arg(c->Number);
     if (const auto* w = dynamic_cast<const TSegment*>(&o))
-        return QStringLiteral("wire from %1,%2 to %3,%4")
-            .arg(w->StartPoint.x())
-            .arg(w->StartPoint.y())
-            .arg(w->EndPoint.x())
-            .arg(w->EndPoint.y());
+        return WithEnds(QStringLiteral("wire from %1,%2 to %3,%4"), *w);
     if (const auto* t = dynamic_cast<const TText*>(&o))
         return QStringLiteral("label \"%1\"").arg(t->LabelText.str());
     return QLatin1String(o.ClassName());
@@ -211,11 +212,7 @@ QString Identity(const TBauteil& o) {
     if (const auto* c = dynamic_cast<const TIOBauteil*>(&o))
         return QStringLiteral("component %1 %2 %3").arg(QLatin1String(c->ClassName())).arg(c->X).arg(c->Y);
     if (const auto* w = dynamic_cast<const TSegment*>(&o))
-        return QStringLiteral("wire %1 %2 %3 %4")
-            .arg(w->StartPoint.x())
-            .arg(w->StartPoint.y())
-            .arg(w->EndPoint.x())
-            .arg(w->EndPoint.y());
+        return WithEnds(QStringLiteral("wire %1 %2 %3 %4"), *w);
     return QStringLiteral("label %1 %2").arg(o.X).arg(o.Y);
 }
 
