@@ -13,11 +13,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QSplitter>
@@ -282,7 +282,8 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     // A stand-alone application's icon lies in its working folder, which holds its project:
     // it passes the gate judged there and is read as every picture is.
     if (RuntimeMode) {
-        const QImage icon = IconFilePicture(QDir::current().filePath(QStringLiteral("ICON.ICO")), QDir::currentPath());
+        const QImage icon =
+            IconFilePicture(QDir::current().filePath(QStringLiteral("ICON.ICO")), QDir::currentPath());
         if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
     AppFolder = exeFolder;
@@ -757,8 +758,10 @@ void MainWindow::FormClose() {
 }
 
 MainWindow::~MainWindow() {
-    // Files written from here on (settings freed below) have no window to report to.
+    // Files written and pictures read from here on (settings freed below) have no window to
+    // report to.
     SetWriteFailureHandler({});
+    SetPictureMessageHandler({});
     DesignChangeHook = nullptr;
     // The close by signal ends with its window.
     if (closeFromSignal_) EndClosingBySignal();
@@ -1527,9 +1530,8 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
                 QGuiApplication::setApplicationDisplayName(panel.Caption());
         }
         yieldToClose();
-        mainSheet_->NormalizeAllWires();
+        mainSheet_->NormalizeReadSheet();
         yieldToClose();
-        mainSheet_->SelectAll(false);
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
         if (!RuntimeMode)

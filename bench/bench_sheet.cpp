@@ -115,6 +115,22 @@ void BM_ReadSheet(benchmark::State& state) {
 // reaches the sheet's bottom edge: a reader refuses objects far beyond the sheet.
 BENCHMARK(BM_ReadSheet)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// The read as opening a project does it: then the sheet tidied as a whole.
+void BM_ReadAndTidySheet(benchmark::State& state) {
+    const QByteArray data = WrittenSheet(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto sheet = std::make_unique<TPlatine>();
+        sheet->Registry = &Registry();
+        ValueReader r(data, StreamKind::File, kFormatVersion);
+        sheet->ReadSheet(r);
+        sheet->NormalizeReadSheet();
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadAndTidySheet)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 // The same read with every object's destruction timed too: a project closed and opened again.
 void BM_ReadAndClearSheet(benchmark::State& state) {
     const QByteArray data = WrittenSheet(static_cast<int>(state.range(0)));

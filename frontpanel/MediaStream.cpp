@@ -123,6 +123,8 @@ private:
     void Fail(MediumFailure failure, int error = 0);
     // A failure of the library while opening: too late, let go, or not a medium.
     void FailOpen();
+    // Fails the medium when a video stream declares more pixels than a video may have.
+    bool FailTooLarge();
     bool Open();
     bool OpenDecoders();
     AVCodecContext* OpenDecoder(const AVStream& stream, int64_t maxPixels);
@@ -214,6 +216,22 @@ void Worker::Fail(MediumFailure failure, int error) {
     shared_->NotifyLocked();
 }
 
+bool Worker::FailTooLarge() {
+    if (shared_->cancel.load()) return false;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVCodecParameters& p = *format_->streams[i]->codecpar;
+        if (p.codec_type != AVMEDIA_TYPE_VIDEO || p.width <= 0 || p.height <= 0) continue;
+        if (int64_t(p.width) * p.height <= kMaxVideoPixels) continue;
+        {
+            const std::lock_guard lock(shared_->mutex);
+            shared_->state.VideoSize = QSize(p.width, p.height);
+        }
+        Fail(MediumFailure::VideoTooLarge);
+        return true;
+    }
+    return false;
+}
+
 void Worker::FailOpen() {
     if (shared_->cancel.load()) return;
     Fail(SteadyClock::now() > deadline_ ? MediumFailure::NotInTime : MediumFailure::NotPlayable);
@@ -287,6 +305,9 @@ bool Worker::Open() {
         FailOpen();
         return false;
     }
+    // A video declaring more pixels than a video may have is refused before anything of it is
+    // decoded; the probe's decoders would refuse its frames and leave its size unknown.
+    if (settings_.Video && FailTooLarge()) return false;
     // Every decoder the detection opens is bounded as the player's own are.
     std::vector<AVDictionary*> options(format_->nb_streams, nullptr);
     for (AVDictionary*& o : options) {

@@ -239,6 +239,11 @@ public:
     void DetachSelectedWires();
     void NormalizeSelectedWires();
     void NormalizeAllWires();
+    // A sheet just read from a stream: nothing selected and the whole wiring in normal form.
+    // A read selects every object it adds, and the normaliser leaves two selected wires as
+    // they are; so a file is tidied as a whole here, and what its wires join is settled once,
+    // never by a later edit elsewhere.
+    void NormalizeReadSheet();
     void DeleteEmptyWires();
     // Pin-change handlers hooked into every component on the sheet.
     void BeforePinChange(TIOBauteil& component);

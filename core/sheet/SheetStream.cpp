@@ -364,8 +364,8 @@ void TPlatine::ReadInnerSheet(TMakro& macro, ValueReader& reader) {
     ISheetHost headless;
     ISheetHost& host = Host ? *Host : headless;
     host.OnNeuesMakro(macro, reader, *this);
-    // An inner sheet is tidied as the main sheet is after a load, so that the pins its wires
-    // reach count as connected: instruments take an unconnected input for an unused channel.
-    // A macro nested in it was tidied as it was read.
-    if (TPlatine* inner = macro.InnerSheet()) inner->NormalizeAllWires();
+    // An inner sheet is tidied as the main sheet is after a load, so that its nets are settled
+    // and the pins its wires reach count as connected: instruments take an unconnected input
+    // for an unused channel. A macro nested in it was tidied as it was read.
+    if (TPlatine* inner = macro.InnerSheet()) inner->NormalizeReadSheet();
 }

@@ -221,11 +221,17 @@ void TPlatine::NormalizeAllWires() {
         if (auto* s = dynamic_cast<TSegment*>(object.get())) WireList.push_back(s);
     WireNormaliser n(*this, WireList);
     n.Merge();
-    // Here the dots are set before the cuts: a cut point keeps the dots its pieces had.
-    n.Dots();
     n.Split();
+    // The dots after the cuts: a wire cut where another ends on it shows its junction now, and
+    // tidying again finds nothing left to change.
+    n.Dots();
     n.MarkConnectedPins();
     ApplyNormaliser(*this, objects_, n);
+}
+
+void TPlatine::NormalizeReadSheet() {
+    SelectAll(false);
+    NormalizeAllWires();
 }
 
 void TPlatine::DeleteEmptyWires() {

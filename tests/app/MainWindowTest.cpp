@@ -23,14 +23,18 @@
 #include "app/KeptCopies.h"
 #include "app/ProjectFiles.h"
 #include "app/SignalClose.h"
+#include "components/digital/Gates.h"
 #include "core/model/GrundBT.h"
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
+#include "core/sheet/ProbeComponent.h"
 #include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Picture.h"
 #include "platform/AppPaths.h"
 #include "platform/CloseBySignal.h"
+#include "support/SheetNets.h"
 #include "support/ShortWrites.h"
 
 namespace {
@@ -105,6 +109,24 @@ TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
     EXPECT_EQ(back.ReadString("HAUPTFENSTER", "MAX", {}), "0");
     EXPECT_EQ(back.ReadString("DIRECTORIES", "PROJECTS", {}), folder.path() + u'/');
     EXPECT_EQ(back.ReadString("History", "D1", {}), "/p/old.prj");
+}
+
+// What the window set up for the whole program goes with it: a picture that cannot be shown
+// after the window is gone (a panel torn down later, the next window's start) is told in the log,
+// not to the window that was.
+TEST_F(AppTest, APictureToldAfterTheWindowIsGoneGoesToTheLog) {
+    Start("zenvarit40", {}, FakeLinks(log));
+    window.reset();
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    ReportUnreadablePicture(Path("gone.bmp"), QStringLiteral("damaged"));
+    qInstallMessageHandler(before);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(
+        QStringLiteral("Das Bild \"%1\" kann nicht angezeigt werden.").arg(Path("gone.bmp"))))
+        << logged[0].toStdString();
 }
 
 TEST_F(AppTest, RuntimeApplicationInAnEmptyFolderClosesAtOnceWritingNothing) {
@@ -308,6 +330,49 @@ TEST_F(AppTest, SaveAndOpenAgain) {
     EXPECT_EQ(errors[0], "Die Datei \"" + Path("no/such/folder/x.prj") +
                              "\" kann nicht geschrieben werden:\nDie Datei oder ihr Ordner existiert nicht.");
     EXPECT_EQ(w.CurrentFileName(), Path("Changed.prj"));
+}
+
+// A file may hold wires that are not in normal form: here the wire from A to D and the one from
+// B to C run along each other for 40 units, as the examples' wheel and counter once did.
+// Opening tidies them as a whole, so what they join is what any later edit finds: deleting an
+// unconnected component joins nothing more.
+TEST_F(AppTest, OpeningSettlesWhatTheWiresJoinAndALaterDeleteKeepsIt) {
+    MainWindow& w = Start();
+    TPlatine& sheet = w.MainSheet();
+    auto& a = CircuitBuilder::Add<TBTInverter>(sheet, {200, 200});
+    auto& b = CircuitBuilder::Add<TBTInverter>(sheet, {200, 400});
+    auto& c = CircuitBuilder::Add<TBTInverter>(sheet, {700, 200});
+    auto& d = CircuitBuilder::Add<TBTInverter>(sheet, {700, 400});
+    CircuitBuilder::Add<TBTInverter>(sheet, {200, 800});
+    const auto at = [](const TBauteilPin& p) { return QPoint(p.X, p.Y); };
+    const QPoint ao = at(a.Outputs[0]), bo = at(b.Outputs[0]), ci = at(c.Inputs[0]), di = at(d.Inputs[0]);
+    ASSERT_EQ(ao.y(), ci.y());
+    ASSERT_EQ(bo.y(), di.y());
+    for (const auto& [p, q] : std::vector<std::pair<QPoint, QPoint>>{{ao, {440, ao.y()}},
+                                                                     {{440, ao.y()}, {440, di.y()}},
+                                                                     {{440, di.y()}, di},
+                                                                     {bo, {480, bo.y()}},
+                                                                     {{480, ci.y()}, {480, bo.y()}},
+                                                                     {{480, ci.y()}, ci}})
+        CircuitBuilder::Wire(sheet, p, q);
+    const QString name = Path("Along.prj");
+    ASSERT_TRUE(w.SaveProject(name));
+
+    ASSERT_TRUE(w.OpenProject(name));
+    const sheet_nets::PinNames names = sheet_nets::NamePins(w.MainSheet());
+    const sheet_nets::Nets opened = sheet_nets::NetsOf(w.MainSheet(), names);
+    EXPECT_EQ(w.MainSheet().SelectedCount(), 0);
+    std::vector<TIOBauteil*> parts = sheet_nets::ComponentsOf(w.MainSheet());
+    ASSERT_EQ(parts.size(), 5u);
+    // The four pins the wires reach are one net now.
+    EXPECT_TRUE(opened.count({names.at(&parts[0]->Outputs[0]), names.at(&parts[1]->Outputs[0]),
+                              names.at(&parts[2]->Inputs[0]), names.at(&parts[3]->Inputs[0])}));
+    sheet_nets::Nets kept = opened;
+    kept.erase({names.at(&parts[4]->Inputs[0])});
+    kept.erase({names.at(&parts[4]->Outputs[0])});
+    w.MainSheet().SelectObject(parts[4], true);
+    w.MainSheet().DeleteSelected();
+    EXPECT_EQ(sheet_nets::NetsOf(w.MainSheet(), names), kept);
 }
 
 TEST_F(AppTest, WritesThatComeUpShortKeepTheOldFilesAndSayWhy) {

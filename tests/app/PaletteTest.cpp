@@ -13,6 +13,7 @@
 #include "app/Palette.h"
 #include "core/model/Bauteil.h"
 #include "core/model/IOBauteil.h"
+#include "core/model/Segment.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/sheet/ClassRegistry.h"
@@ -180,7 +181,26 @@ TEST(PaletteLibrary, EveryCategoryLibraryIsAWholeLibraryFile) {
         ImportingFlag = false;
         QStringList read;
         for (const auto& o : sheet.Objects())
-            if (dynamic_cast<const TIOBauteil*>(o.get())) read.append(QString::fromLatin1(o->ClassName()));
+            if (auto* c = dynamic_cast<TIOBauteil*>(o.get())) {
+                read.append(QString::fromLatin1(o->ClassName()));
+                // Placed on the grid, as the palette places it, every pin lies on the grid too,
+                // mirrored or not, and its stub lies on it: a wire drawn to it connects.
+                for (const bool mirrored : {false, true}) {
+                    c->SetMirrored(mirrored);
+                    for (const auto* pins : {&c->Inputs, &c->Outputs})
+                        for (const TBauteilPin& pin : *pins) {
+                            const QPoint at(pin.X - c->X, pin.Y - c->Y);
+                            EXPECT_TRUE(at.x() % sheet.SheetGrid == 0 && at.y() % sheet.SheetGrid == 0)
+                                << o->ClassName() << (mirrored ? " mirrored" : "") << " pin "
+                                << pin.Name().toStdString() << " at " << at.x() << "," << at.y();
+                        }
+                }
+                c->SetMirrored(false);
+                for (const auto* pins : {&c->Inputs, &c->Outputs})
+                    for (const TBauteilPin& pin : *pins)
+                        EXPECT_TRUE(pin.Stub && pin.Stub->StartPoint == QPoint(pin.X, pin.Y))
+                            << o->ClassName() << " pin " << pin.Name().toStdString();
+            }
         EXPECT_EQ(read, built);
         ASSERT_NO_THROW(panel->ReadProjectParts(reader));
         EXPECT_TRUE(reader.AtEnd()) << reader.BytesLeft() << " bytes left";

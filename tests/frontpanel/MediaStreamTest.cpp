@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/services/Language.h"
+#include "core/stream/PictureBudget.h"
 #include "frontpanel/MediaStream.h"
 #include "platform/FileIO.h"
 #include "support/ComponentBench.h"
@@ -172,6 +173,57 @@ TEST(MediaStream, AVideoShowsThePictureAtItsMiddleAndPlaysOnInItsTime) {
     EXPECT_TRUE(WaitFor([&] { return colourNow().blue() > 200; }, 10000));
     EXPECT_TRUE(WaitFor([&] { return !stream.Snapshot().Playing && stream.PositionMs() > 900; }, 10000))
         << stream.PositionMs();
+}
+
+// A video's frames are bounded before the first is decoded: a video of more pixels than a
+// video may have is refused, and one whose frames find no room beside the pictures already held
+// is not played until there is room again.
+TEST(MediaStream, AVideoIsRefusedBeyondItsSizeOrThePicturesBudget) {
+    const DeadlineScope deadline(3000);
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.avi"));
+    const QString small = dir.filePath(QStringLiteral("small.avi"));
+    // One pixel row and column beyond the largest a video may have, each way.
+    ASSERT_TRUE(WriteColourVideo(large, {QColor(Qt::red)}, QSize(3856, 2176), 1));
+    ASSERT_TRUE(WriteColourVideo(small, {QColor(Qt::red)}, QSize(64, 48), 1));
+    const qint64 savedBudget = SetPictureBudget(qint64(64) << 20);
+    struct Row {
+        const char* what;
+        const QString& file;
+        qint64 heldBeside;  // bytes of the budget other pictures hold meanwhile
+        MediumFailure failure;
+    };
+    const qint64 budget = PictureBudget();
+    const Row rows[] = {
+        {"a video within its size and the budget", small, 0, MediumFailure::None},
+        {"a video of more pixels than a video may have", large, 0, MediumFailure::VideoTooLarge},
+        {"a small video beside pictures that fill the budget", small, budget - 1024, MediumFailure::OverBudget},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The stream of the row before gives its frames back from its own thread.
+        ASSERT_TRUE(WaitFor([] { return PictureBytesInUse() == 0; }, 10000)) << PictureBytesInUse();
+        PictureReservation held;
+        if (r.heldBeside) {
+            ASSERT_TRUE(held.Take(r.heldBeside));
+        }
+        MediumStream stream(MediumSettings(r.file, dir.path()), [] {});
+        const MediumStream::State state = Settled(stream);
+        EXPECT_EQ(state.Failure, r.failure);
+        EXPECT_EQ(state.Ready, r.failure == MediumFailure::None);
+        if (r.failure == MediumFailure::VideoTooLarge) {
+            EXPECT_EQ(state.VideoSize, QSize(3856, 2176));
+            // Refused before anything of it is held.
+            EXPECT_EQ(PictureBytesInUse(), 0);
+        }
+        if (r.failure == MediumFailure::None) {
+            EXPECT_GT(PictureBytesInUse(), 0);
+        }
+    }
+    // The streams gave their frames back and their threads ended.
+    EXPECT_TRUE(WaitFor([] { return PictureBytesInUse() == 0 && MediumStream::RunningThreads() == 0; }, 10000))
+        << PictureBytesInUse();
+    SetPictureBudget(savedBudget);
 }
 
 TEST(MediaStream, ASoundPlaysFromWhereItStandsStopsThereAndEndsAtItsEnd) {

@@ -19,6 +19,7 @@
 #include "frontpanel/Frontplatte.h"
 #include "frontpanel/PanelLink.h"
 #include "support/ComponentBench.h"
+#include "support/SheetNets.h"
 
 inline QString ExampleFolder() {
     return QDir(QStringLiteral(ZEN_TEST_DATA)).absoluteFilePath(QStringLiteral("../../resources/Beispiele"));
@@ -82,9 +83,15 @@ inline QByteArray ExampleProjectBytes(const std::function<void(TPlatine&)>& buil
     LanguageScope german(0);
     TPlatine sheet;
     build(sheet);
-    // As the editor leaves wires it has drawn: merged, split and with their junction dots, so
-    // that opening and saving an example gives the same bytes.
-    sheet.NormalizeAllWires();
+    // As the editor leaves wires it has drawn, and as opening tidies every sheet: merged,
+    // split and with their junction dots, so that opening and saving an example gives the same
+    // bytes. Tidying joins no nets the drawing kept apart: no wire runs along or ends on a wire
+    // of another net, or runs over a pin it does not end at.
+    const sheet_nets::Nets drawn = sheet_nets::NetsOf(sheet);
+    std::vector<TPlatine*> sheets;
+    sheet_nets::CollectSheets(sheet, sheets);
+    for (TPlatine* s : sheets) s->NormalizeReadSheet();
+    EXPECT_EQ(sheet_nets::NetsOf(sheet), drawn) << "tidying the drawn wires joined nets";
     ValueWriter w(StreamKind::File);
     WriteProjectHeader(w, false);
     sheet.WriteSheet(w, false);
@@ -124,7 +131,7 @@ inline void LoadExample(const QString& file, TPlatine& sheet, const QString& fol
     sheet.ReadSheet(reader);
     CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
     EXPECT_TRUE(reader.AtEnd());
-    sheet.NormalizeAllWires();
+    sheet.NormalizeReadSheet();
 }
 
 template <class T>

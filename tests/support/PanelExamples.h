@@ -18,6 +18,7 @@
 #include "frontpanel/PanelLink.h"
 #include "platform/Clock.h"
 #include "support/Examples.h"
+#include "support/SheetNets.h"
 
 // The front-panel element of `component`, of class E.
 template <class E>
@@ -74,7 +75,10 @@ protected:
         part.WriteSheet(sheetPart, false);
         ValueReader reader(sheetPart.Data(), StreamKind::Memory, kFormatVersion);
         w.MainSheet().ReadSheet(reader);
-        w.MainSheet().NormalizeAllWires();
+        // Tidied as opening tidies it, which joins no nets the drawing kept apart.
+        w.MainSheet().NormalizeReadSheet();
+        EXPECT_EQ(sheet_nets::NetsOf(w.MainSheet()), sheet_nets::NetsOf(part))
+            << "tidying the drawn wires joined nets";
         // "Letzte Einstellung merken" stays off, as the files have always held it, unless `dress`
         // turns it on; a new project in the editor starts with it on.
         static_cast<PanelLink&>(w.FrontPanel()).Window().Options.AutoSave = false;

@@ -219,7 +219,7 @@ TEST(WholeProgramFixtures, AreWhatTheGeneratorWritesAndOpenAndSaveUnchanged) {
             reader.Seek(header.Position());
             sheet.Registry = &ProgramRegistry();
             sheet.ReadSheet(reader);
-            sheet.NormalizeAllWires();
+            sheet.NormalizeReadSheet();
         });
         EXPECT_EQ(saved, bytes);
     }

@@ -460,8 +460,10 @@ void BuildOperatorExample(TPlatine& sheet) {
 
     TBTRaendel& wheel = CircuitBuilder::Add<TBTRaendel>(sheet, QPoint(200, 1500));
     TBTCNT4& counter = CircuitBuilder::Add<TBTCNT4>(sheet, QPoint(700, 1500));
-    Connect(sheet, wheel.Outputs[0], counter.Inputs[TCounter::kClock], 440);
-    Connect(sheet, wheel.Outputs[1], counter.Inputs[TCounter::kUpDown], 480);
+    // The clock goes up to the counter's clock input, level with the wheel's U/D output: its
+    // corner lies beyond that of U/D, which goes down, so that neither runs along the other.
+    Connect(sheet, wheel.Outputs[0], counter.Inputs[TCounter::kClock], 480);
+    Connect(sheet, wheel.Outputs[1], counter.Inputs[TCounter::kUpDown], 440);
     // LED k shows "Qk"; output 4 is "Q0", the top one.
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1300, 1380 + 120 * k));
@@ -471,9 +473,14 @@ void BuildOperatorExample(TPlatine& sheet) {
 
     TBTJoyst& joystick = CircuitBuilder::Add<TBTJoyst>(sheet, QPoint(200, 2100));
     TBTRGB_LED& rgb = CircuitBuilder::Add<TBTRGB_LED>(sheet, QPoint(700, 2100));
+    // X goes up to R and MOV down to B: two wires that change places cannot both keep to the
+    // pins' rows without running along each other, so MOV goes round below the symbols.
     Connect(sheet, joystick.Outputs[0], rgb.Inputs[0], 440);
     Connect(sheet, joystick.Outputs[1], rgb.Inputs[1], 480);
-    Connect(sheet, joystick.Outputs[2], rgb.Inputs[2], 520);
+    const QPoint mov = At(joystick.Outputs[2]), blue = At(rgb.Inputs[2]);
+    const int below = joystick.BodyRect.bottom() + 40;
+    Route(sheet,
+          {mov, QPoint(400, mov.y()), QPoint(400, below), QPoint(600, below), QPoint(600, blue.y()), blue});
 }
 
 void SetHotkey(TFP_Element& element, int index, char key, int action) {
@@ -683,6 +690,14 @@ TEST_F(PanelExample, OperatorElementsDriveTheirCircuits) {
     EXPECT_EQ(counter.Count, 1);
     EXPECT_EQ(lit(8, 4), QStringLiteral("0001"));
     EXPECT_EQ(rgb.RGBFarbe(), TColor(0x00FFFF)) << "X and Y at full, not held";
+    // The wheel turned back counts down: its clock and U/D reach the counter apart.
+    wheel.StepUp();
+    ASSERT_TRUE(Settle(sheet, 30));
+    EXPECT_EQ(lit(8, 4), QStringLiteral("0010"));
+    wheel.StepDown();
+    ASSERT_TRUE(Settle(sheet, 30));
+    EXPECT_EQ(counter.Count, 1);
+    EXPECT_EQ(lit(8, 4), QStringLiteral("0001"));
     // Held with the mouse: blue joins.
     QWidget* knob = joystick.Knob();
     QTest::mousePress(knob, Qt::LeftButton, {}, knob->rect().center());
@@ -1753,7 +1768,7 @@ void BuildTimers(TPlatine& sheet) {
     TBTNumDisplay& hz = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(1100, 400));
     TBTMonoFlop& mf = CircuitBuilder::Add<TBTMonoFlop>(sheet, QPoint(700, 700));
     mf.Duration = 0.2L;
-    TBTLed& pulse = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 750));
+    TBTLed& pulse = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 760));
     const QPoint out = At(clock.Outputs[0]), branch(500, out.y());
     Route(sheet, {out, branch});
     Route(sheet, {branch, QPoint(500, At(blink.Inputs[0]).y()), At(blink.Inputs[0])});

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "core/model/Makro.h"
+#include "core/model/Segment.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/ScriptedHost.h"
@@ -207,6 +208,42 @@ TEST(MacroRecord, ANestedMacroReadsBackAsItWasWritten) {
         EXPECT_EQ(nested->InnerSheet()->TopSheet, &read);
         EXPECT_EQ(nested->InnerSheet()->ParentSheet, &inside);
         EXPECT_FALSE(nested->InnerSheet()->Visible);
+    }
+}
+
+// Inner sheets are read as files are opened: their wiring tidied as a whole, at every depth.
+TEST(MacroRecord, EveryInnerSheetReadIsTidiedAsAWhole) {
+    TPlatine top;
+    auto outer = CB::AddMacro(top, 1, {}, QStringLiteral("Outer"));
+    auto inner = CB::AddMacro(*outer.Inner, 1, {2000, 0}, QStringLiteral("Inner"));
+    // Two wires of each inner sheet run along each other, as a file may hold them.
+    for (TPlatine* sheet : {outer.Inner, inner.Inner}) {
+        CB::Wire(*sheet, QPoint(0, 1000), QPoint(100, 1000));
+        CB::Wire(*sheet, QPoint(50, 1000), QPoint(150, 1000));
+    }
+    const QByteArray bytes = Write(top, StreamKind::File);
+
+    TPlatine read;
+    read.Registry = &Registry();
+    ValueReader r(bytes, StreamKind::File, kFormatVersion);
+    read.ReadSheet(r);
+    std::vector<TPlatine*> sheets;
+    for (TPlatine* sheet = &read;;) {
+        TMakro* macro = nullptr;
+        for (const auto& o : sheet->Objects())
+            if (auto* m = dynamic_cast<TMakro*>(o.get())) macro = m;
+        if (!macro) break;
+        sheet = macro->InnerSheet();
+        sheets.push_back(sheet);
+    }
+    ASSERT_EQ(sheets.size(), 2u);
+    for (TPlatine* sheet : sheets) {
+        std::vector<std::pair<QPoint, QPoint>> wires;
+        for (const auto& o : sheet->Objects())
+            if (auto* s = dynamic_cast<const TSegment*>(o.get()); s && !s->IsStub())
+                wires.emplace_back(s->StartPoint, s->EndPoint);
+        EXPECT_EQ(wires, (std::vector<std::pair<QPoint, QPoint>>{{QPoint(0, 1000), QPoint(150, 1000)}}));
+        EXPECT_EQ(sheet->SelectedCount(), 0);
     }
 }
 

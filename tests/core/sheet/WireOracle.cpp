@@ -198,8 +198,8 @@ void NormalizeAllWires(TPlatine& sheet) {
     for (const auto& object : sheet.Objects())
         if (auto* s = dynamic_cast<TSegment*>(object.get())) sheet.WireList.push_back(s);
     Merge(sheet);
-    Dots(sheet);
     Split(sheet);
+    Dots(sheet);
     MarkConnectedPins(sheet);
     sheet.WireList.clear();
 }

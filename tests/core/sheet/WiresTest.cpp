@@ -10,8 +10,11 @@
 #include "core/model/Segment.h"
 #include "core/model/TestComponents.h"
 #include "core/model/Text.h"
+#include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/ProbeComponent.h"
 #include "core/sheet/WireOracle.h"
+#include "core/stream/ValueStream.h"
 
 namespace {
 
@@ -116,6 +119,40 @@ TEST(WireEdits, DrawnWiresTakeTheNormalForm) {
         for (const auto& [a, b] : c.drawn) sheet.AddWire(a, b);
         EXPECT_EQ(Wires(sheet), c.expected);
         EXPECT_TRUE(sheet.WireList.empty());
+    }
+}
+
+// A file holds wires as they were saved, in normal form or not; opening tidies the sheet it
+// read, where every object stands selected, as a whole.
+TEST(WireEdits, ASheetReadIsTidiedAsAWholeAndTidyingAgainChangesNothing) {
+    ClassRegistry registry;
+    registerCoreClasses(registry);
+    const WireEditCase cases[] = {
+        {"overlapping", {{{0, 0}, {100, 0}}, {{50, 0}, {150, 0}}}, {{0, 0, 150, 0}}},
+        {"end to end", {{{0, 0}, {100, 0}}, {{100, 0}, {200, 0}}}, {{0, 0, 200, 0}}},
+        {"end inside a wire: split with a dot",
+         {{{0, 0}, {200, 0}}, {{100, 0}, {100, 100}}},
+         {{0, 0, 100, 0, false, true}, {100, 0, 100, 100, true, false}, {100, 0, 200, 0, true, false}}},
+        {"crossing without an end: no contact",
+         {{{0, 0}, {200, 0}}, {{100, -100}, {100, 100}}},
+         {{0, 0, 200, 0}, {100, -100, 100, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlatine saved;
+        // As a file holds them: appended as they stand, not tidied.
+        for (const auto& [a, b] : c.drawn) CircuitBuilder::Wire(saved, a, b);
+        ValueWriter w(StreamKind::Memory);
+        saved.WriteSheet(w, false);
+        TPlatine sheet;
+        sheet.Registry = &registry;
+        ValueReader r(w.Data(), StreamKind::Memory, kFormatVersion);
+        sheet.ReadSheet(r);
+        sheet.NormalizeReadSheet();
+        EXPECT_EQ(Wires(sheet), c.expected);
+        EXPECT_EQ(sheet.SelectedCount(), 0);
+        sheet.NormalizeAllWires();
+        EXPECT_EQ(Wires(sheet), c.expected) << "tidied again";
     }
 }
 
@@ -396,7 +433,7 @@ struct SheetPair {
 
 }  // namespace
 
-TEST(WireNormaliser, NormalizeAllMatchesThePairWalk) {
+TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         SheetPair s;
@@ -404,7 +441,11 @@ TEST(WireNormaliser, NormalizeAllMatchesThePairWalk) {
         s.fast.NormalizeAllWires();
         wire_oracle::NormalizeAllWires(s.plain);
         s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain));
+        const std::vector<Row> once = Snapshot(s.fast);
+        ASSERT_EQ(once, Snapshot(s.plain));
+        s.fast.NormalizeAllWires();
+        s.Retag();
+        ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
     }
 }
 

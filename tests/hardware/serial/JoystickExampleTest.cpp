@@ -40,9 +40,11 @@ void BuildJoystickExample(TPlatine& sheet) {
     bits.Minimum = 0.0L;
     bits.Maximum = 15.0L;
     ConnectVia(sheet, PinNamed(gamePad.Outputs, "BTN"), bits.Inputs[0], 500);
+    // Every wire but the first goes down, the higher it starts the further right its corner, so
+    // that none runs along another.
     for (int k = 0; k < 4; ++k) {
         TBTLed& led = CircuitBuilder::Add<TBTLed>(sheet, QPoint(1100, 900 + 120 * k));
-        ConnectVia(sheet, bits.Outputs[size_t(3 - k)], led.Inputs[0], 950 + 30 * k);
+        ConnectVia(sheet, bits.Outputs[size_t(3 - k)], led.Inputs[0], 1070 - 30 * k);
     }
 }
 
