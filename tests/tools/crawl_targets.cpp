@@ -75,10 +75,12 @@
 #include <QToolButton>
 #include <QTabBar>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 
 #include "app/MacroFiles.h"
 #include "app/MainWindow.h"
@@ -216,13 +218,36 @@ QString Identity(const TBauteil& o) {
     return QStringLiteral("label %1 %2").arg(o.X).arg(o.Y);
 }
 
-// An element in words for the log: its class and the component it belongs to.
-QString DescribeElement(TPlatine& sheet, const TFP_Element* e) {
-    QString owner;
+// The name the element `e` of a component has once the crawl has cut the component `cut`: the
+// program numbers a class's components again in the sheet's order when one of them goes, so
+// the element of a later one of that class then carries the number before. The rows that
+// follow the cut find the element by this name. An element of no component keeps its own.
+QString NameAfterCut(TPlatine& sheet, const TFP_Element* e, const TBauteil* cut) {
+    const TIOBauteil* owner = nullptr;
     for (const auto& o : sheet.Objects())
-        if (const auto* c = dynamic_cast<const TIOBauteil*>(o.get()); c && c->FrontElement == e)
-            owner = QStringLiteral(" of %1%2").arg(c->DesignatorPrefix.str()).arg(c->Number);
-    return QLatin1String(e->metaObject()->className()) + owner;
+        if (const auto* c = dynamic_cast<const TIOBauteil*>(o.get()); c && c->FrontElement == e) owner = c;
+    if (!owner) return e->ElementName;
+    int n = owner->Number;
+    if (cut && cut != owner && typeid(*cut) == typeid(*owner)) {
+        n = 0;
+        for (const auto& o : sheet.Objects()) {
+            if (o.get() == cut || typeid(*o) != typeid(*owner) || !dynamic_cast<const TIOBauteil*>(o.get())) continue;
+            ++n;
+            if (o.get() == owner) break;
+        }
+    }
+    return owner->DesignatorPrefix.str() + QString::number(n);
+}
+
+// An element in words for the log: its class and the component it belongs to, by the name it
+// has once `cut` is cut.
+QString DescribeElement(TPlatine& sheet, const TFP_Element* e, const TBauteil* cut = nullptr) {
+    const bool owned = std::any_of(sheet.Objects().begin(), sheet.Objects().end(), [e](const auto& o) {
+        const auto* c = dynamic_cast<const TIOBauteil*>(o.get());
+        return c && c->FrontElement == e;
+    });
+    return QLatin1String(e->metaObject()->className()) +
+           (owned ? QStringLiteral(" of ") + NameAfterCut(sheet, e, cut) : QString());
 }
 
 int SelectedCount(const TPlatine& sheet) {
@@ -478,8 +503,8 @@ TFP_Element* PrintElementTarget(TPlatine& sheet, TFrontplatte& panel, const TBau
         if (!e->isVisible() || TDesign::IsDecor(e) || (owner && owner->FrontElement == e)) continue;
         if (!Reaches(panel, *design, e, e->mapTo(&panel, e->rect().center()))) continue;
         PrintElementPopup(panel, *design, e, QStringLiteral("element"));
-        std::printf("object element %s\n", qPrintable(DescribeElement(sheet, e)));
-        std::printf("identity element %s %s\n", e->metaObject()->className(), qPrintable(e->ElementName));
+        std::printf("object element %s\n", qPrintable(DescribeElement(sheet, e, cut)));
+        std::printf("identity element %s %s\n", e->metaObject()->className(), qPrintable(NameAfterCut(sheet, e, cut)));
         PrintTitle(QStringLiteral("element"), [e] { e->ShowProperties(); });
         std::printf("page element %d\n", e->FrontplattenNR + 1);
         return e;
@@ -849,8 +874,8 @@ int main(int argc, char** argv) {
                                                                  mover->FrontElement->mapTo(&panel, mover->FrontElement->rect().center()))) {
         TFP_Element* e = mover->FrontElement;
         Print("target", QStringLiteral("mover"), e->mapTo(&panel, e->rect().center()));
-        std::printf("object mover %s\n", qPrintable(DescribeElement(sheet, e)));
-        std::printf("identity mover %s %s\n", e->metaObject()->className(), qPrintable(e->ElementName));
+        std::printf("object mover %s\n", qPrintable(DescribeElement(sheet, e, cut)));
+        std::printf("identity mover %s %s\n", e->metaObject()->className(), qPrintable(NameAfterCut(sheet, e, cut)));
     }
     PrintDecorTarget(panel);
     // The pages the crawl's rows add, added as they add them, and measured with them.
