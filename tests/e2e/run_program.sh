@@ -1934,11 +1934,15 @@ crawl_once() {
         [ -z "$crawl_stuck" ] && [ -z "$crawl_greyed_now" ] && kill -0 "$pid" 2>/dev/null; then
         # The drop place: a click there drops what hangs at the pointer, each drop a little
         # beside the last, so that a wire dropped is not laid on one dropped before (the two
-        # would become one).
-        local seen=("${crawl_seen[@]}") dx dy
+        # would become one): six steps down to the right, then six down to the left, so that
+        # the second six lie on none of the first (a wire through the middle of a block
+        # dropped later takes the click meant for the block).
+        local seen=("${crawl_seen[@]}") dx dy step side=1
         read -r dx dy <<<"${crawl_place[target drop]}"
-        crawl_drops=$(((${crawl_drops:-0} + 1) % 6))
-        crawl_drop_at="$((dx + 12 * crawl_drops)) $((dy + 12 * crawl_drops))"
+        crawl_drops=$(((${crawl_drops:-0} + 1) % 12))
+        step=$((crawl_drops % 6))
+        ((crawl_drops < 6)) || side=-1
+        crawl_drop_at="$((dx + side * 12 * step)) $((dy + 12 * step))"
         crawl_look "$main" $crawl_drop_at 1
         crawl_settle "the click that drops what $what left hanging"
         crawl_seen=("${seen[@]}" "a click on the drop place dropped what hung at the pointer")
