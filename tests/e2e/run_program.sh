@@ -743,8 +743,9 @@ double_click_for_window() {
 #   @hangs                      the sheet waits for a label's place: a right click beside it
 #                               ends that
 #   @drops                      what the command pastes hangs at the pointer: a click on a free
-#                               place of the sheet (the drop place, not the background's) drops
-#                               it there, selected
+#                               place of the sheet (the drop place, not the background's; for a
+#                               popup row on an object, the place measured for copies of its
+#                               kind) drops it there, selected
 #   @full                       tried on the examples crawled in full only (the same command
 #                               on a component, or in a menu, is tried on every example)
 # Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
@@ -1937,11 +1938,16 @@ crawl_once() {
         # would become one): six steps down to the right, then six down to the left, so that
         # the second six lie on none of the first (a wire through the middle of a block
         # dropped later takes the click meant for the block).
-        local seen=("${crawl_seen[@]}") dx dy step side=1
-        read -r dx dy <<<"${crawl_place[target drop]}"
-        crawl_drops=$(((${crawl_drops:-0} + 1) % 12))
-        step=$((crawl_drops % 6))
-        ((crawl_drops < 6)) || side=-1
+        # A popup row on an object drops its copies at the place measured for that kind of
+        # object, where they cover neither the example nor the copies of another kind; the
+        # others (the background's, the toolbar's and the menu's pastes) at the drop place.
+        local seen=("${crawl_seen[@]}") dx dy step side=1 place=drop n
+        [ "$kind" = popup ] && [ -n "${crawl_place[target drop-$a]:-}" ] && place=drop-$a
+        read -r dx dy <<<"${crawl_place[target $place]}"
+        n=$(((${crawl_drops[$place]:-0} + 1) % 12))
+        crawl_drops[$place]=$n
+        step=$((n % 6))
+        ((n < 6)) || side=-1
         crawl_drop_at="$((dx + side * 12 * step)) $((dy + 12 * step))"
         crawl_look "$main" $crawl_drop_at 1
         crawl_settle "the click that drops what $what left hanging"
@@ -5746,6 +5752,7 @@ crawl)
     *) crawl_full="" ;;
     esac
     crawl_started=$(date +%s)
+    declare -gA crawl_drops=()
     crawl_pass "$example" edit
     # The run is tried on the example as dressed, in a program folder that keeps no edits of the
     # first pass: with a told copy in its note a run would keep its own in a numbered copy, and

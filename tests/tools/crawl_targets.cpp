@@ -12,7 +12,8 @@
 //                            hardware component), wire, label, background or macro; on the
 //                            panel window, element; a project without one prints none
 //                            (drop: a second free place of the sheet, where what a paste hangs
-//                            at the pointer is dropped)
+//                            at the pointer is dropped; drop-KIND: one for the copies of the
+//                            object of the kind that its popup's rows paste)
 //   object KIND TEXT         which object the target of KIND is, in words for the log
 //   double WHERE-N X Y       where a double click picks the N-th component of the main sheet
 //                            (WHERE is sheet, main window) or element of the front panel
@@ -81,6 +82,8 @@
 #include <functional>
 #include <optional>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "app/MacroFiles.h"
 #include "app/MainWindow.h"
@@ -267,7 +270,7 @@ QRect ShownPart(MainWindow& window) {
 // every object and of `avoid` by `margin`; none when there is no such place. With `beyondView` a
 // sheet whose shown part is full gives a place below everything on it.
 std::optional<QPoint> FreePlace(MainWindow& window, QSize size, int margin, bool beyondView = false,
-                                QRect avoid = QRect()) {
+                                const std::vector<QRect>& avoid = {}) {
     TPlatine& sheet = window.MainSheet();
     const QRect shown = ShownPart(window);
     const int step = std::max(20, sheet.SheetGrid);
@@ -275,7 +278,7 @@ std::optional<QPoint> FreePlace(MainWindow& window, QSize size, int margin, bool
         for (int x = shown.left(); x + size.width() <= shown.right(); x += step) {
             const QRect place(QPoint(x, y), size);
             const QRect clear = place.adjusted(-margin, -margin, margin, margin);
-            bool free = !avoid.intersects(clear);
+            bool free = std::none_of(avoid.begin(), avoid.end(), [&clear](const QRect& r) { return r.intersects(clear); });
             for (const auto& o : sheet.Objects())
                 if (o->GetBounds().intersects(clear)) {
                     free = false;
@@ -354,8 +357,13 @@ void PrintDoubleTargets(MainWindow& window) {
 }
 
 // A free place of the sheet, where a right click selects nothing, and a second one, where what
-// the rows paste (as large as `pasted`) is dropped without covering the first.
-void PrintBackgroundTarget(MainWindow& window, QSize pasted) {
+// the rows paste (as large as `pasted`) is dropped without covering the first. Then a place of
+// its own for the copies of each object the popup rows paste (`copied`, by the kind of the
+// rows), as large as the object and the two drops a little beside each other, clear of the
+// others: on a sheet that has no room for the largest of them at one place, a copy dropped
+// where another kind's copy, or the example, lies takes the clicks meant for them.
+void PrintBackgroundTarget(MainWindow& window, QSize pasted,
+                           const std::vector<std::pair<const char*, const TBauteil*>>& copied) {
     TPlatine& sheet = window.MainSheet();
     QWidget* viewport = window.View()->viewport();
     auto* popup = window.findChild<QMenu*>(QStringLiteral("BauteilMenu"));
@@ -374,13 +382,28 @@ void PrintBackgroundTarget(MainWindow& window, QSize pasted) {
     // A second free place, where what hangs at the pointer after a paste is dropped: the
     // background's place stays free (a click there that hit a pasted copy would open the
     // component's popup, whose items lie a row lower).
-    const QRect taken(*free - QPoint(20, 20), QSize(40, 40));
+    std::vector<QRect> taken{QRect(*free - QPoint(20, 20), QSize(40, 40))};
     std::optional<QPoint> drop;
     for (const QSize size : {pasted * 2, pasted, QSize(40, 40)})
         if (!drop) drop = FreePlace(window, size, 60, false, taken);
     if (drop) {
         Print("target", QStringLiteral("drop"), viewport->mapTo(&window, sheet.SheetToDevice(*drop)));
         std::printf("object drop the free sheet at %d,%d\n", drop->x(), drop->y());
+        taken.emplace_back(*drop - QPoint(20, 20), QSize(40, 40));
+    }
+    // Two drops step 12 pixels each way (the crawl's step), either side of the middle.
+    const QPoint steps = sheet.DeviceToSheet(QPoint(48, 48)) - sheet.DeviceToSheet(QPoint(0, 0));
+    for (const auto& [kind, object] : copied) {
+        if (!object) continue;
+        const QSize size = object->GetBounds().size() + QSize(steps.x(), steps.y());
+        std::optional<QPoint> place;
+        for (const int margin : {60, 20})
+            if (!place) place = FreePlace(window, size, margin, false, taken);
+        if (!place) continue;
+        Print("target", QStringLiteral("drop-%1").arg(QLatin1String(kind)),
+              viewport->mapTo(&window, sheet.SheetToDevice(*place)));
+        std::printf("object drop-%s the free sheet at %d,%d\n", kind, place->x(), place->y());
+        taken.emplace_back(*place - QPoint(size.width() / 2, size.height() / 2), size);
     }
 }
 
@@ -844,7 +867,7 @@ int main(int argc, char** argv) {
     QSize pasted(40, 40);
     for (const TBauteil* o : {cut, wire, label, macro})
         if (o) pasted = pasted.expandedTo(o->GetBounds().size());
-    PrintBackgroundTarget(window, pasted);
+    PrintBackgroundTarget(window, pasted, {{"component", cut}, {"wire", wire}, {"label", label}, {"macro", macro}});
     PrintDoubleTargets(window);
     if (TIOBauteil* stop = Last(sheet, "TBTStop"))
         std::printf("stops a stop component, %s\n", qPrintable(Describe(*stop)));
