@@ -1846,7 +1846,9 @@ crawl_once() {
             crawl_said "$what" "nothing" "$began"
             return 0
         fi
-        pressed="a click on the ${crawl_object[$a]:-$a} at ${at/ /,}"
+        local clicked="the ${crawl_object[$a]:-$a}"
+        [ "$a" = drop ] && [ -n "${crawl_drop_at:-}" ] && clicked=$crawl_drop_what
+        pressed="a click on ${clicked} at ${at/ /,}"
         crawl_look "$window" $at 1
         ;;
     tab | tabpopup)
@@ -1949,6 +1951,7 @@ crawl_once() {
         step=$((n % 6))
         ((n < 6)) || side=-1
         crawl_drop_at="$((dx + side * 12 * step)) $((dy + 12 * step))"
+        crawl_drop_what="what the last paste dropped on ${crawl_object[$place]:-the drop place}"
         crawl_look "$main" $crawl_drop_at 1
         crawl_settle "the click that drops what $what left hanging"
         crawl_seen=("${seen[@]}" "a click on the drop place dropped what hung at the pointer")
