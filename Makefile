@@ -48,7 +48,7 @@ FUZZ_FORMULAS  ?= 100000
 FUZZ_SEED      ?= 52
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZEN_DEBUG_INFO=$(DEBUG_INFO) -DZEN_SANITIZE=ON
-	cmake --build $(FUZZ_BUILD) --target zen_walk_tests program_folder zenvarit40 crawl_targets crawl_x wm_close -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) --target zen_walk_tests program_folder zenvarit40 crawl_targets crawl_x wm_close project_facts box_texts -j $(JOBS)
 	cd $(FUZZ_BUILD) && env QT_QPA_PLATFORM=offscreen \
 	    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=0:max_allocation_size_mb=2048:hard_rss_limit_mb=4096 \
 	    UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \

@@ -387,6 +387,52 @@ TEST_F(EditorTest, ComponentPopupFollowsTheSelectionAndNamesTheComponentInItsHel
     }
 }
 
+// Each item of the component popup acts on the component right-clicked, of two on the sheet.
+TEST_F(EditorTest, ComponentPopupItemsActOnTheComponentRightClicked) {
+    struct Case {
+        const char* item;
+        // The gate clicked: the first or the second of the sheet's order.
+        int clicked;
+        // What became of it: 'm' mirrored, 'l' last of the gates, 'f' first, 'g' gone.
+        char effect;
+    };
+    for (const Case& c : {Case{"Tauschen", 1, 'm'}, Case{"NachVorn", 0, 'l'}, Case{"NachHinten", 1, 'f'},
+                          Case{"Lschen2", 0, 'g'}}) {
+        SCOPED_TRACE(c.item);
+        MainWindow& w = Open();
+        TBTAnd* gates[] = {&AddGate(Sheet(), {1000, 1000}), &AddGate(Sheet(), {3000, 1000})};
+        TBTAnd& clicked = *gates[c.clicked];
+        const TBTAnd* other = gates[1 - c.clicked];
+        auto* popup = w.findChild<QMenu*>("BauteilMenu");
+        ASSERT_TRUE(popup);
+        QTest::mouseClick(Viewport(), Qt::RightButton, {}, Pixel(clicked.BodyRect.center()));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return popup->isVisible(); }));
+        Action(c.item)->trigger();
+        popup->close();
+        const auto place = [&] {
+            std::vector<const TBauteil*> components;
+            for (const auto& o : Sheet().Objects())
+                if (dynamic_cast<TBTAnd*>(o.get())) components.push_back(o.get());
+            return components;
+        };
+        switch (c.effect) {
+            case 'm':
+                EXPECT_TRUE(clicked.Mirrored);
+                EXPECT_FALSE(other->Mirrored);
+                break;
+            case 'l':
+                EXPECT_EQ(place().back(), &clicked);
+                break;
+            case 'f':
+                EXPECT_EQ(place().front(), &clicked);
+                break;
+            case 'g':
+                EXPECT_EQ(place(), std::vector<const TBauteil*>{other});
+                break;
+        }
+    }
+}
+
 TEST_F(EditorTest, MenusEnableTheirItemsWhenTheyOpen) {
     MainWindow& w = Open();
     auto opened = [&](const char* menuName) { return Opened(menuName); };

@@ -38,6 +38,9 @@ fi
 # A case about held keys has the server repeat a held key as a keyboard does.
 if [ -z "${ZEN_E2E_INSIDE_X:-}" ]; then
     export ZEN_E2E_INSIDE_X=1
+    # The crawl puts the front panel below the editor: a taller screen shows the whole of the
+    # tallest example's panel there, its status bar's tools too.
+    [ "$case_name" = crawl ] && export ZEN_E2E_SCREEN=1280x1600x24
     case $case_name in held_key_steps_once) exec "$here/with_display.sh" --auto-repeat "$0" "$@" ;; esac
     exec "$here/with_display.sh" "$0" "$@"
 fi
@@ -691,147 +694,247 @@ double_click_for_window() {
 #   popup KIND ITEM [ITEM2]     an item of the popup that a right click on an object of the kind
 #                               opens: on the sheet a component with properties, a hardware
 #                               component, a wire, a label, a macro block or the background; on
-#                               the front panel an element; ITEM2 is an item of the submenu that
-#                               ITEM opens
-#   button NAME                 a button of the toolbar or of the tool column
+#                               the front panel an element (one of a component), a decor element
+#                               (the label the crawl added) or an instrument during a run; ITEM2
+#                               is an item of the submenu that ITEM opens (page-N: the submenu's
+#                               item of page N, page-element: of the element's page)
+#   button NAME                 a button of the editor's toolbar or of its tool column
+#   panelbutton NAME            a button of the panel window's toolbar or status bar, where the
+#                               mode the row runs in shows it
+#   key WINDOW KEYS             keys (as xdotool names them) pressed in the editor (main) or
+#                               the panel window (panel)
+#   click KIND                  a left click on the object of the kind (it selects it); mover:
+#                               the switch the crawl added to the panel, placed with room around;
+#                               drop: what the pastes dropped there
+#   tab PAGE                    a click on the tab of the page (page-N; page+N: the N-th page the
+#                               rows added; page-element: the element's page)
+#   tabpopup PAGE ITEM          that tab clicked, then an item of its popup
 #   double WHERE                a double click on every component of the sheet (WHERE is
 #                               sheet) or every element of the front panel (panel), one after
 #                               the other (on an example not crawled in full, the first of
-#                               each kind); one without properties opens nothing
+#                               each kind), or on the decor element (decor); one without
+#                               properties must open nothing, the others their own dialog
 # and may end in what the row expects beside a command that is shown, enabled and closes its
 # menu:
-#   @window                     a window opens; it is left once with Escape (Cancel) and, on
-#                               an example crawled in full, the command pressed again, once
-#                               with Return (OK)
+#   @window:TITLE               a window titled so opens (a pattern; %panel stands for the
+#                               panel's title, %title for the title of the object's own dialog);
+#                               it is left once with Escape (Cancel) and, on an example crawled
+#                               in full, the command pressed again, once with Return (OK)
 #   @asks:WHY                   a box asks a question, for the reason given; it is left with
 #                               Escape (Cancel)
-#   @greyed:WHY                 the item is greyed out here, for the reason given
 #   @box:WHY                    an error box may show, for the reason given
-#   @hangs                      what the command pastes hangs at the pointer (or the sheet waits
-#                               for a label's place): a right click beside it ends that
-#   @drops                      what the command pastes hangs at the pointer: a click beside it
-#                               drops it there, selected
+#   @says:TEXT                  the box's text, copied from it as a user copies it, holds TEXT
+#   @greyed:WHY                 the item is greyed out here, for the reason given
+#   @menu                       a menu opens (closed again with Escape)
+#   @opener:TEXT                the desktop's opener of files and addresses (a stand-in that
+#                               logs them) is handed something that holds TEXT
+#   @clipboard:image            a picture (text: a text) is put on the clipboard
+#   @saved:CHECK                the project is saved (as "Speichern" saves it) and read again;
+#                               what the row changed shows there against the last reading:
+#                               mirrored (the object's mirror flag turned), last or first (the
+#                               object's place in the sheet's order), added or removed (an
+#                               object more, the object gone), renamed:NAME (the macro block's
+#                               name), element-last and element-first (the element's place in
+#                               the stacking order), decor-added[:CLASS] and decor-removed (a
+#                               decor element more, of the class, or one fewer), pages:+1 and
+#                               pages:-1, element-page:N (the element's page: a number, last or
+#                               element, the page it started on), moved:DX,DY (the mover, G a
+#                               grid step), aligned:SIDE (the mover's edge or centre on the grid),
+#                               swapped:A,B (two pages' captions, pages as for tab)
+#   @later                      its @saved check is made with the next row's, in the project
+#                               saved once for both (the two change different objects)
+#   @type:TEXT                  in the window the row opens, TEXT replaces what the field that
+#                               has the keyboard holds, and the window is left with Return
+#   @button:NAME                a panel key: it acts only where the panel shows the button; where
+#                               it does not, it must open nothing
+#   @hangs                      the sheet waits for a label's place: a right click beside it
+#                               ends that
+#   @drops                      what the command pastes hangs at the pointer: a click on a free
+#                               place of the sheet (the drop place, not the background's; for a
+#                               popup row on an object, the place measured for copies of its
+#                               kind) drops it there, selected
 #   @full                       tried on the examples crawled in full only (the same command
 #                               on a component, or in a menu, is tried on every example)
 # Before the pass the example gets what it may lack (tests/tools/crawl_targets.cpp): a switch
-# (a component with properties and a panel element), a wire, a label and a macro block.
+# (a component with properties and a panel element), a wire, a label, a macro block and a decor
+# label on the panel, each object on a free place.
 # The order keeps each command meaningful: the file commands come while the sheet holds the
 # example, so that "Neu" and "Beenden" ask whether to save it and are cancelled; what copies
-# comes before what pastes, what deletes an object last among its rows; the macro's last row
-# opens its tab, where the toolbar and the menus follow, "Fenster" among them; the run's own
-# buttons last.
+# comes before what pastes, what deletes an object last among its rows; the panel's page rows
+# follow each other as the pages they add, and the designer's rows that add decor come after the
+# rows on the element, the decor label and the switch, whose places the new decor may cover
+# (the program puts it where it puts every new element); the macro's tab is opened, stepped through and closed
+# again before the macro block is deleted, so that "Speichern", which the saved checks press, is
+# offered again; the toolbar's rows then act on what the pastes dropped at the drop place; the
+# menu's rows that paste everything, which move every object, come after all rows on an object;
+# the run's own buttons last.
 crawl_table() {
     cat <<'EOF'
-double sheet @window
-double panel @window
-menu Datei1 ffnen2 @window
-menu Datei1 Speichernals1 @window
-menu Datei1 Beispiele1 @window
-menu Datei1 Makroimportieren1 @window
-menu Datei1 MakroSpeichern1 @window
-menu Datei1 Drucken1 @window
-menu Datei1 Compilieren1
+double sheet @window:%title
+double panel @window:%title
+menu Datei1 ffnen2 @window:Öffnen
+menu Datei1 Speichernals1 @window:Projekt speichern
+menu Datei1 Beispiele1 @window:Öffnen
+menu Datei1 Makroimportieren1 @window:Öffnen
+menu Datei1 MakroSpeichern1 @window:Als Makro speichern*
+menu Datei1 Drucken1 @window:PDF
+menu Datei1 Compilieren1 @window:Compiler
 menu Datei1 Speichern1
-menu Datei1 History1 @asks:the example was edited; opening it again asks whether to save it
-popup component Eigenschaften @window
-popup component Hilfe2
-popup hardware WeitereInformationen1
-popup component Tauschen
-popup label Eigenschaften @window
-popup macro Eigenschaften @window
-popup macro Hilfe2
-popup macro Tauschen
-menu Datei1 DateiNeu @asks:the example was edited; a new project asks whether to save it
-menu Datei1 Beenden1 @asks:the example was edited; the end asks whether to save it
+menu Datei1 History1 @asks:the example was edited; opening it again asks whether to save it @says:*aktuelle Schaltung speichern*
+menu Datei1 History2 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern*
+menu Datei1 History3 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern* @full
+menu Datei1 History4 @asks:the example was edited; opening another project asks whether to save it @says:*aktuelle Schaltung speichern* @full
+popup component Eigenschaften @window:%title
+popup component Hilfe2 @opener:Zenvarit40.CHM
+popup hardware WeitereInformationen1 @window:*
+popup component Tauschen @saved:mirrored @later
+popup label Eigenschaften @window:%title
+popup macro Eigenschaften @window:%title
+popup macro Hilfe2 @opener:Zenvarit40.CHM
+popup macro Tauschen @saved:mirrored @later
+popup macro Eigenschaften @window:%title @type:Kurz @saved:renamed:Kurz
+menu Datei1 DateiNeu @asks:the example was edited; a new project asks whether to save it @says:*aktuelle Schaltung speichern*
+menu Datei1 Beenden1 @asks:the example was edited; the end asks whether to save it @says:*aktuelle Schaltung speichern*
 popup component Kopieren2
-popup component NachVorn
-popup component NachHinten
-popup component Duplizieren2 @hangs
-popup component Einfgen2 @hangs
+popup component NachVorn @saved:last
+popup component NachHinten @saved:first
+popup component Duplizieren2 @drops @saved:added
+popup component Einfgen2 @drops @saved:added
 popup wire Kopieren2 @full
-popup wire NachVorn @full
-popup wire NachHinten @full
-popup wire Duplizieren2 @hangs @full
-popup wire Einfgen2 @hangs @full
+popup wire NachVorn @saved:last @full
+popup wire NachHinten @saved:first @full
+popup wire Duplizieren2 @drops @saved:added @full
+popup wire Einfgen2 @drops @saved:added @full
 popup label Kopieren2 @full
-popup label NachVorn @full
-popup label NachHinten @full
-popup label Duplizieren2 @hangs @full
-popup label Einfgen2 @hangs @full
-popup wire Lschen2
-popup label Ausschneiden2
-popup component Ausschneiden2
-popup background Einfgen2 @hangs
-popup element Eigenschaften... @window
-popup element Rahmen_&_Hintergrund... @window
-popup element Nach_vorne_holen
-popup element Nach_hinten_setzen
-popup element Neuer_Text
-popup element Neue_Fläche
-popup element Neuer_Rahmen
-popup element Neue_Bitmap
-popup element Neue_Skale
+popup label NachVorn @saved:last @full
+popup label NachHinten @saved:first @full
+popup label Duplizieren2 @drops @saved:added @full
+popup label Einfgen2 @drops @saved:added @full
+popup wire Lschen2 @saved:removed
+popup label Ausschneiden2 @saved:removed
+popup component Ausschneiden2 @saved:removed
+popup background Einfgen2 @drops @saved:added
+popup element Eigenschaften... @window:%title
+popup element Rahmen_&_Hintergrund... @window:Rahmen & Hintergrund*
+popup element Nach_vorne_holen @saved:element-last
+popup element Nach_hinten_setzen @saved:element-first
 popup element Löschen @greyed:the element belongs to a component, only decor is deleted here
 popup element Duplizieren @greyed:the element belongs to a component, only decor is duplicated here
-popup element NEUEFP
-popup element FPLSUB Neue_Frontplatte_hinzufügen
-menu Frontplatte1 Eigenschaften1 @window
-menu Frontplatte1 NeueFrontplatteerzeugen1
-menu Frontplatte1 Lschen3
+popup decor Eigenschaften... @window:%title
+double decor @window:%title
+popup decor Rahmen_&_Hintergrund... @window:Rahmen & Hintergrund*
+popup decor Duplizieren @saved:decor-added
+popup decor Löschen @saved:decor-removed
+popup element NEUEFP @saved:pages:+1
+tab page-element
+popup element FPLSUB Neue_Frontplatte_hinzufügen @saved:element-page:last
+popup element FPLSUB page-element @saved:element-page:element
+tabpopup page+1 Nach_rechts_setzen @saved:swapped:+1,+2
+tabpopup page+2 Nach_links_setzen @saved:swapped:+1,+2
+tabpopup page+2 Neue_Frontplatte_hinzufügen @saved:pages:+1
+tabpopup page+3 Frontplatte_löschen @saved:pages:-1
+tabpopup page-element Frontplatte_löschen @window:Frontplatte löschen @says:*nur leere Frontplatten*
+tabpopup page-element Eigenschaften... @window:%panel
+click mover
+panelbutton SB_Right @saved:moved:G,0
+key panel Down @saved:moved:0,G
+key panel ctrl+Up @saved:moved:0,-1
+panelbutton SB_Left @saved:moved:-G,0 @full
+panelbutton SB_Up @saved:moved:0,-G @full
+panelbutton SB_R32 @full
+panelbutton SB_Down @saved:moved:0,32 @full
+panelbutton SB_R16 @full
+panelbutton SB_Raster @full
+panelbutton SB_Right @saved:moved:1,0 @full
+panelbutton SB_Raster @full
+panelbutton ar_Links_Btn @saved:aligned:left
+panelbutton ar_Oben_Btn @saved:aligned:top
+panelbutton ar_Rechts_Btn @saved:aligned:right @full
+panelbutton ar_Unten_Btn @saved:aligned:bottom @full
+panelbutton SpeedButton3 @saved:aligned:hcentre @full
+panelbutton SpeedButton4 @saved:aligned:vcentre @full
+panelbutton SB_ZeichneRaster
+panelbutton SB_ZeichneRaster
+panelbutton GridColorBtn @window:Farbauswahl
+popup element Neuer_Text @saved:decor-added:TBeschriftung @later
+popup element Neue_Fläche @saved:decor-added:TFlaeche @later
+popup element Neuer_Rahmen @saved:decor-added:TRahmen @later
+popup element Neue_Bitmap @saved:decor-added:TLogo @later
+popup element Neue_Skale @saved:decor-added:TSkale
+panelbutton DlgBtn @window:%panel
+panelbutton PrintBtn @window:PDF @full
+panelbutton CopyBtn @clipboard:image
+panelbutton InternalBtn @window:Konfiguration @full
+panelbutton HWBtn @window:Hardware @full
+panelbutton HelpBtn @opener:Zenvarit40.CHM
+key panel F1 @opener:Zenvarit40.CHM
+menu Frontplatte1 Eigenschaften1 @window:%panel
+menu Frontplatte1 NeueFrontplatteerzeugen1 @saved:pages:+1
+menu Frontplatte1 Lschen3 @saved:pages:-1
 menu Frontplatte1 FPAnzeigen
-menu Frontplatte1 Drucken2 @window
-menu Frontplatte1 Zwischenablage1
+menu Frontplatte1 Drucken2 @window:PDF
+menu Frontplatte1 Zwischenablage1 @clipboard:image
+key main ctrl+l @window:Öffnen
+key main ctrl+b @window:Öffnen @full
+key main ctrl+m @window:Als Makro speichern* @full
+key main ctrl+f @window:%panel @full
+key main ctrl+i @window:Konfiguration @full
+key main ctrl+h @window:Hardware @full
+key main F1 @opener:Zenvarit40.CHM
 popup macro Kopieren2 @full
-popup macro NachVorn @full
-popup macro NachHinten @full
-popup macro Duplizieren2 @hangs @full
-popup macro Einfgen2 @hangs @full
+popup macro NachVorn @saved:last @full
+popup macro NachHinten @saved:first @full
+popup macro Duplizieren2 @drops @saved:added @full
+popup macro Einfgen2 @drops @saved:added @full
 popup macro Bearbeiten2
-button tb_Neu @asks:the example was edited; a new project asks whether to save it @full
-button tb_Open @full
+menu Fenster1 naechstes1
+menu Fenster1 naechstes1
+menu Fenster1 Makrofensterschliessen1
+popup macro Lschen2 @saved:removed
+button tb_Neu @asks:the example was edited; a new project asks whether to save it @says:*aktuelle Schaltung speichern* @full
+button tb_Open @window:Öffnen @full
 button tb_Save @full
-button tb_Print @full
-button tb_Cut @full
+button tb_Print @window:PDF @full
+click drop @full
 button tb_Copy @full
-button tb_Paste @hangs @full
-button tb_Duplicate @hangs @full
-button tb_Delete @full
+button tb_Paste @drops @saved:added @full
+button tb_Duplicate @drops @saved:added @full
+button tb_Cut @saved:removed @full
+button tb_Paste @drops @saved:added @full
+button tb_Delete @saved:removed @full
 button SB_Text @hangs
 button SB_Raster
-button tb_SList
+button tb_SList @window:Stückliste
 button tb_ZoomPlus
 button tb_ZoomMinus
 button tb_ZoomAll
 button tb_ZoomObjects
 button tb_ZoomMarked
-button tb_Frontplatte
-button tb_Config
-button tb_ConfigHW
-button tb_Compile
+button tb_Frontplatte @window:%panel
+button tb_Config @window:Konfiguration
+button tb_ConfigHW @window:Hardware
+button tb_Compile @window:Compiler
 menu Bearbeiten1 Allesauswhlen1
 menu Bearbeiten1 Kopieren1
-menu Bearbeiten1 Einfgen1 @drops
-menu Bearbeiten1 Duplizieren1 @drops
+menu Bearbeiten1 Einfgen1 @drops @saved:added
+menu Bearbeiten1 Duplizieren1 @drops @saved:added
 menu Bearbeiten1 nachvornesetzen1
 menu Bearbeiten1 Nachhintensetzen1
-menu Bearbeiten1 Lschen1
+menu Bearbeiten1 Lschen1 @saved:removed
 menu Bearbeiten1 Allesauswhlen1
-menu Bearbeiten1 Ausschneiden1
-menu Bearbeiten1 Einfgen1 @drops
+menu Bearbeiten1 Ausschneiden1 @saved:removed
+menu Bearbeiten1 Einfgen1 @drops @saved:added
 menu Bearbeiten1 Aufrumen1
-menu Konfiguration1 Anwendung1
-menu Konfiguration1 Hardware2
+menu Konfiguration1 Anwendung1 @window:Konfiguration
+menu Konfiguration1 Hardware2 @window:Hardware
 menu Optionen1 Raster1
 menu Optionen1 Hinweistexte
-menu Optionen1 Stckliste1
-menu Fenster1 naechstes1
-menu Fenster1 naechstes1
-menu Fenster1 Makrofensterschliessen1
-menu Hilfe1 Index
-menu Hilfe1 UnterstuetzteHardware1 @box:the overview of supported hardware is a library of its maker, not installed here
-menu Hilfe1 InternetUpdate1
-menu Hilfe1 InternetForum1
-menu Hilfe1 Info1
+menu Optionen1 Stckliste1 @window:Stückliste
+menu Hilfe1 Index @opener:Zenvarit40.CHM
+menu Hilfe1 UnterstuetzteHardware1 @box:the overview of supported hardware is a library of its maker, not installed here @says:*
+menu Hilfe1 InternetUpdate1 @window:Internet Update
+menu Hilfe1 InternetForum1 @opener:http*
+menu Hilfe1 Info1 @window:Info
 button StandardBtn
 button LineBtn
 button ZoomBtn
@@ -839,35 +942,108 @@ button SB_HILO
 button SB_Status
 button SB_Front
 button HintBtn
+button BiboButton @menu
+button SB_BiboPlus
+button SB_BiboMinus @full
+button CB_NurText @full
+button CB_NurText @full
+button SearchBtn @full
+button SearchBtn @full
 button CloseBibo
 button SB_Stop
 button SB_Start
 EOF
 }
 
+# What each kind of instrument offers in its popup during a run, in the order the crawl tries
+# it: the list the popup the program shows is held to (an item it lacks or one it shows beyond
+# these fails), and the rows of the run pass for every instrument of the kind (but those marked
+# @listed: the table's hand-overs start programs of the desktop, which the crawl leaves alone). "Laden..." is
+# offered only while the recorder neither records nor plays back, so that it tells whether
+# "Aufnahme" started a recording and "Stop" ended it; "Wiedergabe" only where the recorder's
+# component allows playback (@playback).
+crawl_instrument_table() {
+    cat <<'EOF'
+TFPGraf Aufnahme
+TFPGraf Laden... @greyed:the recorder records; it loads a file only while stopped
+TFPGraf Stop
+TFPGraf Laden... @window:Öffnen
+TFPGraf Zoom_reset
+TFPGraf Zoom_alles
+TFPGraf Einstellungen... @window:Y(t)-Schreiber
+TFPGraf Speichern... @window:Speichern unter
+TFPGraf Drucken... @window:PDF
+TFPGraf Zwischenablage @clipboard:image
+TFPGraf Wiedergabe @playback
+TFPGraf Laden... @greyed:the recorder plays back; it loads a file only while stopped @playback
+TFPGraf Stop
+TFPXY Reset
+TFPXY Eigenschaften... @window:XY-Schreiber
+TFPXY Drucken... @window:PDF
+TFPXY Zwischenablage @clipboard:image
+TTabelle Exportieren @window:Speichern unter
+TTabelle Kopieren @clipboard:text
+TTabelle Erzeugen... @listed
+TStiftplotter Kopieren @clipboard:image
+TStiftplotter Reset
+TStiftplotter Speichern_als... @window:Speichern unter
+TStiftplotter Drucken... @window:PDF
+TStopUhr Start
+TStopUhr Stop
+TStopUhr Reset
+EOF
+}
+
+# What an example does at its run that the crawl would otherwise fail:
+#   @run-ends:WHY               the run ends by itself before the run pass, for the reason given
+#   @run-asks:WHY               a question keeps the run from starting, for the reason given
+crawl_example_table() {
+    cat <<'EOF'
+Speicher.prj @run-ends:its stop component ends the run once the memory has been read through
+EOF
+}
+
 # The commands tried during a run. First what the run is for: every element of the panel
-# operated (a click, a key, a wheel turn), the popup of every element that has one of its own
-# (the instruments), every item of it, double clicks on the elements (on an example not
-# crawled in full, the first element of each kind). Then the menus and buttons of the edit
-# pass, which the run locks, so that they may find nothing (the sheet and the designer have no
-# popup during a run: those rows are left out); then whether the run still steps, before its
-# own buttons stop it.
+# operated (a click, a key, a wheel turn), the popup of every instrument (its items from the
+# fixed list of its kind), the panel's keys and toolbar, double clicks on the elements (on an
+# example not crawled in full, the first element of each kind). Then the menus and buttons of
+# the edit pass, which the run locks, so that they may find nothing (the sheet and the designer
+# have no popup during a run: those rows are left out); then whether the run still steps,
+# before its own buttons stop it.
 #   operate WHERE               a click, a key and a wheel turn on every element of the panel
 #                               (as double WHERE picks them)
 #   check stepping              the LED of the clock added to the example still blinks, or the
 #                               rate of steps changes
 # The run's own rows end in @strict: what they do not find fails the case as in the edit pass.
 crawl_run_table() {
-    local key item
+    local key kind
     echo "operate panel @strict"
     for key in $(printf '%s\n' "${!crawl_place[@]}" | sed -n 's/^target \(instrument-[0-9]*\)$/\1/p' | sort -t- -k2 -n); do
-        for item in $(printf '%s\n' "${!crawl_place[@]}" | sed -n "s/^item $key \(.*\)$/\1/p" | sort); do
-            echo "popup $key $item @strict"
-        done
+        kind=${crawl_kind[$key]:-}
+        crawl_instrument_table | grep -v ' @listed' | sed -n "s/^$kind \(.*\)/popup $key \1 @strict/p" |
+            if [ "${crawl_playback[$key]:-0}" = 1 ]; then sed 's/ @playback//'; else grep -v ' @playback'; fi
     done
+    cat <<'EOF'
+key panel F1 @button:HelpBtn @strict
+key panel F2 @button:SaveBtn @window:Speichern unter @strict
+key panel F3 @button:OpenBtn @window:Öffnen @strict
+key panel F4 @button:CopyBtn @clipboard:image @strict
+key panel F5 @button:PrintBtn @window:PDF @strict
+key panel F6 @button:HWBtn @window:Hardware @strict
+key panel F7 @button:DlgBtn @window:%panel @strict
+key panel F8 @button:HintBtn @strict
+panelbutton OpenBtn @window:Öffnen @strict @full
+panelbutton SaveBtn @window:Speichern unter @strict @full
+panelbutton PrintBtn @window:PDF @strict @full
+panelbutton CopyBtn @clipboard:image @strict @full
+panelbutton DlgBtn @window:%panel @strict
+panelbutton HWBtn @window:Hardware @strict @full
+panelbutton InternalBtn @window:Konfiguration @strict @full
+panelbutton HintBtn @strict @full
+EOF
     echo "double panel"
     if [ -n "$crawl_full" ]; then
-        crawl_table | grep -v '^double \|^popup \|^button SB_St'
+        crawl_table | grep -v '^double \|^popup \|^click \|^tab\|^panelbutton \|^key panel \|^button SB_Start \|^button SB_Stop '
     else
         # The run locks the menus and the toolbar: on the other examples the first item of
         # each menu tells so, the buttons are left out.
@@ -893,14 +1069,23 @@ crawl_objects() {
     done
 }
 
+# Prints the log line of a row: what it pressed and what it saw.
+crawl_said() {
+    local what=$1 pressed=$2 began=$3 seen=""
+    [ "${#crawl_seen[@]}" -eq 0 ] || printf -v seen '%s; ' "${crawl_seen[@]}"
+    seen=${seen%; }
+    echo "  $what: pressed $pressed; saw ${seen:-nothing open} ($(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms)"
+}
+
 # A click, a key and a wheel turn (away and back) on every element of the panel.
 crawl_operate() {
-    local key at x y found=0
+    local key at x y found=0 began
     for key in $(crawl_objects panel); do
         found=1
+        began=$EPOCHREALTIME
         at=${crawl_place[double $key]}
         read -r x y <<<"$at"
-        echo "  operate the ${crawl_object[$key]}"
+        crawl_row_begin
         crawl_look "$panel" $x $y 1
         crawl_settle "a click on the ${crawl_object[$key]}"
         # The click gave the element the keyboard.
@@ -911,53 +1096,77 @@ crawl_operate() {
         crawl_settle "a wheel turn on the ${crawl_object[$key]}"
         crawl_look "$panel" $x $y 5
         crawl_settle "a wheel turn back on the ${crawl_object[$key]}"
+        crawl_said "operate panel" "a click, the space key and a wheel turn each way on the ${crawl_object[$key]} at $x,$y" "$began"
         [ -z "$crawl_stuck" ] || return 0
     done
     ((found == 1)) || fail "operate: no element on the panel"
 }
 
-# Whether the run still steps: within 30 s the LED the added clock lights blinks, or the display
-# of the steps a second shows another rate (a stopped or stuck run shows neither).
-crawl_check_stepping() {
+# Whether the run steps: within $1 seconds (30 unless given) the LED the added clock lights
+# blinks, or the display of the steps a second shows another rate (a stopped or stuck run shows
+# neither). Fails (status 1) when neither changed.
+crawl_steps() {
     local first="" now line i where
-    if [ -n "${crawl_fact[stops]:-}" ]; then
-        echo "    does not apply: the example stops its own run (${crawl_fact[stops]})"
-        return 0
-    fi
-    if [ -z "${crawl_fact[stepping]:-}" ] || [ -z "$panel" ] || [ -z "${crawl_fact[rate]:-}" ]; then
-        fail "no LED and no rate to see the run step by"
-        return 0
-    fi
-    for ((i = 0; i < 300; i++)); do
+    [ -n "${crawl_fact[stepping]:-}" ] && [ -n "$panel" ] && [ -n "${crawl_fact[rate]:-}" ] || return 1
+    for ((i = 0; i < ${1:-30} * 10; i++)); do
         now=""
         for where in "$panel ${crawl_fact[stepping]}" "$main ${crawl_fact[rate]}"; do
-            printf 'pixels %s\n' "$where" 1>&"${crawl_helper[1]}" 2>/dev/null || break 2
+            printf 'pixels %s\n' "$where" 1>&"${crawl_helper[1]}" 2>/dev/null || return 1
             while IFS= read -r -t 60 line <&"${crawl_helper[0]}"; do
                 [ "$line" = end ] && break
                 [[ $line == "pixels "* ]] && now+=" ${line#pixels }"
             done
         done
-        [ -n "$now" ] || break
+        [ -n "$now" ] || return 1
         if [ -z "$first" ]; then
             first=$now
         elif [ "$now" != "$first" ]; then
-            echo "    the LED of the added clock or the rate changed: the run steps"
             return 0
         fi
         sleep 0.1
     done
-    fail "the run no longer steps after the pass: the LED of the added clock and the rate stay as they are"
+    return 1
+}
+
+# The last row of the run: whether the run still steps after the pass.
+crawl_check_stepping() {
+    local began=$EPOCHREALTIME
+    crawl_row_begin
+    if [ -n "${crawl_expects[run-ends]:-}" ]; then
+        crawl_seen=("does not apply: ${crawl_expects[run-ends]}")
+    elif [ -z "${crawl_fact[stepping]:-}" ] || [ -z "$panel" ] || [ -z "${crawl_fact[rate]:-}" ]; then
+        fail "no LED and no rate to see the run step by"
+    elif crawl_steps; then
+        crawl_seen=("the LED of the added clock or the rate changed: the run steps")
+    else
+        fail "the run no longer steps after the pass: the LED of the added clock and the rate stay as they are"
+        crawl_seen=("the LED and the rate unchanged for 30 s")
+    fi
+    crawl_said "check stepping" "nothing: the LED of the added clock and the rate are watched" "$began"
 }
 
 # Reads what the targets tool measured: places ("KIND NAME... X Y") into crawl_place, keyed by
 # everything before the two numbers; "object KIND TEXT" into crawl_object, "greyed MENU ITEM"
-# into crawl_greyed, the other lines ("panel TITLE") into crawl_fact.
+# into crawl_greyed, "caption MENU ITEM TEXT" into crawl_caption, "title KIND TEXT" into crawl_title, "identity KIND KEY" into
+# crawl_identity, "kind instrument-N CLASS" into crawl_kind, the other lines ("panel TITLE")
+# into crawl_fact.
 crawl_read_targets() {
     local line
-    declare -gA crawl_place=() crawl_fact=() crawl_object=() crawl_greyed=() crawl_quiet=()
+    declare -gA crawl_place=() crawl_fact=() crawl_object=() crawl_greyed=() crawl_quiet=() crawl_title=()
+    declare -gA crawl_identity=() crawl_kind=() crawl_playback=() crawl_items=() crawl_caption=()
     while read -r line; do
         if [[ $line =~ ^object\ ([^ ]*)\ (.*)$ ]]; then
             crawl_object[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^title\ ([^ ]*)\ (.*)$ ]]; then
+            crawl_title[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^identity\ ([^ ]*)\ (.*)$ ]]; then
+            crawl_identity[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^kind\ ([^ ]*)\ (.*)$ ]]; then
+            crawl_kind[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^playback\ ([^ ]*)\ (.*)$ ]]; then
+            crawl_playback[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        elif [[ $line =~ ^caption\ ([^ ]*\ [^ ]*)\ (.*)$ ]]; then
+            crawl_caption[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
         elif [[ $line =~ ^greyed\ (.*)$ ]]; then
             crawl_greyed[${BASH_REMATCH[1]}]=1
         elif [[ $line =~ ^(stepping|rate)\ (.*)$ ]]; then
@@ -966,18 +1175,42 @@ crawl_read_targets() {
             crawl_quiet[${BASH_REMATCH[1]}]=1
         elif [[ $line =~ ^(.*)\ (-?[0-9]+)\ (-?[0-9]+)$ ]]; then
             crawl_place[${BASH_REMATCH[1]}]="${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
+            [[ ${BASH_REMATCH[1]} =~ ^item\ (instrument-[0-9]+)\ (.*)$ ]] &&
+                crawl_items[${BASH_REMATCH[1]}]+=" ${BASH_REMATCH[2]}"
         else
             crawl_fact[${line%% *}]=${line#* }
         fi
     done <"$work/targets"
 }
 
+# Whether the popup of every instrument shows what the fixed list of its kind holds, no more and
+# no less (Wiedergabe only where its component allows playback).
+crawl_check_instruments() {
+    local key kind want got item
+    for key in "${!crawl_kind[@]}"; do
+        kind=${crawl_kind[$key]}
+        want=$(crawl_instrument_table | awk -v k="$kind" '$1 == k {print $2 (/ @playback/ ? " @playback" : "")}' |
+            if [ "${crawl_playback[$key]:-0}" = 1 ]; then sed 's/ @playback//'; else grep -v ' @playback'; fi | sort -u)
+        got=$(printf '%s\n' ${crawl_items[$key]:-} | sort -u)
+        if [ -z "$want" ]; then
+            fail "the ${crawl_object[$key]} has a popup, but the crawl knows no items of a $kind"
+            continue
+        fi
+        for item in $(comm -23 <(echo "$want") <(echo "$got")); do
+            fail "the popup of the ${crawl_object[$key]} lacks \"${item//_/ }\" during the run"
+        done
+        for item in $(comm -13 <(echo "$want") <(echo "$got")); do
+            fail "the popup of the ${crawl_object[$key]} shows \"${item//_/ }\", which a $kind does not offer"
+        done
+    done
+}
+
 # Waits until the program has handled what it was sent (30 s at most) and reads the windows
 # shown then that the crawl did not start with, tool tips aside, into crawl_shown ("id type x y
-# width height title" each, bottom to top); crawl_answered is empty when no answer came. With
-# "WINDOW X Y BUTTON" it clicks first: at X,Y of that window (0: the screen); with "double"
-# before them it clicks twice. The X helper serves
-# the whole pass, so that no process is started for a look.
+# width height title" each, bottom to top), and how often each window has been mapped into
+# crawl_maps; crawl_answered is empty when no answer came. With "WINDOW X Y BUTTON" it clicks
+# first: at X,Y of that window (0: the screen); with "double" before them it clicks twice. The
+# X helper serves the whole pass, so that no process is started for a look.
 crawl_look() {
     local line id type x y request="settle $main 30000"
     if [ "${1:-}" = double ]; then
@@ -1000,12 +1233,60 @@ crawl_look() {
             crawl_answered=""
             continue
         fi
+        if [[ $line == "mapped "* ]]; then
+            read -r _ id x <<<"$line"
+            crawl_maps[$id]=$x
+            continue
+        fi
         read -r id type x y _ <<<"$line"
         if [ "$id" = "$crawl_panel_hex" ] && [ "$x $y" != "${crawl_place[place panel]}" ]; then
             # A command moved the front panel: it goes back below the editor.
             xdotool windowmove "$panel" ${crawl_place[place panel]}
         fi
         [[ -z ${crawl_base[$id]:-} && $type != *tooltip ]] && crawl_shown+=("$line")
+    done
+}
+
+# Asks the X helper what the clipboard holds into crawl_clip (its lines), or clears it ($1
+# "clear").
+crawl_clipboard() {
+    local line
+    crawl_clip=()
+    printf 'clipboard %s\n' "${1:-}" 1>&"${crawl_helper[1]}" 2>/dev/null || return
+    while IFS= read -r -t 60 line <&"${crawl_helper[0]}"; do
+        [ "$line" = end ] && break
+        crawl_clip+=("$line")
+    done
+}
+
+# The lines of the file $1 into crawl_file_lines (none when it does not exist). Read by the shell
+# itself: a row looks at three logs, and on a loaded machine every process started costs more
+# than the row's clicks.
+crawl_read_lines() {
+    crawl_file_lines=()
+    [ -f "$1" ] && mapfile -t crawl_file_lines <"$1"
+}
+
+# Where a row begins: what it sees, and where the logs of the desktop's opener, of the boxes'
+# texts and of the error output stand, so that what the row adds to them is told.
+crawl_row_begin() {
+    crawl_seen=()
+    crawl_read_lines "$work/opened.log"
+    crawl_opener_before=${#crawl_file_lines[@]}
+    crawl_read_lines "$work/boxes.log"
+    crawl_boxes_before=${#crawl_file_lines[@]}
+    crawl_read_lines "$work/stderr.$crawl_mode"
+    crawl_errors_before=${#crawl_file_lines[@]}
+}
+
+# The texts of the boxes the program built since the row began (the preloaded box_texts logs
+# them, after each box's title and a tab), "/" between two, into crawl_box_says.
+crawl_box_texts() {
+    local line
+    crawl_box_says=""
+    crawl_read_lines "$work/boxes.log"
+    for line in "${crawl_file_lines[@]:crawl_boxes_before}"; do
+        crawl_box_says+="${crawl_box_says:+/}${line#*$'\t'}"
     done
 }
 
@@ -1034,14 +1315,21 @@ crawl_late_window() {
 }
 
 # After a command: closes what it opened, newest first, until only the windows of the crawl's
-# start are shown: a menu with Escape, a window with Escape (with Return first when $2 is "ok")
-# and, where that does not close it, with the window manager's close. Fails and sets
-# crawl_stuck when the program stops answering or a window stays. The first round takes what
-# the command's own click saw; crawl_opened counts the windows (menus aside) it found there, an
-# error box ("Zenvarit" alone in its title) fails unless crawl_box_ok says why it may show.
+# start are shown: a menu with Escape, a window with Escape (with Return first when $2 is "ok",
+# after typing crawl_type into it when that is set) and, where that does not close it, with the
+# window manager's close. Fails and sets crawl_stuck when the program stops answering or a window
+# stays. The first round takes what the command's own click saw; crawl_opened counts the windows
+# (menus aside) it found there, crawl_menus the menus, and crawl_titles keeps their titles; the texts of the boxes go into
+# crawl_box_says. An error box ("Zenvarit" alone in its title) fails unless crawl_box_ok
+# says why it may show, and a window that opens again once it was closed with Cancel, or a new
+# one that opens after it, fails: one command, one window.
 crawl_settle() {
     local what=$1 leave=${2:-} round id type title line closing=0
+    local -A first_maps=()
     crawl_opened=0
+    crawl_menus=0
+    crawl_titles=()
+    crawl_box_says=""
     for ((round = 0; round < 16; round++)); do
         ((round == 0)) || crawl_look
         if [ -z "$crawl_answered" ]; then
@@ -1051,23 +1339,45 @@ crawl_settle() {
             return 0
         fi
         [ "${#crawl_shown[@]}" -gt 0 ] || return 0
-        read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
-        if [ "$round" -eq 0 ]; then
-            echo "    opened: $type \"$title\""
-            for line in "${crawl_shown[@]}"; do
-                read -r _ type _ _ _ _ title <<<"$line"
-                [[ $type == popup:* ]] && continue
+        for line in "${crawl_shown[@]}"; do
+            read -r id type _ _ _ _ title <<<"$line"
+            if [[ $type == popup:* ]]; then
+                ((round == 0)) && crawl_menus=$((crawl_menus + 1))
+                continue
+            fi
+            if ((round == 0)); then
+                first_maps[$id]=${crawl_maps[$id]:-1}
                 crawl_opened=$((crawl_opened + 1))
+                crawl_titles+=("$title")
+                crawl_seen+=("$type \"$title\"")
+                crawl_box_texts
+                [ -z "$crawl_box_says" ] || crawl_seen+=("its text \"$crawl_box_says\"")
                 if [ "$title" = Zenvarit ] && [ -z "${crawl_box_ok:-}" ]; then
-                    fail "$what showed an error box"
+                    fail "$what showed an error box: \"$crawl_box_says\""
                 fi
-            done
-            read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
-        fi
+            elif [ -z "${first_maps[$id]:-}" ] || ((${crawl_maps[$id]:-1} > ${first_maps[$id]})); then
+                # After OK a window may follow (what the command does then); after Cancel none,
+                # but for the dialog a box told something before (a hardware component's missing
+                # driver), which has a title of its own.
+                if [ "$leave" = ok ]; then
+                    crawl_seen+=("then $type \"$title\"")
+                elif [ -n "$crawl_box_says" ] && [ "$title" != "${crawl_titles[0]}" ]; then
+                    crawl_seen+=("after the box $type \"$title\"")
+                else
+                    fail "$what opened a second window \"$title\" once the first was closed"
+                    crawl_seen+=("then once more $type \"$title\"")
+                fi
+                first_maps[$id]=${crawl_maps[$id]:-1}
+            fi
+        done
+        read -r id type _ _ _ _ title <<<"${crawl_shown[-1]}"
         case $type in
         popup:*) xdotool key Escape ;;
         *)
             if [ "$leave" = ok ] && ((closing == 0)); then
+                if [ -n "${crawl_type:-}" ]; then
+                    xdotool windowfocus --sync "$id" key ctrl+a type "$crawl_type" 2>/dev/null
+                fi
                 xdotool windowfocus --sync "$id" key Return 2>/dev/null
             elif ((closing % 2 == 0)); then
                 xdotool windowfocus --sync "$id" key Escape 2>/dev/null
@@ -1093,21 +1403,25 @@ crawl_opened() {
     return 1
 }
 
-# The menu that opened last (a popup window): its line of crawl_shown, or nothing.
+# The menu that opened last (a popup window): its line of crawl_shown into crawl_menu_line, or
+# nothing.
 crawl_menu_shown() {
-    local entry line=""
-    for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && line=$entry; done
-    printf '%s' "$line"
+    local entry
+    crawl_menu_line=""
+    for entry in "${crawl_shown[@]}"; do [[ $entry == *" popup:"* ]] && crawl_menu_line=$entry; done
 }
 
 # Clicks the item ITEM of the menu that opened last (its place under MENU lies inside it), and
-# looks again. Succeeds when it clicked. crawl_greyed_now is set when the menu stayed open: a
-# greyed item closes nothing (a submenu's item opens a second menu beside it).
+# looks again. Succeeds when it clicked. crawl_greyed_now is set when the menu stayed open and no
+# other opened: a greyed item closes nothing, an item that opens a submenu opens a second menu
+# beside it (crawl_submenu then holds its line).
 crawl_click_item() {
-    local menu=$1 item=$2 at line id x y w h dx dy
+    local menu=$1 item=$2 at line id x y w h dx dy entry
     at=${crawl_place[item $menu $item]:-}
     crawl_greyed_now=""
-    line=$(crawl_menu_shown)
+    crawl_submenu=""
+    crawl_menu_shown
+    line=$crawl_menu_line
     [ -n "$line" ] && [ -n "$at" ] || return 1
     read -r id _ x y w h _ <<<"$line"
     read -r dx dy <<<"$at"
@@ -1115,34 +1429,295 @@ crawl_click_item() {
     ((dy >= 0)) || dy=$((h + dy))
     ((dx < w && dy > 0 && dy < h)) || return 1
     crawl_look 0 $((x + dx)) $((y + dy)) 1
-    line=$(crawl_menu_shown)
-    [[ -n $line && ${line%% *} == "$id" ]] && crawl_greyed_now=1
+    crawl_menu_shown
+    line=$crawl_menu_line
+    if [[ -n $line && ${line%% *} == "$id" ]]; then
+        crawl_greyed_now=1
+    elif [ -n "$line" ]; then
+        for entry in "${crawl_shown[@]}"; do
+            [[ $entry == "$id "* ]] && crawl_submenu=$line
+        done
+        [ -n "$crawl_submenu" ] || crawl_greyed_now=""
+    fi
     return 0
+}
+
+# The pattern $1 of a row with its placeholders filled in, into crawl_pattern_text: %panel the
+# panel's title, %title the title of the dialog of the object the row acts on ($2).
+crawl_pattern() {
+    crawl_pattern_text=${1//%panel/${crawl_fact[panel]:-}}
+    [ -z "$2" ] || crawl_pattern_text=${crawl_pattern_text//%title/${crawl_title[$2]:-%title}}
+}
+
+# The page a row names ($1: page-N, page+N for the N-th page the rows added, page-element) as
+# its number from 1, into crawl_page_number.
+crawl_page() {
+    case $1 in
+    page-element) crawl_page_number=${crawl_fact[page]#element } ;;
+    page+*) crawl_page_number=$((${crawl_fact[pages]:-1} + ${1#page+})) ;;
+    *) crawl_page_number=${1#page-} ;;
+    esac
+}
+
+# Starts the reader of saved projects (project_facts) for the whole case.
+crawl_facts_start() {
+    mkfifo "$work/facts.in" "$work/facts.out"
+    "$facts" --serve <"$work/facts.in" >"$work/facts.out" 2>/dev/null &
+    exec {crawl_facts_w}>"$work/facts.in"
+    exec {crawl_facts_r}<"$work/facts.out"
+}
+
+# The facts of the project file $1 into crawl_facts_now: its sheet's objects and its panel, as
+# project_facts prints them after "sheet", "page" and "element".
+crawl_read_facts() {
+    local line
+    crawl_facts_now=()
+    printf '%s\n' "$1" >&"$crawl_facts_w" 2>/dev/null || return 1
+    while IFS= read -r -t 60 line <&"$crawl_facts_r"; do
+        [ "$line" = end ] && return 0
+        [ "$line" = failed ] && return 1
+        [[ $line =~ ^(sheet|page|element)\  ]] && crawl_facts_now+=("$line")
+    done
+    return 1
+}
+
+# The line of the facts ($1: now or before) whose object (after "sheet N") begins with $2, into
+# crawl_fact_line; fails when there is none.
+crawl_fact_of() {
+    local -n facts=crawl_facts_$1
+    local line
+    crawl_fact_line=""
+    for line in "${facts[@]}"; do
+        [[ $line =~ ^sheet\ [0-9]+\ (.*)$ && "${BASH_REMATCH[1]} " == "$2 "* ]] && crawl_fact_line=$line && return 0
+    done
+    return 1
+}
+
+# The line of the facts ($1) of the element of class and name $2 ("CLASS NAME"), into
+# crawl_fact_line; fails when there is none.
+crawl_element_of() {
+    local -n facts=crawl_facts_$1
+    local line class name
+    read -r class name <<<"$2"
+    crawl_fact_line=""
+    for line in "${facts[@]}"; do
+        [[ $line =~ ^element\ [0-9]+\ "$class"\ .*\ "$name"$ ]] && crawl_fact_line=$line && return 0
+    done
+    return 1
+}
+
+# How many lines of the facts ($1) match the pattern $2, into crawl_fact_count.
+crawl_count() {
+    local -n facts=crawl_facts_$1
+    local line
+    crawl_fact_count=0
+    for line in "${facts[@]}"; do
+        [[ $line =~ $2 ]] && crawl_fact_count=$((crawl_fact_count + 1))
+    done
+}
+
+# The caption of page $2 (from 1) in the facts ($1), into crawl_fact_line.
+crawl_page_caption() {
+    local -n facts=crawl_facts_$1
+    local line
+    crawl_fact_line=""
+    for line in "${facts[@]}"; do
+        [[ $line == "page $(($2 - 1)) "* ]] && crawl_fact_line=${line#page * } && return 0
+    done
+    return 1
+}
+
+# Saves the project as "Speichern" does (its menu item clicked) and reads it again; checks the
+# change $1 the row $2 made to its object $3 against the last reading (see @saved), tells what
+# it saw into crawl_seen and fails when the change is not there.
+crawl_check_saved() {
+    local entry check what kind
+    # The toolbar's "Speichern", as "Speichern" of the file menu saves.
+    crawl_look "$main" ${crawl_place[button tb_Save]} 1
+    crawl_settle "the save after $2"
+    if ! crawl_read_facts "$work/prog/Beispiele/$crawl_example"; then
+        fail "$2: the saved project could not be read"
+    else
+        for entry in "${crawl_later[@]}" "$1|$2|$3"; do
+            IFS='|' read -r check what kind <<<"$entry"
+            crawl_check_fact "$check" "$what" "$kind"
+        done
+    fi
+    crawl_later=()
+    crawl_facts_before=("${crawl_facts_now[@]}")
+}
+
+# Checks the change $1 the row $2 made to its object $3 between the last two readings of the
+# saved project (see @saved), tells what it saw into crawl_seen and fails when the change is not
+# there.
+crawl_check_fact() {
+    local check=$1 what=$2 kind=$3 key="" got="" want n before now
+    local -a f0=() f1=()
+    [ -z "$kind" ] || key=${crawl_identity[$kind]:-}
+    case $check in
+    mirrored)
+        # The flag follows the place: "sheet N macro X Y FLAG", "sheet N component CLASS X Y FLAG".
+        n=5
+        [ "$kind" = macro ] || n=6
+        crawl_fact_of before "$key" && read -r -a f0 <<<"$crawl_fact_line"
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ -n "${f0[n]:-}" ] && [ -n "${f1[n]:-}" ] && [ "${f0[n]}" != "${f1[n]}" ] && got=1
+        crawl_seen+=("the saved project has the $kind's mirror flag at ${f1[n]:-none}, ${f0[n]:-none} before")
+        ;;
+    last | first)
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        crawl_count now '^sheet '
+        if [ "$check" = first ]; then want=0; else want=$((crawl_fact_count - 1)); fi
+        [ "${f1[1]:-none}" = "$want" ] && got=1
+        crawl_seen+=("the saved project has the $kind at place ${f1[1]:-none} of the sheet's order")
+        ;;
+    added | removed)
+        crawl_count before '^sheet '
+        before=$crawl_fact_count
+        crawl_count now '^sheet '
+        now=$crawl_fact_count
+        if [ "$check" = added ]; then
+            ((now > before)) && got=1
+        else
+            ((now < before)) && { [ -z "$key" ] || ! crawl_fact_of now "$key"; } && got=1
+        fi
+        crawl_seen+=("the saved project holds $now objects, $before before")
+        ;;
+    renamed:*)
+        crawl_fact_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ "${f1[*]:6}" = "${check#renamed:}" ] && got=1
+        crawl_seen+=("the saved project names the macro \"${f1[*]:6}\"")
+        ;;
+    element-last | element-first)
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        crawl_count now '^element '
+        if [ "$check" = element-first ]; then want=0; else want=$((crawl_fact_count - 1)); fi
+        [ "${f1[1]:-none}" = "$want" ] && got=1
+        crawl_seen+=("the saved panel has the element at place ${f1[1]:-none} of its stacking order")
+        ;;
+    decor-added* | decor-removed)
+        # One decor element of the class more (any class when none is named), or one fewer.
+        n=${check#decor-added:}
+        [[ $check == decor-added:* ]] || n='[A-Za-z]+'
+        crawl_count before "^element [0-9]+ $n .* decor "
+        before=$crawl_fact_count
+        crawl_count now "^element [0-9]+ $n .* decor "
+        now=$crawl_fact_count
+        if [ "$check" = decor-removed ]; then ((now == before - 1)) && got=1; else ((now == before + 1)) && got=1; fi
+        n=${check#decor-added}
+        crawl_seen+=("the saved panel holds $now decor elements${n#decor-removed}, $before before")
+        ;;
+    pages:*)
+        crawl_count before '^page '
+        before=$crawl_fact_count
+        crawl_count now '^page '
+        now=$crawl_fact_count
+        ((now == before ${check#pages:})) && got=1
+        crawl_seen+=("the saved panel has $now pages, $before before")
+        ;;
+    element-page:*)
+        want=${check#element-page:}
+        case $want in
+        last)
+            crawl_count now '^page '
+            want=$crawl_fact_count
+            ;;
+        element)
+            crawl_page page-element
+            want=$crawl_page_number
+            ;;
+        esac
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        n=none
+        [ -z "${f1[3]:-}" ] || n=$((f1[3] + 1))
+        [ "$n" = "$want" ] && got=1
+        crawl_seen+=("the saved panel has the element on page $n")
+        ;;
+    moved:*)
+        local dx dy grid=${crawl_fact[grid]:-16}
+        IFS=, read -r dx dy <<<"${check#moved:}"
+        dx=${dx//G/$grid}
+        dy=${dy//G/$grid}
+        crawl_element_of before "$key" && read -r -a f0 <<<"$crawl_fact_line"
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        [ -n "${f0[5]:-}" ] && [ -n "${f1[5]:-}" ] && ((f1[4] - f0[4] == dx && f1[5] - f0[5] == dy)) && got=1
+        crawl_seen+=("the saved panel has the $kind moved by $((${f1[4]:-0} - ${f0[4]:-0})),$((${f1[5]:-0} - ${f0[5]:-0}))")
+        ;;
+    aligned:*)
+        local grid=${crawl_fact[grid]:-16} edge=""
+        crawl_element_of now "$key" && read -r -a f1 <<<"$crawl_fact_line"
+        if [ -n "${f1[7]:-}" ]; then
+            case ${check#aligned:} in
+            left) edge=${f1[4]} ;;
+            right) edge=$((f1[4] + f1[6])) ;;
+            top) edge=${f1[5]} ;;
+            bottom) edge=$((f1[5] + f1[7])) ;;
+            # Half the size rounded as the designer rounds it: halves to the even number.
+            hcentre) edge=$((f1[4] + f1[6] / 2 + ((f1[6] % 2 == 1 && (f1[6] / 2) % 2 == 1) ? 1 : 0))) ;;
+            vcentre) edge=$((f1[5] + f1[7] / 2 + ((f1[7] % 2 == 1 && (f1[7] / 2) % 2 == 1) ? 1 : 0))) ;;
+            esac
+        fi
+        [ -n "$edge" ] && ((edge % grid == 0)) && got=1
+        crawl_seen+=("the saved panel has the $kind's ${check#aligned:} at ${edge:-none}")
+        ;;
+    swapped:*)
+        local a b a0 b0 a1 b1
+        IFS=, read -r a b <<<"${check#swapped:}"
+        crawl_page "page$a"
+        a=$crawl_page_number
+        crawl_page "page$b"
+        b=$crawl_page_number
+        crawl_page_caption before "$a" && a0=$crawl_fact_line
+        crawl_page_caption before "$b" && b0=$crawl_fact_line
+        crawl_page_caption now "$a" && a1=$crawl_fact_line
+        crawl_page_caption now "$b" && b1=$crawl_fact_line
+        [ -n "${a0:-}" ] && [ "${a0:-}" != "${b0:-}" ] && [ "${a1:-}" = "${b0:-}" ] && [ "${b1:-}" = "${a0:-}" ] && got=1
+        crawl_seen+=("the saved panel's pages $a and $b are named \"${a1:-}\", \"${b1:-}\", \"${a0:-}\", \"${b0:-}\" before")
+        ;;
+    esac
+    [ -n "$got" ] || fail "$what: the saved project does not show it ($check): ${crawl_seen[-1]:-}"
 }
 
 # Tries one row of the table, once or (a row that opens a window) twice, and closes what it
 # opened. In edit mode a row fails when its object or its command is not there, when the
-# command is greyed out, when it opens no window where it should, or when it shows an error box
-# or writes to the error output; what the row says may happen is told instead.
+# command is greyed out where the row does not say why or offered where it says it is greyed,
+# when it opens no window or another than the one it names, when the box it expects says
+# something else, when the opener, the clipboard or the saved project do not show what it did,
+# or when it shows an error box or writes to the error output; what the row says may happen is
+# told instead.
 crawl_command() {
     local line=$1 word expect_window="" greyed_ok="" leave strict_row="" asks="" hangs="" kind a b c
+    local opener="" clipboard="" saved="" button="" want_menu="" later=""
     local -a flags=()
     crawl_box_ok=""
+    crawl_says=""
+    crawl_type=""
     # The command's words come before the first " @", the flags after it, each with its text.
     read -r kind a b c <<<"${line%% @*}"
-    [[ $line == *" @"* ]] && IFS=$'\x01' read -r -a flags <<<"$(sed 's/ @/\x01/g' <<<"@${line#* @}")"
+    if [[ $line == *" @"* ]]; then
+        word="@${line#* @}"
+        IFS=$'\x01' read -r -a flags <<<"${word// @/$'\x01'}"
+    fi
     for word in "${flags[@]}"; do
         word=${word#@}
         case $word in
-        window) expect_window=1 ;;
+        window:*) expect_window=${word#window:} ;;
         greyed:*) greyed_ok=${word#greyed:} ;;
         box:*) crawl_box_ok=${word#box:} ;;
         asks:*)
             crawl_box_ok=${word#asks:}
             asks=1
             ;;
+        says:*) crawl_says=${word#says:} ;;
+        opener:*) opener=${word#opener:} ;;
+        clipboard:*) clipboard=${word#clipboard:} ;;
+        saved:*) saved=${word#saved:} ;;
+        type:*) crawl_type=${word#type:} ;;
+        button:*) button=${word#button:} ;;
+        menu) want_menu=1 ;;
+        later) later=1 ;;
         hangs) hangs=3 ;;
-        drops) hangs=1 ;;
+        drops) hangs=drop ;;
         strict) strict_row=1 ;;
         esac
     done
@@ -1151,20 +1726,275 @@ crawl_command() {
     elif [ "$kind" = operate ]; then
         crawl_operate
     elif [ "$kind" = check ]; then
-        echo "  check $a"
         crawl_check_stepping
-    elif [ "$crawl_mode" = edit ] && [ -n "$expect_window" ]; then
+    elif [ "$crawl_mode" = edit ] && [ -n "$expect_window" ] && [ -z "$crawl_type" ]; then
         for leave in cancel ${crawl_full:+ok}; do crawl_once "$kind" "$a" "$b" "$c" "$leave"; done
+    elif [ -n "$crawl_type" ]; then
+        crawl_once "$kind" "$a" "$b" "$c" ok
     else
         crawl_once "$kind" "$a" "$b" "$c" cancel
     fi
-    if [ -n "$hangs" ] && [ -n "$crawl_rest" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] &&
+}
+
+crawl_once() {
+    local kind=$1 a=$2 b=$3 c=$4 leave=$5 at window began=$EPOCHREALTIME what strict="" pressed=""
+    local target="" sub key pattern title ok offered got line
+    what="$kind $a${b:+ $b}${c:+ $c}"
+    [ "$crawl_mode" = edit ] || [ -n "$strict_row" ] && strict=1
+    crawl_row_begin
+    [ -z "$clipboard" ] || crawl_clipboard clear
+    case $kind in
+    menu)
+        at=${crawl_place[menu $a]}
+        if [ -z "${crawl_place[item $a $b]:-}" ]; then
+            if [ -n "$strict" ]; then fail "the menu $a does not show $b"; else crawl_seen=("not shown"); fi
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        pressed="\"${crawl_caption[$a $b]:-$b}\" in the menu \"${crawl_caption[menu $a]:-$a}\""
+        crawl_look "$main" $at 1
+        # During a run the editor's menus are locked. In edit mode a part that hangs at the
+        # pointer after a paste is dropped by the first click.
+        if ! crawl_click_item "$a" "$b" && [ -n "$strict" ]; then
+            crawl_look "$main" $at 1
+            crawl_click_item "$a" "$b" || fail "the menu $a did not open"
+        fi
+        ;;
+    popup)
+        at=${crawl_place[target $a]:-}
+        window=$main
+        [[ $a == element || $a == decor || $a == instrument-* ]] && window=$panel
+        if [ -z "$at" ] || [ -z "$window" ]; then
+            if [ "$a" = hardware ]; then
+                crawl_seen=("does not apply: the example has no hardware component")
+            elif [ -n "$strict" ]; then
+                fail "$what: no $a to right-click"
+            else
+                crawl_seen=("not shown")
+            fi
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        target=$a
+        sub=$c
+        if [[ $sub == page-* || $sub == page+* ]]; then
+            crawl_page "$sub"
+            sub="page-$crawl_page_number"
+        fi
+        pressed="\"${crawl_caption[$a $b]:-${b//_/ }}\"${c:+ → \"${sub//_/ }\"} in the popup of the ${crawl_object[$a]:-$a} at ${at/ /,}"
+        if [ -z "${crawl_place[item $a $b]:-}" ]; then
+            if [ -n "$strict" ]; then fail "the popup of the $a does not show $b"; else crawl_seen=("not shown"); fi
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        crawl_look "$window" $at 3
+        # A right click drops what hangs at the pointer after a paste; the next one opens the
+        # popup. During a run the sheet has no popup, and an element may have one of its own.
+        crawl_menu_shown
+        if [ -z "$crawl_menu_line" ] && [ -n "$strict" ]; then
+            crawl_look "$window" $at 3
+            crawl_menu_shown
+            [ -n "$crawl_menu_line" ] || fail "$what: the popup did not open"
+        fi
+        if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
+            if [ -n "$crawl_greyed_now" ] || [ -z "$crawl_submenu" ]; then
+                # The submenu's parent is greyed out: its item is out of reach.
+                crawl_greyed_now=1
+                crawl_seen+=("\"${b//_/ }\" greyed out, no submenu")
+            else
+                crawl_click_item "$b" "$sub"
+            fi
+        fi
+        ;;
+    button)
+        at=${crawl_place[button $a]:-}
+        if [ -z "$at" ]; then
+            fail "no button $a"
+            return 0
+        fi
+        pressed="the button $a at ${at/ /,}"
+        crawl_look "$main" $at 1
+        ;;
+    panelbutton)
+        if [ "$crawl_mode" = edit ]; then at=${crawl_place[button panel $a]:-}; else at=${crawl_place[button panel-run $a]:-}; fi
+        if [ -z "$at" ] || [ -z "$panel" ]; then
+            crawl_seen=("does not apply: the panel shows no $a in $crawl_mode mode")
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        pressed="the panel's button $a at ${at/ /,}"
+        target=mover
+        crawl_look "$panel" $at 1
+        ;;
+    key)
+        window=$main
+        [ "$a" = panel ] && window=$panel
+        if [ -z "$window" ]; then
+            fail "$what: no panel window"
+            return 0
+        fi
+        pressed="$b in the $a window"
+        target=mover
+        xdotool windowfocus --sync "$window" key "$b" 2>/dev/null
+        crawl_look
+        ;;
+    click)
+        at=${crawl_place[target $a]:-}
+        # What the pastes dropped lies where the last drop was.
+        [ "$a" = drop ] && [ -n "${crawl_drop_at:-}" ] && at=$crawl_drop_at
+        window=$main
+        [ "$a" = mover ] && window=$panel
+        if [ -z "$at" ]; then
+            if [ "$a" = mover ]; then
+                crawl_seen=("does not apply: the panel had no room for the switch the crawl added")
+            else
+                fail "$what: no $a to click"
+            fi
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        local clicked="the ${crawl_object[$a]:-$a}"
+        [ "$a" = drop ] && [ -n "${crawl_drop_at:-}" ] && clicked=$crawl_drop_what
+        pressed="a click on ${clicked} at ${at/ /,}"
+        crawl_look "$window" $at 1
+        ;;
+    tab | tabpopup)
+        crawl_page "$a"
+        key="tab page-$crawl_page_number"
+        at=${crawl_place[$key]:-}
+        if [ -z "$at" ] || [ -z "$panel" ]; then
+            # The targets tool measures every tab the strip shows once the rows have added
+            # their pages; one it did not has no room there, even on the widened panel.
+            crawl_seen=("does not apply: the panel's tab strip has no room for the tab of page $crawl_page_number")
+            crawl_said "$what" "nothing" "$began"
+            return 0
+        fi
+        pressed="the tab of page $crawl_page_number at ${at/ /,}"
+        crawl_look "$panel" $at 1
+        if [ "$kind" = tabpopup ]; then
+            pressed+=", then \"${b//_/ }\" in its popup"
+            crawl_look "$panel" $at 3
+            crawl_click_item tabs "$b" || fail "$what: the tab's popup did not open or lacks $b"
+        fi
+        ;;
+    esac
+    if [ -n "$strict" ] && [ -n "$crawl_greyed_now" ]; then
+        if [ -n "$greyed_ok" ]; then
+            crawl_seen+=("greyed out: $greyed_ok")
+        elif [ "$crawl_mode" = run ] && [ -z "$strict_row" ]; then
+            crawl_seen+=("greyed out during the run")
+        else
+            fail "$what is greyed out"
+        fi
+    elif [ -n "$strict" ] && [ -n "$greyed_ok" ] && [ "$kind" != key ]; then
+        fail "$what is offered, though the row says it is greyed out here: $greyed_ok"
+    fi
+    crawl_settle "$what" "$leave"
+    offered=1
+    [ -z "$button" ] || [ -n "${crawl_place[button panel-run $button]:-}" ] || offered=""
+    if [ -n "$strict" ] && [ -n "$expect_window$asks" ] && [ -z "$crawl_greyed_now" ] && ((crawl_opened == 0)) &&
+        [ -n "$offered" ]; then
+        crawl_late_window "$what" "$leave"
+        ((crawl_opened > 0)) || fail "$what opened no window"
+    fi
+    if [ -z "$offered" ]; then
+        # The panel offers no such button in this mode: its key does nothing.
+        ((crawl_opened == 0)) || fail "$what opened a window, though the panel shows no $button"
+        crawl_seen+=("(the panel shows no $button)")
+    elif [ -n "$strict" ] && [ -z "$crawl_greyed_now" ]; then
+        if [ -n "$expect_window" ] && ((crawl_opened > 0)); then
+            crawl_pattern "$expect_window" "$target"
+            pattern=$crawl_pattern_text
+            ok=""
+            for title in "${crawl_titles[@]}"; do
+                # shellcheck disable=SC2053
+                [[ $title == $pattern ]] && ok=1
+            done
+            [ -n "$ok" ] || fail "$what opened \"${crawl_titles[0]}\", not \"$pattern\""
+        fi
+        if [ -n "$crawl_says" ] && ((crawl_opened > 0)); then
+            # shellcheck disable=SC2053
+            [[ ${crawl_box_says,,} == ${crawl_says,,} ]] || fail "$what: the box says \"$crawl_box_says\", not \"$crawl_says\""
+        fi
+        if [ -n "$want_menu" ]; then
+            if ((crawl_menus > 0)); then crawl_seen+=("a menu"); else fail "$what opened no menu"; fi
+        fi
+        if [ -n "$opener" ]; then
+            if wait_for 'crawl_read_lines "$work/opened.log"; [ "${#crawl_file_lines[@]}" -gt "$crawl_opener_before" ]' 10; then
+                got="${crawl_file_lines[*]:crawl_opener_before}"
+                crawl_seen+=("the opener got $got")
+                # shellcheck disable=SC2053
+                [[ $got == *$opener* ]] || fail "$what handed the opener $got, not $opener"
+            else
+                fail "$what handed the opener nothing"
+            fi
+        fi
+        if [ -n "$clipboard" ]; then
+            crawl_clipboard
+            if [ "$clipboard" = image ] && [[ " ${crawl_clip[*]} " == *" image/"* ]]; then
+                crawl_seen+=("a picture on the clipboard")
+            elif [ "$clipboard" = text ] && [[ " ${crawl_clip[*]} " == *" UTF8_STRING "* ]]; then
+                crawl_seen+=("text on the clipboard")
+            else
+                fail "$what put no $clipboard on the clipboard (${crawl_clip[*]})"
+            fi
+        fi
+    fi
+    if [ "$hangs" = drop ] && [ -n "${crawl_place[target drop]:-}" ] && [ "$crawl_mode" = edit ] &&
+        [ -z "$crawl_stuck" ] && [ -z "$crawl_greyed_now" ] && kill -0 "$pid" 2>/dev/null; then
+        # The drop place: a click there drops what hangs at the pointer, each drop a little
+        # beside the last, so that a wire dropped is not laid on one dropped before (the two
+        # would become one): six steps down to the right, then six down to the left, so that
+        # the second six lie on none of the first (a wire through the middle of a block
+        # dropped later takes the click meant for the block).
+        # A popup row on an object drops its copies at the place measured for that kind of
+        # object, where they cover neither the example nor the copies of another kind; the
+        # others (the background's, the toolbar's and the menu's pastes) at the drop place.
+        local seen=("${crawl_seen[@]}") dx dy step side=1 place=drop n
+        [ "$kind" = popup ] && [ -n "${crawl_place[target drop-$a]:-}" ] && place=drop-$a
+        read -r dx dy <<<"${crawl_place[target $place]}"
+        n=$(((${crawl_drops[$place]:-0} + 1) % 12))
+        crawl_drops[$place]=$n
+        step=$((n % 6))
+        ((n < 6)) || side=-1
+        crawl_drop_at="$((dx + side * 12 * step)) $((dy + 12 * step))"
+        crawl_drop_what="what the last paste dropped on ${crawl_object[$place]:-the drop place}"
+        crawl_look "$main" $crawl_drop_at 1
+        crawl_settle "the click that drops what $what left hanging"
+        crawl_seen=("${seen[@]}" "a click on the drop place dropped what hung at the pointer")
+    elif [ -n "$hangs" ] && [ -n "$crawl_rest" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] &&
         kill -0 "$pid" 2>/dev/null; then
         # Where the pointer rests: a right click there ends a placement (or, with nothing
         # hanging, opens a popup that is closed again).
-        crawl_look 0 $crawl_rest "$hangs"
-        crawl_settle "the click that ends what $kind $a $b left hanging"
+        local seen=("${crawl_seen[@]}")
+        crawl_look 0 $crawl_rest 3
+        crawl_settle "the click that ends what $what left hanging"
+        crawl_seen=("${seen[@]}" "a right click beside it ended the placement")
     fi
+    if [ -n "$saved" ] && [ "$crawl_mode" = edit ] && [ -z "$crawl_stuck" ] && [ -z "$crawl_greyed_now" ] &&
+        kill -0 "$pid" 2>/dev/null; then
+        [[ $kind == popup || $kind == click ]] && target=$a
+        if [ -n "$later" ]; then
+            # Checked with the saved project of the next row that saves it.
+            crawl_later+=("$saved|$what|$target")
+            crawl_seen+=("(checked in the project the next check saves)")
+        else
+            crawl_check_saved "$saved" "$what" "$target"
+        fi
+    fi
+    # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
+    # so on the error output, and so does a pasted media element's player ("media: Kein
+    # Audiogerät", the device, not the program); the media library tells there which file it
+    # opens (a pasted media element's, through the program's gate).
+    if [ -n "$strict" ]; then
+        crawl_read_lines "$work/stderr.$crawl_mode"
+        for line in "${crawl_file_lines[@]:crawl_errors_before}"; do
+            [[ -z $line || $line == "media: Kein Audiogerät" || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
+            fail "$what wrote to the error output: ${crawl_file_lines[*]:crawl_errors_before:5}"
+            break
+        done
+    fi
+    crawl_said "$what${expect_window:+ ($leave)}" "${pressed:-nothing}" "$began"
 }
 
 # Where the pointer rests between clicks: on the free place of the sheet the targets tool
@@ -1181,29 +2011,39 @@ crawl_set_rest() {
     IFS= read -r -t 60 _ <&"${crawl_helper[0]}"
 }
 
-# A double click on every object of $1 (sheet or panel) the targets tool found, each left once
-# with Cancel and once with OK; one without properties must open nothing.
+# A double click on every object of $1 (sheet or panel) the targets tool found (decor: on the
+# decor element the popup's rows added), each left once with Cancel and once with OK; one
+# without properties must open nothing, the others the dialog of their own.
 crawl_doubles() {
-    local where=$1 key name window=$main at leave found=0 began
-    [ "$where" = panel ] && window=$panel
-    for key in $(crawl_objects "$where"); do
+    local where=$1 key window=$main at leave found=0 began pattern title ok keys
+    [ "$where" = sheet ] || window=$panel
+    if [ "$where" = decor ]; then keys=decor; else keys=$(crawl_objects "$where"); fi
+    for key in $keys; do
+        if [ "$where" = decor ]; then at=${crawl_place[target decor]:-}; else at=${crawl_place[double $key]}; fi
+        [ -n "$at" ] || continue
         found=1
-        at=${crawl_place[double $key]}
         for leave in cancel ${crawl_full:+ok}; do
             began=$EPOCHREALTIME
-            echo "  double $where ($leave)"
-            echo "    on the ${crawl_object[$key]}"
+            crawl_row_begin
             crawl_look double "$window" $at 1
             crawl_settle "a double click on the ${crawl_object[$key]}" "$leave"
             if [ "$crawl_mode" != edit ]; then
                 :
             elif [ -n "${crawl_quiet[$key]:-}" ]; then
                 ((crawl_opened == 0)) || fail "a double click on the ${crawl_object[$key]}, which has no properties, opened a window"
-            elif ((crawl_opened == 0)); then
-                crawl_late_window "a double click on the ${crawl_object[$key]}" "$leave"
-                ((crawl_opened > 0)) || fail "a double click on the ${crawl_object[$key]} opened no window"
+            else
+                ((crawl_opened > 0)) || crawl_late_window "a double click on the ${crawl_object[$key]}" "$leave"
+                if ((crawl_opened == 0)); then
+                    fail "a double click on the ${crawl_object[$key]} opened no window"
+                else
+                    crawl_pattern "%title" "$key"
+                    pattern=$crawl_pattern_text
+                    ok=""
+                    for title in "${crawl_titles[@]}"; do [ "$title" = "$pattern" ] && ok=1; done
+                    [ -n "$ok" ] || fail "a double click on the ${crawl_object[$key]} opened \"${crawl_titles[0]}\", not its own \"$pattern\""
+                fi
             fi
-            echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
+            crawl_said "double $where ($leave)" "twice on the ${crawl_object[$key]} at ${at/ /,}" "$began"
             [ "$crawl_mode" = edit ] || break
         done
         [ -z "$crawl_stuck" ] || return 0
@@ -1213,88 +2053,39 @@ crawl_doubles() {
     fi
 }
 
-crawl_once() {
-    local kind=$1 a=$2 b=$3 c=$4 leave=$5 at window began=$EPOCHREALTIME what errors_before strict=""
-    what="$kind $a${b:+ $b}${c:+ $c}"
-    [ "$crawl_mode" = edit ] || [ -n "$strict_row" ] && strict=1
-    echo "  $what${expect_window:+ ($leave)}"
-    errors_before=$(wc -l <"$work/stderr.$crawl_mode")
-    case $kind in
-    menu)
-        at=${crawl_place[menu $a]}
-        if [ -z "${crawl_place[item $a $b]:-}" ]; then
-            if [ -n "$strict" ]; then fail "the menu $a does not show $b"; else echo "    not shown"; fi
-            return 0
-        fi
-        crawl_look "$main" $at 1
-        # During a run the editor's menus are locked. In edit mode a part that hangs at the
-        # pointer after a paste is dropped by the first click.
-        if ! crawl_click_item "$a" "$b" && [ -n "$strict" ]; then
-            crawl_look "$main" $at 1
-            crawl_click_item "$a" "$b" || fail "the menu $a did not open"
-        fi
-        ;;
-    popup)
-        at=${crawl_place[target $a]:-}
-        window=$main
-        [[ $a == element || $a == instrument-* ]] && window=$panel
-        if [ -z "$at" ] || [ -z "$window" ]; then
-            if [ "$a" = hardware ]; then
-                echo "    does not apply: the example has no hardware component"
-            elif [ -n "$strict" ]; then
-                fail "$what: no $a to right-click"
+# What the example's row (crawl_example_table) expects of its run, into crawl_expects.
+crawl_read_expects() {
+    local line word
+    declare -gA crawl_expects=()
+    line=$(crawl_example_table | grep -F "$1 @" | head -1)
+    [ -n "$line" ] || return 0
+    while IFS= read -r word; do
+        [[ $word =~ ^(run-ends|run-asks):(.*)$ ]] && crawl_expects[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    done < <(sed 's/ @/\n/g' <<<"${line#* @}")
+}
+
+# Waits for the run to start: the safety copy it writes, or a window that asks something
+# first. Succeeds when the run started; a question is named, closed, and ends the pass unless
+# the example's row expects it.
+crawl_run_started() {
+    local i line id type title
+    for ((i = 0; i < 600; i++)); do
+        [ -f "$work/prog/Backup.prj" ] && return 0
+        while read -r id type _ _ _ _ title; do
+            [ "$type" = dialog ] || continue
+            crawl_box_texts
+            if [ -n "${crawl_expects[run-asks]:-}" ]; then
+                echo "  run: \"$title\" asks before the run starts${crawl_box_says:+: \"$crawl_box_says\"}; as the example's row expects: ${crawl_expects[run-asks]}"
             else
-                echo "    not shown"
+                fail "run: \"$title\" kept the run from starting${crawl_box_says:+: \"$crawl_box_says\"}"
             fi
-            return 0
-        fi
-        echo "    on the ${crawl_object[$a]:-$a}"
-        if [ -z "${crawl_place[item $a $b]:-}" ]; then
-            if [ -n "$strict" ]; then fail "the popup of the $a does not show $b"; else echo "    not shown"; fi
-            return 0
-        fi
-        crawl_look "$window" $at 3
-        # A right click drops what hangs at the pointer after a paste; the next one opens the
-        # popup. During a run the sheet has no popup, and an element may have one of its own.
-        if [ -z "$(crawl_menu_shown)" ] && [ -n "$strict" ]; then
-            crawl_look "$window" $at 3
-            [ -n "$(crawl_menu_shown)" ] || fail "$what: the popup did not open"
-        fi
-        if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
-            crawl_click_item "$b" "$c"
-        fi
-        ;;
-    button)
-        at=${crawl_place[button $a]:-}
-        if [ -z "$at" ]; then
-            fail "no button $a"
-            return 0
-        fi
-        crawl_look "$main" $at 1
-        ;;
-    esac
-    if [ -n "$strict" ] && [ -n "$crawl_greyed_now" ]; then
-        if [ -n "$greyed_ok" ]; then
-            echo "    greyed out: $greyed_ok"
-        elif [ "$crawl_mode" = run ]; then
-            echo "    greyed out during the run"
-        else
-            fail "$what is greyed out"
-        fi
-    fi
-    crawl_settle "$what" "$leave"
-    if [ -n "$strict" ] && [ -n "$expect_window$asks" ] && [ -z "$crawl_greyed_now" ] && ((crawl_opened == 0)); then
-        crawl_late_window "$what" "$leave"
-        ((crawl_opened > 0)) || fail "$what opened no window"
-    fi
-    [ -z "$asks" ] || ((crawl_opened == 0)) || echo "    asked: $crawl_box_ok"
-    # The machine has no sound device and no MIDI sequencer: the sound and MIDI libraries say
-    # so on the error output, which is none of the program's own.
-    if [ -n "$strict" ] && tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" |
-        grep -v '^ALSA lib \|^PulseAudioService: \|^Midi[A-Za-z]*Alsa::\|^$' | grep -q .; then
-        fail "$what wrote to the error output: $(tail -n +$((errors_before + 1)) "$work/stderr.$crawl_mode" | head -5)"
-    fi
-    echo "    $(((${EPOCHREALTIME/./} - ${began/./}) / 1000)) ms"
+            xdotool windowfocus --sync "$id" key Escape 2>/dev/null
+            return 1
+        done < <("$crawl_x" windows)
+        sleep 0.1
+    done
+    fail "run: the simulation did not start"
+    return 1
 }
 
 # One pass of the table over the example $1 in the program folder's examples: in edit mode, or
@@ -1303,17 +2094,32 @@ crawl_once() {
 crawl_pass() {
     local example=$1 mode=$2 line started code title
     crawl_mode=$mode
+    crawl_example=$example
     rm -f "$work/prog/Backup.prj"
-    if [ "$mode" = run ]; then
-        (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" /RUN 2>"$work/stderr.$mode") &
-    else
-        (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" 2>"$work/stderr.$mode") &
-    fi
+    declare -gA crawl_maps=()
+    # The texts of the boxes are logged by the preloaded box_texts; under the sanitizers it
+    # comes before their run-time library, which then lets it be.
+    (
+        cd "$work" || exit 1
+        export LD_PRELOAD="$box_texts" ZEN_BOX_TEXTS="$work/boxes.log"
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+        if [ "$mode" = run ]; then
+            exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" /RUN 2>"$work/stderr.$mode"
+        else
+            exec "$work/prog/zenvarit40" "$work/prog/Beispiele/$example" 2>"$work/stderr.$mode"
+        fi
+    ) &
     pid=$!
+    crawl_helper_end
+    coproc crawl_helper { exec "$crawl_x" serve "$pid"; }
     # The box that tells of edits kept at the last end comes before the example is open.
     main=$(window_shown '^Zenvarit 4.0' 60)
     if ! wait_for 'crawl_opened "$main"' 60; then
         fail "$mode: the editor did not show the example"
+        end_program "$pid"
+        return
+    fi
+    if [ "$mode" = run ] && ! crawl_run_started; then
         end_program "$pid"
         return
     fi
@@ -1328,21 +2134,28 @@ crawl_pass() {
         crawl_base[$crawl_panel_hex]=1
         xdotool windowmove "$panel" ${crawl_place[place panel]}
     fi
-    if [ "$mode" = run ]; then
-        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "run: the simulation did not start"
-    fi
-    crawl_helper_end
-    coproc crawl_helper { exec "$crawl_x" serve "$pid"; }
     crawl_set_rest
     # What the start shows beside its windows (boxes of devices that are not there) is closed.
     crawl_look
     crawl_box_ok="the start tells of devices that are not there"
+    crawl_row_begin
+    crawl_says=""
     crawl_settle "$mode: the start"
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         fail "$mode: the program ended at its start with code $?"
         return
     fi
+    if [ "$mode" = run ] && ! crawl_steps 30; then
+        if [ -n "${crawl_expects[run-ends]:-}" ]; then
+            echo "  run: the run has ended before its pass, as the example's row expects: ${crawl_expects[run-ends]}"
+        else
+            fail "run: the run has ended before its pass (neither the LED of the added clock nor the rate changes)"
+        fi
+        terminate "$pid"
+        return
+    fi
+    [ "$mode" = edit ] && crawl_read_facts "$work/prog/Beispiele/$example" && crawl_facts_before=("${crawl_facts_now[@]}")
     started=$(date +%s)
     crawl_stuck=""
     while read -r line; do
@@ -4946,6 +5759,8 @@ crawl)
     example=${ZEN_CRAWL_EXAMPLE:?the example}
     crawl_x=${ZEN_CRAWL_X:?the X helper}
     wm_close=${ZEN_WM_CLOSE:?the close of a window}
+    facts=${ZEN_PROJECT_FACTS:?the project reader}
+    box_texts=${ZEN_BOX_TEXTS_LIBRARY:?the log of the texts of the boxes}
     make_program_folder zenvarit40
     cp -r "$program_dir/Beispiele" "$program_dir/Data" "$program_dir/Settings" "$work/prog/"
     # A help file, so that the help commands are enabled and pressed: the desktop's opener
@@ -4955,6 +5770,10 @@ crawl)
         { printf '[COM]\r\n'; cat; } >"$work/prog/Settings/SerialPorts.ini"
     printf '[LPT]\r\n1=%s\r\n2=%s\r\n3=%s\r\n' "$work/no-lp-1" "$work/no-lp-2" "$work/no-lp-3" \
         >"$work/prog/Settings/ParallelPorts.ini"
+    # Three projects opened before, so that the file menu lists four recent ones once the
+    # example is open.
+    printf '[History]\r\nD1=%s\r\nD2=%s\r\nD3=%s\r\n' "$work/prog/Beispiele/Gatter.prj" \
+        "$work/prog/Beispiele/Zahlen.prj" "$work/prog/Beispiele/Flipflops.prj" >"$work/prog/Settings/VELQAR.INI"
     # The desktop's opener of addresses and files logs what it is given.
     mkdir -p "$work/bin" "$work/run"
     chmod 700 "$work/run"
@@ -4965,7 +5784,8 @@ crawl)
     # a panel element, a wire, a label, a macro block, a clock lighting an LED) by the
     # program's own code, and saved as a user saves it: a project the user saved is trusted
     # as it stands, so that a run of one with active content starts unasked. Then where the
-    # clicks go is measured on the program's own windows in a folder of their own.
+    # clicks go is measured on the program's own windows in a folder of their own, in edit mode
+    # and, for what the run shows, during a run.
     "${ZEN_CRAWL_TARGETS:?the targets}" --dress "$work/prog" "$work/prog/Beispiele/$example" ||
         fail "the example could not be given the objects the crawl needs"
     cp -r "$work/prog" "$work/measure"
@@ -4975,6 +5795,10 @@ crawl)
     cp "$work/prog/Beispiele/$example" "$work/original.prj"
     cp -r "$work/prog/Settings" "$work/settings.dressed"
     crawl_read_targets
+    crawl_later=()
+    crawl_read_expects "$example"
+    crawl_check_instruments
+    crawl_facts_start
     # Three examples, each with a hardware component, are crawled in full: every dialog left
     # with OK as well, every object double-clicked and operated, every command tried during the
     # run. The others double-click and operate the first object of each kind, leave each
@@ -4985,6 +5809,7 @@ crawl)
     *) crawl_full="" ;;
     esac
     crawl_started=$(date +%s)
+    declare -gA crawl_drops=()
     crawl_pass "$example" edit
     # The run is tried on the example as dressed, in a program folder that keeps no edits of the
     # first pass: with a told copy in its note a run would keep its own in a numbered copy, and

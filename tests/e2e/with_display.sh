@@ -2,6 +2,7 @@
 # Runs a command on a private X server of its own:
 #   with_display.sh [--auto-repeat] <command> [arguments...]
 # With --auto-repeat the server repeats a held key as a keyboard does; without it, it does not.
+# Its screen is 1280 x 1024 pixels unless ZEN_E2E_SCREEN names another size ("WxHxDEPTH").
 # The server picks a free display number itself (-displayfd), so any number of cases, from any
 # number of build folders, can run at the same time without racing for a number.
 #
@@ -31,7 +32,7 @@ trap '[ -z "$xpid" ] || { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; };
 start_server() {
     local i
     : >"$numfile"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix -noreset ${repeat:+"$repeat"} \
+    Xvfb -displayfd 3 -screen 0 "${ZEN_E2E_SCREEN:-1280x1024x24}" -nolisten tcp -nolisten unix -noreset ${repeat:+"$repeat"} \
         3>"$numfile" 2>/dev/null &
     xpid=$!
     for ((i = 0; i < 300; i++)); do

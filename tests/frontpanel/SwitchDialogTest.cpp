@@ -1,7 +1,8 @@
-// The switch's own dialog, run without a modal loop: what it shows of the element, what OK gives
-// back, the lamp lists, the rotation, the user pictures and the hotkeys.
+// The switch's own dialog, run without a modal loop and once in its own: what it shows of the
+// element, what OK gives back, the lamp lists, the rotation, the user pictures and the hotkeys.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -261,6 +262,31 @@ TEST_F(SwitchDialogTest, UserPicturesLoadTurnAndKeepTheirKey) {
     EXPECT_TRUE(s.OffPicture.IsEmpty());
     EXPECT_TRUE(s.GetBisteTransparent());
     EXPECT_TRUE(s.OnPicture.Transparent);
+}
+
+// The dialog as the user has it, in its own modal loop: its OK button gives the element what was
+// edited, its Cancel button nothing.
+TEST_F(SwitchDialogTest, OkButtonOfTheShownDialogGivesWhatWasEdited) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        TSchalter s;
+        s.Hint = QStringLiteral("Alt");
+        bool shown = false;
+        QTimer::singleShot(0, [&shown, ok] {
+            auto* dialog = qobject_cast<TSchalterDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            dialog->ed_Hint->setText(QStringLiteral("Pumpe"));
+            dialog->SetLook(lookLamp);
+            dialog->rb_On->setChecked(true);
+            (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+        });
+        EXPECT_EQ(s.ShowProperties(), ok ? mrOk : mrCancel);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(s.Hint, ok ? QStringLiteral("Pumpe") : QStringLiteral("Alt"));
+        EXPECT_EQ(s.Look, ok ? lookLamp : lookPicture);
+        EXPECT_EQ(s.DefaultState, ok);
+    }
 }
 
 TEST_F(SwitchDialogTest, PushButtonHasNoDefaultChoice) {

@@ -4,7 +4,8 @@
 //     one line per top-level window on the screen, bottom to top: id, its type as the program
 //     gave it (normal, dialog, popup_menu, tooltip, ...; "-" for none; "popup:" before it for a
 //     window that bypasses the window manager, as menus and tool tips do), x, y, width, height
-//     and the title
+//     and the title; serving, a line "mapped ID N" follows each window shown N times since the
+//     helper started, so that a window that opens again once closed tells
 //   crawl_x serve <process id>
 //     serves a whole pass of the crawl, without a process started for each question: reads one
 //     request a line and answers each with lines that end with a line "end"
@@ -23,6 +24,12 @@
 //       pixels <window id> <x> <y> <width> <height>
 //         a line "pixels N": a number made of the colours of the pixels of that rectangle of
 //         the window, which changes when they change
+//       clipboard clear
+//         the clipboard is left without an owner, so that a copy made afterwards shows
+//       clipboard
+//         what the clipboard holds now: a line "owner none" or "owner ID", a line "targets"
+//         with the kinds of data its owner offers, and, when it offers text, one line "text
+//         LINE" per line of that text
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -88,7 +96,22 @@ std::string Type(Display* display, Window w) {
     return name;
 }
 
+// How often each top-level window has been shown since the helper started (serving only).
+std::map<Window, int> mapped;
+
+// Counts the windows shown since the last look from the events read so far.
+void CountMaps(const XEvent& event) {
+    if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(event.xmap.display)) ++mapped[event.xmap.window];
+}
+
 int ListWindows(Display* display) {
+    // The events that came since the last look, counted.
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        CountMaps(event);
+    }
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -100,6 +123,8 @@ int ListWindows(Display* display) {
         const std::string type = (a.override_redirect ? "popup:" : "") + Type(display, children[i]);
         std::printf("0x%lx %s %d %d %d %d %s\n", children[i], type.c_str(), a.x, a.y, a.width, a.height,
                     Title(display, children[i]).c_str());
+        if (const auto n = mapped.find(children[i]); n != mapped.end())
+            std::printf("mapped 0x%lx %d\n", children[i], n->second);
     }
     if (children) XFree(children);
     return 0;
@@ -129,8 +154,9 @@ bool Ended(pid_t process) {
 
 int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point end, pid_t process) {
     const Window root = DefaultRootWindow(display);
-    // The answer goes to the root window for those that watch its structure.
-    XSelectInput(display, root, StructureNotifyMask);
+    // The answer goes to the root window for those that watch its structure; the windows shown
+    // there are counted.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
     // A stamp of our own, so that an answer to an earlier ping is not taken for this one.
@@ -149,6 +175,7 @@ int PingOnce(Display* display, Window w, std::chrono::steady_clock::time_point e
         while (XPending(display)) {
             XEvent answer;
             XNextEvent(display, &answer);
+            CountMaps(answer);
             if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
                 Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == stamp)
                 return 0;
@@ -238,7 +265,73 @@ unsigned long Pixels(Display* display, Window w, int x, int y, int width, int he
     return sum;
 }
 
+// Waits up to 2 s for the answer to a conversion of the clipboard asked for on `w`; false when
+// none came or the owner refused.
+bool ConversionArrived(Display* display, Window w) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, w, SelectionNotify, &event)) return event.xselection.property != None;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 20);
+    }
+    return false;
+}
+
+// The property `property` of `w` as bytes, then deleted.
+std::string TakeProperty(Display* display, Window w, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(display, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
+        if (format == 32) bytes.assign(reinterpret_cast<const char*>(data), count * sizeof(long));
+    }
+    if (data) XFree(data);
+    return bytes;
+}
+
+// Answers the request "clipboard": its owner, the kinds of data offered and the text.
+void PrintClipboard(Display* display, Window own) {
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom property = XInternAtom(display, "CRAWL_X_CLIPBOARD", False);
+    const Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner == None) {
+        std::printf("owner none\n");
+        return;
+    }
+    std::printf("owner 0x%lx\ntargets", owner);
+    bool text = false;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XConvertSelection(display, clipboard, XInternAtom(display, "TARGETS", False), property, own, CurrentTime);
+    if (ConversionArrived(display, own)) {
+        const std::string atoms = TakeProperty(display, own, property);
+        for (size_t i = 0; i + sizeof(long) <= atoms.size(); i += sizeof(long)) {
+            long atom = 0;
+            std::memcpy(&atom, atoms.data() + i, sizeof atom);
+            if (char* name = XGetAtomName(display, Atom(atom))) {
+                std::printf(" %s", name);
+                XFree(name);
+            }
+            text = text || Atom(atom) == utf8;
+        }
+    }
+    std::printf("\n");
+    if (!text) return;
+    XConvertSelection(display, clipboard, utf8, property, own, CurrentTime);
+    if (!ConversionArrived(display, own)) return;
+    std::istringstream lines(TakeProperty(display, own, property));
+    for (std::string line; std::getline(lines, line);) std::printf("text %s\n", line.c_str());
+}
+
 int Serve(Display* display, pid_t process) {
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask | SubstructureNotifyMask);
+    // The window that asks for the clipboard's contents; never shown.
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     // A window id as xdotool prints it (decimal) or as the list shows it (0x...).
     const auto id = [](const std::string& text) { return Window(std::strtoul(text.c_str(), nullptr, 0)); };
     std::string line;
@@ -249,6 +342,19 @@ int Serve(Display* display, pid_t process) {
         in >> request;
         if (request == "rest") {
             in >> restX >> restY;
+            std::printf("end\n");
+            std::fflush(stdout);
+            continue;
+        }
+        if (request == "clipboard") {
+            std::string what;
+            in >> what;
+            if (what == "clear") {
+                XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), None, CurrentTime);
+                XSync(display, False);
+            } else {
+                PrintClipboard(display, own);
+            }
             std::printf("end\n");
             std::fflush(stdout);
             continue;
