@@ -292,6 +292,13 @@ std::optional<QPoint> FreePlace(MainWindow& window, QSize size, int margin, bool
     return sheet.SnapToGrid(QPoint(shown.left() + size.width() / 2, bottom + margin + size.height() / 2));
 }
 
+// Waits (within 10 s) until `window` is shown on the screen: a popup opened before shows nothing.
+void WaitExposed(QWidget& window) {
+    const QDeadlineTimer shown(10000);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !shown.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Where a click of `button` at the middle of `object` lands in the view, when that place shows
 // and the click selects the object alone. `clicked` is told whether it did, before the selection
 // is cleared, while what the click opened still shows.
@@ -322,12 +329,25 @@ TBauteil* PrintSheetTarget(MainWindow& window, const char* kind, Pick pick) {
     std::vector<TBauteil*> candidates;
     for (const auto& o : sheet.Objects())
         if (pick(*o)) candidates.push_back(o.get());
+    // A popup opened before its window is shown on the screen, or while the one before is
+    // still closing there, may not show: the click is tried again, as ReadPopup does.
+    WaitExposed(window);
     for (TBauteil* c : candidates) {
-        const std::optional<QPoint> at = ClickedAlone(window, *c, Qt::RightButton, [&](bool hit) {
-            if (!popup || !popup->isVisible()) return;
-            if (hit) PrintItems(QString::fromLatin1(kind), *popup);
-            popup->hide();
-        });
+        std::optional<QPoint> at;
+        bool read = false;
+        for (int attempt = 0; attempt < 5 && !read; ++attempt) {
+            at = ClickedAlone(window, *c, Qt::RightButton, [&](bool hit) {
+                if (!popup) return;
+                const QDeadlineTimer deadline(2000);
+                while (hit && !popup->isVisible() && !deadline.hasExpired())
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (!popup->isVisible()) return;
+                if (hit) PrintItems(QString::fromLatin1(kind), *popup);
+                read = hit;
+                popup->hide();
+            });
+            if (!at) break;
+        }
         if (!at) continue;
         Print("target", QString::fromLatin1(kind), viewport->mapTo(&window, *at));
         std::printf("object %s %s\n", kind, qPrintable(Describe(*c)));
@@ -371,8 +391,11 @@ void PrintBackgroundTarget(MainWindow& window, QSize pasted,
     if (!free || !popup) return;
     const QPoint at = sheet.SheetToDevice(*free);
     sheet.SelectAll(false);
+    WaitExposed(window);
     RightClick(*viewport, at);
-    QApplication::processEvents();
+    const QDeadlineTimer deadline(2000);
+    do QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!popup->isVisible() && !deadline.hasExpired());
     const bool shown = popup->isVisible() && !sheet.AnySelected();
     if (shown) PrintItems(QStringLiteral("background"), *popup);
     popup->hide();
@@ -426,9 +449,7 @@ bool ReadPopup(QWidget& window, QWidget& widget, QPoint at, const std::function<
     });
     look.start();
     for (int attempt = 0; attempt < 5 && !done; ++attempt) {
-        const QDeadlineTimer shown(10000);
-        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !shown.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitExposed(window);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
         QApplication::sendEvent(&widget, &event);
         const QDeadlineTimer deadline(2000);
