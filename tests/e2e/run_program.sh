@@ -307,10 +307,21 @@ focused_editor() {
 # project" otherwise. main is the window.
 duplicate_labels() {
     focused_editor "$1" "$2" || return 1
-    xdotool key ctrl+a
-    sleep 0.5
-    xdotool key ctrl+d
-    sleep 1
+    xdotool key ctrl+a ctrl+d
+    keys_taken "$main" || fail "$2the editor did not take the keys"
+}
+
+# Succeeds once the editor's window $1 has handled every key sent to it before: a window takes
+# its keys in the order they were sent, so its file menu (Alt+D) showing means the keys before it
+# were handled. The menu is closed again.
+keys_taken() {
+    local before
+    focus_window "$1" || true
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+    xdotool key --clearmodifiers alt+d
+    wait_for '[ "$(xdotool search --onlyvisible --name "" 2>/dev/null | wc -l)" -gt "$before" ]' 30 || return 1
+    xdotool key Escape
+    wait_for '[ "$(xdotool search --onlyvisible --name "" 2>/dev/null | wc -l)" -le "$before" ]' 30
 }
 
 # Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
@@ -5088,11 +5099,7 @@ kept_edits_older_than_a_save)
     pid=$!
     answer_kept_box Escape "session 2 does not tell the kept edits"
     if focused_editor 'Labels\.prj\]$' "session 2: "; then
-        xdotool key ctrl+a
-        sleep 0.5
-        xdotool key Delete
-        sleep 0.5
-        xdotool key ctrl+s
+        xdotool key ctrl+a Delete ctrl+s
         wait_for '[ "$(labels_in "$work/Labels.prj")" -eq 0 ]' 10 || fail "Ctrl+S did not save the labels deleted"
     fi
     end_program "$pid" "session 2: exit code"
@@ -5105,7 +5112,7 @@ kept_edits_older_than_a_save)
     if focused_editor 'Labels\.prj\]$' "\"Öffnen\": "; then
         xdotool key ctrl+s
         answer_kept_box Escape "Ctrl+S does not ask before the older edits replace the newer save"
-        sleep 1
+        keys_taken "$main" || fail "\"Öffnen\": the editor did not take the keys"
     fi
     end_program "$pid" "last start: exit code"
     [ "$(labels_in "$work/Labels.prj")" -eq 0 ] ||
@@ -5228,8 +5235,9 @@ relay_card_that_takes_no_bytes)
     sleep 3
     alone=$(($(reads) - first))
     : >"$work/hold"
-    # The first write that finds no room waits the write time-out once.
-    sleep 2
+    # The 3 s counted from here may hold the one wait for the write time-out (1 s) of the first
+    # write that finds no room: a wait in every step leaves a read or two, not half.
+    wait_for '[ -f "$work/hold.on" ]' 20 || fail "the COM 5 device did not hold the line off"
     held_bytes=$(com5_bytes)
     first=$(reads)
     sleep 3
@@ -5242,7 +5250,7 @@ relay_card_that_takes_no_bytes)
     wait_for '[ "$(com5_bytes)" -gt "$held_bytes" ]' 20 ||
         fail "the relay card did not send again once its device took bytes"
     : >"$work/hold"
-    sleep 2
+    wait_for '[ -f "$work/hold.on" ]' 20 || fail "the COM 5 device did not hold the line off again"
     started=$(date +%s%N)
     terminate "$pid"
     code=$?

@@ -6,7 +6,9 @@
 //                      [--answer <hex>=<hex>]... [--stream <hex>@<ms>] [--hold-from <file>]
 //
 // While the file named by --hold-from exists, the device takes no bytes, as one whose handshake
-// holds the line off: the program's writes find no room until the file is gone again.
+// holds the line off: the program's writes find no room until the file is gone again. Once the
+// hold is in force and every byte sent before it is logged, the file "<hold file>.on" exists; it
+// is gone again once the device takes bytes.
 //
 // Hex bytes are written without separators ("0101" = 01h 01h). The log holds one line per read:
 // the bytes in hex, separated by blanks. It is created only once the mapping is written, so
@@ -152,16 +154,50 @@ int main(int argc, char** argv) {
     ::sigaction(SIGTERM, &term, nullptr);
     ::sigaction(SIGINT, &term, nullptr);
 
+    const std::string holdingPath = holdPath + ".on";
     QByteArray pending;  // received bytes not yet matched by an answer
     int64_t nextStream = streamMs > 0 ? MonotonicMs() + streamMs : 0;
     int result = 0;
     bool holding = false;
+    // Logs and answers what the program sent; false when nothing was there to read.
+    const auto ReadSent = [&] {
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) return false;
+        QByteArray line = QByteArray(buf, int(n)).toHex(' ');
+        line.append('\n');
+        WriteAll(log, line);
+        pending.append(buf, int(n));
+        for (bool matched = true; matched;) {
+            matched = false;
+            for (const Answer& a : answers) {
+                const qsizetype at = pending.indexOf(a.When);
+                if (at < 0) continue;
+                WriteAll(master, a.Reply);
+                pending.remove(0, at + a.When.size());
+                matched = true;
+            }
+        }
+        // Only the tail that could still begin a sequence is worth keeping.
+        if (pending.size() > 4096) pending = pending.right(4096);
+        return true;
+    };
     while (!stopRequested) {
         // Output stopped on the terminal, as a flow-control stop does: writes to it find no room
         // (and nothing reaches the log) until it is started again.
         if (!holdPath.empty() && (::access(holdPath.c_str(), F_OK) == 0) != holding) {
             holding = !holding;
-            ::tcflow(slave, holding ? TCOOFF : TCOON);
+            if (holding) {
+                ::tcflow(slave, TCOOFF);
+                // What passed before the stop is logged before the stop is told.
+                while (ReadSent()) {
+                }
+                const int marker = ::open(holdingPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (marker >= 0) ::close(marker);
+            } else {
+                ::unlink(holdingPath.c_str());
+                ::tcflow(slave, TCOON);
+            }
         }
         int wait = 100;
         if (streamMs > 0) wait = int(std::max<int64_t>(0, std::min<int64_t>(wait, nextStream - MonotonicMs())));
@@ -172,26 +208,7 @@ int main(int argc, char** argv) {
             break;
         }
         if (ready > 0 && (p.revents & POLLIN)) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                QByteArray line = QByteArray(buf, int(n)).toHex(' ');
-                line.append('\n');
-                WriteAll(log, line);
-                pending.append(buf, int(n));
-                for (bool matched = true; matched;) {
-                    matched = false;
-                    for (const Answer& a : answers) {
-                        const qsizetype at = pending.indexOf(a.When);
-                        if (at < 0) continue;
-                        WriteAll(master, a.Reply);
-                        pending.remove(0, at + a.When.size());
-                        matched = true;
-                    }
-                }
-                // Only the tail that could still begin a sequence is worth keeping.
-                if (pending.size() > 4096) pending = pending.right(4096);
-            }
+            ReadSent();
         }
         if (streamMs > 0 && MonotonicMs() >= nextStream) {
             WriteAll(master, streamBytes);
