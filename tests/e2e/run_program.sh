@@ -521,19 +521,19 @@ build_in_editor() {
     end_program "$pid" "editor exit code"
 }
 
-# Ends the program $1 with the signal $2 and fails with $3 unless it exits with code 0 well
-# before the guard's cap: a close whose thread is held ends 4 s after its last sign of life (5 s
-# in all on an idle machine), a close that never ended would take the cap of 20 s. took is the
-# milliseconds it took.
+# Ends the program $1 with the signal $2 and fails with $3 unless it exits with code 0 within
+# $4 ms (10000 unless given), well before the guard's cap: a close whose thread is held ends 4 s
+# after its last sign of life (5 s in all on an idle machine), a close that never ended would
+# take the cap of 20 s. took is the milliseconds it took.
 end_before_the_cap() {
-    local code started
+    local code started limit=${4:-10000}
     started=$(date +%s%N)
     terminate "$1" "$2"
     code=$?
     took=$((($(date +%s%N) - started) / 1000000))
     echo "$3: exit code $code after $took ms"
     [ "$code" -eq 0 ] || fail "$3: exit code $code"
-    [ "$took" -le 10000 ] || fail "$3: $2 took $took ms"
+    [ "$took" -le "$limit" ] || fail "$3: $2 took $took ms"
 }
 
 # Opens the file menu of the window $1 with its key, as a user does, and measures how long the
@@ -4365,13 +4365,7 @@ signal_while_boxes_are_shown)
         wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "$project: the simulation did not start"
         window_shown "${first_box[$project]}" 30 >/dev/null || fail "$project: no box is shown"
         sleep 1
-        started=$(date +%s%N)
-        terminate "$pid"
-        code=$?
-        took=$((($(date +%s%N) - started) / 1000000))
-        echo "$project: exit code $code after $took ms"
-        [ "$code" -eq 0 ] || fail "$project: exit code $code"
-        [ "$took" -le 10000 ] || fail "$project: SIGTERM took $took ms"
+        end_before_the_cap "$pid" TERM "$project"
         side="$work/${project^^}_Default.set"
         [ -n "$(ini_value "$side" MAIN.Z8BIN1 Z)" ] || fail "$project: the side file lacks the count"
         [ -s "$work/errors" ] || fail "$project: nothing in the error output"
@@ -5251,13 +5245,7 @@ relay_card_that_takes_no_bytes)
         fail "the relay card did not send again once its device took bytes"
     : >"$work/hold"
     wait_for '[ -f "$work/hold.on" ]' 20 || fail "the COM 5 device did not hold the line off again"
-    started=$(date +%s%N)
-    terminate "$pid"
-    code=$?
-    took=$((($(date +%s%N) - started) / 1000000))
-    echo "SIGTERM while the device holds the line off: exit code $code after $took ms"
-    [ "$code" -eq 0 ] || fail "exit code $code"
-    [ "$took" -le 5000 ] || fail "SIGTERM took $took ms"
+    end_before_the_cap "$pid" TERM "SIGTERM while the device holds the line off" 5000
     ! grep -q "did not end in time" "$work/errors" || fail "the program was ended by the guard"
     rm -f "$work/hold"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
