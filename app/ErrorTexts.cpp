@@ -54,9 +54,6 @@ QString CannotInsertText(const std::exception& e) {
         .arg(ErrorDetailText(e));
 }
 
-// Far beyond any circuit: a device named as a project cannot fill the memory of the program.
-constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
-
 QByteArray ReadFileOrThrow(const QString& file, NameRule rule) {
     QByteArray bytes;
     if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes, rule))

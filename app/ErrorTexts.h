@@ -19,6 +19,9 @@ QString CannotWriteText(const QString& file, int error);
 // "The objects cannot be inserted:" and the reason (copy buffer and palette).
 QString CannotInsertText(const std::exception& e);
 
+// The largest project file read: far beyond any circuit, so that a device named as a project
+// cannot fill the memory of the program.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
 // Throws std::system_error for a file that cannot be read; the name passes the gate under
 // `rule` (platform/FileIO.h).
 QByteArray ReadFileOrThrow(const QString& file, NameRule rule = NameRule::Project);
