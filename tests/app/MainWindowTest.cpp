@@ -696,7 +696,8 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
     // only when they were neither saved nor dropped, and the copy holds them.
     const QString project = Path("p.prj");
     const QString settings = Path("Settings/VELQAR.INI");
-    const auto noted = [&] { return !NoteIn(settings).empty(); };
+    // Kept: the note names the copy, and the write into it has ended.
+    const auto noted = [&] { return !NoteIn(settings).empty() && window && !window->KeptWriteUnderway(); };
     struct Case {
         const char* what;
         std::function<void(MainWindow&)> session;
@@ -1468,7 +1469,7 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
         }
         if (edit) {
             DuplicateAll(w);
-            EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
             EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
             EXPECT_EQ(LabelsIn(Path("Backup.prj")), 10);
         }
@@ -1490,7 +1491,7 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
     w.FirstShow();
     ASSERT_TRUE(w.OpenProject(Path("Backup.prj")));
     DuplicateAll(w);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
     answer = QMessageBox::No;
     ASSERT_TRUE(w.OpenProject(Path("p.prj")));
     EXPECT_EQ(w.ShownCopy(), 0);
@@ -1511,7 +1512,7 @@ TEST_F(AppTest, WithoutLocksAWindowKeepsItsEditsInACopyItCreated) {
     w.FirstShow();
     ASSERT_TRUE(w.OpenProject(Path("p.prj")));
     DuplicateAll(w);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
     const std::vector<KeptCopies::Entry> kept{{2, Path("p.prj")}};
     EXPECT_EQ(NoteIn(settings), kept);
     EXPECT_EQ(LabelsIn(Path("Backup-2.prj")), 2);
