@@ -244,8 +244,9 @@ TEST_F(AppTest, ACopyIsWrittenInTheProgramFolderWhateverStandsAtItsName) {
             window.reset();
             closed = false;
             const QString kept = c.keptIn == 1 ? copy : Path("Backup-2.prj");
+            // Read only as a file of its own: a FIFO left there would wait for a writer.
             EXPECT_TRUE(RegularFileAt(kept));
-            EXPECT_EQ(LabelsIn(kept), 2);
+            EXPECT_EQ(RegularFileAt(kept) ? LabelsIn(kept) : -1, 2);
             EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{c.keptIn, project}}));
             EXPECT_EQ(LabelsIn(project), 1) << "the project itself was written";
             EXPECT_EQ(LabelsIn(other), 3) << "another project was written";
