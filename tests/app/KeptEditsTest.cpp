@@ -59,6 +59,29 @@ void RemoveAnything(const QString& path) {
     if (!QFile::remove(path)) QDir(path).removeRecursively();
 }
 
+// The three ways a window keeps its edits in its copy: a kept write, a run's start and a close
+// by signal (which sets `closed` once the window has closed).
+std::vector<std::pair<const char*, std::function<void(MainWindow&)>>> WaysToKeep(bool& closed) {
+    return {
+        {"a kept write",
+         [](MainWindow& w) {
+             w.KeptWriteDue();
+             w.FinishKeptWrite();
+         }},
+        {"a run's start",
+         [](MainWindow& w) {
+             w.StartSimulation();
+             EXPECT_TRUE(SimRunning);
+             w.SB_StopClick();
+         }},
+        {"a close by signal",
+         [&closed](MainWindow& w) {
+             w.CloseFromSignal();
+             EXPECT_TRUE(ProcessEventsUntil([&closed] { return closed; }));
+         }},
+    };
+}
+
 }  // namespace
 
 TEST_F(AppTest, ACopyHoldsEditsOnlyOnceTheNoteNamesThem) {
@@ -131,24 +154,7 @@ TEST_F(AppTest, NoCopyHoldsEditsTheNoteCannotName) {
     // would tell them and the next window would write over them. The user is told.
     const QString settings = Path("Settings/VELQAR.INI");
     const QString copy = Path("Backup.prj");
-    const std::pair<const char*, std::function<void(MainWindow&)>> ways[] = {
-        {"a kept write",
-         [](MainWindow& w) {
-             w.KeptWriteDue();
-             w.FinishKeptWrite();
-         }},
-        {"a run's start",
-         [](MainWindow& w) {
-             w.StartSimulation();
-             EXPECT_TRUE(SimRunning);
-             w.SB_StopClick();
-         }},
-        {"a close by signal",
-         [this](MainWindow& w) {
-             w.CloseFromSignal();
-             EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
-         }},
-    };
+    const auto ways = WaysToKeep(closed);
     for (const auto& [what, keep] : ways) {
         SCOPED_TRACE(what);
         WriteFile(Path("p.prj"), ProjectBytes(1, false));
@@ -206,24 +212,7 @@ TEST_F(AppTest, ACopyIsWrittenInTheProgramFolderWhateverStandsAtItsName) {
          }},
         {"a folder", [](const QString& at) { return QDir().mkpath(at); }, 2},
     };
-    const std::pair<const char*, std::function<void(MainWindow&)>> ways[] = {
-        {"a kept write",
-         [](MainWindow& w) {
-             w.KeptWriteDue();
-             w.FinishKeptWrite();
-         }},
-        {"a run's start",
-         [](MainWindow& w) {
-             w.StartSimulation();
-             EXPECT_TRUE(SimRunning);
-             w.SB_StopClick();
-         }},
-        {"a close by signal",
-         [this](MainWindow& w) {
-             w.CloseFromSignal();
-             EXPECT_TRUE(ProcessEventsUntil([this] { return closed; }));
-         }},
-    };
+    const auto ways = WaysToKeep(closed);
     for (const Case& c : cases) {
         for (const auto& [how, keep] : ways) {
             SCOPED_TRACE(std::string(c.what) + ", " + how);
