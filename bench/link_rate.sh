@@ -14,10 +14,11 @@
 #   link_rate.sh <built executable> <fixture folder> <tcp_sink> <stub folder> [short s] [long s]
 set -uo pipefail
 
-exe=$1
-fixtures=$2
-sink=$3
-stubs=$4
+# Absolute: the runs start in a folder of their own.
+exe=$(realpath "$1")
+fixtures=$(realpath "$2")
+sink=$(realpath "$3")
+stubs=$(realpath "$4")
 short=${5:-2}
 long=${6:-6}
 

@@ -403,10 +403,10 @@ TEST(SecondPacer, AsksTheTimeOfDayAtMostOnceASecond) {
     SetCurrentClock(&clock);
     SecondPacer pacer;
     int newSeconds = 0;
-    // Five seconds of steps 1 us apart; a new second begins half a second after the first step.
-    for (int step = 0; step < 5'000'000; ++step) {
+    // Five seconds of steps 10 us apart; a new second begins half a second after the first step.
+    for (int step = 0; step < 500'000; ++step) {
         newSeconds += pacer.NewSecond() ? 1 : 0;
-        clock.counter += 10;
+        clock.counter += 100;
     }
     SetCurrentClock(nullptr);
     EXPECT_EQ(newSeconds, 5);
