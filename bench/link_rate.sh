@@ -39,11 +39,9 @@ fi
 work=$(mktemp -d)
 sinkPid=""
 trap '[ -n "$sinkPid" ] && kill "$sinkPid" 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/rate_runs.sh"
+make_rate_program_folder "$exe"
 mkdir -p "$work/prog/Settings"
-cp "$exe" "$work/prog/zenvarit40"
-folder=$(dirname "$exe")
-cp "$folder/SPRACHE.INI" "$folder/TITEL.BMP" "$work/prog/" 2>/dev/null
-cp -r "$folder/VLQ_BIBO" "$work/prog/" 2>/dev/null
 # The fixtures reach the network: the user has let them run.
 trust="$work/prog/Settings/TRUST.INI"
 printf '[Projects]\r\n' >"$trust"
@@ -54,42 +52,6 @@ for f in "TCP clients" "MIDI flood"; do
     printf '%s=%s %s\r\n' "$n" "$(sha256sum "$work/$f.prj" | cut -d' ' -f1)" "$work/$f.prj" >>"$trust"
 done
 
-# The value of key $3 in section $2 of the INI file $1.
-ini_value() {
-    tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3=" '$0 == s { f = 1; next } /^\[/ { f = 0 }
-        f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
-}
-
-# Clock cycles counted by a run of the fixture $1 for $2 seconds after the start; the rest of
-# the arguments are the environment of the run.
-cycles_after() {
-    local name=$1 seconds=$2 pid i
-    shift 2
-    local side="$work/${name^^}_Default.set"
-    rm -f "$side" "$work/prog/Backup.prj"
-    (cd "$work" && exec env "$@" "$work/prog/zenvarit40" "$work/$name.prj" /RUN) >"$work/log" 2>&1 &
-    pid=$!
-    for ((i = 0; i < 600; i++)); do
-        [ -f "$work/prog/Backup.prj" ] && break
-        sleep 0.05
-    done
-    sleep "$seconds"
-    kill -TERM "$pid"
-    wait "$pid"
-    local low high
-    low=$(ini_value "$side" MAIN.Z16BIN1 Z)
-    high=$(ini_value "$side" MAIN.Z16BIN2 Z)
-    echo $((${high:-0} * 65536 + ${low:-0}))
-}
-
-# Clock cycles per second of the fixture $1 with the environment given after it.
-rate_of() {
-    local a b
-    a=$(cycles_after "$1" "$short" "${@:2}")
-    b=$(cycles_after "$1" "$long" "${@:2}")
-    echo $(((b - a) / (long - short)))
-}
-
 # Prints a row: what was measured, the two rates and the cost of the second against the first.
 row() {
     awk -v what="$1" -v base="$2" -v other="$3" -v a="$4" -v b="$5" 'BEGIN {
@@ -99,6 +61,7 @@ row() {
 }
 
 waiting=$(rate_of "TCP clients" ZEN_SIMULATED_PORTS=1)
+waiting=${waiting%% *}
 "$sink" 30000 31000 >"$work/sink.txt" &
 sinkPid=$!
 for ((i = 0; i < 100; i++)); do
@@ -106,11 +69,14 @@ for ((i = 0; i < 100; i++)); do
     sleep 0.05
 done
 connected=$(rate_of "TCP clients" ZEN_SIMULATED_PORTS=1)
+connected=${connected%% *}
 kill "$sinkPid" 2>/dev/null
 wait "$sinkPid" 2>/dev/null
 sinkPid=""
 row "whole program, TCP example as clients" "$connected" "$waiting" "connected" "with nobody listening"
 
 few=$(rate_of "MIDI flood" LD_PRELOAD="$stubs/libzenrtmidi.so")
+few=${few%% *}
 flood=$(rate_of "MIDI flood" LD_PRELOAD="$stubs/libzenrtmidi.so" ZEN_STUB_MIDI_RATE=10000)
+flood=${flood%% *}
 row "whole program, MIDI reception" "$few" "$flood" "with a note every 0.5 s" "with 10,000 messages a second"

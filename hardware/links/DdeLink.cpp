@@ -357,12 +357,8 @@ void TDdeServerConv::Accept() {
             continue;
         }
         // No crowd of partners takes what the program needs for itself.
-        if (int(peers_.size()) >= kMaxDdePeers) {
-            Refuse(socket, true);
-            continue;
-        }
-        if (FreeDescriptors() < kReservedDescriptors) {
-            Refuse(socket, false);
+        if (bool tooMany = false; !MayTakePeer(int(peers_.size()), kMaxDdePeers, tooMany)) {
+            Refuse(socket, tooMany);
             continue;
         }
         // The conversation holds its partners: a listener made again does not take them along.

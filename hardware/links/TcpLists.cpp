@@ -111,6 +111,11 @@ int FreeDescriptors() {
     return int(std::clamp<long long>((long long)limit.rlim_cur - open + 1, 0, INT_MAX));
 }
 
+bool MayTakePeer(int peers, int maxPeers, bool& tooMany) {
+    tooMany = peers >= maxPeers;
+    return !tooMany && FreeDescriptors() >= kReservedDescriptors;
+}
+
 LinkListener::LinkListener(uint16_t port) : port_(port) {}
 
 LinkListener::~LinkListener() {
@@ -164,12 +169,8 @@ void LinkListener::Accept() {
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
-        if (int(peers_.size()) >= kMaxTcpPeers) {
-            Refuse(socket, true);
-            continue;
-        }
-        if (FreeDescriptors() < kReservedDescriptors) {
-            Refuse(socket, false);
+        if (bool tooMany = false; !MayTakePeer(int(peers_.size()), kMaxTcpPeers, tooMany)) {
+            Refuse(socket, tooMany);
             continue;
         }
         socket->setParent(this);
