@@ -162,6 +162,7 @@ private:
 
 TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("TFrontplatte"));
+    pacer_ = std::make_unique<RepaintPacer>(*this);
     GridStep = 16;
     ShowGrid = false;
     GridColor = 0x808080;
@@ -507,6 +508,7 @@ void TFrontplatte::SetRunMode(bool run) {
     // The hint named an element under the mouse of the mode that ends.
     hintBox_->hide();
     RunMode = run;
+    pacer_->SetActive(run);
     // While the circuit runs, a held key is told by its presses alone. Only then: the editor's
     // menu commands rely on the repeats the display marks, which it no longer can.
     RepeatHeldKeysWithoutRelease(run);
