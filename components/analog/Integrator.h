@@ -23,8 +23,6 @@ public:
 class TBTDifferenzierer : public TControlBlock {
 public:
     enum Input { kX, kReset };
-    // The grid's base moves on after this many samples.
-    static constexpr int32_t kSamplesPerBase = 1000;
 
     TBTDifferenzierer();
     const char* ClassName() const override { return "TBTDifferenzierer"; }
@@ -37,8 +35,6 @@ public:
     TFilter Filter;
     // The filtered input of the previous sample.
     Extended Previous = 0.0L;
-    // The number of the next sample on the grid since the base.
-    int32_t Sample = 1;
 
 protected:
     void LoadFromStream(ValueReader& reader) override;
