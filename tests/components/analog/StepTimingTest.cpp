@@ -185,6 +185,22 @@ Extended Lag4(Extended t) {
 // The spans of one step, in time constants.
 const Extended kSpans[] = {0.1L, 0.5L, 1.0L, 2.0L, 5.0L, 50.0L};
 
+// The low pass at its 10 Hz, switched on and reset on a fake clock.
+struct LowPass {
+    FakeClock clock;
+    TFilter filter;
+    LowPass() {
+        SetCurrentClock(&clock);
+        filter.Active = true;
+        filter.Reset();
+    }
+    ~LowPass() { SetCurrentClock(nullptr); }
+    // The counts of `span` time constants.
+    int64_t Counts(Extended span) const {
+        return RoundToInt64(span / filter.Omega * Extended(Clock::kPerfFrequency));
+    }
+};
+
 }  // namespace
 
 TEST(StepTiming, LagsFollowTheirContinuousResponseAtLongSteps) {
@@ -264,14 +280,9 @@ TEST(StepTiming, OneEndlessStepNeitherBlowsUpNorPassesTheInput) {
     // The low pass at 10 Hz, one step of 1/ω and one of a million times that.
     for (Extended span : {1.0L, 1e6L}) {
         SCOPED_TRACE(double(span));
-        FakeClock clock;
-        SetCurrentClock(&clock);
-        TFilter f;
-        f.Active = true;
-        f.Reset();
-        clock.AdvanceTicks(RoundToInt64(span / f.Omega * Extended(Clock::kPerfFrequency)));
-        EXPECT_NEAR(double(f.Filtern(1.0L)), double(Lag4(span)), 0.01);
-        SetCurrentClock(nullptr);
+        LowPass l;
+        l.clock.AdvanceTicks(l.Counts(span));
+        EXPECT_NEAR(double(l.filter.Filtern(1.0L)), double(Lag4(span)), 0.01);
     }
 }
 
@@ -280,21 +291,16 @@ TEST(StepTiming, TheLowPassFollowsItsContinuousResponseAtLongSteps) {
     // continuous response, for steps of 0.1 to 50 time constants.
     for (Extended span : kSpans) {
         SCOPED_TRACE(double(span));
-        FakeClock clock;
-        SetCurrentClock(&clock);
-        TFilter f;
-        f.Active = true;
-        f.Reset();
-        const int64_t period = RoundToInt64(span / f.Omega * Extended(Clock::kPerfFrequency));
+        LowPass l;
+        const int64_t period = l.Counts(span);
         double worst = 0;
         const int steps = std::max(10, int(60.0L / span));
         for (int64_t s = 1, now = period; s <= steps; ++s, now += period) {
-            clock.AdvanceTicks(period);
-            const Extended y = f.Filtern(1.0L);
-            worst = std::max(worst, std::fabs(double(y - Lag4(SecondsOf(now) * f.Omega))));
+            l.clock.AdvanceTicks(period);
+            const Extended y = l.filter.Filtern(1.0L);
+            worst = std::max(worst, std::fabs(double(y - Lag4(SecondsOf(now) * l.filter.Omega))));
         }
         EXPECT_LT(worst, 0.03);
-        SetCurrentClock(nullptr);
     }
 }
 
