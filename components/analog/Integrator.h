@@ -1,7 +1,8 @@
 #pragma once
-// The integrator "E" → "A" (rectangle rule on fixed steps or the measured step time) and the
-// differentiator "X" → "Y" (backward difference of its filtered input, sampled on a grid of
-// whole intervals). "/RST" low holds both at 0 and restarts their timing.
+// The integrator "E" → "A" (rectangle rule over the time since its last update, on a grid of
+// whole intervals or in every step) and the differentiator "X" → "Y" (backward difference of its
+// filtered input over the time since its last sample, sampled on the same grid). "/RST" low holds both at 0
+// and restarts their timing.
 #include "components/analog/ControlBlock.h"
 
 class TBTIntegrierer : public TControlBlock {
