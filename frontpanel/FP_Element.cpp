@@ -10,10 +10,10 @@
 #include "core/services/Conversions.h"
 #include "core/services/Language.h"
 #include "core/services/props/PageHost.h"
-#include "frontpanel/Design.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Design.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"
@@ -295,6 +295,10 @@ void TFP_Element::PanelKeyDown(uint16_t key, uint8_t shift) {
 
 void TFP_Element::PanelKeyUp(uint16_t key, uint8_t shift) {
     for (const auto& hotkey : HotkeyList) hotkey->HandleKeyUp(key, shift);
+}
+
+void TFP_Element::PanelKeysReleased() {
+    for (const auto& hotkey : HotkeyList) hotkey->Release();
 }
 
 QString TFP_Element::FloatToEditText(Extended value) {

@@ -51,7 +51,12 @@ bool TSegment::IsVertical() const {
     return StartPoint.x() == EndPoint.x();
 }
 
+bool TSegment::IsSlanted() const {
+    return StartPoint.x() != EndPoint.x() && StartPoint.y() != EndPoint.y();
+}
+
 bool TSegment::ContainsInside(QPoint p) const {
+    if (IsSlanted()) return false;
     const int s = IsVertical() ? StartPoint.y() : StartPoint.x();
     const int e = IsVertical() ? EndPoint.y() : EndPoint.x();
     const int along = IsVertical() ? p.y() : p.x();
@@ -67,8 +72,9 @@ void TSegment::MoveBy(QPoint delta) {
 QRect TSegment::GetBounds() const {
     // A wire stored with its ends the other way round still has its true bounds.
     const int g = DotRadius + 2;
-    return QRect(QPoint(std::min(StartPoint.x(), EndPoint.x()) - g, std::min(StartPoint.y(), EndPoint.y()) - g),
-                 QPoint(std::max(StartPoint.x(), EndPoint.x()) + g, std::max(StartPoint.y(), EndPoint.y()) + g));
+    return QRect(
+        QPoint(std::min(StartPoint.x(), EndPoint.x()) - g, std::min(StartPoint.y(), EndPoint.y()) - g),
+        QPoint(std::max(StartPoint.x(), EndPoint.x()) + g, std::max(StartPoint.y(), EndPoint.y()) + g));
 }
 
 bool TSegment::HitTest(QPoint point, const QTransform& canvas) const {

@@ -6,7 +6,9 @@
 #include "core/model/BauteilPin.h"
 #include "core/model/IOBauteil.h"
 #include "core/model/Segment.h"
+#include "core/services/Language.h"
 #include "core/sheet/Platine.h"
+#include "platform/CloseBySignal.h"
 
 SegmentBox SegmentBox::Of(const TSegment& s) {
     const QPoint a = s.StartPoint, b = s.EndPoint;
@@ -48,13 +50,160 @@ void SegmentGrid::Remove(int id, const SegmentBox& box) {
         }
 }
 
+// ---------------------------------------------------------------- line index
+
+namespace wire_index {
+
+void MinTree::Reset(size_t n) {
+    size_ = 1;
+    while (size_ < n) size_ <<= 1;
+    tree_.assign(2 * size_, kNone);
+}
+
+void MinTree::Set(size_t i, int value) {
+    size_t n = i + size_;
+    if (tree_[n] == value) return;
+    tree_[n] = value;
+    for (n >>= 1; n >= 1; n >>= 1) {
+        const int m = std::min(tree_[2 * n], tree_[2 * n + 1]);
+        if (tree_[n] == m) break;
+        tree_[n] = m;
+    }
+}
+
+int MinTree::Min(size_t lo, size_t hi) const {
+    int best = kNone;
+    for (size_t l = lo + size_, r = hi + size_; l < r; l >>= 1, r >>= 1) {
+        if (l & 1) best = std::min(best, tree_[l++]);
+        if (r & 1) best = std::min(best, tree_[--r]);
+    }
+    return best;
+}
+
+void Stabbing::Reset(size_t n) {
+    size_ = 1;
+    while (size_ < n) size_ <<= 1;
+    nodes_.clear();
+    nodes_.resize(2 * size_);
+}
+
+template <class F>
+void Stabbing::Cover(size_t lo, size_t hi, F&& f) {
+    for (size_t l = lo + size_, r = hi + size_; l < r; l >>= 1, r >>= 1) {
+        if (l & 1) f(l++);
+        if (r & 1) f(--r);
+    }
+}
+
+void Stabbing::Insert(int id, bool selected, size_t lo, size_t hi) {
+    Cover(lo, hi, [&](size_t n) {
+        if (!nodes_[n]) nodes_[n] = std::make_unique<Node>();
+        std::vector<int>& ids = selected ? nodes_[n]->selected : nodes_[n]->unselected;
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+    });
+}
+
+void Stabbing::Erase(int id, bool selected, size_t lo, size_t hi) {
+    Cover(lo, hi, [&](size_t n) {
+        if (!nodes_[n]) return;
+        std::vector<int>& ids = selected ? nodes_[n]->selected : nodes_[n]->unselected;
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it != ids.end() && *it == id) ids.erase(it);
+    });
+}
+
+int Stabbing::Lowest(size_t i, bool unselectedOnly) const {
+    int best = kNone;
+    for (size_t n = i + size_; n >= 1; n >>= 1) {
+        const Node* node = nodes_[n].get();
+        if (!node) continue;
+        if (!node->unselected.empty()) best = std::min(best, node->unselected.front());
+        if (!unselectedOnly && !node->selected.empty()) best = std::min(best, node->selected.front());
+    }
+    return best;
+}
+
+}  // namespace wire_index
+
 // ---------------------------------------------------------------- normaliser
 
+namespace {
+
+using wire_index::kNone;
+
+// A slanted wire (only a damaged file holds one) and a pin stub lie on no line of their own.
+bool OnLine(const TSegment& s) {
+    return !s.IsStub() && !s.IsSlanted();
+}
+
+void InsertSorted(std::vector<int>& ids, int id) {
+    ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+}
+
+void EraseSorted(std::vector<int>& ids, int id) {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it != ids.end() && *it == id) ids.erase(it);
+}
+
+}  // namespace
+
 WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& list) : sheet_(sheet) {
-    segs_.reserve(list.size());
-    boxes_.reserve(list.size());
-    ends_.reserve(list.size() * 2);
-    for (TSegment* s : list) Add(s);
+    segs_.reserve(list.size() + list.size() / 2);
+    // The lines: one for each straight wire.
+    for (TSegment* s : list) {
+        Seg g;
+        g.segment = s;
+        g.selected = s->Selected;
+        if (OnLine(*s)) {
+            const bool vertical = s->IsVertical();
+            const uint64_t key = LineKey(vertical, vertical ? s->StartPoint.x() : s->StartPoint.y());
+            const auto [it, added] = lineIndex_.try_emplace(key, static_cast<int>(lines_.size()));
+            if (added) lines_.emplace_back().vertical = vertical;
+            g.line = it->second;
+        }
+        segs_.push_back(g);
+    }
+    // The points: every end, on the lines through it. Merging and cutting move ends only onto
+    // points that are ends already, so the points of a run are known now.
+    auto addPoint = [this](QPoint at) {
+        const auto [it, added] = pointIndex_.try_emplace(PointKey(at), static_cast<int>(points_.size()));
+        if (!added) return;
+        Point& p = points_.emplace_back();
+        p.at = at;
+        for (int k = 0; k < 2; ++k) {
+            const auto line = lineIndex_.find(LineKey(k == 1, k == 1 ? at.x() : at.y()));
+            if (line == lineIndex_.end()) continue;
+            p.line[k] = line->second;
+            lines_[size_t(line->second)].coords.push_back(k == 1 ? at.y() : at.x());
+        }
+    };
+    for (const Seg& g : segs_) {
+        addPoint(g.segment->StartPoint);
+        addPoint(g.segment->EndPoint);
+    }
+    for (Line& line : lines_) {
+        std::sort(line.coords.begin(), line.coords.end());
+        line.pointAt.assign(line.coords.size(), -1);
+        for (wire_index::MinTree* tree :
+             {&line.mergeAll, &line.mergeUnselected, &line.endAll, &line.endUnselected, &line.endSelected})
+            tree->Reset(line.coords.size());
+        line.inside.Reset(line.coords.size());
+    }
+    for (size_t i = 0; i < points_.size(); ++i) {
+        Point& p = points_[i];
+        for (int k = 0; k < 2; ++k) {
+            if (p.line[k] < 0) continue;
+            Line& line = lines_[size_t(p.line[k])];
+            const int along = k == 1 ? p.at.y() : p.at.x();
+            p.place[k] =
+                size_t(std::lower_bound(line.coords.begin(), line.coords.end(), along) - line.coords.begin());
+            line.pointAt[p.place[k]] = static_cast<int>(i);
+        }
+    }
+    for (size_t i = 0; i < segs_.size(); ++i) {
+        GiveWayToClose::Check();
+        Attach(static_cast<int>(i));
+    }
 }
 
 WireNormaliser::~WireNormaliser() = default;
@@ -62,98 +211,199 @@ WireNormaliser::~WireNormaliser() = default;
 std::vector<TSegment*> WireNormaliser::List() const {
     std::vector<TSegment*> out;
     out.reserve(segs_.size());
-    for (size_t i = 0; i < segs_.size(); ++i)
-        if (alive_[i]) out.push_back(segs_[i]);
+    for (const Seg& g : segs_)
+        if (g.alive) out.push_back(g.segment);
     return out;
 }
 
-// ---- the ends at a point: segments of the list that start or end there, each once ----
-
-int WireNormaliser::EndCount(QPoint p) const {
-    const auto it = ends_.find(PointKey(p));
-    return it == ends_.end() ? 0 : it->second;
+std::pair<size_t, size_t> WireNormaliser::Inside(const Seg& s) const {
+    if (s.line < 0) return {0, 0};
+    const int k = lines_[size_t(s.line)].vertical ? 1 : 0;
+    const Point &a = points_[size_t(s.start)], &b = points_[size_t(s.end)];
+    if (a.line[k] != s.line || b.line[k] != s.line) return {0, 0};
+    return {std::min(a.place[k], b.place[k]) + 1, std::max(a.place[k], b.place[k])};
 }
 
-void WireNormaliser::AddEnds(const TSegment& s) {
-    ++ends_[PointKey(s.StartPoint)];
-    if (s.EndPoint != s.StartPoint) ++ends_[PointKey(s.EndPoint)];
-}
-
-void WireNormaliser::RemoveEnds(const TSegment& s) {
-    --ends_[PointKey(s.StartPoint)];
-    if (s.EndPoint != s.StartPoint) --ends_[PointKey(s.EndPoint)];
+// Merging and cutting move ends only onto points that are ends already; should one not be,
+// it is entered on no line.
+int WireNormaliser::PointFor(QPoint p) {
+    const auto [it, added] = pointIndex_.try_emplace(PointKey(p), static_cast<int>(points_.size()));
+    if (added) points_.emplace_back().at = p;
+    return it->second;
 }
 
 // ---- list entries; an id is the place in the list, later entries have larger ids ----
 
 int WireNormaliser::Add(TSegment* s) {
     const int id = static_cast<int>(segs_.size());
-    segs_.push_back(s);
-    boxes_.push_back(SegmentBox::Of(*s));
-    alive_.push_back(1);
-    queued_.push_back(0);
-    grid_.Insert(id, boxes_.back());
-    AddEnds(*s);
+    Seg g;
+    g.segment = s;
+    g.selected = s->Selected;
+    if (OnLine(*s)) {
+        const bool vertical = s->IsVertical();
+        g.line = lineIndex_.at(LineKey(vertical, vertical ? s->StartPoint.x() : s->StartPoint.y()));
+    }
+    segs_.push_back(g);
+    Attach(id);
     return id;
 }
 
-// Takes a segment out of the grid and the end counts before its geometry changes.
-void WireNormaliser::Detach(int id) {
-    grid_.Remove(id, boxes_[static_cast<size_t>(id)]);
-    RemoveEnds(*segs_[static_cast<size_t>(id)]);
+// Enters a segment as its geometry stands into the points and its line.
+void WireNormaliser::Attach(int id) {
+    Seg& g = segs_[size_t(id)];
+    g.start = PointFor(g.segment->StartPoint);
+    g.end = PointFor(g.segment->EndPoint);
+    for (int point : Ends(g)) {
+        if (point < 0) continue;
+        Point& p = points_[size_t(point)];
+        InsertSorted(g.selected ? p.selected : p.unselected, id);
+        RefreshPoint(point);
+    }
+    if (const auto [lo, hi] = Inside(g); lo < hi)
+        lines_[size_t(g.line)].inside.Insert(id, g.selected, lo, hi);
 }
 
-void WireNormaliser::Attach(int id) {
-    boxes_[static_cast<size_t>(id)] = SegmentBox::Of(*segs_[static_cast<size_t>(id)]);
-    grid_.Insert(id, boxes_[static_cast<size_t>(id)]);
-    AddEnds(*segs_[static_cast<size_t>(id)]);
+// Takes a segment out before its geometry changes or it goes.
+void WireNormaliser::Detach(int id) {
+    const Seg& g = segs_[size_t(id)];
+    if (const auto [lo, hi] = Inside(g); lo < hi) lines_[size_t(g.line)].inside.Erase(id, g.selected, lo, hi);
+    for (int point : Ends(g)) {
+        if (point < 0) continue;
+        Point& p = points_[size_t(point)];
+        EraseSorted(g.selected ? p.selected : p.unselected, id);
+        RefreshPoint(point);
+    }
+}
+
+void WireNormaliser::BeginPass(Pass pass) {
+    pass_ = pass;
+    for (size_t i = 0; i < points_.size(); ++i) RefreshPoint(static_cast<int>(i));
+}
+
+void WireNormaliser::RefreshPoint(int point) {
+    if (pass_ == Pass::None) return;
+    const Point& p = points_[size_t(point)];
+    const int lowestSelected = p.selected.empty() ? kNone : p.selected.front();
+    const int lowestUnselected = p.unselected.empty() ? kNone : p.unselected.front();
+    for (int k = 0; k < 2; ++k) {
+        if (p.line[k] < 0) continue;
+        Line& line = lines_[size_t(p.line[k])];
+        const size_t i = p.place[k];
+        if (pass_ == Pass::Split) {
+            line.endAll.Set(i, std::min(lowestSelected, lowestUnselected));
+            line.endUnselected.Set(i, lowestUnselected);
+            line.endSelected.Set(i, lowestSelected);
+            continue;
+        }
+        // A merge through an end needs fewer than 3 ends there: then at most two segments.
+        int all = kNone, unselected = kNone;
+        if (p.Count() < 3) {
+            for (const std::vector<int>* ids : {&p.selected, &p.unselected})
+                for (int id : *ids) {
+                    const Seg& g = segs_[size_t(id)];
+                    if (g.line != p.line[k] || !Mergeable(g)) continue;
+                    all = std::min(all, id);
+                    if (!g.selected) unselected = std::min(unselected, id);
+                }
+        }
+        line.mergeAll.Set(i, all);
+        line.mergeUnselected.Set(i, unselected);
+    }
 }
 
 void WireNormaliser::Push(int id) {
-    if (queued_[static_cast<size_t>(id)] || !alive_[static_cast<size_t>(id)]) return;
-    queued_[static_cast<size_t>(id)] = 1;
+    Seg& g = segs_[size_t(id)];
+    if (g.queued || !g.alive) return;
+    g.queued = true;
     heap_.push_back(id);
     std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
 }
 
-// Every segment whose pairs can have changed by an edit inside `box` is looked at again.
-void WireNormaliser::PushNear(const SegmentBox& box) {
-    grid_.ForEachNear(box, [&](int id) {
-        if (boxes_[static_cast<size_t>(id)].Meets(box)) Push(id);
-    });
+// Takes the lowest queued segment; with a partner it acts on the pair and looks again, as the
+// change may have given it another; without one it leaves the queue.
+template <class Partner>
+void WireNormaliser::RunQueue(Partner&& lowestPartner, void (WireNormaliser::*act)(int, int)) {
+    heap_.clear();
+    for (size_t i = 0; i < segs_.size(); ++i) {
+        segs_[i].queued = segs_[i].alive;
+        if (segs_[i].alive) heap_.push_back(static_cast<int>(i));  // ascending: already a min-heap
+    }
+    while (!heap_.empty()) {
+        // A project read gives way to a close by signal here too.
+        GiveWayToClose::Check();
+        const int id = heap_.front();
+        const int partner = segs_[size_t(id)].alive ? lowestPartner(id) : kNone;
+        if (partner == kNone) {
+            std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+            heap_.pop_back();
+            segs_[size_t(id)].queued = false;
+        } else if (partner < id) {
+            // Cannot happen while the queue holds every segment that has a partner; should it,
+            // the lower one goes first, as in the walk over all pairs.
+            Push(partner);
+        } else {
+            (this->*act)(id, partner);
+        }
+    }
 }
 
 // ---- merge ----
 
-bool WireNormaliser::CanMerge(const TSegment& p, const TSegment& t) const {
-    if (p.IsVertical() != t.IsVertical() || p.IsStub() || t.IsStub()) return false;
-    for (QPoint a : {p.StartPoint, p.EndPoint})
-        for (QPoint b : {t.StartPoint, t.EndPoint})
-            if (a == b && EndCount(a) < 3) return true;
-    for (QPoint q : {t.StartPoint, t.EndPoint})
-        if (p.ContainsInside(q) && EndCount(q) < 3) return true;
-    for (QPoint q : {p.StartPoint, p.EndPoint})
-        if (t.ContainsInside(q) && EndCount(q) < 3) return true;
-    return false;
-}
-
-int WireNormaliser::FirstMergePartner(int id) {
-    const TSegment& p = *segs_[static_cast<size_t>(id)];
-    const SegmentBox box = boxes_[static_cast<size_t>(id)];
-    int best = -1;
-    grid_.ForEachNear(box, [&](int j) {
-        if (j <= id || (best >= 0 && j >= best) || !alive_[static_cast<size_t>(j)]) return;
-        const TSegment& t = *segs_[static_cast<size_t>(j)];
-        if (p.Selected && t.Selected) return;
-        if (!boxes_[static_cast<size_t>(j)].Meets(box)) return;
-        if (CanMerge(p, t)) best = j;
-    });
+int WireNormaliser::LowestMergePartner(int id) const {
+    const Seg& p = segs_[size_t(id)];
+    if (!Mergeable(p)) return kNone;
+    const Line& line = lines_[size_t(p.line)];
+    const int k = line.vertical ? 1 : 0;
+    int best = kNone;
+    for (int point : {p.start, p.end}) {
+        const Point& at = points_[size_t(point)];
+        if (at.Count() >= 3 || at.line[k] != p.line) continue;
+        // A shared end ...
+        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+            for (int j : *ids)
+                if (j != id && j < best && segs_[size_t(j)].line == p.line && Mergeable(segs_[size_t(j)]) &&
+                    Valid(id, j))
+                    best = j;
+        // ... or this end inside the other.
+        best = std::min(best, line.inside.Lowest(at.place[k], p.selected));
+    }
+    // The other's end inside this one.
+    const auto [lo, hi] = Inside(p);
+    if (lo < hi) best = std::min(best, (p.selected ? line.mergeUnselected : line.mergeAll).Min(lo, hi));
     return best;
 }
 
+void WireNormaliser::ForEachMergePartnerBelow(int id, int bound, const std::function<void(int)>& f) const {
+    const Seg& p = segs_[size_t(id)];
+    if (!Mergeable(p)) return;
+    const Line& line = lines_[size_t(p.line)];
+    const int k = line.vertical ? 1 : 0;
+    auto atPoint = [&](const Point& at) {
+        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+            for (int j : *ids)
+                if (j != id && j < bound && segs_[size_t(j)].line == p.line && Mergeable(segs_[size_t(j)]) &&
+                    Valid(id, j))
+                    f(j);
+    };
+    for (int point : {p.start, p.end}) {
+        const Point& at = points_[size_t(point)];
+        if (at.Count() >= 3 || at.line[k] != p.line) continue;
+        atPoint(at);
+        line.inside.ForEachBelow(at.place[k], bound, p.selected, f);
+    }
+    const auto [lo, hi] = Inside(p);
+    (p.selected ? line.mergeUnselected : line.mergeAll).ForEachBelow(lo, hi, bound, [&](size_t place) {
+        atPoint(points_[size_t(line.pointAt[place])]);
+    });
+}
+
 void WireNormaliser::DoMerge(int pid, int tid) {
-    TSegment& p = *segs_[static_cast<size_t>(pid)];
-    TSegment& t = *segs_[static_cast<size_t>(tid)];
+    TSegment& p = *segs_[size_t(pid)].segment;
+    TSegment& t = *segs_[size_t(tid)].segment;
+    const int touched[4] = {segs_[size_t(pid)].start, segs_[size_t(pid)].end, segs_[size_t(tid)].start,
+                            segs_[size_t(tid)].end};
+    int before[4];
+    for (int i = 0; i < 4; ++i) before[i] = points_[size_t(touched[i])].Count();
     Detach(pid);
     Detach(tid);
     // Extend p over t along its axis. A dot belongs to its point: an end taken over from t
@@ -177,56 +427,77 @@ void WireNormaliser::DoMerge(int pid, int tid) {
             p.EndDot = t.EndDot;
         }
     }
-    alive_[static_cast<size_t>(tid)] = 0;
+    segs_[size_t(tid)].alive = false;
     removed_.push_back(&t);
     sheet_.InvalidateObject(t);
     Attach(pid);
     sheet_.InvalidateObject(p);
-    // t and every changed end count lie on p's new extent.
-    PushNear(boxes_[static_cast<size_t>(pid)]);
+
+    // p stays first in the queue and looks for its next partner. Pairs below it are new: a
+    // lower segment that pairs with p now goes first.
+    const auto push = [this](int j) { Push(j); };
+    ForEachMergePartnerBelow(pid, pid, push);
+    // Where fewer ends meet now, pieces that meet there may merge: each end there, and below
+    // each the wires of its line that run through the point.
+    for (int i = 0; i < 4; ++i) {
+        const int point = touched[i];
+        const Point& at = points_[size_t(point)];
+        if (at.Count() >= before[i] || at.Count() >= 3 ||
+            std::find(touched, touched + i, point) != touched + i)
+            continue;
+        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+            for (int x : *ids) {
+                Push(x);
+                const Seg& g = segs_[size_t(x)];
+                const int k = Mergeable(g) && lines_[size_t(g.line)].vertical ? 1 : 0;
+                if (!Mergeable(g) || at.line[k] != g.line) continue;
+                lines_[size_t(g.line)].inside.ForEachBelow(at.place[k], x, g.selected, push);
+            }
+    }
 }
 
 void WireNormaliser::Merge() {
-    heap_.clear();
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        queued_[i] = alive_[i];
-        if (alive_[i]) heap_.push_back(static_cast<int>(i));  // ascending: already a min-heap
-    }
-    while (!heap_.empty()) {
-        const int id = heap_.front();
-        const int partner = alive_[static_cast<size_t>(id)] ? FirstMergePartner(id) : -1;
-        if (partner >= 0) {
-            DoMerge(id, partner);  // id stays queued: it may merge again
-            continue;
-        }
-        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
-        heap_.pop_back();
-        queued_[static_cast<size_t>(id)] = 0;
-    }
+    BeginPass(Pass::Merge);
+    RunQueue([this](int id) { return LowestMergePartner(id); }, &WireNormaliser::DoMerge);
 }
 
 // ---- split ----
 
-int WireNormaliser::FirstSplitPartner(int id) {
-    const TSegment& p = *segs_[static_cast<size_t>(id)];
-    const SegmentBox box = boxes_[static_cast<size_t>(id)];
-    int best = -1;
-    grid_.ForEachNear(box, [&](int j) {
-        if (j <= id || (best >= 0 && j >= best) || !alive_[static_cast<size_t>(j)]) return;
-        const TSegment& t = *segs_[static_cast<size_t>(j)];
-        if (p.Selected && t.Selected) return;
-        if (p.ContainsInside(t.StartPoint) || p.ContainsInside(t.EndPoint) ||
-            t.ContainsInside(p.StartPoint) || t.ContainsInside(p.EndPoint))
-            best = j;
-    });
+int WireNormaliser::LowestSplitPartner(int id) const {
+    const Seg& u = segs_[size_t(id)];
+    int best = kNone;
+    // Another's end inside this one ...
+    if (const auto [lo, hi] = Inside(u); lo < hi) {
+        const Line& line = lines_[size_t(u.line)];
+        best = (u.selected ? line.endUnselected : line.endAll).Min(lo, hi);
+    }
+    // ... or an end of this one inside another, of either line through it.
+    for (int point : {u.start, u.end}) {
+        const Point& at = points_[size_t(point)];
+        for (int k = 0; k < 2; ++k)
+            if (at.line[k] >= 0)
+                best = std::min(best, lines_[size_t(at.line[k])].inside.Lowest(at.place[k], u.selected));
+    }
     return best;
 }
 
-int WireNormaliser::SplitAt(int id, QPoint q) {
-    TSegment& g = *segs_[static_cast<size_t>(id)];
-    const SegmentBox before = boxes_[static_cast<size_t>(id)];
+TooManyPieces::TooManyPieces(size_t limit)
+    : std::runtime_error(tr3("Die Leitungen überlagern sich so oft, dass das Ordnen mehr als %1 "
+                             "Leitungsstücke ergäbe.",
+                             "The wires overlap so often that tidying them would make more than %1 pieces.",
+                             "Les fils se superposent si souvent que leur mise en ordre donnerait plus de %1 "
+                             "morceaux.")
+                             .arg(limit)
+                             .toStdString()) {}
+
+void WireNormaliser::SplitAt(int id, QPoint q) {
+    if (created_.size() >= maxPieces_) throw TooManyPieces(maxPieces_);
+    const QPoint oldEnd = segs_[size_t(id)].segment->EndPoint;
+    const int cut = PointFor(q), far = PointFor(oldEnd);
+    const bool hadUnselected[2] = {!points_[size_t(cut)].unselected.empty(),
+                                   !points_[size_t(far)].unselected.empty()};
     Detach(id);
-    const QPoint oldEnd = g.EndPoint;
+    TSegment& g = *segs_[size_t(id)].segment;
     if (g.IsVertical())
         g.EndPoint.setY(q.y());
     else
@@ -240,17 +511,35 @@ int WireNormaliser::SplitAt(int id, QPoint q) {
     // The far end keeps its junction dot.
     piece->EndDot = g.EndDot;
     TSegment* n = piece.get();
+    const bool selected = g.Selected;
     created_.push_back(std::move(piece));
     sheet_.InvalidateObject(*n);
     const int nid = Add(n);
-    PushNear(before);
+    Push(id);
     Push(nid);
-    return nid;
+
+    // Only a selected segment can gain a partner it did not have: the new piece is unselected.
+    // A point that has its first unselected end now pairs with the selected wires through it ...
+    const auto push = [this](int j) { Push(j); };
+    const int ends[2] = {cut, far};
+    for (int e = 0; e < 2; ++e) {
+        if (hadUnselected[e]) continue;
+        const Point& at = points_[size_t(ends[e])];
+        for (int k = 0; k < 2; ++k)
+            if (at.line[k] >= 0) lines_[size_t(at.line[k])].inside.ForEachSelected(at.place[k], push);
+    }
+    // ... and the piece of a selected wire, unselected, with the selected ends inside it.
+    if (!selected) return;
+    const auto [lo, hi] = Inside(segs_[size_t(nid)]);
+    const Line& line = lines_[size_t(segs_[size_t(nid)].line)];
+    line.endSelected.ForEachBelow(lo, hi, kNone, [&](size_t place) {
+        for (int x : points_[size_t(line.pointAt[place])].selected) Push(x);
+    });
 }
 
 void WireNormaliser::DoSplit(int pid, int tid) {
-    TSegment& p = *segs_[static_cast<size_t>(pid)];
-    TSegment& t = *segs_[static_cast<size_t>(tid)];
+    const TSegment& p = *segs_[size_t(pid)].segment;
+    const TSegment& t = *segs_[size_t(tid)].segment;
     if (p.ContainsInside(t.StartPoint))
         SplitAt(pid, t.StartPoint);
     else if (p.ContainsInside(t.EndPoint))
@@ -262,33 +551,19 @@ void WireNormaliser::DoSplit(int pid, int tid) {
 }
 
 void WireNormaliser::Split() {
-    heap_.clear();
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        queued_[i] = alive_[i];
-        if (alive_[i]) heap_.push_back(static_cast<int>(i));
-    }
-    while (!heap_.empty()) {
-        const int id = heap_.front();
-        const int partner = alive_[static_cast<size_t>(id)] ? FirstSplitPartner(id) : -1;
-        if (partner >= 0) {
-            DoSplit(id, partner);
-            continue;
-        }
-        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
-        heap_.pop_back();
-        queued_[static_cast<size_t>(id)] = 0;
-    }
+    BeginPass(Pass::Split);
+    RunQueue([this](int id) { return LowestSplitPartner(id); }, &WireNormaliser::DoSplit);
 }
 
 // ---- dots and pins ----
 
 void WireNormaliser::Dots() {
     auto dot = [](int count, bool current) { return count > 2 ? true : count == 2 ? false : current; };
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        if (!alive_[i]) continue;
-        TSegment& s = *segs_[i];
-        const bool start = dot(EndCount(s.StartPoint), s.StartDot);
-        const bool end = dot(EndCount(s.EndPoint), s.EndDot);
+    for (const Seg& g : segs_) {
+        if (!g.alive) continue;
+        TSegment& s = *g.segment;
+        const bool start = dot(points_[size_t(g.start)].Count(), s.StartDot);
+        const bool end = dot(points_[size_t(g.end)].Count(), s.EndDot);
         if (start == s.StartDot && end == s.EndDot) continue;
         s.StartDot = start;
         s.EndDot = end;
@@ -297,21 +572,21 @@ void WireNormaliser::Dots() {
 }
 
 void WireNormaliser::MarkConnectedPins() {
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        if (!alive_[i] || !segs_[i]->IsStub() || EndCount(segs_[i]->StartPoint) <= 1) continue;
-        TBauteilPin* pin = segs_[i]->StubPin();
+    for (const Seg& g : segs_) {
+        if (!g.alive || !g.segment->IsStub() || points_[size_t(g.start)].Count() <= 1) continue;
+        TBauteilPin* pin = g.segment->StubPin();
         if (!pin || pin->Connected) continue;
         pin->Connected = true;
-        sheet_.InvalidateObject(*segs_[i]->OwnerComponent);
+        sheet_.InvalidateObject(*g.segment->OwnerComponent);
     }
 }
 
 void WireNormaliser::UnmarkFreePins() {
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        if (!alive_[i] || !segs_[i]->IsStub() || EndCount(segs_[i]->StartPoint) >= 2) continue;
-        TBauteilPin* pin = segs_[i]->StubPin();
+    for (const Seg& g : segs_) {
+        if (!g.alive || !g.segment->IsStub() || points_[size_t(g.start)].Count() >= 2) continue;
+        TBauteilPin* pin = g.segment->StubPin();
         if (!pin || !pin->Connected) continue;
         pin->Connected = false;
-        sheet_.InvalidateObject(*segs_[i]->OwnerComponent);
+        sheet_.InvalidateObject(*g.segment->OwnerComponent);
     }
 }

@@ -286,6 +286,25 @@ TEST_F(EditorTest, AHeldCtrlShortcutActsOncePerPress) {
     EXPECT_EQ(Sheet().ObjectCount(), 3);
 }
 
+// A shortcut held while the window loses the keyboard is released elsewhere: back in the
+// window, the next key acts, and the shortcut still held does not act again.
+TEST_F(EditorTest, AShortcutHeldWhenTheWindowLosesTheKeyboardCountsAsReleased) {
+    MainWindow& w = Open();
+    TwoLabels();
+    QTest::keyPress(&w, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(window->CopyBuffer().isEmpty());
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&w, &lost);
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &back);
+    // Held on: the display repeats it.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(&w, &repeated);
+    EXPECT_EQ(Sheet().ObjectCount(), 2) << "a repeat of a key held across the change duplicated";
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_EQ(Sheet().ObjectCount(), 1) << "the first Delete after coming back did nothing";
+}
+
 TEST_F(EditorTest, KeysActOnlyWhileTheMainWindowIsActiveAndLeaveTextFieldsTheirEditingKeys) {
     MainWindow& w = Open();
     TwoLabels();
@@ -488,14 +507,15 @@ TEST_F(EditorTest, CommandsOfToolsNotInTheProgramAreShownDisabled) {
     TText& label = AddLabel(Sheet(), "A", {1000, 1000});
     Sheet().SelectObject(&label, true);
     auto offered = [&](const char* menuName) { return Opened(menuName); };
-    EXPECT_EQ(offered("Datei1"), "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
-                                 "MakroSpeichern1 Drucken1 Compilieren1 Beenden1");
+    EXPECT_EQ(offered("Datei1"),
+              "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
+              "MakroSpeichern1 Drucken1 Compilieren1 Beenden1");
     EXPECT_EQ(offered("Optionen1"), "Raster1 Hinweistexte Stckliste1");
     EXPECT_EQ(offered("Konfiguration1"), "Anwendung1");
     EXPECT_EQ(offered("Hilfe1"), "UnterstuetzteHardware1 InternetForum1");  // no help file
     EXPECT_FALSE(Action("tb_ConfigHW")->isEnabled());
-    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll", "tb_Print", "tb_SList",
-                             "tb_Config", "tb_Compile"})
+    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll", "tb_Print",
+                             "tb_SList", "tb_Config", "tb_Compile"})
         EXPECT_TRUE(Action(tool)->isEnabled()) << tool;
     EXPECT_TRUE(w.findChild<QToolButton*>("HintBtn")->isEnabled());
     // A stop enables the toolbar again, but not this.

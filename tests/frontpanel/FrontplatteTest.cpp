@@ -33,9 +33,11 @@
 #include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/Hotkey.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Lists.h"
 #include "frontpanel/SwitchTimers.h"
+#include "frontpanel/TestElement.h"
 #include "platform/IniFile.h"
 #include "support/PdfInfo.h"
 
@@ -63,13 +65,15 @@ protected:
         DesignFixture::TearDown();
     }
     TDesignTestBox* PanelBox(int page, const QString& name) {
-        auto* e = static_cast<TDesignTestBox*>(panel->MainDesign()->AddElement(QStringLiteral("TDesignTestBox")));
+        auto* e =
+            static_cast<TDesignTestBox*>(panel->MainDesign()->AddElement(QStringLiteral("TDesignTestBox")));
         e->ElementName = name;
         e->SetFrontplattenNR(page);
         return e;
     }
     void AddPages(int n) {
-        for (int i = 0; i < n; ++i) panel->Tabs()->addTab(QStringLiteral("P%1").arg(panel->Tabs()->count() + 1));
+        for (int i = 0; i < n; ++i)
+            panel->Tabs()->addTab(QStringLiteral("P%1").arg(panel->Tabs()->count() + 1));
     }
 
     std::unique_ptr<TFrontplatte> panel;
@@ -266,7 +270,8 @@ TEST_F(FrontplatteTest, ASideFileRestoresWhatItHoldsAndTheRestStartsAsARunWithou
     IniFile side(name, IniFile::Links::Followed);
     side.WriteInteger(QStringLiteral("MainModul.Uhren.DTi1"), QStringLiteral("ActionCount"), 0);
     for (const char* key : {"Hour", "Minute", "Second", "Day"})
-        side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key), key[0] == 'H' ? 9 : 0);
+        side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key),
+                          key[0] == 'H' ? 9 : 0);
     side.WriteInteger(QStringLiteral("MainModul.Uhren.LI1"), QStringLiteral("Value"), 4);
     panel->LoadDefaultSettings(side);
     EXPECT_TRUE(day.SwitchTimes.empty());
@@ -433,7 +438,8 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
     panel->Tabs()->setCurrentIndex(0);
     panel->Lschen1Click();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
     EXPECT_EQ(panel->Tabs()->count(), 3);
     EXPECT_EQ(edits, 0);
 
@@ -713,6 +719,51 @@ TEST_F(FrontplatteTest, AKeyHeldDownReachesTheElementsOnceUntilItIsReleased) {
     panel->SetRunMode(false);
 }
 
+// A key held when the panel loses the keyboard comes up elsewhere: the hotkeys it pressed, an
+// element's and a receive-hotkey's, count as released (the receiver's output goes low), and
+// back on the panel the next press acts.
+TEST_F(FrontplatteTest, HotkeysHeldWhenThePanelLosesTheKeyboardCountAsReleased) {
+    TestElement element(1, panel->MainDesign());
+    element.Hotkey(0).KeyCode = 'B';
+    element.Hotkey(0).ShiftBits = kHotkeyCtrl;
+    panel->MainDesign()->Elements.push_back(&element);
+    THotkey receiver;
+    receiver.KeyCode = 'B';
+    receiver.ShiftBits = kHotkeyCtrl;
+    QStringList output;
+    receiver.OnPress = [&output](THotkey&) { output << QStringLiteral("high"); };
+    receiver.OnRelease = [&output](THotkey&) { output << QStringLiteral("low"); };
+    HotkeyReceivers.push_back(&receiver);
+    panel->SetRunMode(true);
+    const auto send = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_B, Qt::ControlModifier, 56, 'b', 0x4, QStringLiteral("b"));
+        QApplication::sendEvent(panel.get(), &key);
+    };
+
+    send(QEvent::KeyPress);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high")}));
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low")}));
+    // The release went to another window; the next press here acts.
+    send(QEvent::KeyPress);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0"), QStringLiteral("P0"),
+                                           QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("high"),
+                                   QStringLiteral("low")}));
+    // Nothing held: losing the keyboard releases nothing.
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(output.size(), 4);
+
+    panel->SetRunMode(false);
+    HotkeyReceivers.erase(std::find(HotkeyReceivers.begin(), HotkeyReceivers.end(), &receiver));
+    auto& elements = panel->MainDesign()->Elements;
+    elements.erase(std::find(elements.begin(), elements.end(), &element));
+}
+
 TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
     panel->SetRunMode(true);
     EXPECT_FALSE(panel->close());
@@ -819,8 +870,11 @@ TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
         const char* cls;
         int x, shape;
         QString text;
-    } leds[] = {{"TPLED", 30, 0, {}},   {"TPLED", 70, 1, {}},  {"TDuoLED", 110, 2, {}},
-                {"TRGBLED", 150, 0, {}}, {"TPLED", 190, 6, QStringLiteral("RUN")}};
+    } leds[] = {{"TPLED", 30, 0, {}},
+                {"TPLED", 70, 1, {}},
+                {"TDuoLED", 110, 2, {}},
+                {"TRGBLED", 150, 0, {}},
+                {"TPLED", 190, 6, QStringLiteral("RUN")}};
     std::vector<TPLED*> made;
     for (const auto& l : leds) {
         auto* e = static_cast<TPLED*>(d->AddElement(QString::fromLatin1(l.cls)));
