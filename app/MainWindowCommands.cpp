@@ -422,3 +422,4 @@ void MainWindow::PlatineScrollboxMouseMove(TBauteilPin* pin, QPoint pixel) {
     HoveredPin = pin;
     links_.HintBox->MoveTo(view_->viewport()->mapTo(this, pixel) + kHoverHintOffset);
 }
+

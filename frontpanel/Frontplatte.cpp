@@ -80,8 +80,8 @@ QString CopyInProgramFolder(const QString& stored) {
 }
 
 // The run-time buttons in toolbar order.
-const char* const kButtons[] = {"OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn",
-                                "HWBtn",   "DlgBtn",  "HintBtn",  "HelpBtn"};
+const char* const kButtons[] = {"OpenBtn", "SaveBtn",  "PrintBtn", "CopyBtn", "InternalBtn",
+                                "HWBtn",   "DlgBtn",   "HintBtn",  "HelpBtn"};
 
 // Document types a help file may be; anything else (a program, a script) is never handed to
 // the desktop, since the name comes from the project. "HTML" is the long form of the filter's
@@ -192,8 +192,8 @@ TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     OpenHelpDocument = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     ExecPrintPreview = [](TPreviewDlg& dialog) { return dialog.exec(); };
     AskPrintFileName = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), ProjectFolder, QStringLiteral("PDF (*.pdf)"),
-                                            nullptr, QFileDialog::DontUseNativeDialog);
+        return QFileDialog::getSaveFileName(this, QString(), ProjectFolder, QStringLiteral("PDF (*.pdf)"), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     };
 
     BuildWidgets();
@@ -360,9 +360,7 @@ void TFrontplatte::BuildWidgets() {
         const char* name;
         Qt::ArrowType arrow;
         int tag;
-    } moves[] = {{"SB_Left", Qt::LeftArrow, 1},
-                 {"SB_Up", Qt::UpArrow, 2},
-                 {"SB_Down", Qt::DownArrow, 3},
+    } moves[] = {{"SB_Left", Qt::LeftArrow, 1}, {"SB_Up", Qt::UpArrow, 2}, {"SB_Down", Qt::DownArrow, 3},
                  {"SB_Right", Qt::RightArrow, 4}};
     for (const auto& m : moves) {
         QToolButton* b = tool(QString::fromLatin1(m.name), QString());
@@ -374,8 +372,8 @@ void TFrontplatte::BuildWidgets() {
         const char* name;
         const char* text;
         int tag;
-    } aligns[] = {{"ar_Links_Btn", "|<", 0}, {"SpeedButton3", "|", 4}, {"ar_Rechts_Btn", ">|", 1},
-                  {"ar_Oben_Btn", "T", 2},   {"SpeedButton4", "-", 5}, {"ar_Unten_Btn", "_", 3}};
+    } aligns[] = {{"ar_Links_Btn", "|<", 0}, {"SpeedButton3", "|", 4},     {"ar_Rechts_Btn", ">|", 1},
+                  {"ar_Oben_Btn", "T", 2},   {"SpeedButton4", "-", 5},     {"ar_Unten_Btn", "_", 3}};
     for (const auto& a : aligns) {
         QToolButton* b = tool(QString::fromLatin1(a.name), QString::fromLatin1(a.text));
         const int tag = a.tag;
@@ -407,8 +405,8 @@ void TFrontplatte::ApplyLanguageCaptions() {
     hint("OpenBtn", tr3("Einstellungen laden... (F3)", "Load setting... F3", "Charger réglages... F3"));
     hint("SaveBtn",
          tr3("Einstellungen speichern... (F2)", "Save setting... F2", "Sauvegarder réglages... F2"));
-    hint("PrintBtn",
-         tr3("Frontplatte drucken... (F5)", "Print front panel... F5", "Imprimer panneau de contrôle... F5"));
+    hint("PrintBtn", tr3("Frontplatte drucken... (F5)", "Print front panel... F5",
+                         "Imprimer panneau de contrôle... F5"));
     hint("CopyBtn", tr3("Frontplatte in Zwischenablage kopieren (F4)", "Copy front panel to clipboard F4",
                         "Copier panneau de contrôle dans presse-papiers F4"));
     hint("HintBtn", tr3("Hinweistexte ein-/ausschalten (F8)", "Hints on/off F8", "Commentaires on/off F8"));
@@ -564,9 +562,9 @@ void TFrontplatte::ApplyRunOptions() {
         const bool option = name[0] == 'O' ? o.OpenBtn : name[0] == 'S' ? o.SaveBtn : o.HintBtn;
         SetButtonVisible(QString::fromLatin1(name), option && RunMode);
     }
-    const std::pair<const char*, bool> always[] = {{"DlgBtn", o.DlgBtn},   {"HelpBtn", o.HelpBtn},
-                                                   {"HWBtn", o.HWBtn},     {"PrintBtn", o.PrintBtn},
-                                                   {"CopyBtn", o.CopyBtn}, {"InternalBtn", o.InternalBtn}};
+    const std::pair<const char*, bool> always[] = {{"DlgBtn", o.DlgBtn},     {"HelpBtn", o.HelpBtn},
+                                                   {"HWBtn", o.HWBtn},       {"PrintBtn", o.PrintBtn},
+                                                   {"CopyBtn", o.CopyBtn},   {"InternalBtn", o.InternalBtn}};
     for (const auto& [name, option] : always) SetButtonVisible(QString::fromLatin1(name), option || editing);
     {
         const QSignalBlocker block(Button(QStringLiteral("HintBtn")));
@@ -663,8 +661,7 @@ void TFrontplatte::Lschen1Click() {
     const int sel = tabs_->currentIndex();
     if (sel < 0) return;
     if (ElementsOnPage(sel) > 0) {
-        ShowMessage(tr3("Es können nur leere Frontplatten gelöscht werden!",
-                        "Only empty front panels can be deleted!",
+        ShowMessage(tr3("Es können nur leere Frontplatten gelöscht werden!", "Only empty front panels can be deleted!",
                         "Seuls les panneaux de contrôle vides peuvent être effacés !"),
                     tr3("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"));
         return;
@@ -717,8 +714,7 @@ void TFrontplatte::FormKeyDown(uint16_t key, uint8_t shift) {
                 ClickIfVisible(QStringLiteral("DlgBtn"), [this] { SetupBtnClick(); });
                 break;
             case vkF8:
-                ClickIfVisible(QStringLiteral("HintBtn"),
-                               [this] { Button(QStringLiteral("HintBtn"))->toggle(); });
+                ClickIfVisible(QStringLiteral("HintBtn"), [this] { Button(QStringLiteral("HintBtn"))->toggle(); });
                 break;
             default:
                 break;
@@ -805,8 +801,7 @@ void TFrontplatte::HelpBtnClick() {
         ShowHelpTopic(5000);
         return;
     }
-    if (const QString local = CopyInProgramFolder(Options.HelpFile); !local.isEmpty())
-        Options.HelpFile = local;
+    if (const QString local = CopyInProgramFolder(Options.HelpFile); !local.isEmpty()) Options.HelpFile = local;
     if (Options.HelpFile.isEmpty() || !IsHelpDocument(Options.HelpFile)) return;
     // The name a project gives passes the gate; the desktop is given where the file the gate
     // opened really lies.
@@ -816,11 +811,10 @@ void TFrontplatte::HelpBtnClick() {
         OpenHelpDocument(file);
     } else if (refused != ENOENT && refused != ENOTDIR) {
         // A missing file is one the desktop could not open either; a refused one is told.
-        ShowMessage(
-            tr3("Die Hilfedatei \"%1\" wird nicht geöffnet: %2", "The help file \"%1\" is not opened: %2",
-                "Le fichier d´aide \"%1\" n´est pas ouvert : %2")
-                .arg(Options.HelpFile, FileErrorText(refused)),
-            windowTitle());
+        ShowMessage(tr3("Die Hilfedatei \"%1\" wird nicht geöffnet: %2", "The help file \"%1\" is not opened: %2",
+                        "Le fichier d´aide \"%1\" n´est pas ouvert : %2")
+                        .arg(Options.HelpFile, FileErrorText(refused)),
+                    windowTitle());
     }
 }
 
@@ -855,8 +849,7 @@ int TFrontplatte::ToolStripHeight() const {
 void TFrontplatte::Timer1Timer() {
     if (Options.ToolbarMode == 0) return;
     const QPoint p = toolPanel_->mapFromGlobal(QCursor::pos());
-    const bool inStrip =
-        p.x() >= 0 && p.x() < toolPanel_->width() && p.y() >= 0 && p.y() < toolPanel_->height() - 5;
+    const bool inStrip = p.x() >= 0 && p.x() < toolPanel_->width() && p.y() >= 0 && p.y() < toolPanel_->height() - 5;
     if (!inStrip) toolPanel_->setFixedHeight(kStripClosed);
     const QPoint s = statusBar_->mapFromGlobal(QCursor::pos());
     statusBar_->setFixedHeight(statusBar_->rect().contains(s) ? kStatusOpen : kStripClosed);
@@ -870,8 +863,7 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == canvas_ && event->type() == QEvent::Resize) {
-        if (current_ && !(current_ == mainDesign_ && Options.FullScreen))
-            current_->setGeometry(canvas_->rect());
+        if (current_ && !(current_ == mainDesign_ && Options.FullScreen)) current_->setGeometry(canvas_->rect());
         return false;
     }
     if (watched == toolPanel_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
@@ -980,18 +972,17 @@ void TFrontplatte::SetupBtnClick() {
     page.AddCheck(T("Drucken"), o.PrintBtn);
     page.AddCheck(T("Zwischenablage"), o.CopyBtn);
     page.AddCheck(T("Hilfe"), o.HelpBtn);
-    page.AddFile(
-        T("Datei") + QStringLiteral(" [") + T("Hilfe") + QStringLiteral("]"), o.HelpFile, 255, 190,
-        tr3("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
-            "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|Acrobat-Dateien (*.PDF)|*.PDF|Alle "
-            "Dateien (*.*)|*.*",
-            "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|Word documents "
-            "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML files (*.HTM)|*.HTM|Acrobat files (*.PDF)|*.PDF|All files "
-            "(*.*)|*.*",
-            "Fichiers d´aide (*.HLP;*.CHM)|*.HLP;*.CHM|Fichiers texte (*.TXT;*.RTF)|*.TXT;*.RTF|Documents "
-            "Word (*.DOC;*.WRI)|*.DOC;*.WRI|Fichiers HTML (*.HTM)|*.HTM|Fichiers Acrobat (*.PDF)|*.PDF|Tous "
-            "fichiers (*.*)|*.*"),
-        QString());
+    page.AddFile(T("Datei") + QStringLiteral(" [") + T("Hilfe") + QStringLiteral("]"), o.HelpFile, 255, 190,
+                 tr3("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
+                     "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|Acrobat-Dateien (*.PDF)|*.PDF|Alle "
+                     "Dateien (*.*)|*.*",
+                     "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|Word documents "
+                     "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML files (*.HTM)|*.HTM|Acrobat files (*.PDF)|*.PDF|All files "
+                     "(*.*)|*.*",
+                     "Fichiers d´aide (*.HLP;*.CHM)|*.HLP;*.CHM|Fichiers texte (*.TXT;*.RTF)|*.TXT;*.RTF|Documents "
+                     "Word (*.DOC;*.WRI)|*.DOC;*.WRI|Fichiers HTML (*.HTM)|*.HTM|Fichiers Acrobat (*.PDF)|*.PDF|Tous "
+                     "fichiers (*.*)|*.*"),
+                 QString());
     page.AddCheck(T("Grösse einstellbar"), o.Skalierbar);
     page.AddCheck(T("Vollbild"), o.FullScreen);
     if (SharedPropertyDialog().ShowModal(page) != mrOk) return;
@@ -1015,8 +1006,7 @@ void TFrontplatte::SetupBtnClick() {
 
 void TFrontplatte::WritePanelToProject(ValueWriter& w) {
     const QRect b = (windowState() & Qt::WindowFullScreen) ? windowed_ : geometry();
-    for (int v : {b.x(), b.y(), b.width(), b.height()})
-        w.WriteRawInt16(int16_t(std::clamp(v, -32768, 32767)));
+    for (int v : {b.x(), b.y(), b.width(), b.height()}) w.WriteRawInt16(int16_t(std::clamp(v, -32768, 32767)));
     w.WriteRawShortString(Title.left(kTitleCapacity), kTitleCapacity);
     w.WriteInteger(tabs_->count());
     for (int i = 0; i < tabs_->count(); ++i) w.WriteString(tabs_->tabText(i));
@@ -1030,8 +1020,7 @@ void TFrontplatte::WritePanelToProject(ValueWriter& w) {
     w.WriteBoolean(o.HWBtn);
     w.WriteRawInt32(int32_t(PanelColor));
     w.WriteBoolean(o.InternalBtn);
-    for (int v : {Print.DrawOffsetX, Print.DrawOffsetY, Print.PreviewOffsetX, Print.PreviewOffsetY})
-        w.WriteInteger(v);
+    for (int v : {Print.DrawOffsetX, Print.DrawOffsetY, Print.PreviewOffsetX, Print.PreviewOffsetY}) w.WriteInteger(v);
     w.WriteInteger(Print.SizePosition);
     w.WriteFloat(Print.ZoomFactor);
     w.WriteString(Print.Headline);

@@ -72,9 +72,8 @@ void TSegment::MoveBy(QPoint delta) {
 QRect TSegment::GetBounds() const {
     // A wire stored with its ends the other way round still has its true bounds.
     const int g = DotRadius + 2;
-    return QRect(
-        QPoint(std::min(StartPoint.x(), EndPoint.x()) - g, std::min(StartPoint.y(), EndPoint.y()) - g),
-        QPoint(std::max(StartPoint.x(), EndPoint.x()) + g, std::max(StartPoint.y(), EndPoint.y()) + g));
+    return QRect(QPoint(std::min(StartPoint.x(), EndPoint.x()) - g, std::min(StartPoint.y(), EndPoint.y()) - g),
+                 QPoint(std::max(StartPoint.x(), EndPoint.x()) + g, std::max(StartPoint.y(), EndPoint.y()) + g));
 }
 
 bool TSegment::HitTest(QPoint point, const QTransform& canvas) const {

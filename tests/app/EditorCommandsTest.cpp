@@ -507,15 +507,14 @@ TEST_F(EditorTest, CommandsOfToolsNotInTheProgramAreShownDisabled) {
     TText& label = AddLabel(Sheet(), "A", {1000, 1000});
     Sheet().SelectObject(&label, true);
     auto offered = [&](const char* menuName) { return Opened(menuName); };
-    EXPECT_EQ(offered("Datei1"),
-              "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
-              "MakroSpeichern1 Drucken1 Compilieren1 Beenden1");
+    EXPECT_EQ(offered("Datei1"), "DateiNeu ffnen2 Speichern1 Speichernals1 Beispiele1 Makroimportieren1 "
+                                 "MakroSpeichern1 Drucken1 Compilieren1 Beenden1");
     EXPECT_EQ(offered("Optionen1"), "Raster1 Hinweistexte Stckliste1");
     EXPECT_EQ(offered("Konfiguration1"), "Anwendung1");
     EXPECT_EQ(offered("Hilfe1"), "UnterstuetzteHardware1 InternetForum1");  // no help file
     EXPECT_FALSE(Action("tb_ConfigHW")->isEnabled());
-    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll", "tb_Print",
-                             "tb_SList", "tb_Config", "tb_Compile"})
+    for (const char* tool : {"tb_Neu", "tb_Open", "tb_Save", "tb_Frontplatte", "tb_ZoomAll", "tb_Print", "tb_SList",
+                             "tb_Config", "tb_Compile"})
         EXPECT_TRUE(Action(tool)->isEnabled()) << tool;
     EXPECT_TRUE(w.findChild<QToolButton*>("HintBtn")->isEnabled());
     // A stop enables the toolbar again, but not this.

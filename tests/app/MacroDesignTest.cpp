@@ -362,16 +362,14 @@ TEST_F(MacroDesignTest, MacroPinsAddedOrDeletedInsideKeepTheBlocksPinsInStep) {
     // Deleting one of four: the count is taken as three and rounded up to four again.
     inner.SelectAll(false);
     for (const auto& o : inner.Objects())
-        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number == 4)
-            inner.SelectObject(pin, true);
+        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number == 4) inner.SelectObject(pin, true);
     inner.DeleteSelected();
     EXPECT_EQ(inner.MacroPinCount(), 3);
     EXPECT_EQ(macro.PinTotal, 4);
     // Deleting two more leaves one pair.
     inner.SelectAll(false);
     for (const auto& o : inner.Objects())
-        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number >= 2)
-            inner.SelectObject(pin, true);
+        if (auto* pin = dynamic_cast<TBTPin*>(o.get()); pin && pin->Number >= 2) inner.SelectObject(pin, true);
     inner.DeleteSelected();
     EXPECT_EQ(macro.PinTotal, 2);
     EXPECT_EQ(macro.Inputs[0].Name(), QStringLiteral("A"));

@@ -65,15 +65,13 @@ protected:
         DesignFixture::TearDown();
     }
     TDesignTestBox* PanelBox(int page, const QString& name) {
-        auto* e =
-            static_cast<TDesignTestBox*>(panel->MainDesign()->AddElement(QStringLiteral("TDesignTestBox")));
+        auto* e = static_cast<TDesignTestBox*>(panel->MainDesign()->AddElement(QStringLiteral("TDesignTestBox")));
         e->ElementName = name;
         e->SetFrontplattenNR(page);
         return e;
     }
     void AddPages(int n) {
-        for (int i = 0; i < n; ++i)
-            panel->Tabs()->addTab(QStringLiteral("P%1").arg(panel->Tabs()->count() + 1));
+        for (int i = 0; i < n; ++i) panel->Tabs()->addTab(QStringLiteral("P%1").arg(panel->Tabs()->count() + 1));
     }
 
     std::unique_ptr<TFrontplatte> panel;
@@ -270,8 +268,7 @@ TEST_F(FrontplatteTest, ASideFileRestoresWhatItHoldsAndTheRestStartsAsARunWithou
     IniFile side(name, IniFile::Links::Followed);
     side.WriteInteger(QStringLiteral("MainModul.Uhren.DTi1"), QStringLiteral("ActionCount"), 0);
     for (const char* key : {"Hour", "Minute", "Second", "Day"})
-        side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key),
-                          key[0] == 'H' ? 9 : 0);
+        side.WriteInteger(QStringLiteral("MainModul.Uhren.M.Ti1"), QString::fromLatin1(key), key[0] == 'H' ? 9 : 0);
     side.WriteInteger(QStringLiteral("MainModul.Uhren.LI1"), QStringLiteral("Value"), 4);
     panel->LoadDefaultSettings(side);
     EXPECT_TRUE(day.SwitchTimes.empty());
@@ -438,8 +435,7 @@ TEST_F(FrontplatteTest, PagesAreDeletedOnlyWhenEmptyAndSwapWithTheirNeighbours) 
     panel->Tabs()->setCurrentIndex(0);
     panel->Lschen1Click();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0],
-              QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
+    EXPECT_EQ(messages[0], QStringLiteral("Frontplatte löschen: Es können nur leere Frontplatten gelöscht werden!"));
     EXPECT_EQ(panel->Tabs()->count(), 3);
     EXPECT_EQ(edits, 0);
 
@@ -870,11 +866,8 @@ TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
         const char* cls;
         int x, shape;
         QString text;
-    } leds[] = {{"TPLED", 30, 0, {}},
-                {"TPLED", 70, 1, {}},
-                {"TDuoLED", 110, 2, {}},
-                {"TRGBLED", 150, 0, {}},
-                {"TPLED", 190, 6, QStringLiteral("RUN")}};
+    } leds[] = {{"TPLED", 30, 0, {}},   {"TPLED", 70, 1, {}},  {"TDuoLED", 110, 2, {}},
+                {"TRGBLED", 150, 0, {}}, {"TPLED", 190, 6, QStringLiteral("RUN")}};
     std::vector<TPLED*> made;
     for (const auto& l : leds) {
         auto* e = static_cast<TPLED*>(d->AddElement(QString::fromLatin1(l.cls)));

@@ -25,12 +25,12 @@
 #include "app/dialogs/DefaultDialog.h"
 #include "app/dialogs/FormatDialog.h"
 #include "app/dialogs/ScrollBoxEx.h"
-#include "core/print/PreviewDlg.h"
 #include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/ByteSequenceTable.h"
 #include "core/services/props/ColourDialog.h"
 #include "core/services/props/Format.h"
+#include "core/print/PreviewDlg.h"
 
 namespace {
 
@@ -242,8 +242,7 @@ TEST_F(PropertyDialog, RowDisabledByItsOwnerHasAGreyLabel) {
     int choice = 0;
     QString host = QStringLiteral("127.0.0.1");
     PropertyPage page;
-    TComboProp& type = page.AddCombo(QStringLiteral("Typ"), choice,
-                                     {QStringLiteral("Client"), QStringLiteral("Server")}, 120);
+    TComboProp& type = page.AddCombo(QStringLiteral("Typ"), choice, {QStringLiteral("Client"), QStringLiteral("Server")}, 120);
     TEditProp& hostRow = page.AddEdit(QStringLiteral("Host"), host, 0, 120);
     type.OnChange = [&](TProp&) { hostRow.Enabled = type.ItemIndex == 0; };
     TDefault_Dlg dlg;
@@ -541,8 +540,7 @@ TEST_F(PropertyDialog, ByteSequenceTableGridPreviewAndResult) {
     EXPECT_EQ(en.windowTitle(), QStringLiteral("Byte sequences"));
     EXPECT_EQ(en.Monitor->title(), QStringLiteral("Preview [HEX]"));
     EXPECT_EQ(en.Button1->text(), QStringLiteral("&Cancel"));
-    EXPECT_TRUE(
-        en.Memo1->toPlainText().startsWith(QStringLiteral("You may define 256 byte sequences. Format:")));
+    EXPECT_TRUE(en.Memo1->toPlainText().startsWith(QStringLiteral("You may define 256 byte sequences. Format:")));
     LanguageIndex = 2;
     TByte_Dlg fr;
     EXPECT_EQ(fr.windowTitle(), QStringLiteral("Séquence d´octets"));
