@@ -55,6 +55,11 @@ void SegmentGrid::Remove(int id, const SegmentBox& box) {
 namespace wire_index {
 
 void MinTree::Reset(size_t n) {
+    if (n == 0) {
+        size_ = 0;
+        tree_ = {};
+        return;
+    }
     size_ = 1;
     while (size_ < n) size_ <<= 1;
     tree_.assign(2 * size_, kNone);
@@ -78,6 +83,36 @@ int MinTree::Min(size_t lo, size_t hi) const {
         if (r & 1) best = std::min(best, tree_[--r]);
     }
     return best;
+}
+
+void IdList::insert(int id) {
+    if (size_ < kLocal) {
+        int* at = std::lower_bound(local_, local_ + size_, id);
+        std::copy_backward(at, local_ + size_, local_ + size_ + 1);
+        *at = id;
+    } else {
+        if (size_ == kLocal) more_ = std::make_unique<std::vector<int>>(local_, local_ + kLocal);
+        more_->insert(std::lower_bound(more_->begin(), more_->end(), id), id);
+    }
+    ++size_;
+}
+
+void IdList::erase(int id) {
+    if (size_ <= kLocal) {
+        int* const last = local_ + size_;
+        int* at = std::lower_bound(local_, last, id);
+        if (at == last || *at != id) return;
+        std::copy(at + 1, last, at);
+    } else {
+        const auto at = std::lower_bound(more_->begin(), more_->end(), id);
+        if (at == more_->end() || *at != id) return;
+        more_->erase(at);
+        if (more_->size() == kLocal) {
+            std::copy(more_->begin(), more_->end(), local_);
+            more_.reset();
+        }
+    }
+    --size_;
 }
 
 void Stabbing::Reset(size_t n) {
@@ -136,15 +171,6 @@ bool OnLine(const TSegment& s) {
     return !s.IsStub() && !s.IsSlanted();
 }
 
-void InsertSorted(std::vector<int>& ids, int id) {
-    ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
-}
-
-void EraseSorted(std::vector<int>& ids, int id) {
-    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-    if (it != ids.end() && *it == id) ids.erase(it);
-}
-
 }  // namespace
 
 WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& list) : sheet_(sheet) {
@@ -154,6 +180,7 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
         Seg g;
         g.segment = s;
         g.selected = s->Selected;
+        anySelected_ = anySelected_ || g.selected;
         if (OnLine(*s)) {
             const bool vertical = s->IsVertical();
             const uint64_t key = LineKey(vertical, vertical ? s->StartPoint.x() : s->StartPoint.y());
@@ -165,28 +192,31 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
     }
     // The points: every end, on the lines through it. Merging and cutting move ends only onto
     // points that are ends already, so the points of a run are known now.
-    auto addPoint = [this](QPoint at) {
-        const auto [it, added] = pointIndex_.try_emplace(PointKey(at), static_cast<int>(points_.size()));
-        if (!added) return;
-        Point& p = points_.emplace_back();
-        p.at = at;
+    pointKeys_.reserve(2 * segs_.size());
+    for (const Seg& g : segs_) {
+        pointKeys_.push_back(PointKey(g.segment->StartPoint));
+        pointKeys_.push_back(PointKey(g.segment->EndPoint));
+    }
+    std::sort(pointKeys_.begin(), pointKeys_.end());
+    pointKeys_.erase(std::unique(pointKeys_.begin(), pointKeys_.end()), pointKeys_.end());
+    points_.resize(pointKeys_.size());
+    for (size_t i = 0; i < points_.size(); ++i) {
+        Point& p = points_[i];
+        p.at = QPoint(int32_t(uint32_t(pointKeys_[i] >> 32)), int32_t(uint32_t(pointKeys_[i])));
         for (int k = 0; k < 2; ++k) {
-            const auto line = lineIndex_.find(LineKey(k == 1, k == 1 ? at.x() : at.y()));
+            const auto line = lineIndex_.find(LineKey(k == 1, k == 1 ? p.at.x() : p.at.y()));
             if (line == lineIndex_.end()) continue;
             p.line[k] = line->second;
-            lines_[size_t(line->second)].coords.push_back(k == 1 ? at.y() : at.x());
+            lines_[size_t(line->second)].coords.push_back(k == 1 ? p.at.y() : p.at.x());
         }
-    };
-    for (const Seg& g : segs_) {
-        addPoint(g.segment->StartPoint);
-        addPoint(g.segment->EndPoint);
+    }
+    for (Seg& g : segs_) {
+        g.start = PointFor(g.segment->StartPoint);
+        g.end = PointFor(g.segment->EndPoint);
     }
     for (Line& line : lines_) {
         std::sort(line.coords.begin(), line.coords.end());
         line.pointAt.assign(line.coords.size(), -1);
-        for (wire_index::MinTree* tree :
-             {&line.mergeAll, &line.mergeUnselected, &line.endAll, &line.endUnselected, &line.endSelected})
-            tree->Reset(line.coords.size());
         line.inside.Reset(line.coords.size());
     }
     for (size_t i = 0; i < points_.size(); ++i) {
@@ -196,7 +226,7 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
             Line& line = lines_[size_t(p.line[k])];
             const int along = k == 1 ? p.at.y() : p.at.x();
             p.place[k] =
-                size_t(std::lower_bound(line.coords.begin(), line.coords.end(), along) - line.coords.begin());
+                uint32_t(std::lower_bound(line.coords.begin(), line.coords.end(), along) - line.coords.begin());
             line.pointAt[p.place[k]] = static_cast<int>(i);
         }
     }
@@ -227,7 +257,10 @@ std::pair<size_t, size_t> WireNormaliser::Inside(const Seg& s) const {
 // Merging and cutting move ends only onto points that are ends already; should one not be,
 // it is entered on no line.
 int WireNormaliser::PointFor(QPoint p) {
-    const auto [it, added] = pointIndex_.try_emplace(PointKey(p), static_cast<int>(points_.size()));
+    const uint64_t key = PointKey(p);
+    const auto at = std::lower_bound(pointKeys_.begin(), pointKeys_.end(), key);
+    if (at != pointKeys_.end() && *at == key) return static_cast<int>(at - pointKeys_.begin());
+    const auto [it, added] = latePoints_.try_emplace(key, static_cast<int>(points_.size()));
     if (added) points_.emplace_back().at = p;
     return it->second;
 }
@@ -251,12 +284,13 @@ int WireNormaliser::Add(TSegment* s) {
 // Enters a segment as its geometry stands into the points and its line.
 void WireNormaliser::Attach(int id) {
     Seg& g = segs_[size_t(id)];
-    g.start = PointFor(g.segment->StartPoint);
-    g.end = PointFor(g.segment->EndPoint);
+    // The points found before, unless the ends moved.
+    if (g.start < 0 || points_[size_t(g.start)].at != g.segment->StartPoint) g.start = PointFor(g.segment->StartPoint);
+    if (g.end < 0 || points_[size_t(g.end)].at != g.segment->EndPoint) g.end = PointFor(g.segment->EndPoint);
     for (int point : Ends(g)) {
         if (point < 0) continue;
         Point& p = points_[size_t(point)];
-        InsertSorted(g.selected ? p.selected : p.unselected, id);
+        (g.selected ? p.selected : p.unselected).insert(id);
         RefreshPoint(point);
     }
     if (const auto [lo, hi] = Inside(g); lo < hi)
@@ -270,13 +304,19 @@ void WireNormaliser::Detach(int id) {
     for (int point : Ends(g)) {
         if (point < 0) continue;
         Point& p = points_[size_t(point)];
-        EraseSorted(g.selected ? p.selected : p.unselected, id);
+        (g.selected ? p.selected : p.unselected).erase(id);
         RefreshPoint(point);
     }
 }
 
 void WireNormaliser::BeginPass(Pass pass) {
     pass_ = pass;
+    for (Line& line : lines_) {
+        const size_t n = line.coords.size();
+        line.all.Reset(n);
+        line.unselected.Reset(anySelected_ ? n : 0);
+        line.selected.Reset(anySelected_ && pass == Pass::Split ? n : 0);
+    }
     for (size_t i = 0; i < points_.size(); ++i) RefreshPoint(static_cast<int>(i));
 }
 
@@ -290,15 +330,16 @@ void WireNormaliser::RefreshPoint(int point) {
         Line& line = lines_[size_t(p.line[k])];
         const size_t i = p.place[k];
         if (pass_ == Pass::Split) {
-            line.endAll.Set(i, std::min(lowestSelected, lowestUnselected));
-            line.endUnselected.Set(i, lowestUnselected);
-            line.endSelected.Set(i, lowestSelected);
+            line.all.Set(i, std::min(lowestSelected, lowestUnselected));
+            if (!anySelected_) continue;
+            line.unselected.Set(i, lowestUnselected);
+            line.selected.Set(i, lowestSelected);
             continue;
         }
         // A merge through an end needs fewer than 3 ends there: then at most two segments.
         int all = kNone, unselected = kNone;
         if (p.Count() < 3) {
-            for (const std::vector<int>* ids : {&p.selected, &p.unselected})
+            for (const wire_index::IdList* ids : {&p.selected, &p.unselected})
                 for (int id : *ids) {
                     const Seg& g = segs_[size_t(id)];
                     if (g.line != p.line[k] || !Mergeable(g)) continue;
@@ -306,8 +347,8 @@ void WireNormaliser::RefreshPoint(int point) {
                     if (!g.selected) unselected = std::min(unselected, id);
                 }
         }
-        line.mergeAll.Set(i, all);
-        line.mergeUnselected.Set(i, unselected);
+        line.all.Set(i, all);
+        if (anySelected_) line.unselected.Set(i, unselected);
     }
 }
 
@@ -359,7 +400,7 @@ int WireNormaliser::LowestMergePartner(int id) const {
         const Point& at = points_[size_t(point)];
         if (at.Count() >= 3 || at.line[k] != p.line) continue;
         // A shared end ...
-        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+        for (const wire_index::IdList* ids : {&at.selected, &at.unselected})
             for (int j : *ids)
                 if (j != id && j < best && segs_[size_t(j)].line == p.line && Mergeable(segs_[size_t(j)]) &&
                     Valid(id, j))
@@ -369,7 +410,7 @@ int WireNormaliser::LowestMergePartner(int id) const {
     }
     // The other's end inside this one.
     const auto [lo, hi] = Inside(p);
-    if (lo < hi) best = std::min(best, (p.selected ? line.mergeUnselected : line.mergeAll).Min(lo, hi));
+    if (lo < hi) best = std::min(best, (p.selected ? line.unselected : line.all).Min(lo, hi));
     return best;
 }
 
@@ -379,7 +420,7 @@ void WireNormaliser::ForEachMergePartnerBelow(int id, int bound, const std::func
     const Line& line = lines_[size_t(p.line)];
     const int k = line.vertical ? 1 : 0;
     auto atPoint = [&](const Point& at) {
-        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+        for (const wire_index::IdList* ids : {&at.selected, &at.unselected})
             for (int j : *ids)
                 if (j != id && j < bound && segs_[size_t(j)].line == p.line && Mergeable(segs_[size_t(j)]) &&
                     Valid(id, j))
@@ -392,7 +433,7 @@ void WireNormaliser::ForEachMergePartnerBelow(int id, int bound, const std::func
         line.inside.ForEachBelow(at.place[k], bound, p.selected, f);
     }
     const auto [lo, hi] = Inside(p);
-    (p.selected ? line.mergeUnselected : line.mergeAll).ForEachBelow(lo, hi, bound, [&](size_t place) {
+    (p.selected ? line.unselected : line.all).ForEachBelow(lo, hi, bound, [&](size_t place) {
         atPoint(points_[size_t(line.pointAt[place])]);
     });
 }
@@ -445,7 +486,7 @@ void WireNormaliser::DoMerge(int pid, int tid) {
         if (at.Count() >= before[i] || at.Count() >= 3 ||
             std::find(touched, touched + i, point) != touched + i)
             continue;
-        for (const std::vector<int>* ids : {&at.selected, &at.unselected})
+        for (const wire_index::IdList* ids : {&at.selected, &at.unselected})
             for (int x : *ids) {
                 Push(x);
                 const Seg& g = segs_[size_t(x)];
@@ -469,7 +510,7 @@ int WireNormaliser::LowestSplitPartner(int id) const {
     // Another's end inside this one ...
     if (const auto [lo, hi] = Inside(u); lo < hi) {
         const Line& line = lines_[size_t(u.line)];
-        best = (u.selected ? line.endUnselected : line.endAll).Min(lo, hi);
+        best = (u.selected ? line.unselected : line.all).Min(lo, hi);
     }
     // ... or an end of this one inside another, of either line through it.
     for (int point : {u.start, u.end}) {
@@ -532,7 +573,7 @@ void WireNormaliser::SplitAt(int id, QPoint q) {
     if (!selected) return;
     const auto [lo, hi] = Inside(segs_[size_t(nid)]);
     const Line& line = lines_[size_t(segs_[size_t(nid)].line)];
-    line.endSelected.ForEachBelow(lo, hi, kNone, [&](size_t place) {
+    line.selected.ForEachBelow(lo, hi, kNone, [&](size_t place) {
         for (int x : points_[size_t(line.pointAt[place])].selected) Push(x);
     });
 }

@@ -131,6 +131,24 @@ void MinTree::Descend(size_t node, size_t nodeLo, size_t nodeHi, size_t lo, size
     Descend(2 * node + 1, mid, nodeHi, lo, hi, bound, f);
 }
 
+// Ascending segment ids without an allocation for the few that most points hold.
+class IdList {
+public:
+    void insert(int id);
+    void erase(int id);
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    int front() const { return *begin(); }
+    const int* begin() const { return size_ <= kLocal ? local_ : more_->data(); }
+    const int* end() const { return begin() + size_; }
+
+private:
+    static constexpr uint32_t kLocal = 3;
+    uint32_t size_ = 0;
+    int local_[kLocal] = {};
+    std::unique_ptr<std::vector<int>> more_;  // all of them once there are more than kLocal
+};
+
 // The segments of one line whose inside covers a point: each is kept in the nodes that make up
 // the places strictly between its ends. Selected and unselected segments apart, as a selected
 // segment pairs only with unselected ones.
@@ -223,18 +241,18 @@ private:
         bool vertical = false;
         std::vector<int> coords;   // along the line, ascending
         std::vector<int> pointAt;  // the point at each place
-        // Per point: the lowest segment of the line that may merge through an end there (only
-        // where fewer than 3 ends meet), of all and of the unselected.
-        wire_index::MinTree mergeAll, mergeUnselected;
-        // Per point: the lowest segment with an end there, of all, the unselected, the selected.
-        wire_index::MinTree endAll, endUnselected, endSelected;
+        // Per point, for the pass under way, the lowest segment of all, of the unselected and of
+        // the selected (the last two only while the list holds a selected segment): merging,
+        // of the line's wires that may merge through an end there (only where fewer than 3 ends
+        // meet); cutting, of the segments with an end there.
+        wire_index::MinTree all, unselected, selected;
         wire_index::Stabbing inside;
     };
     struct Point {
         QPoint at;
         int line[2] = {-1, -1};                 // the horizontal and the vertical line through it
         size_t place[2] = {0, 0};               // its place on each
-        std::vector<int> selected, unselected;  // the segments with an end here, ascending
+        wire_index::IdList selected, unselected;  // the segments with an end here
         int Count() const { return static_cast<int>(selected.size() + unselected.size()); }
     };
     struct Seg {
@@ -275,7 +293,8 @@ private:
     TPlatine& sheet_;
     std::vector<Seg> segs_;
     std::vector<Point> points_;
-    std::unordered_map<uint64_t, int> pointIndex_;
+    std::vector<uint64_t> pointKeys_;  // the key of each point the run began with, ascending
+    std::unordered_map<uint64_t, int> latePoints_;
     std::vector<Line> lines_;
     std::unordered_map<uint64_t, int> lineIndex_;
     // Min-heap of the segments that may have a partner.
@@ -283,8 +302,9 @@ private:
     std::vector<TSegment*> removed_;
     std::vector<std::unique_ptr<TSegment>> created_;
     size_t maxPieces_ = SIZE_MAX;
-    // The pass under way keeps the trees it asks up to date: merging the merge trees, cutting
-    // the end trees. Each pass brings its own up to date when it begins.
+    bool anySelected_ = false;
+    // The pass under way keeps the trees of the lines as it asks them; each pass builds its
+    // own when it begins.
     enum class Pass { None, Merge, Split } pass_ = Pass::None;
     void BeginPass(Pass pass);
 };
