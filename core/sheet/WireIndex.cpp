@@ -225,8 +225,8 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
             if (p.line[k] < 0) continue;
             Line& line = lines_[size_t(p.line[k])];
             const int along = k == 1 ? p.at.y() : p.at.x();
-            p.place[k] =
-                uint32_t(std::lower_bound(line.coords.begin(), line.coords.end(), along) - line.coords.begin());
+            p.place[k] = uint32_t(std::lower_bound(line.coords.begin(), line.coords.end(), along) -
+                                  line.coords.begin());
             line.pointAt[p.place[k]] = static_cast<int>(i);
         }
     }
@@ -285,7 +285,8 @@ int WireNormaliser::Add(TSegment* s) {
 void WireNormaliser::Attach(int id) {
     Seg& g = segs_[size_t(id)];
     // The points found before, unless the ends moved.
-    if (g.start < 0 || points_[size_t(g.start)].at != g.segment->StartPoint) g.start = PointFor(g.segment->StartPoint);
+    if (g.start < 0 || points_[size_t(g.start)].at != g.segment->StartPoint)
+        g.start = PointFor(g.segment->StartPoint);
     if (g.end < 0 || points_[size_t(g.end)].at != g.segment->EndPoint) g.end = PointFor(g.segment->EndPoint);
     for (int point : Ends(g)) {
         if (point < 0) continue;
