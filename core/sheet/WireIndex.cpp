@@ -115,45 +115,49 @@ void IdList::erase(int id) {
     --size_;
 }
 
-void Stabbing::Reset(size_t n) {
+void Stabbing::Reset(size_t n, const std::vector<uint32_t>* versions) {
+    versions_ = versions;
     size_ = 1;
     while (size_ < n) size_ <<= 1;
     nodes_.clear();
     nodes_.resize(2 * size_);
 }
 
-template <class F>
-void Stabbing::Cover(size_t lo, size_t hi, F&& f) {
+namespace {
+// The heaps keep their lowest id on top.
+constexpr auto kAboveById = [](const auto& a, const auto& b) { return a.id > b.id; };
+}  // namespace
+
+void Stabbing::Insert(int id, bool selected, size_t lo, size_t hi) {
+    const Entry entry{id, (*versions_)[size_t(id)]};
+    auto add = [&](size_t n) {
+        if (!nodes_[n]) nodes_[n] = std::make_unique<Node>();
+        std::vector<Entry>& heap = selected ? nodes_[n]->selected : nodes_[n]->unselected;
+        heap.push_back(entry);
+        std::push_heap(heap.begin(), heap.end(), kAboveById);
+    };
     for (size_t l = lo + size_, r = hi + size_; l < r; l >>= 1, r >>= 1) {
-        if (l & 1) f(l++);
-        if (r & 1) f(--r);
+        if (l & 1) add(l++);
+        if (r & 1) add(--r);
     }
 }
 
-void Stabbing::Insert(int id, bool selected, size_t lo, size_t hi) {
-    Cover(lo, hi, [&](size_t n) {
-        if (!nodes_[n]) nodes_[n] = std::make_unique<Node>();
-        std::vector<int>& ids = selected ? nodes_[n]->selected : nodes_[n]->unselected;
-        ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
-    });
-}
-
-void Stabbing::Erase(int id, bool selected, size_t lo, size_t hi) {
-    Cover(lo, hi, [&](size_t n) {
-        if (!nodes_[n]) return;
-        std::vector<int>& ids = selected ? nodes_[n]->selected : nodes_[n]->unselected;
-        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it != ids.end() && *it == id) ids.erase(it);
-    });
+int Stabbing::Top(std::vector<Entry>& heap) const {
+    while (!heap.empty() && !Live(heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), kAboveById);
+        heap.pop_back();
+    }
+    return heap.empty() ? kNone : heap.front().id;
 }
 
 int Stabbing::Lowest(size_t i, bool unselectedOnly) const {
     int best = kNone;
+    if (size_ == 0) return best;
     for (size_t n = i + size_; n >= 1; n >>= 1) {
         const Node* node = nodes_[n].get();
         if (!node) continue;
-        if (!node->unselected.empty()) best = std::min(best, node->unselected.front());
-        if (!unselectedOnly && !node->selected.empty()) best = std::min(best, node->selected.front());
+        best = std::min(best, Top(node->unselected));
+        if (!unselectedOnly) best = std::min(best, Top(node->selected));
     }
     return best;
 }
@@ -190,6 +194,7 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
         }
         segs_.push_back(g);
     }
+    versions_.assign(segs_.size(), 0);
     // The points: every end, on the lines through it. Merging and cutting move ends only onto
     // points that are ends already, so the points of a run are known now.
     pointKeys_.reserve(2 * segs_.size());
@@ -217,7 +222,7 @@ WireNormaliser::WireNormaliser(TPlatine& sheet, const std::vector<TSegment*>& li
     for (Line& line : lines_) {
         std::sort(line.coords.begin(), line.coords.end());
         line.pointAt.assign(line.coords.size(), -1);
-        line.inside.Reset(line.coords.size());
+        line.inside.Reset(line.coords.size(), &versions_);
     }
     for (size_t i = 0; i < points_.size(); ++i) {
         Point& p = points_[i];
@@ -277,6 +282,7 @@ int WireNormaliser::Add(TSegment* s) {
         g.line = lineIndex_.at(LineKey(vertical, vertical ? s->StartPoint.x() : s->StartPoint.y()));
     }
     segs_.push_back(g);
+    versions_.push_back(0);
     Attach(id);
     return id;
 }
@@ -294,20 +300,55 @@ void WireNormaliser::Attach(int id) {
         (g.selected ? p.selected : p.unselected).insert(id);
         RefreshPoint(point);
     }
+    AttachInside(id);
+}
+
+void WireNormaliser::AttachInside(int id) {
+    const Seg& g = segs_[size_t(id)];
     if (const auto [lo, hi] = Inside(g); lo < hi)
         lines_[size_t(g.line)].inside.Insert(id, g.selected, lo, hi);
 }
 
-// Takes a segment out before its geometry changes or it goes.
+// Takes a segment out before it goes.
 void WireNormaliser::Detach(int id) {
     const Seg& g = segs_[size_t(id)];
-    if (const auto [lo, hi] = Inside(g); lo < hi) lines_[size_t(g.line)].inside.Erase(id, g.selected, lo, hi);
+    ++versions_[size_t(id)];
     for (int point : Ends(g)) {
         if (point < 0) continue;
         Point& p = points_[size_t(point)];
         (g.selected ? p.selected : p.unselected).erase(id);
         RefreshPoint(point);
     }
+}
+
+std::array<int, 2> WireNormaliser::BeginMove(int id) {
+    ++versions_[size_t(id)];
+    return Ends(segs_[size_t(id)]);
+}
+
+void WireNormaliser::EndMove(int id, std::array<int, 2> before) {
+    Seg& g = segs_[size_t(id)];
+    g.start = PointFor(g.segment->StartPoint);
+    g.end = PointFor(g.segment->EndPoint);
+    const std::array<int, 2> after = Ends(g);
+    auto among = [](int point, const std::array<int, 2>& ends) {
+        return point >= 0 && (ends[0] == point || ends[1] == point);
+    };
+    auto ids = [&](int point) -> wire_index::IdList& {
+        Point& p = points_[size_t(point)];
+        return g.selected ? p.selected : p.unselected;
+    };
+    for (int point : before)
+        if (point >= 0 && !among(point, after)) {
+            ids(point).erase(id);
+            RefreshPoint(point);
+        }
+    for (int point : after)
+        if (point >= 0 && !among(point, before)) {
+            ids(point).insert(id);
+            RefreshPoint(point);
+        }
+    AttachInside(id);
 }
 
 void WireNormaliser::BeginPass(Pass pass) {
@@ -446,7 +487,7 @@ void WireNormaliser::DoMerge(int pid, int tid) {
                             segs_[size_t(tid)].end};
     int before[4];
     for (int i = 0; i < 4; ++i) before[i] = points_[size_t(touched[i])].Count();
-    Detach(pid);
+    const std::array<int, 2> pEnds = BeginMove(pid);
     Detach(tid);
     // Extend p over t along its axis. A dot belongs to its point: an end taken over from t
     // keeps t's dot there.
@@ -472,7 +513,7 @@ void WireNormaliser::DoMerge(int pid, int tid) {
     segs_[size_t(tid)].alive = false;
     removed_.push_back(&t);
     sheet_.InvalidateObject(t);
-    Attach(pid);
+    EndMove(pid, pEnds);
     sheet_.InvalidateObject(p);
 
     // p stays first in the queue and looks for its next partner. Pairs below it are new: a
@@ -538,13 +579,13 @@ void WireNormaliser::SplitAt(int id, QPoint q) {
     const int cut = PointFor(q), far = PointFor(oldEnd);
     const bool hadUnselected[2] = {!points_[size_t(cut)].unselected.empty(),
                                    !points_[size_t(far)].unselected.empty()};
-    Detach(id);
+    const std::array<int, 2> before = BeginMove(id);
     TSegment& g = *segs_[size_t(id)].segment;
     if (g.IsVertical())
         g.EndPoint.setY(q.y());
     else
         g.EndPoint.setX(q.x());
-    Attach(id);
+    EndMove(id, before);
 
     auto piece = std::make_unique<TSegment>();
     piece->AfterConstruction();

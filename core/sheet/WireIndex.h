@@ -150,13 +150,16 @@ private:
 };
 
 // The segments of one line whose inside covers a point: each is kept in the nodes that make up
-// the places strictly between its ends. Selected and unselected segments apart, as a selected
-// segment pairs only with unselected ones.
+// the places strictly between its ends, with the version it had then. A segment that changes
+// or goes takes a new version, and its entries, stale from then on, are dropped where they are
+// met: a wire cut a thousand times costs no search through the others each time. Selected and
+// unselected segments apart, as a selected segment pairs only with unselected ones.
 class Stabbing {
 public:
-    void Reset(size_t n);
-    void Insert(int id, bool selected, size_t lo, size_t hi);  // the places [lo, hi)
-    void Erase(int id, bool selected, size_t lo, size_t hi);
+    // `versions` holds each segment's version and outlives this.
+    void Reset(size_t n, const std::vector<uint32_t>* versions);
+    // The places [lo, hi), with the segment's version now.
+    void Insert(int id, bool selected, size_t lo, size_t hi);
     // The lowest segment over place i, of all or of the unselected only.
     int Lowest(size_t i, bool unselectedOnly) const;
     // Calls f(id) for the segments over place i: below `bound` (of all, or of the unselected
@@ -167,39 +170,43 @@ public:
     void ForEachSelected(size_t i, F&& f) const;
 
 private:
-    // Ascending: most nodes hold few segments, and a vector spares an allocation for each.
-    struct Node {
-        std::vector<int> selected, unselected;
+    struct Entry {
+        int id;
+        uint32_t version;
     };
-    template <class F>
-    void Cover(size_t lo, size_t hi, F&& f);
+    // Min-heaps by id; stale entries are taken off the top when it is asked for.
+    struct Node {
+        mutable std::vector<Entry> selected, unselected;
+    };
+    bool Live(const Entry& e) const { return (*versions_)[size_t(e.id)] == e.version; }
+    int Top(std::vector<Entry>& heap) const;
     size_t size_ = 0;
+    const std::vector<uint32_t>* versions_ = nullptr;
     // Made when a segment first covers the node: most nodes of a long line stay empty.
     std::vector<std::unique_ptr<Node>> nodes_;
 };
 
 template <class F>
 void Stabbing::ForEachBelow(size_t i, int bound, bool unselectedOnly, F&& f) const {
+    if (size_ == 0) return;
     for (size_t n = i + size_; n >= 1; n >>= 1) {
         const Node* node = nodes_[n].get();
         if (!node) continue;
-        for (int id : node->unselected) {
-            if (id >= bound) break;
-            f(id);
-        }
+        for (const Entry& e : node->unselected)
+            if (e.id < bound && Live(e)) f(e.id);
         if (unselectedOnly) continue;
-        for (int id : node->selected) {
-            if (id >= bound) break;
-            f(id);
-        }
+        for (const Entry& e : node->selected)
+            if (e.id < bound && Live(e)) f(e.id);
     }
 }
 
 template <class F>
 void Stabbing::ForEachSelected(size_t i, F&& f) const {
+    if (size_ == 0) return;
     for (size_t n = i + size_; n >= 1; n >>= 1)
         if (const Node* node = nodes_[n].get())
-            for (int id : node->selected) f(id);
+            for (const Entry& e : node->selected)
+                if (Live(e)) f(e.id);
 }
 
 }  // namespace wire_index
@@ -273,7 +280,12 @@ private:
 
     int Add(TSegment* s);
     void Attach(int id);
+    void AttachInside(int id);
     void Detach(int id);
+    // A change of a segment's ends: its points before are noted, only the points it leaves or
+    // reaches are touched (a point where thousands of wires start keeps them all in place).
+    std::array<int, 2> BeginMove(int id);
+    void EndMove(int id, std::array<int, 2> before);
     void RefreshPoint(int point);
     void Push(int id);
     template <class Partner>
@@ -292,6 +304,7 @@ private:
 
     TPlatine& sheet_;
     std::vector<Seg> segs_;
+    std::vector<uint32_t> versions_;  // of each segment, for the lines' stale entries
     std::vector<Point> points_;
     std::vector<uint64_t> pointKeys_;  // the key of each point the run began with, ascending
     std::unordered_map<uint64_t, int> latePoints_;

@@ -495,7 +495,7 @@ TEST_F(PropertyDialog, FormatDialogCaptionsInEachLanguage) {
         LanguageIndex = c.language;
         QStringList expected = c.expected;
         expected.sort();
-        EXPECT_EQ(captions(), expected);
+        EXPECT_EQ(captions().join(u'|').toStdString(), expected.join(u'|').toStdString());
     }
     LanguageIndex = 0;
 }

@@ -14,6 +14,7 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/ProbeComponent.h"
+#include "core/sheet/WireIndex.h"
 #include "core/sheet/WireOracle.h"
 #include "core/stream/ValueStream.h"
 #include "platform/CloseBySignal.h"
@@ -204,6 +205,22 @@ TEST(WireEdits, TidyingAReadSheetGivesWayToAClose) {
     sheet.NormalizeReadSheet();
     EndClosingBySignal();
     EXPECT_EQ(Wires(sheet).size(), 1u);
+}
+
+// Wires laid so that nothing merges and each is cut at a thousand ends would make about the
+// square of their number in pieces: the tidying of a read gives up with an error instead of
+// taking the memory, and leaves no working list behind.
+TEST(WireEdits, TidyingAReadSheetMakesABoundedNumberOfPieces) {
+    TPlatine sheet;
+    constexpr int n = 1000, length = 10000;
+    for (int i = 0; i < n; ++i) CircuitBuilder::Wire(sheet, {10 * i, 0}, {10 * i + length, 0});
+    // Two wires across at every end: three ends meet at each, so none merges.
+    for (int x = 0; x <= 10 * n + length; x += 10) {
+        CircuitBuilder::Wire(sheet, {x, -100}, {x, 0});
+        CircuitBuilder::Wire(sheet, {x, 0}, {x, 100});
+    }
+    EXPECT_THROW(sheet.NormalizeReadSheet(), TooManyPieces);
+    EXPECT_TRUE(sheet.WireList.empty());
 }
 
 TEST(WireEdits, AddWireReportsTheNewWireUnlessItMergedAway) {
