@@ -99,10 +99,11 @@ void BM_AddWireOnLargeSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_AddWireOnLargeSheet)->Unit(benchmark::kMicrosecond);
 
-// Many wires on one horizontal line, as a damaged or hand-made file may hold them: each
-// overlapping the next ones (from 10 * i, 100 to 170 units long); all from one point; or each
-// 200 long from 10 * i with two wires across ending at every end, so that nothing merges and
-// every wire is cut at each of the 19 ends inside it (60,000 pieces).
+// Many wires on one horizontal line, as a damaged or hand-made file may hold them, tidied as a
+// read tidies them: each overlapping the next ones (from 10 * i, 100 to 170 units long); all
+// from one point (with 71 lengths, most wires are stored many times, and the read keeps each
+// once); or each 200 long from 10 * i with two wires across ending at every end, so that nothing
+// merges and every wire is cut at each of the 19 ends inside it (60,000 pieces).
 // Budget: 100 ms for 3,000 wires, on the top sheet and in a macro's inner sheet.
 constexpr int kLineWires = 3000;
 
@@ -139,13 +140,13 @@ void BM_TidyOverlappingWiresOnOneLine(benchmark::State& state) {
     state.counters["wires"] = kLineWires;
     state.counters["segments_after"] = static_cast<double>(segments);
 }
-BENCHMARK(BM_TidyOverlappingWiresOnOneLine)
-    ->ArgName("chained0_from_one_point1_blocked2")
-    ->Arg(int(Overlap::Chained))
-    ->Arg(int(Overlap::FromOnePoint))
-    ->Arg(int(Overlap::Blocked))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// The three layouts, each measured five times.
+void EachOverlap(benchmark::internal::Benchmark* b) {
+    b->ArgName("chained0_from_one_point1_blocked2");
+    for (Overlap o : {Overlap::Chained, Overlap::FromOnePoint, Overlap::Blocked}) b->Arg(int(o));
+    b->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+BENCHMARK(BM_TidyOverlappingWiresOnOneLine)->Apply(EachOverlap);
 
 // The same wires inside a macro's inner sheet: the whole read of the macro block, which tidies
 // its inner sheet as it reads it.
@@ -176,13 +177,7 @@ void BM_ReadMacroWithOverlappingWires(benchmark::State& state) {
     }
     state.counters["wires"] = kLineWires;
 }
-BENCHMARK(BM_ReadMacroWithOverlappingWires)
-    ->ArgName("chained0_from_one_point1_blocked2")
-    ->Arg(int(Overlap::Chained))
-    ->Arg(int(Overlap::FromOnePoint))
-    ->Arg(int(Overlap::Blocked))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_ReadMacroWithOverlappingWires)->Apply(EachOverlap);
 
 }  // namespace
 

@@ -258,7 +258,7 @@ private:
     struct Point {
         QPoint at;
         int line[2] = {-1, -1};                   // the horizontal and the vertical line through it
-        size_t place[2] = {0, 0};                 // its place on each
+        uint32_t place[2] = {0, 0};               // its place on each
         wire_index::IdList selected, unselected;  // the segments with an end here
         int Count() const { return static_cast<int>(selected.size() + unselected.size()); }
     };

@@ -498,6 +498,18 @@ struct SheetPair {
     }
 };
 
+// Both sheets tidied as a whole alike; tidying the sheet's own way again changes nothing.
+void ExpectTidiedAlikeAndStable(SheetPair& s) {
+    s.fast.NormalizeAllWires();
+    wire_oracle::NormalizeAllWires(s.plain);
+    s.Retag();
+    const std::vector<Row> once = Snapshot(s.fast);
+    ASSERT_EQ(once, Snapshot(s.plain));
+    s.fast.NormalizeAllWires();
+    s.Retag();
+    ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
+}
+
 }  // namespace
 
 TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
@@ -505,14 +517,7 @@ TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
         SCOPED_TRACE(seed);
         SheetPair s;
         s.Build(seed, 25, 250);
-        s.fast.NormalizeAllWires();
-        wire_oracle::NormalizeAllWires(s.plain);
-        s.Retag();
-        const std::vector<Row> once = Snapshot(s.fast);
-        ASSERT_EQ(once, Snapshot(s.plain));
-        s.fast.NormalizeAllWires();
-        s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
+        ASSERT_NO_FATAL_FAILURE(ExpectTidiedAlikeAndStable(s));
     }
 }
 
@@ -671,14 +676,7 @@ TEST(WireNormaliser, ManyWiresOnOneLineMatchThePairWalk) {
             for (const auto& o : sheet->Objects()) o->Selected = c.selectSome && i++ % 3 == 0;
         }
         s.Retag();
-        s.fast.NormalizeAllWires();
-        wire_oracle::NormalizeAllWires(s.plain);
-        s.Retag();
-        const std::vector<Row> once = Snapshot(s.fast);
-        ASSERT_EQ(once, Snapshot(s.plain));
-        s.fast.NormalizeAllWires();
-        s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
+        ASSERT_NO_FATAL_FAILURE(ExpectTidiedAlikeAndStable(s));
 
         const QPoint a(-30, 0), b(700, 0);
         s.fast.AddWire(a, b);
