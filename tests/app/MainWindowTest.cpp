@@ -1469,7 +1469,8 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
         }
         if (edit) {
             DuplicateAll(w);
-            EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
+            EXPECT_TRUE(
+                ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
             EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
             EXPECT_EQ(LabelsIn(Path("Backup.prj")), 10);
         }
