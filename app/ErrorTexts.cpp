@@ -64,9 +64,6 @@ QString SlantedWiresText(const QString& file, int count) {
         .arg(file, QString::number(count));
 }
 
-// Far beyond any circuit: a device named as a project cannot fill the memory of the program.
-constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
-
 QByteArray ReadFileOrThrow(const QString& file, NameRule rule) {
     QByteArray bytes;
     if (const int error = ReadFileBytes(file, bytes, kMaxProjectFileBytes, rule))

@@ -22,6 +22,9 @@ QString CannotInsertText(const std::exception& e);
 // cannot draw and leaves as they are.
 QString SlantedWiresText(const QString& file, int count);
 
+// The largest project file read: far beyond any circuit, so that a device named as a project
+// cannot fill the memory of the program.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
 // Throws std::system_error for a file that cannot be read; the name passes the gate under
 // `rule` (platform/FileIO.h).
 QByteArray ReadFileOrThrow(const QString& file, NameRule rule = NameRule::Project);

@@ -1,11 +1,14 @@
 #include "app/KeptCopies.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 
@@ -20,9 +23,6 @@ const QString kKey = QStringLiteral("KeptEdits");
 // Beside a copy's key: the newest edits of its project could not be written into it.
 const QString kLostSuffix = QStringLiteral("Lost");
 constexpr qint64 kNoteByte = 0;
-// A window that writes the settings holds the note for a moment; one that is stopped must not
-// stop this one's close.
-constexpr int kNoteWaitMs = 1000;
 
 QString CopyName(int copy) {
     return copy == 1 ? QStringLiteral("Backup.prj") : QStringLiteral("Backup-%1.prj").arg(copy);
@@ -86,6 +86,32 @@ QString KeptCopies::CopyFile(int copy) const {
     return folder_ + CopyName(copy);
 }
 
+int KeptCopies::WriteCopy(int copy, const QByteArray& bytes) const {
+    return WriteOwnFile(CopyFile(copy), bytes);
+}
+
+namespace {
+
+// What stands at `path` itself (a link is not followed); false when nothing does.
+bool StatAt(const QString& path, struct stat& st) {
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+}  // namespace
+
+bool KeptCopies::Holds(int copy) const {
+    struct stat st {};
+    return StatAt(CopyFile(copy), st) && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+int KeptCopies::ClearForNote(int copy) const {
+    // Only a file holds what a kill would leave named; anything else there the write replaces.
+    if (!Holds(copy)) return 0;
+    // A copy a window created without locks is its claim on the name: it stays, emptied.
+    if (created_ && copy == own_) return WriteCopy(copy, QByteArray());
+    return OpenedName(CopyFile(copy), OpenedName::LastLink::Replaced).Remove();
+}
+
 int KeptCopies::CopyOf(const QString& file) const {
     if (file.isEmpty()) return 0;
     const QString real = QFileInfo(file).canonicalFilePath();
@@ -115,8 +141,11 @@ int KeptCopies::OwnCopy() {
     const NoteGuard guard(*this);
     const std::vector<Entry> note = NoteOnDisk();
     for (int copy = 1; copy <= kMaxCopies && !own_ && !unlocked_; ++copy) {
-        // A copy held to be told or shown is this window's already, but only for a while.
-        if (Lists(note, copy) || held_.count(copy)) continue;
+        // A copy held to be told or shown is this window's already, but only for a while. A
+        // folder at a copy's name takes no copy: the next one does.
+        struct stat st {};
+        if (Lists(note, copy) || held_.count(copy) || (StatAt(CopyFile(copy), st) && S_ISDIR(st.st_mode)))
+            continue;
         const ByteLocks::Result result = locks_.TryLock(copy);
         if (result == ByteLocks::Result::Taken) own_ = copy;
         if (result == ByteLocks::Result::Unavailable) unlocked_ = true;
@@ -185,15 +214,44 @@ void KeptCopies::RemoveCreatedCopy() {
 }
 
 KeptCopies::NoteGuard::NoteGuard(KeptCopies& copies) : copies_(copies) {
-    // Without the lock (another window holds it too long, or none can be had) the note is
-    // written all the same: a kept copy left out of it is worse than a rare race.
-    if (copies_.noteDepth_++ == 0 &&
-        copies_.locks_.Lock(kNoteByte, kNoteWaitMs) == ByteLocks::Result::Unavailable)
-        copies_.unlocked_ = true;
+    // Inside a guard that has the note, the note is this window's already. A guard made while
+    // the outermost one still waits (by what runs while the window waits) waits for its own turn.
+    if (copies_.noteDepth_ > 0) {
+        ++copies_.noteDepth_;
+        return;
+    }
+    outer_ = true;
+    // Once a wait was given up (a close by signal that must end), the next change of the note
+    // does not wait again.
+    ByteLocks::Result result = copies_.noteGivenUp_ ? copies_.locks_.TryLock(kNoteByte)
+                                                    : copies_.locks_.Lock(kNoteByte, kNoteQuietWaitMs);
+    if (result == ByteLocks::Result::HeldElsewhere && !copies_.noteGivenUp_) {
+        // Another window changes the note: what it writes is read once it has written it. A
+        // note read before that and written after would drop what it wrote.
+        const auto taken = [&] {
+            result = copies_.locks_.TryLock(kNoteByte);
+            return result != ByteLocks::Result::HeldElsewhere;
+        };
+        ++copies_.noteWaiting_;
+        if (copies_.noteWait_) {
+            copies_.noteWait_(taken);
+        } else {
+            constexpr int kPollMs = 10;
+            while (!taken()) QThread::msleep(kPollMs);
+        }
+        --copies_.noteWaiting_;
+        copies_.noteGivenUp_ = result == ByteLocks::Result::HeldElsewhere;
+    }
+    // Where no lock can be had, no window can keep another from the note: it is written all the
+    // same, as a copy left out of it would be worse.
+    if (result == ByteLocks::Result::Unavailable) copies_.unlocked_ = true;
+    holds_ = result == ByteLocks::Result::Taken;
+    ++copies_.noteDepth_;
 }
 
 KeptCopies::NoteGuard::~NoteGuard() {
-    if (--copies_.noteDepth_ == 0) copies_.locks_.Unlock(kNoteByte);
+    --copies_.noteDepth_;
+    if (outer_ && holds_) copies_.locks_.Unlock(kNoteByte);
 }
 
 std::vector<KeptCopies::Entry> KeptCopies::ReadNote(const IniFile& ini) {

@@ -14,7 +14,13 @@
 // window at a time reads, changes and writes. Where no lock can be had ("Backup.lock" is no
 // regular file, or its file system takes no locks), no window can tell which copies another
 // one writes: a window keeps its edits only in a copy it created itself.
+//
+// A copy that holds edits is always named in the note: a window names its copy there before
+// it first writes edits into it, and takes the entry out only once the edits were saved or
+// dropped. So a copy that no entry names holds no one's unsaved edits, and a kill at any moment
+// leaves every copy with edits told at the next start.
 #include <QString>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -41,9 +47,23 @@ public:
     KeptCopies(QString folder, QString settingsFile);
 
     QString CopyFile(int copy) const;
+    // Writes `bytes` as copy `copy`, in the program folder and nowhere else: whatever stands at
+    // its name (a link, a FIFO, a device) is replaced by the new file, never written through.
+    // Returns 0 or the errno of the write.
+    int WriteCopy(int copy, const QByteArray& bytes) const;
+    // Whether copy `copy` holds anything to tell: a regular file with content at its name. A
+    // link there is no copy (the next write replaces it), nor is a file a window created empty
+    // to take the name.
+    bool Holds(int copy) const;
+    // Before this window first names copy `copy` (its own) in the note: what an earlier use left
+    // there is no one's unsaved edits, since the note names every copy that holds such, and it
+    // goes, so that a kill before the window's edits are written leaves an entry whose copy is
+    // gone (not told), never one naming what another project left. Returns 0 or the errno.
+    int ClearForNote(int copy) const;
     // The copy that `file` is (a link counts as the file it names), else 0.
     int CopyOf(const QString& file) const;
-    // This window's copy, taken at the first call; 0 when every copy is taken. Without locks, a
+    // This window's copy, taken at the first call; 0 when every copy is taken (a folder at a
+    // copy's name takes it too). Without locks, a
     // copy this window creates ("Backup-2.prj" on: "Backup.prj" is every window's run copy
     // there), 0 when none can be created.
     int OwnCopy();
@@ -63,8 +83,10 @@ public:
     // that a folder without locks does not fill with copies.
     void RemoveCreatedCopy();
 
-    // Keeps every other window of the program folder from the note while it lives (waiting a
-    // little for one that has it); guards nest.
+    // Keeps every other window of the program folder from the note while it lives, so that a
+    // window reads, changes and writes it as one step. It waits for a window that has the note
+    // as long as that one keeps it; guards nest. Only where no lock can be had (or a close by
+    // signal gave up waiting, see NoteWait) is the note changed without it.
     class NoteGuard {
     public:
         explicit NoteGuard(KeptCopies& copies);
@@ -74,7 +96,21 @@ public:
 
     private:
         KeptCopies& copies_;
+        // The outermost guard, and whether it took the lock.
+        bool outer_ = false;
+        bool holds_ = false;
     };
+    // How long a write of the note takes at most on a sound disk: a window that holds the note
+    // longer is told to the user while this one waits.
+    static constexpr int kNoteQuietWaitMs = 3000;
+    // How the window waits once the note was held longer than kNoteQuietWaitMs: `taken` tries
+    // the lock once and tells whether the wait is over (the lock taken, or none to be had). It
+    // returns when the wait is over, or when the window gives up waiting. Without one, the wait
+    // blocks until it is over.
+    using NoteWait = std::function<void(const std::function<bool()>& taken)>;
+    void SetNoteWait(NoteWait wait) { noteWait_ = std::move(wait); }
+    // A guard waits for the note: what would change the note meanwhile waits its turn.
+    bool NoteWaiting() const { return noteWaiting_ > 0; }
 
     // The note in `ini`, by copy: [Backup] "KeptEdits" for copy 1, "KeptEdits<n>" for copy n,
     // each with the project's name, and "KeptEditsLost" ("KeptEdits<n>Lost") = 1 beside it
@@ -126,5 +162,10 @@ private:
     // Locks cannot be had in this program folder.
     bool unlocked_ = false;
     std::set<int> held_;
+    // Guards living while the note is held (or changed without its lock), and waits under way.
     int noteDepth_ = 0;
+    int noteWaiting_ = 0;
+    // A wait for the note was given up (NoteWait returned before the wait was over).
+    bool noteGivenUp_ = false;
+    NoteWait noteWait_;
 };

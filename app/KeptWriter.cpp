@@ -11,7 +11,7 @@ void KeptWriter::Start(const QString& path, QByteArray bytes, Done done) {
     done_ = std::move(done);
     const unsigned number = ++number_;
     worker_ = std::thread([this, number, path, bytes = std::move(bytes)] {
-        error_ = WriteFileReplacing(path, bytes);
+        error_ = WriteOwnFile(path, bytes);
         // Dropped when the object is gone by then.
         QMetaObject::invokeMethod(
             this, [this, number] { Ended(number); }, Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 #pragma once
 // Writes a window's kept copy beside the user-interface thread, through the program's one
 // writer, one write at a time: the window makes the bytes, the disk's time is not the user's.
+// The copy lies in the program folder and nowhere else (WriteOwnFile: a link at its name is
+// replaced, never written through).
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,7 +20,7 @@ public:
     KeptWriter(const KeptWriter&) = delete;
     KeptWriter& operator=(const KeptWriter&) = delete;
 
-    // Writes `bytes` as the new content of `path` (WriteFileReplacing). A write still under way
+    // Writes `bytes` as the new content of `path` (WriteOwnFile). A write still under way
     // is finished first.
     void Start(const QString& path, QByteArray bytes, Done done);
     bool Busy() const { return worker_.joinable(); }

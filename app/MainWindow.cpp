@@ -34,6 +34,7 @@
 #include "app/EditorTools.h"
 #include "app/ErrorTexts.h"
 #include "app/KeptCopies.h"
+#include "app/KeptEditsBox.h"
 #include "app/KeptWriter.h"
 #include "app/LibraryFiles.h"
 #include "app/LibraryPanel.h"
@@ -220,6 +221,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     SetWriteFailureHandler([this](const QString& path, int error) {
         const QString text = CannotWriteText(path, error);
         qWarning().noquote() << text;
+        if (settingsIni_ && path == settingsIni_->FileName()) settingsWriteError_ = error;
         if (!closeFromSignal_ && !settingsFailureTold_ && !sideFailureTold_) ShowError(text);
     });
     ShowInfo = [this](const QString& caption, const QString& text) {
@@ -247,6 +249,44 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         const int pressed = ShowChoiceBox(this, QMessageBox::Information, QStringLiteral("Zenvarit"), text,
                                           buttons, canOpen ? 0 : later, later);
         return answers[std::clamp(pressed, 0, later)];
+    };
+    AskKeptEditsListed = [this](const QStringList& texts) {
+        std::vector<KeptAnswer> answers(size_t(texts.size()), KeptAnswer::Later);
+        // Nobody answers while the program closes by signal: the edits stay for the next start.
+        if (ClosingBySignal()) {
+            for (const QString& text : texts) MessageToErrorOutput(QStringLiteral("Zenvarit"), text);
+            return answers;
+        }
+        const std::vector<KeptChoice> chosen = AskKeptEditsInOneBox(this, texts);
+        for (size_t i = 0; i < chosen.size() && i < answers.size(); ++i)
+            answers[i] = chosen[i] == KeptChoice::Open   ? KeptAnswer::Open
+                         : chosen[i] == KeptChoice::Drop ? KeptAnswer::Drop
+                                                         : KeptAnswer::Later;
+        return answers;
+    };
+    TellNoteHeld = [this](bool held) {
+        if (!held) {
+            delete noteHeldBox_;
+            noteHeldBox_ = nullptr;
+            return;
+        }
+        const QString text =
+            tr3("Der Vermerk nicht gespeicherter Änderungen in \"%1\" wird von einem anderen Programm "
+                "gehalten. Zenvarit wartet, bis er frei ist.",
+                "The note of unsaved edits in \"%1\" is held by another program. Zenvarit waits until it is "
+                "free.",
+                "La note des modifications non enregistrées dans \"%1\" est tenue par un autre programme. "
+                "Zenvarit attend qu'elle soit libre.")
+                .arg(QDir::toNativeSeparators(settingsIni_->FileName()));
+        qWarning().noquote() << text;
+        if (ClosingBySignal() || noteHeldBox_) return;
+        // Told, not asked: the box goes once the note is free, and closing it ends no wait.
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Zenvarit"), text,
+                                    QMessageBox::NoButton, isVisible() ? this : nullptr);
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        noteHeldBox_ = box;
     };
     AskSaveOverNewer = [this](const QString& text) {
         if (MessageToErrorOutput(QStringLiteral("Zenvarit"), text)) return NewerAnswer::Cancel;
@@ -295,6 +335,7 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
     settingsIni_ = std::make_unique<IniFile>(ProgramPath(QStringLiteral("Settings\\VELQAR.INI")),
                                              IniFile::Links::Followed);
     keptCopies_ = std::make_unique<KeptCopies>(AppFolder, settingsIni_->FileName());
+    keptCopies_->SetNoteWait([this](const std::function<bool()>& taken) { WaitForNote(taken); });
     keptWriter_ = std::make_unique<KeptWriter>();
     if (!RuntimeMode) MendDamagedNote();
     trustStore_ = std::make_unique<ProjectTrust>(ProgramPath(QStringLiteral("Settings\\TRUST.INI")));
@@ -933,20 +974,46 @@ void MainWindow::MarkEdited() {
 
 bool MainWindow::TakeBackKeptEdits(const KeptCopies::Entry& entry) {
     const QString copyFile = keptCopies_->CopyFile(entry.Copy);
+    // A name the note gives that leads to no project is no project's: Save then asks a name.
+    const KeptCopies::Entry told = AsTold(entry);
     // Deleted while its box was shown: nothing to open, and nothing left to tell.
-    if (!QFileInfo(copyFile).isFile()) {
+    if (!keptCopies_->Holds(entry.Copy)) {
         SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
-        ShowError(KeptCopyGoneText(entry, copyFile));
+        ShowError(KeptCopyGoneText(told, copyFile));
         return false;
     }
-    const int projectCopy = entry.ProjectUnknown ? 0 : keptCopies_->CopyOf(entry.Project);
+    const int projectCopy = told.ProjectUnknown ? 0 : keptCopies_->CopyOf(told.Project);
     // "Backup.prj" opened by hand keeps the edits made in it in itself: it opens as itself, as
     // one opened by hand does.
     if (projectCopy == 1 && entry.Copy == 1) return OpenProject(copyFile);
     // Edits of another kept copy (one opened by hand) are no project's: no kept copy becomes the
     // current file or a recent entry, and they open as an unnamed circuit. So do edits whose
     // project is not known.
-    return ReadProject(projectCopy || entry.ProjectUnknown ? QString() : entry.Project, &entry);
+    return ReadProject(projectCopy || told.ProjectUnknown ? QString() : told.Project, &entry);
+}
+
+KeptCopies::Entry MainWindow::AsTold(const KeptCopies::Entry& entry) const {
+    if (entry.ProjectUnknown || entry.Project.isEmpty() || NamesAProject(entry.Project)) return entry;
+    return {entry.Copy, QString(), false, true};
+}
+
+bool MainWindow::NamesAProject(const QString& name) const {
+    // The program notes full paths only.
+    if (!QDir::isAbsolutePath(name)) return false;
+    // The header, the object count and the first class name lie well within this.
+    constexpr qint64 kProbeBytes = 4096;
+    QByteArray start;
+    const int error = ReadFileStart(name, start, kProbeBytes, NameRule::ProgramOwn);
+    if (error == ENOENT) return true;
+    return !error && StartsAsProject(start, registry_);
+}
+
+bool MainWindow::ChangedOnDisk() const {
+    if (fileDigest_.isEmpty() || currentFile_.isEmpty()) return false;
+    // A file that is gone (or cannot be read) holds nothing a save would replace unasked.
+    QByteArray bytes;
+    if (ReadFileBytes(currentFile_, bytes, kMaxProjectFileBytes, NameRule::ProgramOwn) != 0) return false;
+    return ProjectTrust::Sha256(bytes) != fileDigest_;
 }
 
 void MainWindow::TookBack(const KeptCopies::Entry& entry) {
@@ -1024,6 +1091,73 @@ bool MainWindow::MoveUnderway() const {
                        [](const TSizer* frame) { return frame->Moving; });
 }
 
+bool MainWindow::NameBeforeWriting(const KeptCopies::Entry& entry) {
+    // Named already by this window: the copy holds older edits of its, or none yet. Marks and
+    // names follow once the write has ended.
+    if (noted_.Copy == entry.Copy) return true;
+    // The window's own copy: what an earlier use left there is no one's unsaved edits (the note
+    // names every copy with such). A copy shown holds what the user opened or took back.
+    if (entry.Copy != shownCopy_ && keptCopies_->ClearForNote(entry.Copy) != 0) return false;
+    return NoteKept(entry);
+}
+
+bool MainWindow::WriteKeptCopyNow(int copy, const QByteArray& bytes) {
+    // A kept write under way ends first: the newest bytes must land last.
+    FinishKeptWrite();
+    const QString file = keptCopies_->CopyFile(copy);
+    const int error = keptCopies_->WriteCopy(copy, bytes);
+    // A program folder that takes no file is told where edits are kept, but a full disk is
+    // worth knowing here too.
+    const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+    if (error && !folderClosed) ReportWriteFailure(file, error);
+    if (!error) KnowFileContent(file, bytes);
+    return error == 0;
+}
+
+void MainWindow::WaitForNote(const std::function<bool()>& taken) {
+    // A close by signal ends within its deadline: it waits a little longer, then changes the
+    // note without the lock, as a copy left out of the note would be lost.
+    const auto waitAWhile = [&taken] {
+        constexpr int kCloseWaitMs = 1000, kPollMs = 10;
+        QElapsedTimer waited;
+        waited.start();
+        while (!taken() && waited.elapsed() < kCloseWaitMs) {
+            NoteCloseProgress();
+            QThread::msleep(kPollMs);
+        }
+    };
+    if (ClosingBySignal() || CloseSignalPending()) {
+        waitAWhile();
+        return;
+    }
+    TellNoteHeld(true);
+    QEventLoop loop;
+    QTimer poll;
+    constexpr int kPollMs = 20;
+    poll.setInterval(kPollMs);
+    bool over = false;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!taken()) return;
+        over = true;
+        loop.quit();
+    });
+    poll.start();
+    // The window's events go on meanwhile (its boxes are painted, a kept write ends); the
+    // user's input waits, and what would change the note waits its turn (NoteWaiting).
+    ExecUnlessClosing(loop, QEventLoop::ExcludeUserInputEvents);
+    poll.stop();
+    TellNoteHeld(false);
+    if (!over) waitAWhile();
+}
+
+void MainWindow::KnowFileContent(const QString& file, const QByteArray& bytes) {
+    if (IsProjectFile(file)) fileDigest_ = ProjectTrust::Sha256(bytes);
+}
+
+bool MainWindow::IsProjectFile(const QString& file) const {
+    return !currentFile_.isEmpty() && !file.isEmpty() && RealPath(file) == RealPath(currentFile_);
+}
+
 bool MainWindow::NoteKept(const KeptCopies::Entry& entry) {
     if (noted_ == entry) return true;
     const KeptCopies::Entry before = noted_;
@@ -1041,8 +1175,8 @@ void MainWindow::KeptWriteDue() {
         return;
     constexpr int kRetryMs = 250;
     // Not during a start, a run or a step: the copy holds what the user made, not the states
-    // of a run.
-    if (SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy()) {
+    // of a run. Nor while the window waits for the note: the write waits its turn.
+    if (SimRunning || inStep_ || runControlDepth_ > 0 || keptWriter_->Busy() || keptCopies_->NoteWaiting()) {
         keptTimer_.start(kRetryMs);
         return;
     }
@@ -1066,9 +1200,25 @@ void MainWindow::KeptWriteDue() {
         return;
     }
     const KeptCopies::Entry entry{copy, currentFile_};
+    // The note names the copy before the edits go into it: a kill at any moment leaves every copy
+    // with edits told at the next start.
+    if (!NameBeforeWriting(entry)) {
+        const QString text = CannotKeepText(keptCopies_->CopyFile(copy));
+        if (!keptWriteFailed_) {
+            qWarning().noquote() << text;
+            TellKeptWriteFailure(text);
+        }
+        keptWriteFailed_ = true;
+        return;
+    }
     const quint64 edits = moving ? beforeMove_->Edits : editCount_;
     const quint64 epoch = keptEpoch_;
-    keptWriter_->Start(keptCopies_->CopyFile(copy), ProjectBytes(), [this, entry, edits, epoch](int error) {
+    const QString file = keptCopies_->CopyFile(copy);
+    QByteArray bytes = ProjectBytes();
+    // Edits made in a kept copy opened by hand go into the project's own file.
+    const QByteArray ownFile = IsProjectFile(file) ? bytes : QByteArray();
+    keptWriter_->Start(file, std::move(bytes), [this, entry, edits, epoch, file, ownFile](int error) {
+        if (!error && !ownFile.isEmpty()) KnowFileContent(file, ownFile);
         KeptWriteEnded(entry, edits, epoch, error);
     });
 }
@@ -1082,6 +1232,14 @@ void MainWindow::FinishKeptWrite() {
 }
 
 void MainWindow::KeptWriteEnded(const KeptCopies::Entry& entry, quint64 edits, quint64 epoch, int error) {
+    // Told while the window waits for the note: the note waits its turn.
+    if (keptCopies_->NoteWaiting()) {
+        constexpr int kRetryMs = 50;
+        QTimer::singleShot(kRetryMs, this, [this, entry, edits, epoch, error] {
+            KeptWriteEnded(entry, edits, epoch, error);
+        });
+        return;
+    }
     const QString file = keptCopies_->CopyFile(entry.Copy);
     if (error) {
         // Told once, and again only after a kept write succeeded; a program folder the user
@@ -1137,6 +1295,9 @@ void MainWindow::KeepEditsInBackup() {
     // shown is still not saved anywhere else: it stays noted, as it is.
     const bool edited = (moving ? beforeMove_->Edited : edited_) && HoldsWork();
     if (!edited && !(shownCopy_ && HoldsWork())) return;
+    // One step for the note: the copy taken, named and written under one wait for the note at
+    // most, as the close must end in time.
+    const KeptCopies::NoteGuard guard(*keptCopies_);
     const QString project = currentFile_;
     // Edits made inside a kept copy stay in it, unless another window holds it; the project's
     // own file is written only when it is such a copy. The last kept write (or the run's
@@ -1144,16 +1305,17 @@ void MainWindow::KeepEditsInBackup() {
     // states the run left.
     const int copy = KeptTarget();
     const bool holds = !edited || (moving ? beforeMove_->CopyHoldsEdits : copyHoldsEdits_);
-    const bool written =
-        copy && (holds || WriteFileSafely(keptCopies_->CopyFile(copy), ProjectBytes(), true));
     // A copy shown unedited stays noted as the note has it.
     const KeptCopies::Entry entry =
         !edited && noted_.Copy == copy ? noted_ : KeptCopies::Entry{copy, project};
+    // The copy is named before the edits go into it.
+    const bool named = copy && (holds || NameBeforeWriting(entry));
+    const bool written = named && (holds || WriteKeptCopyNow(copy, ProjectBytes()));
     const bool kept = written && NoteKept(entry);
     if (!kept) {
         MessageToErrorOutput(QStringLiteral("Zenvarit"),
                              CannotKeepText(copy ? keptCopies_->CopyFile(copy) : AppFolder));
-        if (!written) NoteNewestLost(copy);
+        if (named && !written) NoteNewestLost(copy);
         return;
     }
     // The error output of a session's end is read by nobody: the next start says it again.
@@ -1194,8 +1356,7 @@ void MainWindow::MendDamagedNote() {
     for (int copy = 1; copy <= KeptCopies::kMaxCopies; ++copy) {
         const bool named = std::any_of(note.begin(), note.end(),
                                        [copy](const KeptCopies::Entry& e) { return e.Copy == copy; });
-        if (named || !QFileInfo(keptCopies_->CopyFile(copy)).isFile() || !keptCopies_->HoldToTell(copy))
-            continue;
+        if (named || !keptCopies_->Holds(copy) || !keptCopies_->HoldToTell(copy)) continue;
         found.push_back({copy, QString(), false, true});
     }
     const auto mend = [&](IniFile& ini) { KeptCopies::MendNote(ini, found, judged.Unknown); };
@@ -1224,7 +1385,7 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
         std::vector<KeptCopies::Entry> gone;
         for (const KeptCopies::Entry& entry : note) {
             if (!keptCopies_->HoldToTell(entry.Copy)) continue;
-            if (QFileInfo(keptCopies_->CopyFile(entry.Copy)).isFile()) {
+            if (keptCopies_->Holds(entry.Copy)) {
                 told.push_back(entry);
             } else {
                 keptCopies_->Release(entry.Copy);
@@ -1250,15 +1411,25 @@ std::vector<KeptCopies::Entry> MainWindow::TellKeptEdits(int& open) {
     // The note keeps every copy told until the user has dealt with it: opened (the window then
     // answers for it) or dropped. Any other answer, a box closed by a signal, a kill or a lost
     // display while it is shown, leaves it to the next start, and no window writes into it
-    // meanwhile. The window shows one project: once a copy is to be opened, the others are
-    // told without that choice.
-    for (const KeptCopies::Entry& entry : told) {
-        const KeptAnswer answer = AskKeptEdits(KeptEntryText(entry), open == 0);
-        if (ClosingBySignal()) continue;
-        if (answer == KeptAnswer::Open && !open) open = entry.Copy;
-        if (answer == KeptAnswer::Drop)
-            SaveSettingsIni([&entry](IniFile& ini) { KeptCopies::EraseEntry(ini, entry); });
+    // meanwhile. The window shows one project: one copy at most is opened. Several copies are
+    // told in one box that lists them.
+    QStringList texts;
+    for (const KeptCopies::Entry& entry : told) texts << KeptEntryText(AsTold(entry));
+    std::vector<KeptAnswer> answers;
+    if (texts.size() == 1)
+        answers = {AskKeptEdits(texts.first(), true)};
+    else if (texts.size() > 1)
+        answers = AskKeptEditsListed(texts);
+    if (ClosingBySignal()) return told;
+    std::vector<KeptCopies::Entry> dropped;
+    for (size_t i = 0; i < told.size() && i < answers.size(); ++i) {
+        if (answers[i] == KeptAnswer::Open && !open) open = told[i].Copy;
+        if (answers[i] == KeptAnswer::Drop) dropped.push_back(told[i]);
     }
+    if (!dropped.empty())
+        SaveSettingsIni([&dropped](IniFile& ini) {
+            for (const KeptCopies::Entry& entry : dropped) KeptCopies::EraseEntry(ini, entry);
+        });
     return told;
 }
 
@@ -1296,6 +1467,7 @@ void MainWindow::ResetProject() {
     links_.FrontPanel->ResetPanel();
     trust_->Reset();
     SetProjectCaption(QString());
+    fileDigest_.clear();
     // A move under way has nothing left to move.
     beforeMove_.reset();
     EditsGone();
@@ -1309,10 +1481,12 @@ void MainWindow::SaveSettingsIni(const std::function<void(IniFile&)>& changeNote
     // start and whenever a project enters it, the options at closing): a file that cannot be
     // written is told once, and again only after a write of it succeeded.
     const bool toldBefore = settingsWriteFailed_;
-    settingsFailureTold_ = toldBefore;
+    // Told once the note is given back: another window must not wait for a box's answer.
+    settingsFailureTold_ = true;
     if (changeNote || settingsIni_->Modified()) {
         // Every window of the program folder writes the whole file, and each may have kept
-        // edits in the note since this one read it: the note goes out as the file holds it.
+        // edits in the note since this one read it: the note goes out as the file holds it,
+        // read once this window has it, changed only by this window's own entries.
         const KeptCopies::NoteGuard guard(*keptCopies_);
         KeptCopies::TakeNote(IniFile(settingsIni_->FileName(), IniFile::Links::Followed), *settingsIni_);
         if (changeNote) changeNote(*settingsIni_);
@@ -1321,6 +1495,8 @@ void MainWindow::SaveSettingsIni(const std::function<void(IniFile&)>& changeNote
         settingsWriteFailed_ = false;
     }
     settingsFailureTold_ = false;
+    if (settingsWriteFailed_ && !toldBefore && !closeFromSignal_ && !sideFailureTold_)
+        ShowError(CannotWriteText(settingsIni_->FileName(), settingsWriteError_));
 }
 
 bool MainWindow::WriteFileSafely(const QString& name, const QByteArray& bytes, bool quiet) {
@@ -1357,6 +1533,7 @@ bool MainWindow::SaveProject(const QString& name, bool quiet) {
         SetProjectCaption(name);
         // The project's own file holds the edits now.
         if (!quiet && !fillerPrefix_) {
+            KnowFileContent(name, bytes);
             const bool moving = beforeMove_ && MoveUnderway();
             // The note names the edits saved until the settings are written: the next start would
             // offer them again, older than the file now is.
@@ -1415,21 +1592,29 @@ bool MainWindow::SaveBackupCopy() {
     FinishKeptWrite();
     const int copy = shownCopy_ ? shownCopy_ : keptCopies_->RunCopy();
     if (!copy) return false;
+    // Without locks the run's copy may be every window's: it keeps nothing to be told.
+    const bool windows = copy == shownCopy_ || keptCopies_->IsOwn(copy);
+    const bool keepsEdits = windows && edited_ && HoldsWork();
+    const KeptCopies::Entry entry{copy, currentFile_};
+    // Edits go into a copy only once the note names it; the run starts all the same.
+    if (keepsEdits && !NameBeforeWriting(entry)) return false;
     if (!SaveKeptCopy(copy)) {
         if (edited_) NoteNewestLost(copy);
         return false;
     }
-    // Without locks the run's copy may be every window's: it keeps nothing to be told.
-    if (copy != shownCopy_ && !keptCopies_->IsOwn(copy)) return false;
-    if (!edited_ || !HoldsWork()) return true;
+    if (!windows) return false;
+    if (!keepsEdits) return true;
     keptTimer_.stop();
-    return NoteKept({copy, currentFile_});
+    return NoteKept(entry);
 }
 
 bool MainWindow::SaveKeptCopy(int copy) {
-    const QString name = currentFile_;
-    const bool written = SaveProject(keptCopies_->CopyFile(copy), true);
-    SetProjectCaption(name);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = WriteKeptCopyNow(copy, ProjectBytes());
+    QApplication::restoreOverrideCursor();
+    // A run's numbered kept copy is no project of the user's; "Backup.prj" enters the recent
+    // list as every run's copy always has.
+    if (written && copy == 1) AddRecentProject(keptCopies_->CopyFile(copy));
     return written;
 }
 
@@ -1504,6 +1689,8 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
     if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
 
     QString error;
+    // What the file read holds, for a later save to see whether another writer changed it.
+    QString readDigest;
     // Wires the editor cannot draw are told once the project is open, once for the whole file.
     int slanted = 0;
     // A close by signal during a long read gives the read up (the close follows once the event
@@ -1517,6 +1704,7 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
         QByteArray data = ReadFileOrThrow(readFrom);
         yieldToClose();
         const QString sha = RuntimeMode ? QString() : ProjectTrust::Sha256(data);
+        readDigest = sha;
         ValueReader header(data.left(CompModPrefix().size() + kProjectHeaderSize), StreamKind::File,
                            kFormatVersion);
         const uint8_t version = ReadProjectHeader(header, fillerPrefix_);
@@ -1566,6 +1754,16 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
     // What reading did to fit the project to this screen is no edit.
     EditsGone();
     FollowShownCopy();
+    if (error.isEmpty() && !cancelled && !RuntimeMode) {
+        // Edits taken back were read from their copy: a save compares the project's file with
+        // what it holds as they are taken back.
+        QByteArray projectBytes;
+        if (!takenBack)
+            fileDigest_ = readDigest;
+        else if (!name.isEmpty() &&
+                 ReadFileBytes(name, projectBytes, kMaxProjectFileBytes, NameRule::ProgramOwn) == 0)
+            fileDigest_ = ProjectTrust::Sha256(projectBytes);
+    }
     if (takenBack && error.isEmpty() && !cancelled) TookBack(*takenBack);
     if (!error.isEmpty()) {
         if (!RuntimeMode) ShowError(error);
@@ -1641,13 +1839,19 @@ void MainWindow::Speichern1Click() {
 }
 
 bool MainWindow::SaveUnderCurrentName() {
+    // What this window's own kept write puts into the project's file (a kept copy opened by
+    // hand) is no other writer's.
+    FinishKeptWrite();
     // Kept edits taken back whose project is gone are saved under a name the user gives.
     const bool named = !currentFile_.isEmpty() && !(takenBack_ && !QFileInfo::exists(currentFile_));
     if (!named) return SaveUnderNewName();
     // Kept edits taken back are older than what their project's file holds when it was saved
-    // after they were kept (before they were taken back, or since, from another window).
-    if (takenBack_ && SavedAfter(currentFile_, takenBackKeptAt_)) {
-        const NewerAnswer answer = AskSaveOverNewer(
+    // after they were kept (before they were taken back, or since, from another window). And
+    // any project's file may have been saved by another window since this one read or saved it:
+    // its content tells, whatever its time says.
+    QString asked;
+    if (takenBack_ && SavedAfter(currentFile_, takenBackKeptAt_))
+        asked =
             tr3("\"%1\" wurde gespeichert, nachdem die Änderungen gesichert wurden, die Sie zurückgeholt "
                 "haben: die Datei ist neuer als sie. Die neuere Datei ersetzen oder unter einem anderen "
                 "Namen speichern?",
@@ -1657,8 +1861,17 @@ bool MainWindow::SaveUnderCurrentName() {
                 ": "
                 "son fichier est plus récent qu'elles. Remplacer le fichier plus récent ou enregistrer sous "
                 "un "
-                "autre nom ?")
-                .arg(QDir::toNativeSeparators(currentFile_)));
+                "autre nom ?");
+    else if (ChangedOnDisk())
+        asked =
+            tr3("\"%1\" wurde geändert, seit dieses Fenster die Datei geöffnet oder gespeichert hat. Die "
+                "Datei ersetzen oder unter einem anderen Namen speichern?",
+                "\"%1\" was changed since this window opened or saved it. Replace the file, or save "
+                "under another name?",
+                "\"%1\" a été modifié depuis que cette fenêtre l'a ouvert ou enregistré. Remplacer le "
+                "fichier ou enregistrer sous un autre nom ?");
+    if (!asked.isEmpty()) {
+        const NewerAnswer answer = AskSaveOverNewer(asked.arg(QDir::toNativeSeparators(currentFile_)));
         if (ClosingBySignal() || answer == NewerAnswer::Cancel) return false;
         if (answer == NewerAnswer::SaveAs) return SaveUnderNewName();
     }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -250,10 +251,19 @@ public:
     // Tells `text` (where one copy's kept edits are) and asks what to do; `canOpen`: the box
     // offers to open the copy. Replaced in tests.
     std::function<KeptAnswer(const QString& text, bool canOpen)> AskKeptEdits;
-    // The answers when kept edits taken back are saved onto their project's file and that file
-    // was saved after they were kept: replace it, save under another name, or cancel.
+    // Tells where the kept edits of several copies are, `texts` one a copy, in one box that
+    // lists them, and asks what to do with each: one answer a text, Open for one of them at most.
+    // Replaced in tests.
+    std::function<std::vector<KeptAnswer>(const QStringList& texts)> AskKeptEditsListed;
+    // Another program has held the note of kept edits longer than a write of it takes, and this
+    // window waits for it (`held`), or no longer waits (false). Replaced in tests.
+    std::function<void(bool held)> TellNoteHeld;
+    // The answers when a save would replace a file that changed since this window read or saved
+    // it (another window saved it, or kept edits taken back are older than the file): replace
+    // it, save under another name, or cancel.
     enum class NewerAnswer { Replace, SaveAs, Cancel };
-    // Says `text` (the project's file is newer than the edits) and asks. Replaced in tests.
+    // Says `text` (the project's file changed, or is newer than the edits) and asks. Replaced in
+    // tests.
     std::function<NewerAnswer(const QString& text)> AskSaveOverNewer;
     // Shows an error; replaced in tests.
     std::function<void(const QString&)> ShowError;
@@ -362,6 +372,30 @@ private:
     int KeptTarget();
     // Names `entry` in the note as this window's; false when the settings could not be written.
     bool NoteKept(const KeptCopies::Entry& entry);
+    // Before edits go into copy `entry.Copy`: the note names it as this window's (it may already),
+    // and what an earlier use left in the window's own copy is gone. False when it cannot be
+    // named: then no edits may go there.
+    bool NameBeforeWriting(const KeptCopies::Entry& entry);
+    // Writes the project's `bytes` into kept copy `copy` now; a full disk is told, a program
+    // folder that takes no file is not.
+    bool WriteKeptCopyNow(int copy, const QByteArray& bytes);
+    // The wait for the note of kept edits that another program holds long: the user is told,
+    // and the window's events (not the user's input) go on until `taken` says it is over. A close
+    // by signal waits only a while longer (KeptCopies::NoteWait).
+    void WaitForNote(const std::function<bool()>& taken);
+    // The entry as the start tells it: a project name that leads to no project is no project's.
+    KeptCopies::Entry AsTold(const KeptCopies::Entry& entry) const;
+    // Whether the note's project name `name` may be taken as the project the edits belong to: a
+    // full path to a file that reads as a project, or to none (gone; a save asks a name).
+    bool NamesAProject(const QString& name) const;
+    // This window read `bytes` from the file `file` or wrote them into it: when it is the
+    // project's own file, a save compares what the file holds then with them.
+    void KnowFileContent(const QString& file, const QByteArray& bytes);
+    // Whether `file` is the project's own file.
+    bool IsProjectFile(const QString& file) const;
+    // The project's file holds other bytes now than this window last read from it or wrote into
+    // it: another writer saved it meanwhile.
+    bool ChangedOnDisk() const;
     // Tells a failed kept write in a box, once no button is held.
     void TellKeptWriteFailure(const QString& text);
     // A program folder where no copy can be written: told once in the window's life.
@@ -459,6 +493,13 @@ private:
     KeptCopies::Entry takenBackEntry_;
     // When the copy taken back was kept: a project's file saved after that is newer than they.
     QDateTime takenBackKeptAt_;
+    // What this window last read from its project's file or wrote into it (SHA-256 of the bytes,
+    // ProjectTrust::Sha256); empty when it knows nothing of the file's content.
+    QString fileDigest_;
+    // The errno of the last write of the settings that failed.
+    int settingsWriteError_ = 0;
+    // The box that tells the note is held by another program while this window waits.
+    QPointer<QWidget> noteHeldBox_;
     // The note could not be read whole at the start: said once, when the start tells it.
     bool noteDamaged_ = false;
     // The note as it was mended then, while the settings file could not be written so.

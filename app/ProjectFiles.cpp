@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/services/Language.h"
+#include "core/sheet/ClassRegistry.h"
 #include "core/stream/ValueStream.h"
 #include "platform/AppPaths.h"
 
@@ -26,6 +27,17 @@ uint8_t ReadProjectHeader(ValueReader& reader, bool withPrefix) {
     }
     const QByteArray header = reader.ReadRaw(kProjectHeaderSize);
     return static_cast<uint8_t>(header[3]);
+}
+
+bool StartsAsProject(const QByteArray& start, const ClassRegistry& registry) {
+    try {
+        ValueReader reader(start, StreamKind::File, kFormatVersion);
+        ReadProjectHeader(reader, false);
+        if (reader.ReadCount(0, INT32_MAX, "object count") == 0) return true;
+        return registry.Knows(reader.ReadString());
+    } catch (const StreamError&) {
+        return false;
+    }
 }
 
 bool HasCompModPrefix(const QByteArray& bytes) {

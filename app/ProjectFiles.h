@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class ClassRegistry;
 class ValueReader;
 class ValueWriter;
 
@@ -22,6 +23,10 @@ void WriteProjectHeader(ValueWriter& writer, bool withPrefix);
 // header is never rejected; a file too short for it is a read error, and so is a prefix that is
 // not the one "comp.mod" carries.
 uint8_t ReadProjectHeader(ValueReader& reader, bool withPrefix);
+// Whether `start`, the first bytes of a file, read as the beginning of a project: the header,
+// then the sheet's object count and, for a sheet that holds objects, the class name of the
+// first, one that `registry` knows. A text file, a picture or a settings file does not.
+bool StartsAsProject(const QByteArray& start, const ClassRegistry& registry);
 // True when `bytes` begin with the "comp.mod" prefix: a project written for the stand-alone
 // application, not an ordinary project renamed.
 bool HasCompModPrefix(const QByteArray& bytes);

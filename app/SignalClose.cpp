@@ -94,6 +94,8 @@ void KeepMessage(QDialog& dialog) {
         QString text = box->text();
         if (!box->informativeText().isEmpty()) text += QLatin1Char(' ') + box->informativeText();
         MessageToErrorOutput(box->windowTitle(), text);
+    } else if (const QVariant texts = dialog.property(kDialogMessage); texts.isValid()) {
+        for (const QString& text : texts.toStringList()) MessageToErrorOutput(dialog.windowTitle(), text);
     }
 }
 

@@ -35,8 +35,11 @@ void StartCloseGuard(std::chrono::milliseconds deadline = kCloseGuardDeadline,
 
 // Closes every open dialog and message box, and from now on (while the program closes by
 // signal) every one that opens, before it is on the screen: a message box's text goes to the
-// error output instead. Popup menus close too, open ones and ones that open from now on.
+// error output instead, and so do a dialog's texts given as its property kDialogMessage (a
+// text, or a list of them: a line each).
+// Popup menus close too, open ones and ones that open from now on.
 void CloseDialogsForSignalClose();
+inline constexpr char kDialogMessage[] = "zenDialogMessage";
 
 // Made before the first window or box: a signal that comes while the window is being built
 // closes the boxes of its start-up at once, and ClosingBySignal() then tells the window, once it

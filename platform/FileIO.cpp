@@ -37,6 +37,12 @@ int WriteFileReplacing(const QString& path, const QByteArray& bytes) {
     return error;
 }
 
+int WriteOwnFile(const QString& path, const QByteArray& bytes) {
+    const int error = OpenedName(path, OpenedName::LastLink::Replaced).ReplaceAnyFile(bytes);
+    NoteCloseProgress();
+    return error;
+}
+
 namespace {
 
 // What the file at a kept name holds (`bytes`, empty for none), and whether a link there is

@@ -41,6 +41,13 @@ int WriteFileKeptInFolder(const QString& path, const QByteArray& bytes, const Ke
 int ReadFileKeptInFolder(const QString& path, QByteArray& bytes, qint64 limit,
                          const KeptContentJudge& keeps = {});
 
+// Writes `bytes` as a file the program keeps under a name of its own in a folder of its own (a
+// kept copy of unsaved edits), checked as WriteFileReplacing checks: whatever stands at the name
+// (a link, a FIFO, a device) is replaced by the new regular file, never written through or
+// waited on, so that the file lies in that folder and nowhere else. A folder there stays
+// (EISDIR). Returns 0 or the errno of the first step that failed.
+int WriteOwnFile(const QString& path, const QByteArray& bytes);
+
 // Where a file lies: its device and inode number; both 0 for none.
 struct FileIdentity {
     quint64 Device = 0;

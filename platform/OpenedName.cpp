@@ -277,10 +277,11 @@ OpenedName::~OpenedName() {
     if (folder_ >= 0) ::close(folder_);
 }
 
-int OpenedName::WriteTargetError() const {
+int OpenedName::WriteTargetError(bool anyType) const {
     if (error_) return error_;
     if (last_.isEmpty()) return EISDIR;
     if (replacesLink_ || !mode_) return 0;
+    if (anyType && !S_ISDIR(mode_)) return 0;
     return FileTypeError(mode_);
 }
 
@@ -325,8 +326,13 @@ int OpenedName::Append(const QByteArray& bytes) const {
 }
 
 int OpenedName::Replace(const QByteArray& bytes) const {
-    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, NewMode::Keep,
-                       nullptr);
+    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); },
+                       NewMode::Keep, nullptr);
+}
+
+int OpenedName::ReplaceAnyFile(const QByteArray& bytes) const {
+    return ReplaceFile([&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); },
+                       NewMode::Keep, nullptr, true);
 }
 
 int OpenedName::ReplaceWithCopy(FilePieces& source) const {
@@ -381,11 +387,13 @@ int OpenedName::CopyAsNew(int source, qint64 limit, bool executable, struct stat
         executable ? NewMode::Executable : NewMode::Plain, written);
 }
 
-int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const {
+int OpenedName::ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written,
+                            bool anyType) const {
     IgnoreFileSizeSignal();
-    // A device or a FIFO would be replaced by a file of the same name, and a folder cannot be.
-    // A link that is itself replaced leaves what it names as it is, whatever that is.
-    if (const int error = WriteTargetError()) return error;
+    // A device or a FIFO would be replaced by a file of the same name (unless the name is one of
+    // the program's own, `anyType`), and a folder cannot be. A link that is itself replaced
+    // leaves what it names as it is, whatever that is.
+    if (const int error = WriteTargetError(anyType)) return error;
     QByteArray temp;
     const int fd = CreateBeside(folder_, last_, temp);
     if (fd < 0) return errno ? errno : EIO;

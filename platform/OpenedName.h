@@ -84,6 +84,12 @@ public:
     // Writes `bytes` as the file's new content: into a new file beside it, put in its place
     // only once all of it is on the disk. Returns 0 or the errno of the step that failed.
     int Replace(const QByteArray& bytes) const;
+    // As Replace, for a name the program keeps in a folder of its own (a kept copy of unsaved
+    // edits): whatever stands at the last part and is no folder (a FIFO, a device, a socket, a
+    // link taken as LastLink::Replaced) is replaced by the new regular file, never read, written
+    // through or waited on. The new file keeps the old one's permissions only where a regular
+    // file stood. A folder there stays (EISDIR).
+    int ReplaceAnyFile(const QByteArray& bytes) const;
     // As Replace, with all the bytes of `source` from its first, copied a piece at a time: a
     // file of any length takes no more memory than one piece.
     int ReplaceWithCopy(FilePieces& source) const;
@@ -109,12 +115,14 @@ public:
     void* LoadLibrary(QString* failure = nullptr) const;
 
 private:
-    // 0 when a file may be written here, else why not.
-    int WriteTargetError() const;
+    // 0 when a file may be written here, else why not; with `anyType` whatever is no folder
+    // may be replaced.
+    int WriteTargetError(bool anyType = false) const;
     // Replace and ReplaceAsNew: `mode` "keep" takes the old file's permissions.
     enum class NewMode { Keep, Plain, Executable };
     // `fill` writes the new content into the open new file: 0 or the errno.
-    int ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written) const;
+    int ReplaceFile(const std::function<int(int fd)>& fill, NewMode mode, struct stat* written,
+                    bool anyType = false) const;
 
     int error_ = 0;
     int folder_ = -1;  // descriptor of the folder the last part lies in

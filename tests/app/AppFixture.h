@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
+#include "FakeLinks.h"
 #include "app/MainWindow.h"
 #include "core/services/Globals.h"
 #include "platform/IniFile.h"
-#include "FakeLinks.h"
 
 inline void ProcessEventsFor(int ms) {
     QElapsedTimer timer;
@@ -65,6 +65,18 @@ protected:
             keptTold.append(text);
             return keptAnswer;
         };
+        // Several copies in one box: each told as the box of one copy tells it, and answered so.
+        window->AskKeptEditsListed = [this](const QStringList& texts) {
+            std::vector<MainWindow::KeptAnswer> answers;
+            bool opened = false;
+            for (const QString& text : texts) {
+                answers.push_back(window->AskKeptEdits(text, !opened));
+                opened = opened || answers.back() == MainWindow::KeptAnswer::Open;
+            }
+            return answers;
+        };
+        // The note held long by another program: told (true), then no longer (false).
+        window->TellNoteHeld = [this](bool held) { noteHeldTold.push_back(held); };
         // Saving edits taken back over a newer file of their project, answered `newerAnswer`.
         window->AskSaveOverNewer = [this](const QString& text) {
             newerAsked.append(text);
@@ -90,6 +102,7 @@ protected:
     QStringList errors;
     QStringList keptTold;
     MainWindow::KeptAnswer keptAnswer = MainWindow::KeptAnswer::Later;
+    std::vector<bool> noteHeldTold;
     QStringList newerAsked;
     MainWindow::NewerAnswer newerAnswer = MainWindow::NewerAnswer::Cancel;
     bool closed = false;

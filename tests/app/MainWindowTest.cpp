@@ -20,6 +20,7 @@
 
 #include "AppFixture.h"
 #include "FakeLinks.h"
+#include "KeptFixture.h"
 #include "app/KeptCopies.h"
 #include "app/ProjectFiles.h"
 #include "app/SignalClose.h"
@@ -36,44 +37,6 @@
 #include "platform/CloseBySignal.h"
 #include "support/SheetNets.h"
 #include "support/ShortWrites.h"
-
-namespace {
-
-// A project file with `labels` text labels and one standard component stored under
-// `className`.
-QByteArray ProjectBytes(int labels, bool withPrefix, const QString& className = QStringLiteral("TGrundBT")) {
-    TPlatine sheet;
-    for (int i = 0; i < labels; ++i) sheet.AppendObject(MakeObject<TText>());
-    sheet.AppendObject(MakeObject<TGrundBT>());
-    ValueWriter w(StreamKind::File);
-    WriteProjectHeader(w, withPrefix);
-    sheet.WriteSheet(w, false);
-    QByteArray bytes = w.Data();
-    const QByteArray stored("\x06\x08TGrundBT", 10);
-    const QByteArray wanted = QByteArray("\x06") + char(className.size()) + className.toLatin1();
-    bytes.replace(bytes.indexOf(stored), stored.size(), wanted);
-    return bytes;
-}
-
-// Objects other than wire segments and pin stubs.
-int NonWireCount(const TPlatine& sheet) {
-    return int(std::count_if(sheet.Objects().begin(), sheet.Objects().end(),
-                             [](const auto& o) { return !dynamic_cast<const TSegment*>(o.get()); }));
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 TEST_F(AppTest, EditorReadsItsSettingsAtFirstShowingAndWritesThemAtClosing) {
     {
@@ -495,16 +458,6 @@ TEST_F(AppTest, ClosingWhileRunningStopsFirstAndClosesAsSoonAsTheStopHasEndedAsk
     EXPECT_TRUE(QFile::exists(Path("Settings/VELQAR.INI")));
 }
 
-namespace {
-
-// The selection duplicated: an edit by a command, as Ctrl+A and Ctrl+D make it.
-void DuplicateAll(MainWindow& w) {
-    w.Allesauswhlen1Click();
-    w.Duplizieren1Click();
-}
-
-}  // namespace
-
 TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndEachStartTellsWhereUntilTheyAreDropped) {
     // The project's own file as another writer left it: its header bytes differ from the
     // program's, so what an open reads is never byte for byte what it would write.
@@ -588,14 +541,14 @@ TEST_F(AppTest, ACloseBySignalKeepsWhatCommandsEditedAndEachStartTellsWhereUntil
              return Path("Backup-2.prj");
          },
          true, true, false, "Backup-2.prj"},
-        {"Backup.prj cannot be written",
+        {"a folder stands at Backup.prj: the edits go into the next copy",
          [&](MainWindow& w) {
              EXPECT_TRUE(QDir().mkpath(backup));
              EXPECT_TRUE(w.OpenProject(project));
              DuplicateAll(w);
              return project;
          },
-         false, false, true},
+         true, true, false, "Backup-2.prj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -735,35 +688,6 @@ TEST_F(AppTest, WindowsOfOneProgramFolderKeepTheirEditsApartAndEachStartTellsEac
     }
 }
 
-namespace {
-
-std::vector<KeptCopies::Entry> NoteIn(const QString& settings) {
-    return KeptCopies::ReadNote(IniFile(settings, IniFile::Links::Followed));
-}
-
-// The text labels stored in the file `name` (the only class of that name in these projects).
-int LabelsIn(const QString& name) {
-    return int(ReadFile(name).count("TText"));
-}
-
-// Sets the time `name` was last written to `secondsFromNow` from now.
-void SetWrittenAt(const QString& name, int secondsFromNow) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsFromNow),
-                                 QFileDevice::FileModificationTime));
-}
-
-// The note of kept edits in `settings` as a window that ended left it.
-void WriteNote(const QString& settings, const std::vector<KeptCopies::Entry>& entries) {
-    QFile::remove(settings);
-    IniFile note(settings, IniFile::Links::Followed);
-    for (const KeptCopies::Entry& e : entries) KeptCopies::WriteEntry(note, e);
-    ASSERT_TRUE(SaveIni(note));
-}
-
-}  // namespace
-
 TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) {
     // A session on p.prj (one label, one component) whose kept write follows a moment after
     // the last edit, never during a drag, and is no save: the edit mark, the caption and the
@@ -772,7 +696,8 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
     // only when they were neither saved nor dropped, and the copy holds them.
     const QString project = Path("p.prj");
     const QString settings = Path("Settings/VELQAR.INI");
-    const auto noted = [&] { return !NoteIn(settings).empty(); };
+    // Kept: the note names the copy, and the write into it has ended.
+    const auto noted = [&] { return !NoteIn(settings).empty() && window && !window->KeptWriteUnderway(); };
     struct Case {
         const char* what;
         std::function<void(MainWindow&)> session;
@@ -937,20 +862,6 @@ TEST_F(AppTest, EditsAreKeptAMomentAfterTheyAreMadeAndToldUnlessSavedOrDropped) 
         window.reset();
     }
 }
-
-namespace {
-
-// Answers the next file dialog the window opens by choosing `name`.
-void ChooseInNextFileDialog(const QString& name) {
-    QTimer::singleShot(0, [name] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return ChooseInNextFileDialog(name);
-        dialog->selectFile(name);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
-}  // namespace
 
 TEST_F(AppTest, KeptEditsTakenBackFromTheBoxAreTheirProjectUntilSavedOrDropped) {
     // Two earlier windows kept their edits: a.prj's (five labels) in "Backup.prj", b.prj's in
@@ -1558,7 +1469,8 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
         }
         if (edit) {
             DuplicateAll(w);
-            EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+            EXPECT_TRUE(
+                ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
             EXPECT_EQ(NoteIn(settings), (std::vector<KeptCopies::Entry>{{1, Path("Backup.prj")}}));
             EXPECT_EQ(LabelsIn(Path("Backup.prj")), 10);
         }
@@ -1580,7 +1492,7 @@ TEST_F(AppTest, AWindowHoldsTheKeptCopyItShows) {
     w.FirstShow();
     ASSERT_TRUE(w.OpenProject(Path("Backup.prj")));
     DuplicateAll(w);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
     answer = QMessageBox::No;
     ASSERT_TRUE(w.OpenProject(Path("p.prj")));
     EXPECT_EQ(w.ShownCopy(), 0);
@@ -1601,7 +1513,7 @@ TEST_F(AppTest, WithoutLocksAWindowKeepsItsEditsInACopyItCreated) {
     w.FirstShow();
     ASSERT_TRUE(w.OpenProject(Path("p.prj")));
     DuplicateAll(w);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty(); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !NoteIn(settings).empty() && !w.KeptWriteUnderway(); }));
     const std::vector<KeptCopies::Entry> kept{{2, Path("p.prj")}};
     EXPECT_EQ(NoteIn(settings), kept);
     EXPECT_EQ(LabelsIn(Path("Backup-2.prj")), 2);

@@ -485,6 +485,16 @@ killed_after_keeping_edits() {
     wait "$pid" 2>/dev/null
 }
 
+# A slow disk for the program $1: each of its writes to the disk (fsync) is held $2 seconds by the
+# system-call tracer, from now until the program ends; tracer is the tracer's pid. Fails when the
+# tracer does not hold every thread of the program.
+hold_disk_writes() {
+    strace -f -qq -o /dev/null -p "$1" -e trace=fsync -e inject=fsync:delay_enter="$(($2 * 1000000))" &
+    tracer=$!
+    wait_for "! grep -q '^TracerPid:[[:space:]]*0\$' /proc/$1/task/*/status" 30 ||
+        fail "the tracer does not hold the program's writes"
+}
+
 # Starts the editor in the folder $1 with the project $2 (its error output into $work/errors) and
 # opens the build dialog through the file menu: pid is the editor's, dialog the dialog's window
 # (empty when it did not open).
@@ -4866,9 +4876,9 @@ two_windows_keep_their_own_edits)
     # with the labels' text "Bbbb", each with its two labels duplicated. One SIGTERM to both, as
     # a logout sends it: both exit with code 0, and each says where its edits are, one in
     # "Backup.prj", the other in "Backup-2.prj", each copy with its own window's four labels.
-    # The next start tells both, each once, in its box (left unanswered by a SIGTERM, so the
-    # error output has it); the start after tells them again and both are dropped
-    # ("Verwerfen"), and the one after that tells nothing.
+    # The next start tells both, each once, in one box that lists them (left unanswered by a
+    # SIGTERM, so the error output has it); the start after tells them again and both are
+    # dropped ("Alle verwerfen"), and the one after that tells nothing.
     make_program_folder zenvarit40
     cp "$here/fixtures/Two labels.prj" "$work/A.prj"
     perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.orig"
@@ -4907,7 +4917,7 @@ two_windows_keep_their_own_edits)
         [ "$told" -eq 1 ] || fail "the edits of $project.prj are told $told times: $(cat "$work/errors")"
     done
 
-    start_and_drop_kept_edits 2 "the start after an unanswered box"
+    start_and_drop_kept_edits 1 "the start after an unanswered box"
 
     start_without_box "dropped edits were told again"
     ;;
@@ -5027,8 +5037,8 @@ told_kept_edits_stay_until_dropped)
     # Session 1 keeps its edits (two labels duplicated, SIGTERM) in "Backup.prj". The next start,
     # on A.prj (labels "Aaaa"), tells them and is answered "Später"; A's labels are duplicated and
     # kept a moment later in "Backup-2.prj", then SIGTERM: "Backup.prj" is unchanged byte for
-    # byte, and the start after tells both copies again. Dropped there ("Verwerfen"), the start
-    # after that tells nothing.
+    # byte, and the start after tells both copies again, in one box. Dropped there ("Alle
+    # verwerfen"), the start after that tells nothing.
     first_session_keeps_its_edits
     cp "$work/prog/Backup.prj" "$work/kept.copy"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
@@ -5044,7 +5054,7 @@ told_kept_edits_stay_until_dropped)
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the copy told before is not told again: $(cat "$work/errors")"
     grep -q 'A\.prj".*/Backup-2\.prj"' "$work/errors" || fail "A's edits are not told: $(cat "$work/errors")"
-    start_and_drop_kept_edits 2 "the start after an unanswered box"
+    start_and_drop_kept_edits 1 "the start after an unanswered box"
     start_without_box "dropped edits were told again"
     ;;
 
@@ -5944,6 +5954,110 @@ editor_value_wins_over_the_side_file)
     end_program "$pid"
     got="$(ini_value "$side" "$section" yRangeLow) .. $(ini_value "$side" "$section" yRangeHigh)"
     [ "$got" = "0 .. 1000" ] || fail "the run went on with the range $got the first run kept ($kept), not 0 .. 1000"
+    ;;
+
+kept_copy_named_before_it_holds_edits)
+    # A slow disk: each write the editor puts on the disk is held 4 s (its fsync, held by the
+    # system-call tracer). P.prj's two labels are duplicated; the moment the kept copy
+    # "Backup.prj" holds the four, the editor is killed (SIGKILL). The note in VELQAR.INI names
+    # the copy already, and the next start tells it.
+    make_program_folder zenvarit40
+    if ! strace -o /dev/null true 2>/dev/null; then
+        echo "no system-call tracer here: the case needs one to hold the program's writes"
+    else
+        cp "$here/fixtures/Two labels.prj" "$work/P.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/P.prj") &
+        pid=$!
+        if focused_editor 'P\.prj\]$' ""; then
+            hold_disk_writes "$pid" 4
+            duplicate_labels 'P\.prj\]$' ""
+            wait_for '[ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 60 ||
+                fail "the edits were not kept a moment after they were made"
+        fi
+        kill -KILL "$pid"
+        wait "$pid" 2>/dev/null
+        wait "$tracer" 2>/dev/null
+        grep -q '^KeptEdits=.*/P\.prj' "$work/prog/Settings/VELQAR.INI" ||
+            fail "the copy holds the edits, but the note does not name it: $(cat "$work/prog/Settings/VELQAR.INI")"
+        start_while_the_box_is_shown "the next start"
+        grep -q 'P\.prj".*/Backup\.prj"' "$work/errors" ||
+            fail "the next start does not tell the edits kept: $(cat "$work/errors")"
+    fi
+    ;;
+
+kept_copy_never_written_through_a_link)
+    # Something else than a copy stands at "Backup.prj": a link to Other.prj, a project of the
+    # user's outside the program folder; a dangling link to Ghost.prj there; a link to the
+    # project being edited; a FIFO. Each round duplicates the two labels of P.prj: a moment later
+    # "Backup.prj" is a file of its own in the program folder holding the four, Other.prj and
+    # P.prj are as they were and Ghost.prj was not made. After SIGTERM the next start tells
+    # P.prj's edits in "Backup.prj".
+    make_program_folder zenvarit40
+    perl -0777 -pe 's/\x04Text\x00/\x04Oooo\x00/g' "$here/fixtures/Two labels.prj" >"$work/Other.prj"
+    cp "$work/Other.prj" "$work/Other.orig"
+    for round in other dangling itself fifo; do
+        rm -f "$work/prog/Backup.prj" "$work/prog/Settings/VELQAR.INI" "$work/Ghost.prj"
+        cp "$here/fixtures/Two labels.prj" "$work/P.prj"
+        case $round in
+        other) ln -s ../Other.prj "$work/prog/Backup.prj" ;;
+        dangling) ln -s ../Ghost.prj "$work/prog/Backup.prj" ;;
+        itself) ln -s ../P.prj "$work/prog/Backup.prj" ;;
+        fifo) mkfifo "$work/prog/Backup.prj" ;;
+        esac
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/P.prj") &
+        pid=$!
+        duplicate_labels 'P\.prj\]$' "$round: "
+        # A FIFO or a link is never read here: only a file of its own that holds the four.
+        wait_for '[ -f "$work/prog/Backup.prj" ] && [ ! -L "$work/prog/Backup.prj" ] &&
+            [ "$(labels_in "$work/prog/Backup.prj")" -eq 4 ]' 30 ||
+            fail "$round: the edits were not kept in a file of their own in the program folder"
+        end_program "$pid" "$round: exit code"
+        cmp -s "$work/Other.orig" "$work/Other.prj" || fail "$round: Other.prj was written"
+        cmp -s "$here/fixtures/Two labels.prj" "$work/P.prj" || fail "$round: P.prj was written"
+        [ ! -e "$work/Ghost.prj" ] || fail "$round: Ghost.prj was made outside the program folder"
+        start_while_the_box_is_shown "$round: the next start"
+        grep -q 'P\.prj".*/Backup\.prj"' "$work/errors" ||
+            fail "$round: the next start does not tell the edits kept: $(cat "$work/errors")"
+    done
+    ;;
+
+two_windows_one_held_in_its_note_write)
+    # Two editors of one program folder, A on A.prj (labels "Aaaa") and B on B.prj ("Bbbb"). A's
+    # writes are held 8 s each (a slow disk: its fsync held by the system-call tracer). A's two
+    # labels are duplicated, and once A is writing the note of kept edits, B's are: B waits for
+    # A's note to be written, then adds its own entry. When both copies hold their four labels
+    # and nothing writes any more, both are killed (SIGKILL): the note names both copies, and
+    # the next start tells both, in one box.
+    make_program_folder zenvarit40
+    if ! strace -o /dev/null true 2>/dev/null; then
+        echo "no system-call tracer here: the case needs one to hold the program's writes"
+    else
+        perl -0777 -pe 's/\x04Text\x00/\x04Aaaa\x00/g' "$here/fixtures/Two labels.prj" >"$work/A.prj"
+        perl -0777 -pe 's/\x04Text\x00/\x04Bbbb\x00/g' "$here/fixtures/Two labels.prj" >"$work/B.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
+        pid_a=$!
+        focused_editor 'A\.prj\]$' "A: " || true
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/B.prj") &
+        pid_b=$!
+        focused_editor 'B\.prj\]$' "B: " || true
+        hold_disk_writes "$pid_a" 8
+        duplicate_labels 'A\.prj\]$' "A: "
+        wait_for 'ls "$work/prog/Settings/"VELQAR.INI.*.tmp >/dev/null 2>&1' 30 ||
+            fail "A did not begin to write the note"
+        duplicate_labels 'B\.prj\]$' "B: "
+        wait_for '[ "$(labels_in "$work/prog/Backup.prj" Aaaa)" -eq 4 ] &&
+            [ "$(labels_in "$work/prog/Backup-2.prj" Bbbb)" -eq 4 ] &&
+            ! ls "$work/prog/Settings/"*.tmp "$work/prog/"*.tmp >/dev/null 2>&1' 90 ||
+            fail "the edits were not kept in Backup.prj and Backup-2.prj"
+        kill -KILL "$pid_a" "$pid_b"
+        wait "$pid_a" "$pid_b" "$tracer" 2>/dev/null
+        note=$(cat "$work/prog/Settings/VELQAR.INI")
+        grep -q '^KeptEdits=.*/A\.prj' <<<"$note" || fail "the note lost A's entry: $note"
+        grep -q '^KeptEdits2=.*/B\.prj' <<<"$note" || fail "the note lost B's entry: $note"
+        start_while_the_box_is_shown "the next start"
+        grep -q 'A\.prj".*/Backup\.prj"' "$work/errors" || fail "A's edits are not told: $(cat "$work/errors")"
+        grep -q 'B\.prj".*/Backup-2\.prj"' "$work/errors" || fail "B's edits are not told: $(cat "$work/errors")"
+    fi
     ;;
 
 dde_server_under_a_flood) case_dde_server_under_a_flood ;;
