@@ -300,6 +300,10 @@ void TFP_Element::PanelKeyUp(uint16_t key, uint8_t shift) {
     for (const auto& hotkey : HotkeyList) hotkey->HandleKeyUp(key, shift);
 }
 
+void TFP_Element::PanelKeysReleased() {
+    for (const auto& hotkey : HotkeyList) hotkey->Release();
+}
+
 QString TFP_Element::FloatToEditText(Extended value) {
     // The shared general format gives "," and four exponent digits with a sign ("E+0010"); edit
     // rows show "." and the shortest exponent ("1E10", "1E-10").

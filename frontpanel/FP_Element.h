@@ -135,6 +135,8 @@ public:
     // (Shift 1, Alt 2, Ctrl 4). The base hands it to every hotkey in list order.
     virtual void PanelKeyDown(uint16_t key, uint8_t shift);
     virtual void PanelKeyUp(uint16_t key, uint8_t shift);
+    // The panel window lost the keyboard: every pressed hotkey counts as released.
+    virtual void PanelKeysReleased();
 
     // ---- shared helpers ----
     // General format with 8 significant digits; the first "," becomes ".".

@@ -872,9 +872,12 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         if (!(Options.ToolbarMode == 2 && (RunMode || RuntimeMode))) toolPanel_->setFixedHeight(kStripOpen);
         return false;
     }
-    // The keys held when the window lost the keyboard come up elsewhere.
+    // The keys held when the window lost the keyboard come up elsewhere: they count as up, and
+    // so do the hotkeys they pressed (a receive-hotkey's output goes low), so that the next
+    // press acts.
     if (watched == this && event->type() == QEvent::WindowDeactivate) {
         heldKeys_.Clear();
+        RoutePanelKeysReleased(mainDesign_);
         return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;

@@ -35,9 +35,11 @@
 #include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/Hotkey.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Lists.h"
 #include "frontpanel/SwitchTimers.h"
+#include "frontpanel/TestElement.h"
 #include "platform/IniFile.h"
 #include "support/PdfInfo.h"
 
@@ -713,6 +715,51 @@ TEST_F(FrontplatteTest, AKeyHeldDownReachesTheElementsOnceUntilItIsReleased) {
         EXPECT_EQ(send(k.type), k.reached);
     }
     panel->SetRunMode(false);
+}
+
+// A key held when the panel loses the keyboard comes up elsewhere: the hotkeys it pressed, an
+// element's and a receive-hotkey's, count as released (the receiver's output goes low), and
+// back on the panel the next press acts.
+TEST_F(FrontplatteTest, HotkeysHeldWhenThePanelLosesTheKeyboardCountAsReleased) {
+    TestElement element(1, panel->MainDesign());
+    element.Hotkey(0).KeyCode = 'B';
+    element.Hotkey(0).ShiftBits = kHotkeyCtrl;
+    panel->MainDesign()->Elements.push_back(&element);
+    THotkey receiver;
+    receiver.KeyCode = 'B';
+    receiver.ShiftBits = kHotkeyCtrl;
+    QStringList output;
+    receiver.OnPress = [&output](THotkey&) { output << QStringLiteral("high"); };
+    receiver.OnRelease = [&output](THotkey&) { output << QStringLiteral("low"); };
+    HotkeyReceivers.push_back(&receiver);
+    panel->SetRunMode(true);
+    const auto send = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_B, Qt::ControlModifier, 56, 'b', 0x4, QStringLiteral("b"));
+        QApplication::sendEvent(panel.get(), &key);
+    };
+
+    send(QEvent::KeyPress);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high")}));
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low")}));
+    // The release went to another window; the next press here acts.
+    send(QEvent::KeyPress);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0"), QStringLiteral("P0"),
+                                           QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("high"),
+                                   QStringLiteral("low")}));
+    // Nothing held: losing the keyboard releases nothing.
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(output.size(), 4);
+
+    panel->SetRunMode(false);
+    HotkeyReceivers.erase(std::find(HotkeyReceivers.begin(), HotkeyReceivers.end(), &receiver));
+    auto& elements = panel->MainDesign()->Elements;
+    elements.erase(std::find(elements.begin(), elements.end(), &element));
 }
 
 TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
