@@ -105,14 +105,15 @@ TEST_F(GermanEnvironment, SettingsFloatsKeepTheirValueWithAndWithoutThePin) {
     struct Row {
         long double value;
         const char* text;  // as written, with the point
+        long double back;  // as read: fifteen significant digits
     };
-    const Row written[] = {{6.25L, "6.25"},
-                           {-0.001L, "-0.001"},
-                           {1e-20L, "1e-20"},
-                           {1e300L, "1e+300"},
-                           {1.0L / 3, "0.333333333333333"},
-                           {123456789.125L, "123456789.125"},
-                           {123456789012345.0L, "123456789012345"}};
+    const Row written[] = {{6.25L, "6.25", 6.25L},
+                           {-0.001L, "-0.001", -0.001L},
+                           {1e-20L, "1e-20", 1e-20L},
+                           {1e300L, "1e+300", 1e300L},
+                           {1.0L / 3, "0.333333333333333", 0.333333333333333L},
+                           {123456789.125L, "123456789.125", 123456789.125L},
+                           {123456789012345.0L, "123456789012345", 123456789012345.0L}};
     struct Typed {
         const char* text;
         long double value;  // 99: the default, the text is no number
@@ -136,7 +137,7 @@ TEST_F(GermanEnvironment, SettingsFloatsKeepTheirValueWithAndWithoutThePin) {
         for (const Row& r : written) {
             const QString key = QString::fromLatin1(r.text);
             EXPECT_EQ(back.ReadString(QStringLiteral("W"), key, QString()), QString(key).replace(u'.', point));
-            EXPECT_EQ(back.ReadFloat(QStringLiteral("W"), key, 99), r.value) << r.text;
+            EXPECT_EQ(back.ReadFloat(QStringLiteral("W"), key, 99), r.back) << r.text;
         }
         for (const Typed& t : typed)
             EXPECT_EQ(back.ReadFloat(QStringLiteral("T"), QString::fromLatin1(t.text), 99), t.value) << t.text;
