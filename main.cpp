@@ -12,6 +12,7 @@
 #include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
 #include "platform/CloseBySignal.h"
+#include "platform/NumberLocale.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and the file writer reports it) instead of the
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     // process before any of them is made.
     ChooseMediaFramework();
     QApplication app(argc, argv);
+    // The application object took the user's locale for the C library too: numbers written to
+    // files and formatted for the displays keep the point.
+    PinNumberLocale();
     QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
     // The main window stays hidden in run-time mode; the process ends when it has closed.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -10,6 +10,7 @@
 #include "components/digital/Gates.h"
 #include "core/model/Segment.h"
 #include "core/sheet/Platine.h"
+#include "platform/NumberLocale.h"
 
 inline constexpr int kGates = 2000;
 inline constexpr int kBatch = 100;
@@ -68,6 +69,7 @@ inline int RunBenchmarks(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    PinNumberLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include "core/model/Segment.h"
 #include "core/model/Text.h"
 #include "frontpanel/PanelLink.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    PinNumberLocale();
     const int components = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10'000;
     const int writes = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultWrites;
 

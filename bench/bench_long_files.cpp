@@ -20,6 +20,7 @@
 #include "frontpanel/Picture.h"
 #include "tests/support/ComponentBench.h"
 #include "tests/support/ProgressiveJpeg.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void Report(const char* what, const std::vector<double>& ms, double budget) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PinNumberLocale();
     QTemporaryDir dir;
     // A picture of fine detail, so that each scan carries data of its own.
     QImage detail(64, 48, QImage::Format_RGB32);

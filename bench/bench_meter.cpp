@@ -22,6 +22,7 @@
 #include "hardware/serial/DMMInterface.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ BENCHMARK(BM_MetexFirstReading)->UseManualTime()->Iterations(10)->Unit(benchmark
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    PinNumberLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -23,6 +23,7 @@
 #include "app/PartsList.h"
 #include "instruments/YtRecorder.h"
 #include "platform/IniFile.h"
+#include "platform/NumberLocale.h"
 
 extern char** environ;
 
@@ -66,6 +67,7 @@ int ReadInChild(const char* reader, const QString& path) {
     char name[] = "bench_reader_memory";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    PinNumberLocale();
     if (std::strncmp(reader, "recorder", 8) == 0) {
         TFPGraf element;
         element.ShowFileError = [](const QString&) {};

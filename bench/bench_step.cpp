@@ -38,6 +38,7 @@
 #include "core/sheet/Platine.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/PanelLink.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -374,6 +375,7 @@ int main(int argc, char** argv) {
     if (layered || (argc == 3 && std::strcmp(argv[1], "--write-clock") == 0)) {
         // The front panel's part of the project is written by its widgets.
         QApplication app(argc, argv);
+        PinNumberLocale();
         return WriteLayeredProject(argv[2], layered);
     }
     benchmark::Initialize(&argc, argv);

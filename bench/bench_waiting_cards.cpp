@@ -18,6 +18,7 @@
 #include "hardware/framework/BTHardware.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    PinNumberLocale();
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,10 +8,12 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
 
 #include "platform/Cp1252.h"
 #include "platform/FileIO.h"
+#include "platform/NumberLocale.h"
 #include "platform/OpenedName.h"
 
 namespace {
@@ -284,7 +286,7 @@ Extended IniFile::ReadFloat(const QString& section, const QString& key, Extended
     s.replace(u',', u'.');
     const QByteArray b = s.toLatin1();
     char* end = nullptr;
-    const Extended v = std::strtold(b.constData(), &end);
+    const Extended v = strtold_l(b.constData(), &end, CNumberLocale());
     if (end == b.constData() || *end != '\0') return def;
     return v;
 }
@@ -305,9 +307,10 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value) 
 }
 
 void IniFile::WriteFloat(const QString& section, const QString& key, Extended value) {
+    // Fifteen significant digits as "%.15Lg" gives them, with the point whatever the C locale is.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15Lg", value);
-    QString s = QString::fromLatin1(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    QString s = QString::fromLatin1(buf, written.ptr - buf);
     const QString point = QLocale::system().decimalPoint();
     if (point != u".") s.replace(u'.', point);
     WriteString(section, key, s);

@@ -15,9 +15,13 @@
 #include "core/sheet/ClassRegistry.h"
 #include "hardware/HardwareClasses.h"
 #include "hardware/framework/InterfaceRegistry.h"
+#include "platform/NumberLocale.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The application object takes the C locale from the environment: the libraries' numbers
+    // are the same whatever it is.
+    PinNumberLocale();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_libraries <output folder>\n");
         return 2;

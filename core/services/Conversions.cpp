@@ -1,14 +1,13 @@
 #include "core/services/Conversions.h"
 
-#include <locale.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ bool IsNumberChar(QChar c) {
 // Reads the longest well-formed decimal real at the start of `piece`, independent of the
 // process locale; overflow gives an infinity, underflow 0.
 Extended ParseDecimal(const std::string& piece) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtold_l(piece.c_str(), nullptr, cLocale);
+    return strtold_l(piece.c_str(), nullptr, CNumberLocale());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "hardware/serial/Multimeter.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/services/Globals.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -42,8 +42,7 @@ double MeterNumber(QByteArrayView text) {
     }
     // The text is a clean number by now; the C locale reads "." whatever the user's locale.
     // Beyond the range of a double the result is infinite, below it 0 or a tiny value.
-    static const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(number.constData(), nullptr, plain);
+    return strtod_l(number.constData(), nullptr, CNumberLocale());
 }
 
 // ---------------------------------------------------------------- TMultimeter

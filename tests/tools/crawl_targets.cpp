@@ -103,6 +103,7 @@
 #include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
 #include "instruments/YtComponent.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -821,6 +822,7 @@ int main(int argc, char** argv) {
     }
     if (dress) ++argv;
     QApplication app(argc, argv);
+    PinNumberLocale();
     QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
     QApplication::setQuitOnLastWindowClosed(false);
     StartupOptions options;

@@ -33,6 +33,7 @@
 #include "frontpanel/PanelLink.h"
 #include "instruments/YtComponent.h"
 #include "instruments/YtRecorder.h"
+#include "platform/NumberLocale.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PinNumberLocale();
     if (!serve) return PrintFacts(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     for (std::string line; std::getline(std::cin, line);) {
         if (!PrintFacts(QString::fromLocal8Bit(line.c_str()))) std::printf("failed\n");
