@@ -305,7 +305,7 @@ TEST(MediaPlayerSmoke, TheWholeRefusalIsTheElementsToolTip) {
     QTemporaryDir dir;
     const QString saved = ProjectFolder;
     ProjectFolder = dir.path();
-    const QString hidden = dir.filePath(QStringLiteral(".<b>x</b>.wav"));
+    const QString hidden = dir.filePath(QStringLiteral(".<b>x.wav"));
     ASSERT_TRUE(WriteToneWav(hidden, 0.5, 440));
     TMediPlayer player;
     player.FileName = hidden;
