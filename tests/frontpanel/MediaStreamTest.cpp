@@ -380,17 +380,19 @@ TEST(MediaStream, SoundIsHandedOutOnlyWhilePlayingAndWaitsWithinItsRing) {
     std::vector<char> sound(size_t(ring) * 2);
     EXPECT_EQ(stream.ReadAudio(sound.data(), 4096), 0) << "a stream that stands hands out sound";
     stream.Play();
-    // Nobody takes the sound for a while: the ring fills up to its bound.
-    ASSERT_TRUE(WaitFor([&] { return stream.SoundHeld() > ring / 2; }, 10000)) << stream.SoundHeld();
+    // Nobody takes the sound: the ring fills until too little room is left for more.
+    ASSERT_TRUE(WaitFor([&] { return stream.SoundHeld() > ring * 3 / 4; }, 10000)) << stream.SoundHeld();
     int64_t most = 0;
-    // Then the device takes a little at a time while the stream goes on putting sound in.
-    for (int i = 0; i < 200 && stream.Snapshot().Playing; ++i) {
+    // Then the device takes a little at a time, each time making a little more room, and the
+    // stream puts its next piece in once there is room for one.
+    for (int i = 0; i < 60 && stream.Snapshot().Playing; ++i) {
+        const int64_t held = stream.SoundHeld();
+        EXPECT_EQ(stream.ReadAudio(sound.data(), 1200), 1200);
+        WaitFor([&] { return stream.SoundHeld() != held - 1200; }, 50);
         most = std::max(most, stream.SoundHeld());
-        EXPECT_EQ(stream.ReadAudio(sound.data(), 1000), 1000);
-        QThread::msleep(2);
     }
     EXPECT_LE(most, ring);
-    EXPECT_GT(most, 0);
+    EXPECT_GT(most, ring / 2);
     stream.Stop();
     ASSERT_TRUE(WaitFor([&] { return !stream.Snapshot().Playing; }, 10000));
     EXPECT_EQ(stream.ReadAudio(sound.data(), 4096), 0) << "a stopped stream hands out sound";
