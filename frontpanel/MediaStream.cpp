@@ -62,6 +62,8 @@ constexpr int kIoBufferBytes = 64 * 1024;
 constexpr size_t kMaxLibraryAllocation = size_t(64) << 20;
 // Opens inside the library at a time in the whole program, streams let go included.
 constexpr int kOpensAtATime = 2;
+// How long the end of the program waits for the streams' threads to end.
+constexpr int kEndWaitMs = 3000;
 // How many boxes of an MP4 file are looked at before its tables are taken for too many.
 constexpr int64_t kMaxMp4Boxes = 1'000'000;
 // How many pixels a decoder may allocate for one picture of its own, for each pixel the video
@@ -280,10 +282,18 @@ private:
 
 // ---------------------------------------------------------------- waiting for a turn
 
-// The opens inside the library now, in the whole program.
-std::mutex gSlotsMutex;
-std::condition_variable gSlotsFree;
-int gSlotsTaken = 0;
+// The opens inside the library now, in the whole program. Never torn down: a stream's thread
+// left to end with the process may still give its open back.
+struct OpenSlots {
+    std::mutex Mutex;
+    std::condition_variable Free;
+    int Taken = 0;
+};
+
+OpenSlots& Slots() {
+    static OpenSlots* const open = new OpenSlots;
+    return *open;
+}
 
 // Waits, while `give_up` does not hold, until `free` holds under `mutex`; checks again every
 // few milliseconds, as `give_up` may change without a notification.
@@ -316,19 +326,21 @@ public:
     }
     template <typename GiveUp>
     bool EnterOpen(GiveUp give_up) {
-        std::unique_lock lock(gSlotsMutex);
-        if (!WaitForTurn(lock, gSlotsFree, [] { return gSlotsTaken < kOpensAtATime; }, give_up)) return false;
-        ++gSlotsTaken;
+        OpenSlots& open = Slots();
+        std::unique_lock lock(open.Mutex);
+        if (!WaitForTurn(lock, open.Free, [&] { return open.Taken < kOpensAtATime; }, give_up)) return false;
+        ++open.Taken;
         slot_ = true;
         return true;
     }
     void Leave() {
         if (slot_) {
+            OpenSlots& open = Slots();
             {
-                const std::lock_guard lock(gSlotsMutex);
-                --gSlotsTaken;
+                const std::lock_guard lock(open.Mutex);
+                --open.Taken;
             }
-            gSlotsFree.notify_all();
+            open.Free.notify_all();
             slot_ = false;
         }
         if (lane_) {
@@ -1076,7 +1088,16 @@ public:
                 shared->wake.notify_all();
             }
         }
-        for (Entry& e : all) e.thread.join();
+        // A thread ends at the library's next check. One inside a long step of the library is
+        // waited for a while, then left to end with the process: nothing it uses is torn down.
+        const SteadyClock::time_point until = SteadyClock::now() + milliseconds(kEndWaitMs);
+        for (Entry& e : all) {
+            while (!e.done->load() && SteadyClock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+            if (e.done->load())
+                e.thread.join();
+            else
+                e.thread.detach();
+        }
     }
 
 private:
@@ -1090,9 +1111,6 @@ private:
 };
 
 StreamThreads& Threads() {
-    // The budget of the pictures, which a thread gives its frames back to, stands until the
-    // threads are joined: it is made first, so it goes last.
-    (void)PictureBytesInUse();
     static StreamThreads threads;
     return threads;
 }
