@@ -3,7 +3,9 @@
 // playlist, a manifest or a list of any kind, a damaged file and one never ready in time are
 // not played and say why; letting a stream go never waits for its thread.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -511,4 +513,36 @@ TEST(MediaStream, AtTheEndEveryThreadIsAskedToEndAndJoined) {
     MediumStream::EndAllThreads();
     EXPECT_EQ(MediumStream::RunningThreads(), 0);
     EXPECT_FALSE(busy.Snapshot().Ready);
+}
+
+// A format of one file may name a second file: an MP4 track's data reference naming a file
+// beside it. No other file is opened for it: the library is not asked to follow references,
+// and any open of a further file it would make is refused.
+TEST(MediaStream, AnMp4TrackNamingAnotherFileOpensNoOtherFile) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString other = dir.filePath(QStringLiteral("other.mp4"));
+    TestVideo video;
+    video.Format = "mp4";
+    video.Codec = AV_CODEC_ID_MPEG4;
+    video.Size = QSize(160, 120);
+    video.Colours = std::vector<QColor>(5, QColor(Qt::red));
+    video.Fps = 25;
+    ASSERT_TRUE(WriteTestVideo(clip, video) && MakeMp4DataReference(clip, "other.mp4"));
+    ASSERT_TRUE(WriteTestVideo(other, video));
+    // The reference is relative: where the process stands, it would find the file.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(other).constData(), IN_OPEN), 0);
+    {
+        MediumStream stream(MediumSettings(clip, dir.path()), [] {});
+        const MediumStream::State state = Settled(stream);
+        EXPECT_TRUE(state.Ready || state.Failure == MediumFailure::NotPlayable) << int(state.Failure);
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the other file was opened";
+    ::close(watch);
+    QDir::setCurrent(saved);
 }

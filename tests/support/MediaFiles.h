@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSize>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -208,7 +209,7 @@ struct Mp4Box {
     }
     // The boxes of `bytes` (32-bit sizes only, as the muxer writes a small file).
     static std::vector<Mp4Box> Parse(const QByteArray& bytes) {
-        static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl"};
+        static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "dinf"};
         std::vector<Mp4Box> boxes;
         for (qsizetype at = 0; at + 8 <= bytes.size();) {
             const quint32 size = Read32(bytes, at);
@@ -229,6 +230,54 @@ struct Mp4Box {
 };
 
 }  // namespace mediafiles
+
+// The video track of the MP4 `path` (its index at the end, as the muxer writes it) given a data
+// reference to the file `other` beside it, as an alias record names a file: the track's samples
+// are said to lie in that file (they still lie in `path` itself).
+inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
+    using mediafiles::Mp4Box;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    const QByteArray bytes = f.readAll();
+    std::vector<Mp4Box> top = Mp4Box::Parse(bytes);
+    qsizetype moovAt = 0;
+    Mp4Box* moov = nullptr;
+    for (Mp4Box& b : top) {
+        if (b.Type == "moov") {
+            moov = &b;
+            break;
+        }
+        moovAt += b.Bytes().size();
+    }
+    if (!moov || moovAt + moov->Bytes().size() != bytes.size()) return false;
+    // The alias record: a volume and a file name, the levels up from the alias and down to the
+    // target (one each: the file beside it), then the absolute path ("volume:folder:file").
+    QByteArray record(10, '\0');
+    record += char(0) + QByteArray(27, '\0') + QByteArray(12, '\0');
+    record += char(std::min<qsizetype>(other.size(), 63)) + other.left(63).leftJustified(63, '\0');
+    record += QByteArray(16, '\0') + QByteArray("\x00\x01\x00\x01", 4) + QByteArray(16, '\0');
+    QByteArray full = "folder:" + other;
+    if (full.size() % 2) full += '\0';
+    record += QByteArray("\x00\x02", 2) + char(full.size() >> 8) + char(full.size() & 0xFF) + full;
+    record += QByteArray("\xFF\xFF\x00\x00", 4);
+    // An entry that is not in this file (flags 0), then the table of one entry.
+    const QByteArray entry = Mp4Box::BigEndian32(quint32(12 + record.size())) + "alis" + Mp4Box::BigEndian32(0) + record;
+    const QByteArray table = Mp4Box::BigEndian32(0) + Mp4Box::BigEndian32(1) + entry;
+    bool done = false;
+    for (Mp4Box& trak : moov->Children) {
+        Mp4Box* mdia = trak.Type == "trak" ? trak.Child("mdia") : nullptr;
+        Mp4Box* hdlr = mdia ? mdia->Child("hdlr") : nullptr;
+        Mp4Box* minf = mdia ? mdia->Child("minf") : nullptr;
+        Mp4Box* dinf = minf ? minf->Child("dinf") : nullptr;
+        Mp4Box* dref = dinf ? dinf->Child("dref") : nullptr;
+        if (!hdlr || hdlr->Payload.mid(8, 4) != "vide" || !dref) continue;
+        dref->Payload = table;
+        done = true;
+    }
+    if (!done) return false;
+    const QByteArray patched = bytes.left(moovAt) + moov->Bytes();
+    return f.resize(0) && f.seek(0) && f.write(patched) == patched.size();
+}
 
 // Rewrites the sample tables of the MP4 `path`'s video track (its index is at the end, as the
 // muxer writes it) to claim `samples` samples of one byte in one chunk, with no table data
