@@ -154,7 +154,9 @@ private:
         uint64_t lastPerChunk = 0;
     };
 
-    static uint32_t U32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+    static uint32_t U32(const uint8_t* b) {
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
     static uint64_t U64(const uint8_t* b) { return uint64_t(U32(b)) << 32 | U32(b + 4); }
     static constexpr uint32_t Tag(const char (&t)[5]) {
         return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
@@ -178,7 +180,8 @@ private:
         const uint64_t chunkSamples = Add(t.chunkSamples, Times(lastRun, t.lastPerChunk));
         // Plain samples of sound, told by one timing of one tick each, are indexed a chunk at a
         // time: an entry for at least 160 samples, and one for each chunk.
-        if (t.handler == Tag("soun") && t.timings == 1 && t.firstDelta == 1) return Add(chunkSamples / 160, t.chunks);
+        if (t.handler == Tag("soun") && t.timings == 1 && t.firstDelta == 1)
+            return Add(chunkSamples / 160, t.chunks);
         return t.sizes;
     }
 
@@ -258,7 +261,8 @@ private:
                         const uint64_t entries = U32(b + 4);
                         // Each run of chunks is at least a chunk.
                         if (entries > uint64_t(kMaxClaimedSamples)) return false;
-                        if (!ReadChunkRuns(body + 8, std::min<uint64_t>(entries, uint64_t(end - body - 8) / 12), *track))
+                        if (!ReadChunkRuns(
+                                body + 8, std::min<uint64_t>(entries, uint64_t(end - body - 8) / 12), *track))
                             return false;
                     }
                     break;
@@ -298,7 +302,8 @@ OpenSlots& Slots() {
 // Waits, while `give_up` does not hold, until `free` holds under `mutex`; checks again every
 // few milliseconds, as `give_up` may change without a notification.
 template <typename Free, typename GiveUp>
-bool WaitForTurn(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Free free, GiveUp give_up) {
+bool WaitForTurn(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Free free,
+                 GiveUp give_up) {
     while (!free()) {
         if (give_up()) return false;
         changed.wait_for(lock, milliseconds(20));
@@ -319,7 +324,9 @@ public:
     bool EnterLane(const std::shared_ptr<MediumLane>& lane, GiveUp give_up) {
         if (!lane) return true;
         std::unique_lock lock(lane->Mutex);
-        if (!WaitForTurn(lock, lane->Free, [&] { return !lane->Busy; }, give_up)) return false;
+        if (!WaitForTurn(
+                lock, lane->Free, [&] { return !lane->Busy; }, give_up))
+            return false;
         lane->Busy = true;
         lane_ = lane;
         return true;
@@ -328,7 +335,9 @@ public:
     bool EnterOpen(GiveUp give_up) {
         OpenSlots& open = Slots();
         std::unique_lock lock(open.Mutex);
-        if (!WaitForTurn(lock, open.Free, [&] { return open.Taken < kOpensAtATime; }, give_up)) return false;
+        if (!WaitForTurn(
+                lock, open.Free, [&] { return open.Taken < kOpensAtATime; }, give_up))
+            return false;
         ++open.Taken;
         slot_ = true;
         return true;
@@ -584,8 +593,8 @@ bool Worker::Open() {
     // the library builds it; the open then takes the format detected (and refuses it unless it
     // is among those allowed).
     const AVInputFormat* detected = nullptr;
-    if (!format_->format_whitelist || av_probe_input_buffer2(io_, &detected, hint.constData(), nullptr, 0, 0) < 0 ||
-        !detected) {
+    if (!format_->format_whitelist ||
+        av_probe_input_buffer2(io_, &detected, hint.constData(), nullptr, 0, 0) < 0 || !detected) {
         FailOpen();
         return false;
     }
@@ -808,10 +817,12 @@ bool Worker::FrameFits(const AVFrame& frame) {
 }
 
 void Worker::ChangeDisplay(QSize size) {
-    if (!video_ || size.isEmpty() || size == display_ || !PictureSizeAllowed(size.width(), size.height())) return;
+    if (!video_ || size.isEmpty() || size == display_ || !PictureSizeAllowed(size.width(), size.height()))
+        return;
     // A larger picture needs room; without it the pictures stay at the size they have, and
     // the element stretches them.
-    const int64_t more = int64_t(size.width()) * size.height() * 4 - int64_t(display_.width()) * display_.height() * 4;
+    const int64_t more =
+        int64_t(size.width()) * size.height() * 4 - int64_t(display_.width()) * display_.height() * 4;
     if (more > 0 && !reservation_.Take(more)) return;
     display_ = size;
     if (shown_ && shown_->width > 0) Present(*shown_);
@@ -1092,7 +1103,8 @@ public:
         // waited for a while, then left to end with the process: nothing it uses is torn down.
         const SteadyClock::time_point until = SteadyClock::now() + milliseconds(kEndWaitMs);
         for (Entry& e : all) {
-            while (!e.done->load() && SteadyClock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+            while (!e.done->load() && SteadyClock::now() < until)
+                std::this_thread::sleep_for(milliseconds(5));
             if (e.done->load())
                 e.thread.join();
             else
@@ -1258,11 +1270,12 @@ QString MediumFailureText(const QString& file, const MediumStream::State& state)
                       .arg(state.VideoSize.height());
             break;
         case MediumFailure::TablesTooLarge:
-            why = tr3("Die Tabellen der Datei geben mehr Abschnitte an, als die Datei fassen kann oder ein Medium "
-                      "hat.",
-                      "The tables of the file claim more samples than the file can hold or a medium has.",
-                      "Les tables du fichier annoncent plus d´échantillons que le fichier ne peut contenir ou "
-                      "qu´un média n´en a.");
+            why = tr3(
+                "Die Tabellen der Datei geben mehr Abschnitte an, als die Datei fassen kann oder ein Medium "
+                "hat.",
+                "The tables of the file claim more samples than the file can hold or a medium has.",
+                "Les tables du fichier annoncent plus d´échantillons que le fichier ne peut contenir ou "
+                "qu´un média n´en a.");
             break;
         case MediumFailure::OverBudget:
             why = tr3("Alle Bilder zusammen dürfen höchstens %1 MiB belegen; für die Bilder des Videos ist kein "

@@ -90,7 +90,11 @@ public:
         // Posted to this object: dropped once it is gone, and the stream calls nothing after
         // it is destroyed.
         stream_ = StartSoundStream(
-            fileName, format, [this] { QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection); },
+            fileName, format,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { Refresh(); }, Qt::QueuedConnection);
+            },
             std::move(lane));
     }
     ~PlayingSound() override {
@@ -192,7 +196,8 @@ void WaveBufferQueue::GiveBackAll() {
 }
 
 std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const MediumAudioFormat& format,
-                                               std::function<void()> changed, std::shared_ptr<MediumLane> lane) {
+                                               std::function<void()> changed,
+                                               std::shared_ptr<MediumLane> lane) {
     MediumStream::Settings settings;
     settings.File = fileName;
     settings.ProjectFolder = ProjectFolder;

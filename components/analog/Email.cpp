@@ -188,7 +188,8 @@ int CloseSocket(void* sockets, curl_socket_t fd) {
 // A transfer cut short has its connection cut first (`cut`): libcurl, when a transfer is taken
 // away before its end, still writes the end of the message, which a server takes for a whole
 // message; on a connection cut nothing more reaches the server.
-CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel, const std::function<void()>& cut) {
+CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel,
+                  const std::function<void()>& cut) {
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     bool ended = false;
@@ -234,8 +235,8 @@ struct OpenAttachment {
     // Whether the file is as it was: of its size, not written since.
     bool Unchanged() const {
         struct stat st {};
-        return ::fstat(Fd, &st) == 0 && curl_off_t(st.st_size) == Size && st.st_mtim.tv_sec == Changed.tv_sec &&
-               st.st_mtim.tv_nsec == Changed.tv_nsec;
+        return ::fstat(Fd, &st) == 0 && curl_off_t(st.st_size) == Size &&
+               st.st_mtim.tv_sec == Changed.tv_sec && st.st_mtim.tv_nsec == Changed.tv_nsec;
     }
 };
 

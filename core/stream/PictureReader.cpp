@@ -56,7 +56,8 @@ namespace {
 // may declare 0xFFFFFFFF each way.
 qint64 PictureBits(qint64 w, qint64 h, int bits) {
     const qint64 pixels = std::clamp<qint64>(w, 0, INT_MAX) * std::clamp<qint64>(h, 0, INT_MAX);
-    return pixels > std::numeric_limits<qint64>::max() / bits ? std::numeric_limits<qint64>::max() : pixels * bits;
+    return pixels > std::numeric_limits<qint64>::max() / bits ? std::numeric_limits<qint64>::max()
+                                                              : pixels * bits;
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ QSize LargestIconPicture(const QByteArray& bytes, int* bitsPerPixel) {
             h = std::abs(qint64(qint32(u32(at + 8)))) / 2;
         }
         if (w < 0 || h < 0) continue;
-        if (largest.isEmpty() || PictureBits(w, h, entryBits) > PictureBits(largest.width(), largest.height(), bits)) {
+        if (largest.isEmpty() ||
+            PictureBits(w, h, entryBits) > PictureBits(largest.width(), largest.height(), bits)) {
             // Beyond what a size holds: the largest size, which the bound refuses.
             largest = QSize(int(std::min<qint64>(w, INT_MAX)), int(std::min<qint64>(h, INT_MAX)));
             bits = entryBits;

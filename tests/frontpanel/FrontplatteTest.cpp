@@ -913,13 +913,15 @@ TEST_F(FrontplatteTest, TheHelpFileIsHandedOverWhereTheGateFoundItAndNoOpenIsLef
     QDir(dir.path()).mkdir(QStringLiteral("doku"));
     QFile(dir.filePath(QStringLiteral("doku/handbuch.pdf"))).open(QIODevice::WriteOnly);
     QFile(dir.filePath(QStringLiteral(".versteckt.pdf"))).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("doku/handbuch.pdf")), dir.filePath(QStringLiteral("Hilfe.pdf"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("doku/handbuch.pdf")),
+                            dir.filePath(QStringLiteral("Hilfe.pdf"))));
     QStringList opened;
     panel->OpenHelpDocument = [&opened](const QString& file) { opened << file; };
     panel->SetRunMode(true);
     const int before = OpenDescriptors();
     for (int i = 0; i < 10; ++i) {
-        panel->Options.HelpFile = dir.filePath(i % 2 ? QStringLiteral(".versteckt.pdf") : QStringLiteral("Hilfe.pdf"));
+        panel->Options.HelpFile =
+            dir.filePath(i % 2 ? QStringLiteral(".versteckt.pdf") : QStringLiteral("Hilfe.pdf"));
         panel->HelpBtnClick();
     }
     EXPECT_EQ(OpenDescriptors(), before);

@@ -276,9 +276,12 @@ TEST_F(ListsTest, SettingsListLeavesOutTheNamesTheGateRefuses) {
     folder.Write(QStringLiteral("gut.est"), "[Zenvarit]\r\n");
     folder.Write(QStringLiteral(".versteckt.est"), "[Zenvarit]\r\n");
     QFile(outside.filePath(QStringLiteral("fremd.est"))).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("fremd.est")), folder.dir.filePath(QStringLiteral("raus.est"))));
-    ASSERT_TRUE(QFile::link(folder.dir.filePath(QStringLiteral("gut.est")), folder.dir.filePath(QStringLiteral("drin.est"))));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.dir.filePath(QStringLiteral("fifo.est"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("fremd.est")),
+                            folder.dir.filePath(QStringLiteral("raus.est"))));
+    ASSERT_TRUE(QFile::link(folder.dir.filePath(QStringLiteral("gut.est")),
+                            folder.dir.filePath(QStringLiteral("drin.est"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.dir.filePath(QStringLiteral("fifo.est"))).constData(), 0600),
+              0);
     ASSERT_TRUE(QDir(folder.dir.path()).mkdir(QStringLiteral("ordner.est")));
     TSetliste list;
     list.RefreshList();

@@ -333,7 +333,8 @@ TEST(MediaStream, VideosOfEveryCodecAndSizeUpToTheLargestShowTheirPicture) {
         const MediumStream::State state = Settled(stream);
         EXPECT_EQ(state.Failure, MediumFailure::None);
         EXPECT_EQ(state.VideoSize, r.size);
-        EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000)) << ColourShown(stream).name().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000))
+            << ColourShown(stream).name().toStdString();
     }
     // One pixel column more than the largest is refused before anything of it is decoded.
     const QString large = dir.filePath(QStringLiteral("large.avi"));
@@ -357,10 +358,12 @@ TEST(MediaStream, AMoveBeforeTheStartOrBeyondTheEndLandsOnTheFirstOrTheLastPictu
     ASSERT_TRUE(state.Ready);
     stream.Seek(-0.5);
     EXPECT_EQ(stream.PositionMs(), 0);
-    EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000)) << ColourShown(stream).name().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000))
+        << ColourShown(stream).name().toStdString();
     stream.Seek(1.5);
     EXPECT_EQ(stream.PositionMs(), state.LengthMs);
-    EXPECT_TRUE(WaitFor([&] { return Bluish(ColourShown(stream)); }, 10000)) << ColourShown(stream).name().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Bluish(ColourShown(stream)); }, 10000))
+        << ColourShown(stream).name().toStdString();
     // Made at another size from now on, the medium staying open.
     stream.SetDisplay(QSize(40, 30));
     EXPECT_TRUE(WaitFor([&] { return stream.Picture().size() == QSize(40, 30); }, 10000));
@@ -450,8 +453,9 @@ TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibrar
     MediumStream::State refused;
     refused.Failure = MediumFailure::TablesTooLarge;
     EXPECT_EQ(MediumFailureText(QStringLiteral("/p/bomb.mp4"), refused),
-              QStringLiteral("The medium \"/p/bomb.mp4\" cannot be played: The tables of the file claim more samples "
-                             "than the file can hold or a medium has."));
+              QStringLiteral(
+                  "The medium \"/p/bomb.mp4\" cannot be played: The tables of the file claim more samples "
+                  "than the file can hold or a medium has."));
 }
 
 // Streams opened and let go, in every state, give back their descriptors and end their threads.
@@ -470,7 +474,8 @@ TEST(MediaStream, StreamsLetGoLeaveNoDescriptorOpenAndTheirThreadsEnd) {
         EXPECT_TRUE(Settled(stream).Ready);
         if (i % 3 == 2) stream.Play();
     }
-    EXPECT_TRUE(WaitFor([] { return MediumStream::RunningThreads() == 0; }, 20000)) << MediumStream::RunningThreads();
+    EXPECT_TRUE(WaitFor([] { return MediumStream::RunningThreads() == 0; }, 20000))
+        << MediumStream::RunningThreads();
     EXPECT_EQ(OpenDescriptors(), before);
 }
 

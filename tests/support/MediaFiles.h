@@ -63,7 +63,8 @@ inline AVCodecContext* OpenEncoder(const AVCodec* codec, AVFormatContext* out, A
     if (!encoder) return nullptr;
     set(*encoder);
     if (out->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(encoder, codec, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+    if (avcodec_open2(encoder, codec, nullptr) < 0 ||
+        avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
         avcodec_free_context(&encoder);
     else
         stream->time_base = encoder->time_base;
@@ -77,7 +78,8 @@ inline bool FillColour(AVFrame* frame, const QColor& colour) {
     const int y = qBound(0, qRound(0.299 * r + 0.587 * g + 0.114 * b), 255);
     const int cb = qBound(0, qRound(128 - 0.168736 * r - 0.331264 * g + 0.5 * b), 255);
     const int cr = qBound(0, qRound(128 + 0.5 * r - 0.418688 * g - 0.081312 * b), 255);
-    for (int row = 0; row < frame->height; ++row) memset(frame->data[0] + row * frame->linesize[0], y, size_t(frame->width));
+    for (int row = 0; row < frame->height; ++row)
+        memset(frame->data[0] + row * frame->linesize[0], y, size_t(frame->width));
     for (int row = 0; row < (frame->height + 1) / 2; ++row) {
         memset(frame->data[1] + row * frame->linesize[1], cb, size_t((frame->width + 1) / 2));
         memset(frame->data[2] + row * frame->linesize[2], cr, size_t((frame->width + 1) / 2));
@@ -120,7 +122,8 @@ inline bool WriteTestVideo(const QString& path, const TestVideo& v) {
     AVFrame* sound = av_frame_alloc();
     bool ok = encoder && frame && sound && (!soundStream || soundEncoder);
     if (ok)
-        ok = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+        ok = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+             avformat_write_header(out, nullptr) >= 0;
     if (ok) {
         frame->format = encoder->pix_fmt;
         frame->width = v.Size.width();
@@ -149,7 +152,8 @@ inline bool WriteTestVideo(const QString& path, const TestVideo& v) {
                     if (sound->format == AV_SAMPLE_FMT_FLTP)
                         reinterpret_cast<float*>(sound->extended_data[c])[s] = float(value);
                     else if (sound->format == AV_SAMPLE_FMT_S16)
-                        reinterpret_cast<int16_t*>(sound->extended_data[0])[2 * s + c] = int16_t(value * 32767);
+                        reinterpret_cast<int16_t*>(sound->extended_data[0])[2 * s + c] =
+                            int16_t(value * 32767);
                     else
                         ok = false;
                 }
@@ -261,7 +265,8 @@ inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
     record += QByteArray("\x00\x02", 2) + char(full.size() >> 8) + char(full.size() & 0xFF) + full;
     record += QByteArray("\xFF\xFF\x00\x00", 4);
     // An entry that is not in this file (flags 0), then the table of one entry.
-    const QByteArray entry = Mp4Box::BigEndian32(quint32(12 + record.size())) + "alis" + Mp4Box::BigEndian32(0) + record;
+    const QByteArray entry =
+        Mp4Box::BigEndian32(quint32(12 + record.size())) + "alis" + Mp4Box::BigEndian32(0) + record;
     const QByteArray table = Mp4Box::BigEndian32(0) + Mp4Box::BigEndian32(1) + entry;
     bool done = false;
     for (Mp4Box& trak : moov->Children) {

@@ -15,12 +15,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -102,7 +101,7 @@ void Serve(int fd, FILE* log, Mode mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Mode mode = argc != 4                           ? Mode::Normal
+    const Mode mode = argc != 4                             ? Mode::Normal
                       : std::strcmp(argv[3], "silent") == 0 ? Mode::Silent
                       : std::strcmp(argv[3], "slow") == 0   ? Mode::Slow
                                                             : Mode::Normal;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -333,7 +333,8 @@ TEST(Email, ASendCutShortOrWhoseAttachmentChangedIsNeverDelivered) {
         void (*act)(const QString& file, std::atomic<bool>& cancel);
     } rows[] = {
         {"cut short", [](const QString&, std::atomic<bool>& cancel) { cancel = true; }},
-        {"the attachment shrank", [](const QString& file, std::atomic<bool>&) { QFile(file).resize(1 << 20); }},
+        {"the attachment shrank",
+         [](const QString& file, std::atomic<bool>&) { QFile(file).resize(1 << 20); }},
         {"the attachment grew",
          [](const QString& file, std::atomic<bool>&) {
              QFile f(file);
@@ -358,9 +359,8 @@ TEST(Email, ASendCutShortOrWhoseAttachmentChangedIsNeverDelivered) {
         SmtpMailSender sender;
         sender.TotalTimeoutSeconds = 300;
         std::atomic<bool> cancel{false};
-        auto sent = std::async(std::launch::async, [&] {
-            return sender.Send(MessageWith(server, {file}, dir.path()), cancel);
-        });
+        auto sent = std::async(std::launch::async,
+                               [&] { return sender.Send(MessageWith(server, {file}, dir.path()), cancel); });
         ASSERT_TRUE(WaitFor([&] { return server.DataBytes() >= 256 * 1024; }));
         r.act(file, cancel);
         server.Release();
@@ -387,7 +387,8 @@ TEST(Email, AttachmentsAreJudgedInTheMessagesFolderAndAFileOfFurtherNamesIsNotSe
     write(project + QStringLiteral("/.Versteckt.csv"), "VERSTECKT");
     write(root.filePath(QStringLiteral("geheim.csv")), "GEHEIM");
     write(root.filePath(QStringLiteral("geheim2.csv")), "ZWEITGEHEIM");
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("geheim.csv")), project + QStringLiteral("/Link.csv")));
+    ASSERT_TRUE(
+        QFile::link(root.filePath(QStringLiteral("geheim.csv")), project + QStringLiteral("/Link.csv")));
     ASSERT_EQ(::link(QFile::encodeName(root.filePath(QStringLiteral("geheim2.csv"))).constData(),
                      QFile::encodeName(project + QStringLiteral("/Fest.csv")).constData()),
               0);

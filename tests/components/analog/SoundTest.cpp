@@ -170,7 +170,8 @@ TEST(Sound, ASoundIsPlayedFromItsStart) {
     const std::unique_ptr<MediumStream> sound = StartSoundStream(file, MediumAudioFormat(), [] {});
     QElapsedTimer t;
     t.start();
-    while (!sound->Snapshot().Ready && sound->Snapshot().Failure == MediumFailure::None && t.elapsed() < 20000)
+    while (!sound->Snapshot().Ready && sound->Snapshot().Failure == MediumFailure::None &&
+           t.elapsed() < 20000)
         QThread::msleep(1);
     ASSERT_TRUE(sound->Snapshot().Ready);
     EXPECT_LT(sound->PositionMs(), 2500);

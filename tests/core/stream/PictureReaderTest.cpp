@@ -178,10 +178,10 @@ TEST(PictureReader, AnIconsLargestPictureIsFoundWhateverSizeItsHeaderDeclares) {
     } cases[] = {
         {"the huge picture after a small one", IconOf({small, huge}), largest, 32},
         {"the huge picture before a small one", IconOf({huge, small}), largest, 32},
-        {"a picture of 16 bits a channel after the huge one", IconOf({huge, PngDeclaring(0xFFFFFFFFu, 2, 16)}),
-         largest, 32},
-        {"small pictures of 8 and 16 bits a channel", IconOf({PngDeclaring(64, 64, 8), PngDeclaring(48, 48, 16)}),
-         QSize(48, 48), 64},
+        {"a picture of 16 bits a channel after the huge one",
+         IconOf({huge, PngDeclaring(0xFFFFFFFFu, 2, 16)}), largest, 32},
+        {"small pictures of 8 and 16 bits a channel",
+         IconOf({PngDeclaring(64, 64, 8), PngDeclaring(48, 48, 16)}), QSize(48, 48), 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
