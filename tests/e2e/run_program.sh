@@ -2195,8 +2195,8 @@ crawl_pass() {
     ! grep -q "did not end in time" "$work/stderr.$mode" || fail "$mode: the close guard had to end the program"
 }
 
-# A medium of 35 KB (written by the media fixture tool) whose video track's sample tables claim
-# 80,000,000 samples of one byte, named by the projector example's media player ($1 = player)
+# A medium of some 20 KB (written by the media fixture tool) whose video track's sample tables
+# claim 80,000,000 samples of one byte, named by the projector example's media player ($1 = player)
 # or by the measurement example's sound module, which plays it at every edge of its clock ($1 =
 # sound_module). The program refuses it as it opens it and tells why on its error output, never
 # holds 400 MB over 20 s (looked at every half second; past that the run ends at once), and

@@ -279,14 +279,7 @@ TEST(MediaPlayerSmoke, AVideoWithSoundShowsItsPicturesWithoutAnAudioDevice) {
     LanguageScope german(0);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("clip.mp4"));
-    TestVideo video;
-    video.Format = "mp4";
-    video.Codec = AV_CODEC_ID_MPEG4;
-    video.Size = QSize(160, 120);
-    video.Colours = std::vector<QColor>(10, QColor(Qt::red));
-    video.Fps = 25;
-    video.Sound = AV_CODEC_ID_AAC;
-    ASSERT_TRUE(WriteTestVideo(file, video));
+    ASSERT_TRUE(WriteTestVideo(file, SmallMp4(10, true)));
     std::unique_ptr<MediaBackend> media = CreateStreamMediaBackend();
     media->SetDisplay(nullptr, QRect(0, 0, 32, 24));
     media->Open(file);

@@ -403,18 +403,12 @@ TEST(MediaStream, SoundIsHandedOutOnlyWhilePlayingAndWaitsWithinItsRing) {
     EXPECT_EQ(stream.ReadAudio(sound.data(), 4096), 0) << "a stopped stream hands out sound";
 }
 
-// The sample tables of an MP4 file are counted before the library builds its index of them:
-// a file of 35 KB claiming 80,000,000 samples, or one claiming more than a long medium has, is
-// refused at once, for the media player as for the sound module.
+// The sample tables of an MP4 file are counted before the library builds its index of them: a
+// file of a few kilobytes claiming 80,000,000 samples, or one claiming more than a long medium
+// has, is refused at once, for the media player as for the sound module.
 TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibraryOpensIt) {
     QTemporaryDir dir;
-    TestVideo video;
-    video.Format = "mp4";
-    video.Codec = AV_CODEC_ID_MPEG4;
-    video.Size = QSize(160, 120);
-    video.Colours = std::vector<QColor>(10, QColor(Qt::red));
-    video.Fps = 25;
-    video.Sound = AV_CODEC_ID_AAC;
+    const TestVideo video = SmallMp4(10, true);
     const QString valid = dir.filePath(QStringLiteral("valid.mp4"));
     const QString bomb = dir.filePath(QStringLiteral("bomb.mp4"));
     const QString large = dir.filePath(QStringLiteral("large.mp4"));
@@ -436,7 +430,7 @@ TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibrar
         MediumFailure failure;
     } rows[] = {
         {"a valid MP4 of a video and a sound", valid, true, MediumFailure::None},
-        {"80,000,000 samples claimed in 35 KB", bomb, true, MediumFailure::TablesTooLarge},
+        {"80,000,000 samples claimed in a few kilobytes", bomb, true, MediumFailure::TablesTooLarge},
         {"the same as the sound module's sound", bomb, false, MediumFailure::TablesTooLarge},
         {"5,000,000 samples in a gigabyte", large, true, MediumFailure::TablesTooLarge},
     };
@@ -527,12 +521,7 @@ TEST(MediaStream, AnMp4TrackNamingAnotherFileOpensNoOtherFile) {
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
     const QString other = dir.filePath(QStringLiteral("other.mp4"));
-    TestVideo video;
-    video.Format = "mp4";
-    video.Codec = AV_CODEC_ID_MPEG4;
-    video.Size = QSize(160, 120);
-    video.Colours = std::vector<QColor>(5, QColor(Qt::red));
-    video.Fps = 25;
+    const TestVideo video = SmallMp4(5, false);
     ASSERT_TRUE(WriteTestVideo(clip, video) && MakeMp4DataReference(clip, "other.mp4"));
     ASSERT_TRUE(WriteTestVideo(other, video));
     // The reference is relative: where the process stands, it would find the file.

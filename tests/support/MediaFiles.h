@@ -233,13 +233,10 @@ struct Mp4Box {
     }
 };
 
-}  // namespace mediafiles
-
-// The video track of the MP4 `path` (its index at the end, as the muxer writes it) given a data
-// reference to the file `other` beside it, as an alias record names a file: the track's samples
-// are said to lie in that file (they still lie in `path` itself).
-inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
-    using mediafiles::Mp4Box;
+// Changes the boxes of the video track of the MP4 `path`, whose index is at the end (as the
+// muxer writes it, so that no offset moves): `edit` gets the track's media box; false when it
+// fails or there is no such track.
+inline bool EditMp4VideoTrack(const QString& path, const std::function<bool(Mp4Box& mdia)>& edit) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) return false;
     const QByteArray bytes = f.readAll();
@@ -254,6 +251,38 @@ inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
         moovAt += b.Bytes().size();
     }
     if (!moov || moovAt + moov->Bytes().size() != bytes.size()) return false;
+    bool done = false;
+    for (Mp4Box& trak : moov->Children) {
+        Mp4Box* mdia = trak.Type == "trak" ? trak.Child("mdia") : nullptr;
+        Mp4Box* hdlr = mdia ? mdia->Child("hdlr") : nullptr;
+        if (!hdlr || hdlr->Payload.mid(8, 4) != "vide") continue;
+        if (!edit(*mdia)) return false;
+        done = true;
+    }
+    const QByteArray patched = bytes.left(moovAt) + moov->Bytes();
+    return done && f.resize(0) && f.seek(0) && f.write(patched) == patched.size();
+}
+
+}  // namespace mediafiles
+
+// A short MP4 of MPEG-4 part 2 pictures of 160 x 120, red, 25 a second, with a tone beside them
+// when asked.
+inline TestVideo SmallMp4(int pictures, bool sound) {
+    TestVideo video;
+    video.Format = "mp4";
+    video.Codec = AV_CODEC_ID_MPEG4;
+    video.Size = QSize(160, 120);
+    video.Colours = std::vector<QColor>(size_t(pictures), QColor(Qt::red));
+    video.Fps = 25;
+    video.Sound = sound ? AV_CODEC_ID_AAC : AV_CODEC_ID_NONE;
+    return video;
+}
+
+// The video track of the MP4 `path` given a data reference to the file `other` beside it, as an
+// alias record names a file: the track's samples are said to lie in that file (they still lie
+// in `path` itself).
+inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
+    using mediafiles::Mp4Box;
     // The alias record: a volume and a file name, the levels up from the alias and down to the
     // target (one each: the file beside it), then the absolute path ("volume:folder:file").
     QByteArray record(10, '\0');
@@ -267,56 +296,30 @@ inline bool MakeMp4DataReference(const QString& path, const QByteArray& other) {
     // An entry that is not in this file (flags 0), then the table of one entry.
     const QByteArray entry =
         Mp4Box::BigEndian32(quint32(12 + record.size())) + "alis" + Mp4Box::BigEndian32(0) + record;
-    const QByteArray table = Mp4Box::BigEndian32(0) + Mp4Box::BigEndian32(1) + entry;
-    bool done = false;
-    for (Mp4Box& trak : moov->Children) {
-        Mp4Box* mdia = trak.Type == "trak" ? trak.Child("mdia") : nullptr;
-        Mp4Box* hdlr = mdia ? mdia->Child("hdlr") : nullptr;
-        Mp4Box* minf = mdia ? mdia->Child("minf") : nullptr;
+    return mediafiles::EditMp4VideoTrack(path, [&](Mp4Box& mdia) {
+        Mp4Box* minf = mdia.Child("minf");
         Mp4Box* dinf = minf ? minf->Child("dinf") : nullptr;
         Mp4Box* dref = dinf ? dinf->Child("dref") : nullptr;
-        if (!hdlr || hdlr->Payload.mid(8, 4) != "vide" || !dref) continue;
-        dref->Payload = table;
-        done = true;
-    }
-    if (!done) return false;
-    const QByteArray patched = bytes.left(moovAt) + moov->Bytes();
-    return f.resize(0) && f.seek(0) && f.write(patched) == patched.size();
+        if (!dref) return false;
+        dref->Payload = Mp4Box::BigEndian32(0) + Mp4Box::BigEndian32(1) + entry;
+        return true;
+    });
 }
 
-// Rewrites the sample tables of the MP4 `path`'s video track (its index is at the end, as the
-// muxer writes it) to claim `samples` samples of one byte in one chunk, with no table data
-// behind them: a few bytes that make a reader of the format build an index of that many
-// entries.
+// Rewrites the sample tables of the MP4 `path`'s video track to claim `samples` samples of one
+// byte in one chunk, with no table data behind them: a few bytes that make a reader of the
+// format build an index of that many entries.
 inline bool MakeMp4IndexBomb(const QString& path, quint32 samples) {
     using mediafiles::Mp4Box;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return false;
-    const QByteArray bytes = f.readAll();
-    std::vector<Mp4Box> top = Mp4Box::Parse(bytes);
-    qsizetype moovAt = 0;
-    Mp4Box* moov = nullptr;
-    for (Mp4Box& b : top) {
-        if (b.Type == "moov") {
-            moov = &b;
-            break;
-        }
-        moovAt += b.Bytes().size();
-    }
-    if (!moov || moovAt + moov->Bytes().size() != bytes.size()) return false;
     const auto full = [](std::initializer_list<quint32> words) {
         QByteArray b = Mp4Box::BigEndian32(0);
         for (quint32 w : words) b += Mp4Box::BigEndian32(w);
         return b;
     };
-    bool done = false;
-    for (Mp4Box& trak : moov->Children) {
-        Mp4Box* mdia = trak.Type == "trak" ? trak.Child("mdia") : nullptr;
-        Mp4Box* hdlr = mdia ? mdia->Child("hdlr") : nullptr;
-        Mp4Box* minf = mdia ? mdia->Child("minf") : nullptr;
+    return mediafiles::EditMp4VideoTrack(path, [&](Mp4Box& mdia) {
+        Mp4Box* minf = mdia.Child("minf");
         Mp4Box* stbl = minf ? minf->Child("stbl") : nullptr;
-        if (!hdlr || hdlr->Payload.mid(8, 4) != "vide" || !stbl) continue;
-        Mp4Box* stco = stbl->Child("stco");
+        Mp4Box* stco = stbl ? stbl->Child("stco") : nullptr;
         if (!stco || stco->Payload.size() < 12) return false;
         const quint32 firstChunk = Mp4Box::Read32(stco->Payload, 8);
         std::vector<Mp4Box> kept;
@@ -333,11 +336,8 @@ inline bool MakeMp4IndexBomb(const QString& path, quint32 samples) {
         add("stsz", full({1, samples}));
         add("stco", full({1, firstChunk}));
         stbl->Children = std::move(kept);
-        done = true;
-    }
-    if (!done) return false;
-    const QByteArray patched = bytes.left(moovAt) + moov->Bytes();
-    return f.resize(0) && f.seek(0) && f.write(patched) == patched.size();
+        return true;
+    });
 }
 
 // A wave file of `bytes` (sparse on most file systems): a valid header of 44 bytes whose data

@@ -18,12 +18,5 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_QUIET);
     const QString file = QString::fromLocal8Bit(argv[2]);
-    TestVideo video;
-    video.Format = "mp4";
-    video.Codec = AV_CODEC_ID_MPEG4;
-    video.Size = QSize(160, 120);
-    video.Colours = std::vector<QColor>(25, QColor(Qt::red));
-    video.Fps = 25;
-    video.Sound = AV_CODEC_ID_AAC;
-    return WriteTestVideo(file, video) && MakeMp4IndexBomb(file, 80'000'000) ? 0 : 1;
+    return WriteTestVideo(file, SmallMp4(25, true)) && MakeMp4IndexBomb(file, 80'000'000) ? 0 : 1;
 }
