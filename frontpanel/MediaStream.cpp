@@ -611,7 +611,7 @@ bool Worker::Open() {
     std::vector<AVDictionary*> options(format_->nb_streams, nullptr);
     for (AVDictionary*& o : options) {
         av_dict_set(&o, "threads", "1", 0);
-        av_dict_set_int(&o, "max_pixels", kDecoderRoom * kMaxVideoPixels, 0);
+        av_dict_set_int(&o, "max_pixels", kMaxVideoPixels, 0);
     }
     const int found = avformat_find_stream_info(format_, options.empty() ? nullptr : options.data());
     for (AVDictionary*& o : options) av_dict_free(&o);
