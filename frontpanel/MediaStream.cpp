@@ -185,17 +185,22 @@ private:
         return t.sizes;
     }
 
-    // Reads the runs of chunks of a sample-to-chunk table of `entries` at `at`.
+    // Reads the runs of chunks of a sample-to-chunk table of `entries` at `at`, a block of runs
+    // at a time.
     bool ReadChunkRuns(int64_t at, uint64_t entries, Track& t) {
-        uint8_t run[12];
-        for (uint64_t i = 0; i < entries; ++i) {
-            if (!Read(at + int64_t(i) * 12, run, sizeof run)) return true;
-            const uint64_t first = U32(run), perChunk = U32(run + 4);
-            if (t.lastFirstChunk > 0 && first > t.lastFirstChunk)
-                t.chunkSamples = Add(t.chunkSamples, Times(first - t.lastFirstChunk, t.lastPerChunk));
-            t.lastFirstChunk = first;
-            t.lastPerChunk = perChunk;
-            if ((i & 4095) == 4095 && stopped_()) return false;
+        constexpr uint64_t kBlock = 4096;
+        std::vector<uint8_t> runs(kBlock * 12);
+        for (uint64_t i = 0; i < entries; i += kBlock) {
+            const uint64_t n = std::min(kBlock, entries - i);
+            if (stopped_()) return false;
+            if (!Read(at + int64_t(i) * 12, runs.data(), size_t(n) * 12)) return true;
+            for (uint64_t k = 0; k < n; ++k) {
+                const uint64_t first = U32(&runs[k * 12]), perChunk = U32(&runs[k * 12 + 4]);
+                if (t.lastFirstChunk > 0 && first > t.lastFirstChunk)
+                    t.chunkSamples = Add(t.chunkSamples, Times(first - t.lastFirstChunk, t.lastPerChunk));
+                t.lastFirstChunk = first;
+                t.lastPerChunk = perChunk;
+            }
         }
         return true;
     }
