@@ -244,8 +244,10 @@ private:
                 // A compressed index: what it claims is not seen before the library unpacks it.
                 case Tag("cmov"):
                     return false;
+                // The media's handler comes first; a QuickTime file's data handler follows it.
                 case Tag("hdlr"):
-                    if (track && end - body >= 12 && Read(body, b, 12)) track->handler = U32(b + 8);
+                    if (track && !track->handler && end - body >= 12 && Read(body, b, 12))
+                        track->handler = U32(b + 8);
                     break;
                 case Tag("stsz"):
                 case Tag("stz2"):

@@ -423,6 +423,15 @@ TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibrar
         f.write(QByteArray("\x40\x00\x00\x00free", 8));
         ASSERT_TRUE(f.resize(f.size() - 8 + pad));
     }
+    // Plain sound samples (4,410,000 of them) in a QuickTime file: indexed a chunk at a time.
+    const QString plain = dir.filePath(QStringLiteral("plain.mov"));
+    TestVideo sound;
+    sound.Format = "mov";
+    sound.Codec = AV_CODEC_ID_NONE;
+    sound.Colours = std::vector<QColor>(100, QColor(Qt::red));
+    sound.Fps = 1;
+    sound.Sound = AV_CODEC_ID_PCM_S16LE;
+    ASSERT_TRUE(WriteTestVideo(plain, sound));
     const struct {
         const char* what;
         const QString& file;
@@ -430,6 +439,7 @@ TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibrar
         MediumFailure failure;
     } rows[] = {
         {"a valid MP4 of a video and a sound", valid, true, MediumFailure::None},
+        {"100 s of plain sound samples in a QuickTime file", plain, false, MediumFailure::None},
         {"80,000,000 samples claimed in a few kilobytes", bomb, true, MediumFailure::TablesTooLarge},
         {"the same as the sound module's sound", bomb, false, MediumFailure::TablesTooLarge},
         {"5,000,000 samples in a gigabyte", large, true, MediumFailure::TablesTooLarge},

@@ -47,11 +47,12 @@ inline bool EncodeAndWrite(AVCodecContext* encoder, AVFrame* frame, AVFormatCont
 struct TestVideo {
     // The muxer's name ("avi", "mp4", "mpeg", "3gp").
     const char* Format = "avi";
+    // None: a sound alone, as long as the pictures would be.
     AVCodecID Codec = AV_CODEC_ID_MJPEG;
     QSize Size{64, 48};
     std::vector<QColor> Colours{QColor(Qt::red)};
     int Fps = 10;
-    // A tone of about the pictures' length in this codec (AAC, MP2), none without.
+    // A tone of about the pictures' length in this codec (AAC, MP2, PCM), none without.
     AVCodecID Sound = AV_CODEC_ID_NONE;
 };
 
@@ -94,7 +95,8 @@ inline bool WriteTestVideo(const QString& path, const TestVideo& v) {
     const QByteArray name = QFile::encodeName(path);
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, v.Format, name.constData()) < 0) return false;
-    const AVCodec* codec = avcodec_find_encoder(v.Codec);
+    const bool pictures = v.Codec != AV_CODEC_ID_NONE;
+    const AVCodec* codec = pictures ? avcodec_find_encoder(v.Codec) : nullptr;
     const AVCodec* soundCodec = v.Sound != AV_CODEC_ID_NONE ? avcodec_find_encoder(v.Sound) : nullptr;
     AVStream* stream = codec ? avformat_new_stream(out, nullptr) : nullptr;
     AVStream* soundStream = soundCodec ? avformat_new_stream(out, nullptr) : nullptr;
@@ -120,22 +122,22 @@ inline bool WriteTestVideo(const QString& path, const TestVideo& v) {
         });
     AVFrame* frame = av_frame_alloc();
     AVFrame* sound = av_frame_alloc();
-    bool ok = encoder && frame && sound && (!soundStream || soundEncoder);
+    bool ok = (!pictures || encoder) && frame && sound && (!soundStream || soundEncoder);
     if (ok)
         ok = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
              avformat_write_header(out, nullptr) >= 0;
-    if (ok) {
+    if (ok && pictures) {
         frame->format = encoder->pix_fmt;
         frame->width = v.Size.width();
         frame->height = v.Size.height();
         ok = av_frame_get_buffer(frame, 0) >= 0;
     }
-    for (size_t i = 0; ok && i < v.Colours.size(); ++i) {
+    for (size_t i = 0; ok && pictures && i < v.Colours.size(); ++i) {
         ok = FillColour(frame, v.Colours[i]);
         frame->pts = int64_t(i);
         ok = ok && EncodeAndWrite(encoder, frame, out, stream);
     }
-    ok = ok && EncodeAndWrite(encoder, nullptr, out, stream);
+    ok = ok && (!pictures || EncodeAndWrite(encoder, nullptr, out, stream));
     if (ok && soundEncoder) {
         // A 440 Hz tone as long as the pictures.
         const int64_t samples = int64_t(v.Colours.size()) * 44100 / v.Fps;
