@@ -275,6 +275,21 @@ run_library_project() {
     end_program "$pid"
 }
 
+# Starts the mail project $2 with /RUN in the folder $1 (its error output to "$work/errors")
+# and answers its question with "Ausführen"; fails when it does not ask.
+run_mail_project() {
+    local dialog
+    (cd "$1" && exec "$work/prog/zenvarit40" "$2" /RUN 2>"$work/errors") &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "the mail project did not ask"
+    fi
+}
+
 # Answers the question before the start of a project that reaches a library with "Run" (after
 # the command $1, when given) and waits for the run to start; fails otherwise.
 let_the_project_run() {
@@ -2242,7 +2257,7 @@ media_index_bomb() {
 # cut, the server never gets the line that ends that message (nor any other) and keeps
 # nothing; SIGTERM then ends the program as usual.
 mail_stopped_during_a_send() {
-    local smtp=${ZEN_FAKE_SMTP:?the fake mail server} log="$work/smtp.log" server main dialog
+    local smtp=${ZEN_FAKE_SMTP:?the fake mail server} log="$work/smtp.log" server main
     make_program_folder zenvarit40
     mkdir -p "$work/proj"
     cp "$here/fixtures/Mail attachment.prj" "$work/proj/Mail.prj"
@@ -2250,15 +2265,7 @@ mail_stopped_during_a_send() {
     "$smtp" 2525 "$log" slow &
     server=$!
     wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
-    (cd "$work/proj" && exec "$work/prog/zenvarit40" "$work/proj/Mail.prj" /RUN 2>"$work/errors") &
-    pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "the mail project did not ask"
-    fi
+    run_mail_project "$work/proj" "$work/proj/Mail.prj"
     wait_for 'grep -q "^DATA-BYTES" "$log"' 60 || fail "no attachment went to the server: $(tail -5 "$log")"
     if main=$(window_shown '^Zenvarit 4.0 - ' 10); then
         focus_window "$main" || true
@@ -5738,15 +5745,7 @@ mail_to_a_silent_server)
     "$smtp" 2525 "$log" silent &
     server=$!
     wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Mail.prj" /RUN) &
-    pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "the mail project did not ask"
-    fi
+    run_mail_project "$work" "$work/Mail.prj"
     wait_for 'grep -q CONNECT "$log"' 30 || fail "no send reached the server"
     sleep 3
     grep -q CLOSED "$log" && fail "the send ended before the close: $(tr '\n' ' ' <"$log")"
