@@ -8,6 +8,7 @@
 #include "app/UpdateCheck.h"
 #include "app/dialogs/DefaultDialog.h"
 #include "frontpanel/MediaBackend.h"
+#include "frontpanel/MediaStream.h"
 #include "frontpanel/PanelLink.h"
 #include "hardware/HardwareProgramLink.h"
 #include "hardware/framework/HardwareDialog.h"
@@ -27,29 +28,36 @@ int main(int argc, char** argv) {
     // Sound, audio input and the media player share one media framework, chosen once per
     // process before any of them is made.
     ChooseMediaFramework();
-    QApplication app(argc, argv);
-    // The application object took the user's locale for the C library too: numbers written to
-    // files and formatted for the displays keep the point.
-    PinNumberLocale();
-    QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
-    // The main window stays hidden in run-time mode; the process ends when it has closed.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Before the first window or box: a signal that comes while the window is being built
-    // closes the box its start-up shows (a settings file that cannot be written) at once.
-    SignalCloseNotifier closeSignals;
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        // The application object took the user's locale for the C library too: numbers written to
+        // files and formatted for the displays keep the point.
+        PinNumberLocale();
+        QApplication::setApplicationName(QStringLiteral("Zenvarit 4.0"));
+        // The main window stays hidden in run-time mode; the process ends when it has closed.
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Before the first window or box: a signal that comes while the window is being built
+        // closes the box its start-up shows (a settings file that cannot be written) at once.
+        SignalCloseNotifier closeSignals;
 
-    AppLinks links;
-    links.FrontPanel = CreateFrontPanelLink();
-    links.UpdateCheck = std::make_unique<ProgramUpdateLink>();
-    links.Hardware = CreateHardwareLink();
-    links.Tools = std::make_unique<HardwareToolsLink>();
-    MainWindow window(StartupOptions::FromApplication(), std::move(links));
-    InstallPropertyDialogs(&window);
-    QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &window,
-                     &MainWindow::CloseFromSignal);
-    QObject::connect(&window, &MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
-    // The signal came while the window was being built: it closes now that it stands.
-    if (ClosingBySignal()) window.CloseFromSignal();
-    QTimer::singleShot(0, &window, &MainWindow::FirstShow);
-    return QApplication::exec();
+        AppLinks links;
+        links.FrontPanel = CreateFrontPanelLink();
+        links.UpdateCheck = std::make_unique<ProgramUpdateLink>();
+        links.Hardware = CreateHardwareLink();
+        links.Tools = std::make_unique<HardwareToolsLink>();
+        MainWindow window(StartupOptions::FromApplication(), std::move(links));
+        InstallPropertyDialogs(&window);
+        QObject::connect(&closeSignals, &SignalCloseNotifier::CloseRequested, &window,
+                         &MainWindow::CloseFromSignal);
+        QObject::connect(&window, &MainWindow::Closed, &app, [] { QCoreApplication::exit(0); });
+        // The signal came while the window was being built: it closes now that it stands.
+        if (ClosingBySignal()) window.CloseFromSignal();
+        QTimer::singleShot(0, &window, &MainWindow::FirstShow);
+        code = QApplication::exec();
+    }
+    // A medium's thread (one let go, or the window's last ones) ends and is joined before what
+    // it uses is torn down.
+    MediumStream::EndAllThreads();
+    return code;
 }

@@ -47,6 +47,7 @@ public:
         stream_.reset();
         file_ = file;
         problem_.clear();
+        failed_ = false;
         told_.clear();
         // A close under way opens nothing more.
         if (CloseSignalPending()) return;
@@ -57,6 +58,7 @@ public:
         settings.Audio = DefaultSoundFormat();
         settings.Display = rect_.size();
         settings.StartAt = kMiddle;
+        settings.Lane = lane_;
         audio_ = settings.Audio;
         // Posted to this object: a call the stream makes after this object is gone is dropped
         // with it, and the stream makes none once it is destroyed.
@@ -64,8 +66,13 @@ public:
             settings, [this] { QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection); });
     }
 
-    void SetDisplay(QWidget*, const QRect& rect) override { rect_ = rect; }
-    QImage Picture() const override { return stream_ && problem_.isEmpty() ? stream_->Picture() : QImage(); }
+    void SetDisplay(QWidget*, const QRect& rect) override {
+        rect_ = rect;
+        // The medium stays open: its pictures are made at the new size from now on.
+        if (stream_) stream_->SetDisplay(rect.size());
+    }
+    // A medium that plays shows its pictures, also while its sound is off.
+    QImage Picture() const override { return stream_ && !failed_ ? stream_->Picture() : QImage(); }
 
     void Play() override {
         if (stream_) stream_->Play();
@@ -89,9 +96,12 @@ private:
         const MediumStream::State state = stream_->Snapshot();
         if (state.Failure != MediumFailure::None) {
             sound_.reset();
+            failed_ = true;
             problem_ = MediumFailureText(file_, state);
         } else if (state.Ready && state.HasAudio && audio_.SampleRate == 0) {
-            problem_ = tr3("Kein Audiogerät", "No audio device", "Aucun périphérique audio");
+            // The medium plays on silently.
+            problem_ = tr3("Kein Audiogerät: der Ton ist aus.", "No audio device: the sound is off.",
+                           "Aucun périphérique audio : le son est coupé.");
         }
         // The words go to the error output once as well.
         if (!problem_.isEmpty() && problem_ != told_) {
@@ -107,10 +117,14 @@ private:
 
     std::unique_ptr<StreamSound> sound_;
     std::unique_ptr<MediumStream> stream_;
+    // The element's streams open one after another.
+    const std::shared_ptr<MediumLane> lane_ = std::make_shared<MediumLane>();
     MediumAudioFormat audio_;
     QString file_;
     QRect rect_;
     QString problem_;
+    // The medium does not play (else the problem only tells that its sound is off).
+    bool failed_ = false;
     QString told_;
 };
 

@@ -25,10 +25,11 @@ public:
     // Opens `file`; once its length is known the player stands at its middle. A play or a move
     // asked for before that is done then instead.
     virtual void Open(const QString& file) = 0;
-    // A video is shown inside `rect` of `display`: its pictures are made at that size.
+    // A video is shown inside `rect` of `display`: its pictures are made at that size, also
+    // those of a medium open already.
     virtual void SetDisplay(QWidget* display, const QRect& rect) = 0;
     // The picture of the video at the position, made for the display's rectangle; null when
-    // there is none (a sound, or nothing open).
+    // there is none (a sound, nothing open, or a medium that does not play).
     virtual QImage Picture() const { return QImage(); }
     virtual void Play() = 0;
     // Stops where it is (no rewind).
@@ -39,8 +40,9 @@ public:
     virtual int64_t Length() const = 0;
     virtual int64_t Position() const = 0;
     // Why nothing plays (the file refused, not found, damaged or not ready in time, in the
-    // language in use and naming the file), or that no sound device plays its sound; empty
-    // when all is well or while the file is still opening.
+    // language in use and naming the file), or that no sound device plays its sound (the
+    // medium then plays silently, its pictures shown); empty when all is well or while the
+    // file is still opening.
     virtual QString Problem() const = 0;
 
     // Called when the length became known or a problem arose, so that the element repaints.

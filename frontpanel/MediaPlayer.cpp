@@ -10,6 +10,7 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/Drawing.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
@@ -37,7 +38,12 @@ TMediPlayer::TMediPlayer(QWidget* owner) : TFP_Element(owner), backend_(CreateMe
     CreateHotkeys(10, [this](THotkey& h) { HotkeyPress(h.ActionIndex); });
     HotkeyActions = std::make_unique<QStringList>(QStringList{
         QStringLiteral(" ---"), QStringLiteral("= RUN"), QStringLiteral("= STP"), QStringLiteral("= RST")});
-    backend_->OnChanged = [this] { update(); };
+    backend_->OnChanged = [this] {
+        // The whole text on the pointer: the element may be too small for it.
+        const QString tip = FileName.isEmpty() ? QString() : PlainToolTip(backend_->Problem());
+        if (tip != toolTip()) setToolTip(tip);
+        update();
+    };
 }
 
 TMediPlayer::~TMediPlayer() = default;
@@ -87,7 +93,9 @@ void TMediPlayer::HotkeyPress(int action) {
 
 void TMediPlayer::resizeEvent(QResizeEvent* event) {
     TFP_Element::resizeEvent(event);
-    OpenMedia();
+    // The medium stays open (a drag in the designer resizes at every step): its pictures are
+    // made at the new size.
+    backend_->SetDisplay(this, InnerArea(*this));
 }
 
 void TMediPlayer::SimStop() {
@@ -102,16 +110,18 @@ void TMediPlayer::Paint(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     WinRectangle(p, WinRect::FromQRect(inner));
     // A video's picture, made at the size of the inner area.
-    if (const QImage picture = FileName.isEmpty() ? QImage() : backend_->Picture(); !picture.isNull())
-        p.drawImage(inner, picture);
-    // What keeps the medium from playing stands in the element, in both modes.
+    const QImage picture = FileName.isEmpty() ? QImage() : backend_->Picture();
+    if (!picture.isNull()) p.drawImage(inner, picture);
+    // What keeps the medium from playing stands in the element, in both modes (below a
+    // picture that plays without its sound); the whole text is the element's tool tip.
     const QString problem = FileName.isEmpty() ? QString() : backend_->Problem();
     if (!problem.isEmpty()) {
         QFont font(DrawingFamily(QStringLiteral("Arial")));
         font.setPixelSize(11);
         p.setFont(font);
         p.setPen(QColor(128, 128, 128));
-        p.drawText(inner.adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, problem);
+        const Qt::Alignment where = picture.isNull() ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignBottom;
+        p.drawText(inner.adjusted(3, 3, -3, -3), int(where) | Qt::TextWordWrap, problem);
     }
     p.restore();
 }

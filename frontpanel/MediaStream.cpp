@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -53,6 +56,19 @@ constexpr int kRingMs = 1000;
 // Decoded frames of a video waiting for their time.
 constexpr size_t kQueuedFrames = 3;
 constexpr int kIoBufferBytes = 64 * 1024;
+// No allocation of the library is larger: a video's largest frame (its largest picture at eight
+// bytes a pixel) fits, an index of millions of entries that a file claims in a few bytes does
+// not.
+constexpr size_t kMaxLibraryAllocation = size_t(64) << 20;
+// Opens inside the library at a time in the whole program, streams let go included.
+constexpr int kOpensAtATime = 2;
+// How long the end of the program waits for the streams' threads to end.
+constexpr int kEndWaitMs = 3000;
+// How many boxes of an MP4 file are looked at before its tables are taken for too many.
+constexpr int64_t kMaxMp4Boxes = 1'000'000;
+// How many pixels a decoder may allocate for one picture of its own, for each pixel the video
+// declares: its scratch pictures are larger than the frames it gives.
+constexpr int64_t kDecoderRoom = 8;
 
 int64_t MsSince(SteadyClock::time_point t) {
     return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - t).count();
@@ -78,6 +94,9 @@ struct MediumStream::Shared {
     bool wantPlay = false;
     bool seekAsked = false;
     double seekTo = 0;
+    // The size the pictures are made at, and whether it changed since the thread made one.
+    QSize display;
+    bool displayAsked = false;
 
     // The sound waiting for the device: `fill` bytes from `read` on, round the ring.
     std::vector<char> ring;
@@ -100,6 +119,262 @@ struct MediumStream::Shared {
         fill = 0;
     }
 };
+
+namespace {
+
+// ---------------------------------------------------------------- what an MP4 file claims
+
+// The entries that the sample tables of an MP4 file make the library build, counted before
+// it opens the file: a few bytes of a table may claim millions of samples, each an entry of
+// its index. Of each track the samples its sizes table claims (sound stored as plain samples
+// is indexed by its chunks instead), and the samples of every run of a fragment. Only the
+// boxes' headers and their counts are read.
+class Mp4Claims {
+public:
+    Mp4Claims(int fd, int64_t size, std::function<bool()> stopped)
+        : fd_(fd), size_(size), stopped_(std::move(stopped)) {}
+
+    // The entries claimed, or -1 when they cannot be counted (too many boxes, a compressed
+    // index, the walk was stopped).
+    int64_t Entries() {
+        if (!Walk(0, size_, 0, nullptr)) return -1;
+        return int64_t(std::min<uint64_t>(total_, uint64_t(INT64_MAX)));
+    }
+
+private:
+    struct Track {
+        uint32_t handler = 0;
+        uint64_t sizes = 0;
+        uint64_t chunks = 0;
+        uint32_t timings = 0;
+        uint32_t firstDelta = 0;
+        // The samples of the chunks up to the last run of chunks, and that last run.
+        uint64_t chunkSamples = 0;
+        uint64_t lastFirstChunk = 0;
+        uint64_t lastPerChunk = 0;
+    };
+
+    static uint32_t U32(const uint8_t* b) {
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
+    static uint64_t U64(const uint8_t* b) { return uint64_t(U32(b)) << 32 | U32(b + 4); }
+    static constexpr uint32_t Tag(const char (&t)[5]) {
+        return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+               uint8_t(t[3]);
+    }
+    static uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+    static uint64_t Times(uint64_t a, uint64_t b) { return b && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+    bool Read(int64_t at, uint8_t* into, size_t n) const {
+        ssize_t got;
+        do {
+            got = ::pread(fd_, into, n, off_t(at));
+        } while (got < 0 && errno == EINTR);
+        return got == ssize_t(n);
+    }
+
+    // What a track claims once all its boxes are read.
+    static uint64_t TrackEntries(const Track& t) {
+        const uint64_t lastRun =
+            t.chunks >= t.lastFirstChunk && t.lastFirstChunk > 0 ? t.chunks - t.lastFirstChunk + 1 : 0;
+        const uint64_t chunkSamples = Add(t.chunkSamples, Times(lastRun, t.lastPerChunk));
+        // Plain samples of sound, told by one timing of one tick each, are indexed a chunk at a
+        // time: an entry for at least 160 samples, and one for each chunk.
+        if (t.handler == Tag("soun") && t.timings == 1 && t.firstDelta == 1)
+            return Add(chunkSamples / 160, t.chunks);
+        return t.sizes;
+    }
+
+    // Reads the runs of chunks of a sample-to-chunk table of `entries` at `at`, a block of runs
+    // at a time.
+    bool ReadChunkRuns(int64_t at, uint64_t entries, Track& t) {
+        constexpr uint64_t kBlock = 4096;
+        std::vector<uint8_t> runs(kBlock * 12);
+        for (uint64_t i = 0; i < entries; i += kBlock) {
+            const uint64_t n = std::min(kBlock, entries - i);
+            if (stopped_()) return false;
+            if (!Read(at + int64_t(i) * 12, runs.data(), size_t(n) * 12)) return true;
+            for (uint64_t k = 0; k < n; ++k) {
+                const uint64_t first = U32(&runs[k * 12]), perChunk = U32(&runs[k * 12 + 4]);
+                if (t.lastFirstChunk > 0 && first > t.lastFirstChunk)
+                    t.chunkSamples = Add(t.chunkSamples, Times(first - t.lastFirstChunk, t.lastPerChunk));
+                t.lastFirstChunk = first;
+                t.lastPerChunk = perChunk;
+            }
+        }
+        return true;
+    }
+
+    bool Walk(int64_t from, int64_t to, int depth, Track* track) {
+        uint8_t h[16];
+        for (int64_t at = from; at + 8 <= to;) {
+            if (++boxes_ > kMaxMp4Boxes || ((boxes_ & 1023) == 0 && stopped_())) return false;
+            if (!Read(at, h, 8)) return true;
+            int64_t size = U32(h);
+            const uint32_t type = U32(h + 4);
+            int64_t header = 8;
+            if (size == 1) {
+                if (!Read(at + 8, h + 8, 8)) return true;
+                const uint64_t large = U64(h + 8);
+                size = large > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(large);
+                header = 16;
+            } else if (size == 0) {
+                size = to - at;
+            }
+            // A damaged box is the library's to refuse.
+            if (size < header) return true;
+            const int64_t end = size > to - at ? to : at + size, body = at + header;
+            uint8_t b[16] = {};
+            switch (type) {
+                case Tag("moov"):
+                case Tag("mdia"):
+                case Tag("minf"):
+                case Tag("stbl"):
+                case Tag("moof"):
+                case Tag("traf"):
+                    if (depth >= 8 || !Walk(body, end, depth + 1, track)) return false;
+                    break;
+                case Tag("trak"): {
+                    if (depth >= 8) return false;
+                    Track t;
+                    if (!Walk(body, end, depth + 1, &t)) return false;
+                    total_ = Add(total_, TrackEntries(t));
+                    break;
+                }
+                // A compressed index: what it claims is not seen before the library unpacks it.
+                case Tag("cmov"):
+                    return false;
+                // The media's handler comes first; a QuickTime file's data handler follows it.
+                case Tag("hdlr"):
+                    if (track && !track->handler && end - body >= 12 && Read(body, b, 12))
+                        track->handler = U32(b + 8);
+                    break;
+                case Tag("stsz"):
+                case Tag("stz2"):
+                    if (track && end - body >= 12 && Read(body, b, 12)) track->sizes = U32(b + 8);
+                    break;
+                case Tag("stco"):
+                case Tag("co64"):
+                    if (track && end - body >= 8 && Read(body, b, 8)) track->chunks = U32(b + 4);
+                    break;
+                case Tag("stts"):
+                    if (track && end - body >= 16 && Read(body, b, 16)) {
+                        track->timings = U32(b + 4);
+                        track->firstDelta = U32(b + 12);
+                    }
+                    break;
+                case Tag("stsc"):
+                    if (track && end - body >= 8 && Read(body, b, 8)) {
+                        const uint64_t entries = U32(b + 4);
+                        // Each run of chunks is at least a chunk.
+                        if (entries > uint64_t(kMaxClaimedSamples)) return false;
+                        if (!ReadChunkRuns(
+                                body + 8, std::min<uint64_t>(entries, uint64_t(end - body - 8) / 12), *track))
+                            return false;
+                    }
+                    break;
+                case Tag("trun"):
+                    if (end - body >= 8 && Read(body, b, 8)) total_ = Add(total_, U32(b + 4));
+                    break;
+                default:
+                    break;
+            }
+            at = end;
+        }
+        return true;
+    }
+
+    int fd_;
+    int64_t size_;
+    std::function<bool()> stopped_;
+    int64_t boxes_ = 0;
+    uint64_t total_ = 0;
+};
+
+// ---------------------------------------------------------------- waiting for a turn
+
+// The opens inside the library now, in the whole program. Never torn down: a stream's thread
+// left to end with the process may still give its open back.
+struct OpenSlots {
+    std::mutex Mutex;
+    std::condition_variable Free;
+    int Taken = 0;
+};
+
+OpenSlots& Slots() {
+    static OpenSlots* const open = new OpenSlots;
+    return *open;
+}
+
+// Waits, while `give_up` does not hold, until `free` holds under `mutex`; checks again every
+// few milliseconds, as `give_up` may change without a notification.
+template <typename Free, typename GiveUp>
+bool WaitForTurn(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Free free,
+                 GiveUp give_up) {
+    while (!free()) {
+        if (give_up()) return false;
+        changed.wait_for(lock, milliseconds(20));
+    }
+    return true;
+}
+
+// A turn held: the lane's or one of the program's opens; given back when it ends.
+class Turn {
+public:
+    Turn() = default;
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() { Leave(); }
+
+    // Waits for the lane (none: at once) while `give_up` does not hold.
+    template <typename GiveUp>
+    bool EnterLane(const std::shared_ptr<MediumLane>& lane, GiveUp give_up) {
+        if (!lane) return true;
+        std::unique_lock lock(lane->Mutex);
+        if (!WaitForTurn(
+                lock, lane->Free, [&] { return !lane->Busy; }, give_up))
+            return false;
+        lane->Busy = true;
+        lane_ = lane;
+        return true;
+    }
+    template <typename GiveUp>
+    bool EnterOpen(GiveUp give_up) {
+        OpenSlots& open = Slots();
+        std::unique_lock lock(open.Mutex);
+        if (!WaitForTurn(
+                lock, open.Free, [&] { return open.Taken < kOpensAtATime; }, give_up))
+            return false;
+        ++open.Taken;
+        slot_ = true;
+        return true;
+    }
+    void Leave() {
+        if (slot_) {
+            OpenSlots& open = Slots();
+            {
+                const std::lock_guard lock(open.Mutex);
+                --open.Taken;
+            }
+            open.Free.notify_all();
+            slot_ = false;
+        }
+        if (lane_) {
+            {
+                const std::lock_guard lock(lane_->Mutex);
+                lane_->Busy = false;
+            }
+            lane_->Free.notify_all();
+            lane_.reset();
+        }
+    }
+
+private:
+    std::shared_ptr<MediumLane> lane_;
+    bool slot_ = false;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------- the stream's thread
 
@@ -126,6 +401,9 @@ private:
     // Fails the medium when a video stream declares more pixels than a video may have.
     bool FailTooLarge();
     bool Open();
+    // Refuses an MP4 file whose sample tables claim more entries than it can hold or a medium
+    // has.
+    bool TablesFit();
     bool OpenDecoders();
     AVCodecContext* OpenDecoder(const AVStream& stream, int64_t maxPixels);
     // The next frame of the video or the sound, its stream in `which`; false at the end (or
@@ -133,6 +411,11 @@ private:
     bool NextFrame(int& which);
     int64_t FrameMs(const AVFrame& frame, int stream) const;
     void Present(const AVFrame& frame);
+    // Whether a decoded frame fits in what was reserved for the frames, taking more for a
+    // larger one while the budget has room.
+    bool FrameFits(const AVFrame& frame);
+    // Makes the pictures at the size asked for from now on.
+    void ChangeDisplay(QSize size);
     void ShowAttachedPicture(const AVStream& stream);
     void PushSound(const AVFrame& frame);
     bool SoundHasRoom() const;
@@ -155,6 +438,10 @@ private:
 
     std::shared_ptr<MediumStream::Shared> shared_;
     const MediumStream::Settings settings_;
+    // The lane's turn, held as long as the thread works; one of the program's opens, held until
+    // the medium is ready or failed.
+    Turn laneTurn_;
+    Turn openTurn_;
     SteadyClock::time_point deadline_;
     bool opening_ = true;
     bool namedFurther_ = false;
@@ -181,12 +468,17 @@ private:
     int64_t dropSoundBeforeMs_ = 0;
     int64_t lastVideoMs_ = 0;
     QSize display_;
+    // The pixels of a frame the reservation was taken for.
+    int64_t framePixels_ = 0;
+    // The frame shown last, made again when the display changes.
+    AVFrame* shown_ = nullptr;
     PictureReservation reservation_;
     std::vector<uint8_t> sound_;
 };
 
 Worker::~Worker() {
     DropQueue();
+    av_frame_free(&shown_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&video_);
@@ -274,6 +566,10 @@ int64_t Worker::SeekFile(void* opaque, int64_t offset, int whence) {
 }
 
 bool Worker::Open() {
+    // The stream let go before this one in its lane leaves the library first, and only a few
+    // opens are inside it at a time.
+    const auto cancelled = [this] { return shared_->cancel.load(); };
+    if (!laneTurn_.EnterLane(settings_.Lane, cancelled) || !openTurn_.EnterOpen(cancelled)) return false;
     deadline_ = SteadyClock::now() + milliseconds(gDeadlineMs.load());
     // The gate: a link out of the project's folder, a hidden name, a FIFO, a device or a folder
     // is refused, and the open never waits.
@@ -300,7 +596,17 @@ bool Worker::Open() {
     // The file's name helps the detection of formats without a signature (raw sound); the
     // library reads nothing by it.
     const QByteArray hint = QFile::encodeName(QFileInfo(settings_.File).fileName());
-    if (!format_->format_whitelist || avformat_open_input(&format_, hint.constData(), nullptr, nullptr) < 0) {
+    // The format is detected first, so that what an MP4 file's tables claim is counted before
+    // the library builds it; the open then takes the format detected (and refuses it unless it
+    // is among those allowed).
+    const AVInputFormat* detected = nullptr;
+    if (!format_->format_whitelist ||
+        av_probe_input_buffer2(io_, &detected, hint.constData(), nullptr, 0, 0) < 0 || !detected) {
+        FailOpen();
+        return false;
+    }
+    if (std::string_view(detected->name) == "mov,mp4,m4a,3gp,3g2,mj2" && !TablesFit()) return false;
+    if (avformat_open_input(&format_, hint.constData(), detected, nullptr) < 0) {
         // The library frees a context it could not open.
         FailOpen();
         return false;
@@ -325,6 +631,25 @@ bool Worker::Open() {
     }
     if (format_->start_time != AV_NOPTS_VALUE) startMs_ = format_->start_time / 1000;
     return OpenDecoders();
+}
+
+bool Worker::TablesFit() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        Fail(MediumFailure::Unopened, errno);
+        return false;
+    }
+    const int64_t entries = Mp4Claims(fd_, st.st_size, [this] { return Stopped(); }).Entries();
+    if (Stopped()) {
+        FailOpen();
+        return false;
+    }
+    // Every sample takes at least a byte of the file.
+    if (entries < 0 || entries > kMaxClaimedSamples || entries > int64_t(st.st_size)) {
+        Fail(MediumFailure::TablesTooLarge);
+        return false;
+    }
+    return true;
 }
 
 AVCodecContext* Worker::OpenDecoder(const AVStream& stream, int64_t maxPixels) {
@@ -356,17 +681,22 @@ bool Worker::OpenDecoders() {
                 Fail(MediumFailure::VideoTooLarge);
                 return false;
             }
-            // A decoder allocates for the size the data declares: it may not go beyond what
-            // the file declared (rounded up as decoders round their frames).
+            // The frames are as large as the file declares (rounded up as decoders round
+            // them); a decoder's own scratch pictures are larger, within a bound of their own.
             const int64_t alignedW = (int64_t(w) + 127) / 128 * 128, alignedH = (int64_t(h) + 63) / 64 * 64;
-            const int64_t maxPixels = alignedW * alignedH;
+            framePixels_ = alignedW * alignedH;
             // The picture shown is made at the element's size, bounded as any picture.
-            display_ = settings_.Display;
+            {
+                const std::lock_guard lock(shared_->mutex);
+                display_ = shared_->display;
+                shared_->displayAsked = false;
+            }
             if (display_.isEmpty() || !PictureSizeAllowed(display_.width(), display_.height())) display_ = QSize(w, h);
             // The frame the library decodes into, one waiting for its time for each of the
-            // queue, and the picture shown.
-            const int64_t frameBytes = maxPixels * 4;
-            const int64_t bytes = frameBytes * int64_t(kQueuedFrames + 1) + int64_t(display_.width()) * display_.height() * 4;
+            // queue, the one shown last, and the picture shown.
+            const int64_t frameBytes = framePixels_ * 4;
+            const int64_t bytes =
+                frameBytes * int64_t(kQueuedFrames + 2) + int64_t(display_.width()) * display_.height() * 4;
             if (!reservation_.Take(bytes)) {
                 Fail(MediumFailure::OverBudget);
                 return false;
@@ -374,7 +704,7 @@ bool Worker::OpenDecoders() {
             if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
                 // A cover picture of a sound: shown once, the medium plays as a sound.
                 ShowAttachedPicture(stream);
-            } else if ((video_ = OpenDecoder(stream, maxPixels))) {
+            } else if ((video_ = OpenDecoder(stream, kDecoderRoom * framePixels_))) {
                 videoStream_ = video;
             }
         }
@@ -464,6 +794,10 @@ bool Worker::NextFrame(int& which) {
 
 void Worker::Present(const AVFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0) return;
+    if (&frame != shown_ && (shown_ || (shown_ = av_frame_alloc()))) {
+        av_frame_unref(shown_);
+        if (av_frame_ref(shown_, &frame) < 0) av_frame_unref(shown_);
+    }
     const QSize size = display_.isEmpty() ? QSize(frame.width, frame.height) : display_;
     if (!PictureSizeAllowed(size.width(), size.height())) return;
     scale_ = sws_getCachedContext(scale_, frame.width, frame.height, AVPixelFormat(frame.format), size.width(),
@@ -478,6 +812,27 @@ void Worker::Present(const AVFrame& frame) {
     shared_->picture = std::move(picture);
     ++shared_->state.PictureSerial;
     shared_->NotifyLocked();
+}
+
+bool Worker::FrameFits(const AVFrame& frame) {
+    const int64_t pixels = int64_t(frame.width) * frame.height;
+    if (pixels <= framePixels_) return true;
+    // A stream whose pictures grow: room for the larger ones, or the frame is left out.
+    if (!reservation_.Take((pixels - framePixels_) * 4 * int64_t(kQueuedFrames + 2))) return false;
+    framePixels_ = pixels;
+    return true;
+}
+
+void Worker::ChangeDisplay(QSize size) {
+    if (!video_ || size.isEmpty() || size == display_ || !PictureSizeAllowed(size.width(), size.height()))
+        return;
+    // A larger picture needs room; without it the pictures stay at the size they have, and
+    // the element stretches them.
+    const int64_t more =
+        int64_t(size.width()) * size.height() * 4 - int64_t(display_.width()) * display_.height() * 4;
+    if (more > 0 && !reservation_.Take(more)) return;
+    display_ = size;
+    if (shown_ && shown_->width > 0) Present(*shown_);
 }
 
 bool Worker::SoundHasRoom() const {
@@ -552,6 +907,10 @@ void Worker::SeekTo(int64_t ms) {
             }
             const int64_t at = FrameMs(*frame_, videoStream_);
             lastVideoMs_ = at;
+            if (!FrameFits(*frame_)) {
+                av_frame_unref(frame_);
+                continue;
+            }
             if (have && at > ms) {
                 // This one comes later: it is shown in its time.
                 AVFrame* next = av_frame_alloc();
@@ -597,7 +956,7 @@ bool Worker::Advance(int64_t clock) {
         if (which == videoStream_) {
             const int64_t at = FrameMs(*frame_, videoStream_);
             lastVideoMs_ = std::max(lastVideoMs_, at);
-            AVFrame* held = av_frame_alloc();
+            AVFrame* held = FrameFits(*frame_) ? av_frame_alloc() : nullptr;
             if (held) {
                 av_frame_move_ref(held, frame_);
                 queue_.emplace_back(held, at);
@@ -631,6 +990,14 @@ void Worker::Playback() {
             const int64_t ms = int64_t(shared_->seekTo * double(shared_->state.LengthMs) + 0.5);
             lock.unlock();
             SeekTo(ms);
+            lock.lock();
+            continue;
+        }
+        if (shared_->displayAsked) {
+            shared_->displayAsked = false;
+            const QSize size = shared_->display;
+            lock.unlock();
+            ChangeDisplay(size);
             lock.lock();
             continue;
         }
@@ -669,8 +1036,9 @@ void Worker::Run() {
         Fail(MediumFailure::NotInTime);
         return;
     }
-    // Ready: from now on only a cancel ends the library's work.
+    // Ready: from now on only a cancel ends the library's work, and another stream may open.
     opening_ = false;
+    openTurn_.Leave();
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->state.Ready = true;
@@ -682,28 +1050,108 @@ void Worker::Run() {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the threads
+
+namespace {
+
+// Every stream's thread, those let go included: joined once it has ended, and all of them at
+// the end of the program.
+class StreamThreads {
+public:
+    ~StreamThreads() { EndAll(); }
+
+    // Starts a thread working on `shared`'s medium; false when no thread can be made.
+    bool Start(const std::shared_ptr<MediumStream::Shared>& shared, MediumStream::Settings settings) {
+        std::list<Entry> ended;
+        bool started = true;
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto i = entries_.begin(); i != entries_.end();) {
+                auto next = std::next(i);
+                if (i->done->load()) ended.splice(ended.end(), entries_, i);
+                i = next;
+            }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            ++gRunning;
+            try {
+                std::thread thread([shared, settings = std::move(settings), done]() mutable {
+                    {
+                        Worker worker(std::move(shared), std::move(settings));
+                        worker.Run();
+                    }
+                    --gRunning;
+                    *done = true;
+                });
+                entries_.push_back(Entry{std::move(thread), done, shared});
+            } catch (const std::system_error&) {
+                --gRunning;
+                started = false;
+            }
+        }
+        for (Entry& e : ended) e.thread.join();
+        return started;
+    }
+
+    void EndAll() {
+        std::list<Entry> all;
+        {
+            const std::lock_guard lock(mutex_);
+            all.swap(entries_);
+        }
+        for (Entry& e : all) {
+            if (const std::shared_ptr<MediumStream::Shared> shared = e.shared.lock()) {
+                const std::lock_guard lock(shared->mutex);
+                shared->changed = nullptr;
+                shared->cancel = true;
+                shared->wake.notify_all();
+            }
+        }
+        // A thread ends at the library's next check. One inside a long step of the library is
+        // waited for a while, then left to end with the process: nothing it uses is torn down.
+        const SteadyClock::time_point until = SteadyClock::now() + milliseconds(kEndWaitMs);
+        for (Entry& e : all) {
+            while (!e.done->load() && SteadyClock::now() < until)
+                std::this_thread::sleep_for(milliseconds(5));
+            if (e.done->load())
+                e.thread.join();
+            else
+                e.thread.detach();
+        }
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+        std::weak_ptr<MediumStream::Shared> shared;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+StreamThreads& Threads() {
+    static StreamThreads threads;
+    return threads;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the window's side
 
 MediumStream::MediumStream(Settings settings, std::function<void()> changed)
     : shared_(std::make_shared<Shared>()) {
-    // The library's own words would go to the error output for every file it does not take;
-    // the element says why in the user's language.
-    static const bool quiet = [] {
+    static const bool once = [] {
+        // The library's own words would go to the error output for every file it does not
+        // take; the element says why in the user's language.
         av_log_set_level(AV_LOG_QUIET);
+        // Whatever a file claims, no allocation of the library is larger.
+        av_max_alloc(kMaxLibraryAllocation);
         return true;
     }();
-    (void)quiet;
+    (void)once;
     shared_->changed = std::move(changed);
-    try {
-        std::thread([shared = shared_, settings = std::move(settings)]() mutable {
-            ++gRunning;
-            {
-                Worker worker(std::move(shared), std::move(settings));
-                worker.Run();
-            }
-            --gRunning;
-        }).detach();
-    } catch (const std::system_error&) {
+    shared_->display = settings.Display;
+    if (!Threads().Start(shared_, std::move(settings))) {
         const std::lock_guard lock(shared_->mutex);
         shared_->state.Failure = MediumFailure::NotPlayable;
         shared_->NotifyLocked();
@@ -715,6 +1163,10 @@ MediumStream::~MediumStream() {
     shared_->changed = nullptr;
     shared_->cancel = true;
     shared_->wake.notify_all();
+}
+
+void MediumStream::EndAllThreads() {
+    Threads().EndAll();
 }
 
 MediumStream::State MediumStream::Snapshot() const {
@@ -742,6 +1194,19 @@ void MediumStream::Stop() {
     const std::lock_guard lock(shared_->mutex);
     shared_->wantPlay = false;
     shared_->wake.notify_all();
+}
+
+void MediumStream::SetDisplay(QSize size) {
+    const std::lock_guard lock(shared_->mutex);
+    if (size == shared_->display) return;
+    shared_->display = size;
+    shared_->displayAsked = true;
+    shared_->wake.notify_all();
+}
+
+int64_t MediumStream::SoundHeld() const {
+    const std::lock_guard lock(shared_->mutex);
+    return int64_t(shared_->fill);
 }
 
 void MediumStream::Seek(double fraction) {
@@ -810,6 +1275,14 @@ QString MediumFailureText(const QString& file, const MediumStream::State& state)
                       "La vidéo est trop grande : %1 × %2 pixels.")
                       .arg(state.VideoSize.width())
                       .arg(state.VideoSize.height());
+            break;
+        case MediumFailure::TablesTooLarge:
+            why = tr3(
+                "Die Tabellen der Datei geben mehr Abschnitte an, als die Datei fassen kann oder ein Medium "
+                "hat.",
+                "The tables of the file claim more samples than the file can hold or a medium has.",
+                "Les tables du fichier annoncent plus d´échantillons que le fichier ne peut contenir ou "
+                "qu´un média n´en a.");
             break;
         case MediumFailure::OverBudget:
             why = tr3("Alle Bilder zusammen dürfen höchstens %1 MiB belegen; für die Bilder des Videos ist kein "

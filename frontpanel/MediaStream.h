@@ -12,12 +12,22 @@
 // decoded (the library refuses a frame larger than the size its file declares) and reserved
 // in the budget of all pictures (core/stream/PictureBudget.h); the sound waiting for the device
 // is bounded, and nothing else of the file is held.
+//
+// What the library builds while it opens a file is bounded too, whatever the file claims: no
+// allocation of the library is larger than a video's largest frame needs, the sample tables of
+// an MP4 file may not claim more entries than the file can hold (nor more than a long medium
+// has), one element's or sound module's streams are opened one after another (a stream let go
+// is waited for before the next one opens), and only a few opens are inside the library at a
+// time in the whole program, those let go included. The threads end and are joined before the
+// program ends.
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Why a medium does not play.
 enum class MediumFailure {
@@ -33,6 +43,8 @@ enum class MediumFailure {
     VideoTooLarge,
     // A video whose frames find no room left in the budget of all pictures.
     OverBudget,
+    // Sample tables that claim more entries than the file can hold or a medium has.
+    TablesTooLarge,
 };
 
 // What the sound device takes; `SampleRate` 0 for no device (the sound is then not decoded,
@@ -47,6 +59,18 @@ struct MediumAudioFormat {
 
 // The largest video: four times the pixels of full HD.
 inline constexpr int64_t kMaxVideoPixels = int64_t(3840) * 2160;
+// The most samples the sample tables of a medium may claim in all: ten hours of a video at 60
+// pictures a second beside its sound, about 24 bytes each in the library's index.
+inline constexpr int64_t kMaxClaimedSamples = 4'000'000;
+
+// The streams of one element or one sound module: they are opened one after another, each
+// waiting until the one before it (let go, and asked to end) has left the library. Shared by
+// the streams of its owner.
+struct MediumLane {
+    std::mutex Mutex;
+    std::condition_variable Free;
+    bool Busy = false;
+};
 
 class MediumStream {
 public:
@@ -61,6 +85,8 @@ public:
         // Where the medium stands once it is ready, as a fraction of its length.
         double StartAt = 0.5;
         bool PlayAtOnce = false;
+        // The owner's lane; none: the stream opens without waiting for another.
+        std::shared_ptr<MediumLane> Lane;
     };
 
     struct State {
@@ -102,6 +128,8 @@ public:
     void Stop();
     // Moves to `fraction` (0 … 1) of the length, its picture there shown.
     void Seek(double fraction);
+    // Makes the pictures at `size` from now on, the one shown now again.
+    void SetDisplay(QSize size);
 
     // Takes at most `most` bytes of sound for the device. While the medium plays and its sound
     // is late, silence, so that the device keeps running; nothing while it stands.
@@ -113,6 +141,11 @@ public:
     static int OpenDeadlineMs();
     // The threads of streams still running, those let go included (tests).
     static int RunningThreads();
+    // The bytes of sound waiting for the device (tests).
+    int64_t SoundHeld() const;
+    // Asks every stream's thread to end and waits for them all: at the end of the program,
+    // before what they use is torn down.
+    static void EndAllThreads();
 
     struct Shared;
 

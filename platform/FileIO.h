@@ -133,6 +133,9 @@ enum class NameRule {
 // What the gate refuses, beside kNotARegularFile and EISDIR.
 inline constexpr int kLinkOutOfFolder = EXDEV;
 inline constexpr int kHiddenName = ENOTNAM;
+// A regular file of further names (hard links): what sends a file out does not take it for the
+// project's own, as it may be a file outside the folder under a name inside it.
+inline constexpr int kFileOfSeveralNames = EMLINK;
 // 0 when `path`, opened as `name`, may become an open file under `rule`, the project lying in
 // `projectFolder`; else why not.
 int NameGateError(const QString& path, const OpenedName& name, NameRule rule, const QString& projectFolder);

@@ -84,13 +84,18 @@ private:
 // played sounds the desktop's beep instead.
 class PlayingSound final : public QObject {
 public:
-    PlayingSound(const QString& fileName, const MediumAudioFormat& format, QObject* parent)
+    PlayingSound(const QString& fileName, const MediumAudioFormat& format, std::shared_ptr<MediumLane> lane,
+                 QObject* parent)
         : QObject(parent), file_(fileName), format_(format) {
         // Posted to this object: dropped once it is gone, and the stream calls nothing after
         // it is destroyed.
-        stream_ = StartSoundStream(fileName, format, [this] {
-            QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
-        });
+        stream_ = StartSoundStream(
+            fileName, format,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { Refresh(); }, Qt::QueuedConnection);
+            },
+            std::move(lane));
     }
     ~PlayingSound() override {
         sound_.reset();
@@ -147,8 +152,9 @@ public:
             QApplication::beep();
             return;
         }
-        // Owned by the application, so that it goes before the sound service does.
-        playing_ = new PlayingSound(fileName, DefaultSoundFormat(), QCoreApplication::instance());
+        // Owned by the application, so that it goes before the sound service does. The sound
+        // let go leaves the library before the new one opens.
+        playing_ = new PlayingSound(fileName, DefaultSoundFormat(), lane_, QCoreApplication::instance());
     }
     void ShowDeviceError(const QString& text) override {
         ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Audio Device"), text);
@@ -156,6 +162,7 @@ public:
 
 private:
     QPointer<PlayingSound> playing_;
+    const std::shared_ptr<MediumLane> lane_ = std::make_shared<MediumLane>();
 };
 
 AudioSystem* installed = nullptr;
@@ -189,7 +196,8 @@ void WaveBufferQueue::GiveBackAll() {
 }
 
 std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const MediumAudioFormat& format,
-                                               std::function<void()> changed) {
+                                               std::function<void()> changed,
+                                               std::shared_ptr<MediumLane> lane) {
     MediumStream::Settings settings;
     settings.File = fileName;
     settings.ProjectFolder = ProjectFolder;
@@ -197,6 +205,7 @@ std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const Me
     settings.Audio = format;
     settings.StartAt = 0;
     settings.PlayAtOnce = true;
+    settings.Lane = std::move(lane);
     return std::make_unique<MediumStream>(settings, std::move(changed));
 }
 

@@ -71,9 +71,11 @@ public:
 // Plays the sound file a project names as `fileName` from its first sample on a device of
 // `format` (none: silently), as the sound module does: a stream of its own opens the file
 // through the gate (platform/FileIO.h) and reads and decodes it beside the window
-// (frontpanel/MediaStream.h). `changed` as MediaStream takes it.
+// (frontpanel/MediaStream.h). `changed` as MediaStream takes it. Sounds of one `lane` open one
+// after another.
 std::unique_ptr<MediumStream> StartSoundStream(const QString& fileName, const MediumAudioFormat& format,
-                                               std::function<void()> changed);
+                                               std::function<void()> changed,
+                                               std::shared_ptr<MediumLane> lane = nullptr);
 
 // The audio service in use; the desktop's unless a test installed its own.
 AudioSystem& CurrentAudioSystem();

@@ -156,12 +156,15 @@ SmtpMailSender::~SmtpMailSender() {
 void SmtpMailSender::Interrupt() {
     // libcurl waits for an answer (the greeting, the reply to a command) only through its
     // socket: a socket shut down ends every such wait at once with an error, also one inside a
-    // call of libcurl's own. The lock keeps a number that libcurl has closed from being cut.
-    {
-        std::lock_guard lock(sockets_->mutex);
-        for (const curl_socket_t fd : sockets_->fds) ::shutdown(fd, SHUT_RDWR);
-    }
+    // call of libcurl's own.
+    CutConnections();
     if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void SmtpMailSender::CutConnections() {
+    // The lock keeps a number that libcurl has closed from being cut.
+    std::lock_guard lock(sockets_->mutex);
+    for (const curl_socket_t fd : sockets_->fds) ::shutdown(fd, SHUT_RDWR);
 }
 
 namespace {
@@ -182,13 +185,16 @@ int CloseSocket(void* sockets, curl_socket_t fd) {
 
 // Runs the transfer of `curl` on `multi` until it ends or `cancel` is set; a wait for the
 // network lasts at most 100 ms before the cancel is looked at again (Interrupt ends it at once).
-CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel) {
+// A transfer cut short has its connection cut first (`cut`): libcurl, when a transfer is taken
+// away before its end, still writes the end of the message, which a server takes for a whole
+// message; on a connection cut nothing more reaches the server.
+CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel,
+                  const std::function<void()>& cut) {
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    bool ended = false;
     for (;;) {
-        // Cut short, the transfer runs once more, so that libcurl meets the cut connection and
-        // ends with an error: ended without one, it would still send the end of the message.
-        const bool last = cancel.load();
+        if (cancel.load()) break;
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
@@ -199,40 +205,57 @@ CURLcode Transfer(CURLM* multi, CURL* curl, const std::atomic<bool>& cancel) {
             while (const CURLMsg* message = curl_multi_info_read(multi, &left))
                 if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
                     result = message->data.result;
+            ended = true;
             break;
         }
-        if (last) break;
         if (curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
     }
+    if (!ended) {
+        cut();
+        result = cancel.load() ? CURLE_ABORTED_BY_CALLBACK : result;
+    }
     curl_multi_remove_handle(multi, curl);
-    return cancel.load() ? CURLE_ABORTED_BY_CALLBACK : result;
+    return result;
 }
 
-// An attachment's open file and how far libcurl has read it; closed with the message.
+// An attachment's open file as it was when the message was made, and how far libcurl has read
+// it; closed with the message.
 struct OpenAttachment {
     int Fd = -1;
     curl_off_t Size = 0;
+    timespec Changed{};
     curl_off_t At = 0;
+    const std::atomic<bool>* Cancel = nullptr;
     ~OpenAttachment() {
         if (Fd >= 0) ::close(Fd);
+    }
+    // Whether the file is as it was: of its size, not written since.
+    bool Unchanged() const {
+        struct stat st {};
+        return ::fstat(Fd, &st) == 0 && curl_off_t(st.st_size) == Size &&
+               st.st_mtim.tv_sec == Changed.tv_sec && st.st_mtim.tv_nsec == Changed.tv_nsec;
     }
 };
 
 // libcurl's read of an attachment: from its descriptor, as many bytes as it had when it was
-// opened. One that shrank since ends the send as failed, not with a part cut short.
+// opened. A send cut short, a read that fails, and a file that shrank, grew or was written
+// since end the send as failed: the message is not ended, and the server keeps nothing of it.
 size_t ReadAttachment(char* into, size_t size, size_t count, void* arg) {
     auto& file = *static_cast<OpenAttachment*>(arg);
+    if (file.Cancel && file.Cancel->load()) return CURL_READFUNC_ABORT;
     const size_t most = size_t(std::min<curl_off_t>(curl_off_t(size * count), file.Size - file.At));
-    if (most == 0) return 0;
+    if (most == 0) return file.Unchanged() ? 0 : CURL_READFUNC_ABORT;
     ssize_t n;
     do {
         n = ::pread(file.Fd, into, most, off_t(file.At));
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return CURL_READFUNC_ABORT;
     file.At += n;
+    // Its last bytes go only when the whole file is what was sent.
+    if (file.At == file.Size && !file.Unchanged()) return CURL_READFUNC_ABORT;
     return size_t(n);
 }
 
@@ -325,7 +348,11 @@ bool SmtpMailSender::Send(const MailMessage& m, const std::atomic<bool>& cancel)
         file->Fd = OpenGatedForReading(f, NameRule::Project, m.ProjectFolder);
         struct stat st {};
         if (file->Fd < 0 || ::fstat(file->Fd, &st) != 0) continue;
+        // A file of further names may be one outside the folder under a name inside it.
+        if (AttachmentError(st)) continue;
         file->Size = curl_off_t(st.st_size);
+        file->Changed = st.st_mtim;
+        file->Cancel = &cancel;
         fileNames << MailHeaderText(QFileInfo(f).fileName()).toUtf8();
         curl_mimepart* part = curl_mime_addpart(mime);
         curl_mime_data_cb(part, file->Size, ReadAttachment, SeekAttachment, nullptr, file.get());
@@ -335,7 +362,7 @@ bool SmtpMailSender::Send(const MailMessage& m, const std::atomic<bool>& cancel)
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
-    const CURLcode result = Transfer(multi, curl, cancel);
+    const CURLcode result = Transfer(multi, curl, cancel, [this] { CutConnections(); });
 
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -400,6 +427,10 @@ void MailOutbox::Run() {
         lock.lock();
         sending_ = false;
     }
+}
+
+int AttachmentError(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink > 1 ? kFileOfSeveralNames : 0;
 }
 
 // ---------------------------------------------------------------- TBTEmailSenden

@@ -12,6 +12,8 @@
 // field is a host name only. A server with a login name is only spoken to over TLS, so that
 // the password never crosses the network in the clear; it is written nowhere but in the
 // component's record.
+#include <sys/stat.h>
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -68,6 +70,8 @@ public:
     ~SmtpMailSender() override;
     bool Send(const MailMessage& message, const std::atomic<bool>& cancel) override;
     void Interrupt() override;
+    // Shuts the connections of the send under way: nothing written from then on arrives.
+    void CutConnections();
 
     long ConnectTimeoutSeconds = 10;
     long TotalTimeoutSeconds = 30;
@@ -115,6 +119,11 @@ private:
     std::atomic<bool> cancel_{false};
     std::thread thread_;
 };
+
+// Why a file opened through the gate (its status `st`) is not sent as an attachment, or 0: a
+// regular file of more than one name (a hard link) may be a file outside the project's folder
+// under a name inside it, as a link out of it is refused.
+int AttachmentError(const struct stat& st);
 
 // The text without CR, LF or any other control character.
 QString WithoutControlCharacters(const QString& text);

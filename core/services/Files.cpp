@@ -81,6 +81,11 @@ QString FileErrorText(int error) {
             return tr3("Der Name bezeichnet eine versteckte Datei oder einen versteckten Ordner.",
                        "The name is a hidden file or folder.",
                        "Le nom désigne un fichier ou un dossier caché.");
+        case kFileOfSeveralNames:
+            return tr3(
+                "Die Datei hat weitere Namen (feste Links) und gehört so nicht sicher zum Projekt.",
+                "The file has further names (hard links) and so may not be the project's own.",
+                "Le fichier a d´autres noms (liens physiques) et n´appartient donc peut-être pas au projet.");
         case ENAMETOOLONG:
             return tr3("Der Name ist zu lang.", "The name is too long.", "Le nom est trop long.");
         case EIO:

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,11 @@ void ActiveContent::SendsMail(const QString& server, const QString& sender, cons
         // The send opens it through the gate; what it would refuse now is told.
         int refused = NameGateError(path, name, NameRule::Project);
         if (!refused && name.Mode()) refused = FileTypeError(name.Mode());
+        // Nor a file of further names, which may lie outside the folder.
+        struct stat st {};
+        if (!refused && S_ISREG(name.Mode()) && ::stat(QFile::encodeName(real).constData(), &st) == 0 &&
+            st.st_nlink > 1)
+            refused = kFileOfSeveralNames;
         refusals << (refused == ENOENT || refused == ENOTDIR ? 0 : refused);
     }
     Add(ActiveKind::SendsMail, server, QStringList{sender} + recipients, targets);

@@ -25,8 +25,10 @@ struct Ledger {
 };
 
 Ledger& TheLedger() {
-    static Ledger ledger;
-    return ledger;
+    // Never torn down: a thread that decodes pictures (a medium's) may give its bytes back
+    // while the program ends.
+    static Ledger* const ledger = new Ledger;
+    return *ledger;
 }
 
 // Called when the last copy of a view is gone, in whatever thread that is.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/PictureSize.h"
 
@@ -48,6 +49,19 @@ QSize LargestGifFrame(const QByteArray& bytes) {
     return largest;
 }
 
+namespace {
+
+// The bits of a picture of `w` x `h` pixels of `bits` each, sizes beyond what a size holds
+// taken as the largest and the product held at the largest number: a directory or a header
+// may declare 0xFFFFFFFF each way.
+qint64 PictureBits(qint64 w, qint64 h, int bits) {
+    const qint64 pixels = std::clamp<qint64>(w, 0, INT_MAX) * std::clamp<qint64>(h, 0, INT_MAX);
+    return pixels > std::numeric_limits<qint64>::max() / bits ? std::numeric_limits<qint64>::max()
+                                                              : pixels * bits;
+}
+
+}  // namespace
+
 QSize LargestIconPicture(const QByteArray& bytes, int* bitsPerPixel) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -80,8 +94,8 @@ QSize LargestIconPicture(const QByteArray& bytes, int* bitsPerPixel) {
             h = std::abs(qint64(qint32(u32(at + 8)))) / 2;
         }
         if (w < 0 || h < 0) continue;
-        const qint64 pixels = w * h, most = qint64(largest.width()) * largest.height();
-        if (largest.isEmpty() || pixels * entryBits > most * bits) {
+        if (largest.isEmpty() ||
+            PictureBits(w, h, entryBits) > PictureBits(largest.width(), largest.height(), bits)) {
             // Beyond what a size holds: the largest size, which the bound refuses.
             largest = QSize(int(std::min<qint64>(w, INT_MAX)), int(std::min<qint64>(h, INT_MAX)));
             bits = entryBits;
@@ -125,8 +139,8 @@ QImage ReadBoundedPicture(const QByteArray& bytes, const char* format, QSize* de
     int iconBits = 32;
     if (qstrcmp(format, "ico") == 0) {
         const QSize held = LargestIconPicture(bytes, &iconBits);
-        if (held.isValid() && (!decoded.isValid() || qint64(held.width()) * held.height() * iconBits >
-                                                         qint64(decoded.width()) * decoded.height() * 32))
+        if (held.isValid() && (!decoded.isValid() || PictureBits(held.width(), held.height(), iconBits) >
+                                                         PictureBits(decoded.width(), decoded.height(), 32)))
             decoded = held;
         if (declared) *declared = decoded;
     }

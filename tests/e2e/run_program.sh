@@ -24,7 +24,7 @@ export ZEN_SIMULATED_PORTS=1
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | tcp_server_under_a_flood | tcp_port_taken_is_told | crawl) own_network=1 ;;
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | mail_stopped_during_a_send | tcp_server_under_a_flood | tcp_port_taken_is_told | crawl) own_network=1 ;;
 *) own_network="" ;;
 esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
@@ -273,6 +273,21 @@ run_library_project() {
     wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
     sleep 1
     end_program "$pid"
+}
+
+# Starts the mail project $2 with /RUN in the folder $1 (its error output to "$work/errors")
+# and answers its question with "Ausführen"; fails when it does not ask.
+run_mail_project() {
+    local dialog
+    (cd "$1" && exec "$work/prog/zenvarit40" "$2" /RUN 2>"$work/errors") &
+    pid=$!
+    if dialog=$(window_shown '^Projekt ausf' 60); then
+        sleep 1
+        focus_window "$dialog"
+        xdotool key alt+u
+    else
+        fail "the mail project did not ask"
+    fi
 }
 
 # Answers the question before the start of a project that reaches a library with "Run" (after
@@ -2203,6 +2218,78 @@ crawl_pass() {
     [ "$code" -eq 0 ] || fail "$mode: SIGTERM ended the program with code $code"
     (($(date +%s) - started <= 20)) || fail "$mode: the close took $(($(date +%s) - started)) s"
     ! grep -q "did not end in time" "$work/stderr.$mode" || fail "$mode: the close guard had to end the program"
+}
+
+# A medium of some 20 KB (written by the media fixture tool) whose video track's sample tables
+# claim 80,000,000 samples of one byte, named by the projector example's media player ($1 = player)
+# or by the measurement example's sound module, which plays it at every edge of its clock ($1 =
+# sound_module). The program refuses it as it opens it and tells why on its error output, never
+# holds 400 MB over 20 s (looked at every half second; past that the run ends at once), and
+# SIGTERM ends it as usual.
+media_index_bomb() {
+    local where=$1 limit=$((400 * 1024)) peak=0 i name
+    make_program_folder zenvarit40
+    "${ZEN_MEDIA_FIXTURE:?the media fixture tool}" index-bomb "$work/clip.mp4" || fail "the medium was not written"
+    if [ "$where" = player ]; then
+        projector_naming clip.mp4 || return
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
+        pid=$!
+        window_shown '^Projektor$' 60 >/dev/null || fail "the project did not open"
+    else
+        cp "$work/clip.mp4" "$work/clip.wav"
+        # The sound module's file name: a raw block of a length byte and 255 bytes after its
+        # caption "Soundmodul".
+        name=$(grep -obUa 'Soundmodul' "$program_dir/Beispiele/Messwerte.prj" | head -1 | cut -d: -f1)
+        [ -n "$name" ] || fail "the measurement example has no sound module"
+        name=$((name + 10))
+        { bytes_of "$program_dir/Beispiele/Messwerte.prj" 0 "$name"; printf '\x08clip.wav'; head -c 247 /dev/zero
+          tail -c +$((name + 257)) "$program_dir/Beispiele/Messwerte.prj"; } >"$work/Messwerte.prj"
+        rm -f "$work/prog/Backup.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/Messwerte.prj" /RUN 2>"$work/errors") &
+        pid=$!
+        wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the run did not start"
+    fi
+    for ((i = 0; i < 40; i++)); do
+        peak=$(peak_memory "$pid")
+        [ "${peak:-0}" -lt "$limit" ] || break
+        sleep 0.5
+    done
+    echo "$where: the program held at most $((peak / 1024)) MB"
+    [ "${peak:-0}" -lt "$limit" ] || fail "$where: the program held $((peak / 1024)) MB"
+    grep -qE 'Tabellen der Datei|tables of the file|tables du fichier' "$work/errors" ||
+        fail "$where: the refusal was not told: $(head -c 400 "$work/errors")"
+    end_before_the_cap "$pid" TERM "$where"
+}
+
+# The mail project whose attachment "Messdaten.csv" is a file of 200 MB (sparse) beside the
+# project, mailed at every clock edge to a mail server that reads a message's text at about a
+# megabyte a second. Escape stops the run while the first attachment is under way: the send is
+# cut, the server never gets the line that ends that message (nor any other) and keeps
+# nothing; SIGTERM then ends the program as usual.
+mail_stopped_during_a_send() {
+    local smtp=${ZEN_FAKE_SMTP:?the fake mail server} log="$work/smtp.log" server main
+    make_program_folder zenvarit40
+    mkdir -p "$work/proj"
+    cp "$here/fixtures/Mail attachment.prj" "$work/proj/Mail.prj"
+    truncate -s 200M "$work/proj/Messdaten.csv"
+    "$smtp" 2525 "$log" slow &
+    server=$!
+    wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
+    run_mail_project "$work/proj" "$work/proj/Mail.prj"
+    wait_for 'grep -q "^DATA-BYTES" "$log"' 60 || fail "no attachment went to the server: $(tail -5 "$log")"
+    if main=$(window_shown '^Zenvarit 4.0 - ' 10); then
+        focus_window "$main" || true
+        xdotool key Escape
+    else
+        fail "the main window is not shown"
+    fi
+    wait_for 'grep -q "^CUT" "$log"' 30 || fail "the stop did not cut the send: $(tail -5 "$log")"
+    echo "cut after $(grep '^DATA-BYTES' "$log" | tail -1)"
+    ! grep -q "^END-OF-DATA" "$log" || fail "the server got the end of a message cut short ($(grep -c '^END-OF-DATA' "$log") times)"
+    end_before_the_cap "$pid" TERM "after the stop"
+    ! grep -q "^END-OF-DATA" "$log" || fail "the server got the end of a message at the close"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
 }
 
 # The DDE example with 1,024 descriptors, and a crowd of 1,100 partners that connect to its
@@ -5668,15 +5755,7 @@ mail_to_a_silent_server)
     "$smtp" 2525 "$log" silent &
     server=$!
     wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$work/Mail.prj" /RUN) &
-    pid=$!
-    if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
-        xdotool key alt+u
-    else
-        fail "the mail project did not ask"
-    fi
+    run_mail_project "$work" "$work/Mail.prj"
     wait_for 'grep -q CONNECT "$log"' 30 || fail "no send reached the server"
     sleep 3
     grep -q CLOSED "$log" && fail "the send ended before the close: $(tr '\n' ' ' <"$log")"
@@ -6060,6 +6139,9 @@ two_windows_one_held_in_its_note_write)
     fi
     ;;
 
+media_index_bomb_in_the_player) media_index_bomb player ;;
+media_index_bomb_in_the_sound_module) media_index_bomb sound_module ;;
+mail_stopped_during_a_send) mail_stopped_during_a_send ;;
 dde_server_under_a_flood) case_dde_server_under_a_flood ;;
 tcp_port_taken_is_told) case_tcp_port_taken_is_told ;;
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -41,6 +42,7 @@
 #include "frontpanel/SwitchTimers.h"
 #include "frontpanel/TestElement.h"
 #include "platform/IniFile.h"
+#include "support/OpenDescriptors.h"
 #include "support/PdfInfo.h"
 
 namespace {
@@ -989,6 +991,33 @@ TEST_F(FrontplatteTest, OnlyDocumentsOfTheHelpFilterAreHandedToTheDesktop) {
         {"dir.pdf/run.sh", false}, {"x.docm", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsHelpDocument(QString::fromLatin1(c.name)), c.allowed) << c.name;
+}
+
+TEST_F(FrontplatteTest, TheHelpFileIsHandedOverWhereTheGateFoundItAndNoOpenIsLeftBehind) {
+    // The help file's name is a link inside the project's folder: the desktop gets the file
+    // it leads to, which the gate opened. Passing and refused names leave no descriptor open.
+    QTemporaryDir dir;
+    const QString saved = ProjectFolder;
+    ProjectFolder = dir.path();
+    QDir(dir.path()).mkdir(QStringLiteral("doku"));
+    QFile(dir.filePath(QStringLiteral("doku/handbuch.pdf"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral(".versteckt.pdf"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("doku/handbuch.pdf")),
+                            dir.filePath(QStringLiteral("Hilfe.pdf"))));
+    QStringList opened;
+    panel->OpenHelpDocument = [&opened](const QString& file) { opened << file; };
+    panel->SetRunMode(true);
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 10; ++i) {
+        panel->Options.HelpFile =
+            dir.filePath(i % 2 ? QStringLiteral(".versteckt.pdf") : QStringLiteral("Hilfe.pdf"));
+        panel->HelpBtnClick();
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(opened, QStringList(5, dir.filePath(QStringLiteral("doku/handbuch.pdf"))));
+    EXPECT_EQ(messages.size(), 5) << "each refused name is told";
+    panel->SetRunMode(false);
+    ProjectFolder = saved;
 }
 
 namespace {

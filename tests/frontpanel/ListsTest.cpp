@@ -3,8 +3,10 @@
 // keys; the settings files of the project folder in any letter case, loaded by a click with the
 // panel window keeping its place, the empty selection after leaving the list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -264,6 +266,30 @@ TEST_F(ListsTest, SettingsListShowsTheSettingsFilesInAnyCaseAndLoadsByTheRealNam
     EXPECT_TRUE(flagged);
     EXPECT_FALSE(LoadingFromSettingsList);
     EXPECT_EQ(list.Index(), b) << "listed again and selected again";
+}
+
+TEST_F(ListsTest, SettingsListLeavesOutTheNamesTheGateRefuses) {
+    // A hidden file, a link out of the project's folder, a FIFO and a folder are not listed;
+    // a link that stays inside the folder is.
+    ProjectFolderScope folder;
+    QTemporaryDir outside;
+    folder.Write(QStringLiteral("gut.est"), "[Zenvarit]\r\n");
+    folder.Write(QStringLiteral(".versteckt.est"), "[Zenvarit]\r\n");
+    QFile(outside.filePath(QStringLiteral("fremd.est"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("fremd.est")),
+                            folder.dir.filePath(QStringLiteral("raus.est"))));
+    ASSERT_TRUE(QFile::link(folder.dir.filePath(QStringLiteral("gut.est")),
+                            folder.dir.filePath(QStringLiteral("drin.est"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.dir.filePath(QStringLiteral("fifo.est"))).constData(), 0600),
+              0);
+    ASSERT_TRUE(QDir(folder.dir.path()).mkdir(QStringLiteral("ordner.est")));
+    TSetliste list;
+    list.RefreshList();
+    EXPECT_EQ(ListNames(list), QStringList({"drin", "gut"}));
+    QStringList listed = list.ListedFiles();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({folder.dir.filePath(QStringLiteral("drin.est")),
+                                   folder.dir.filePath(QStringLiteral("gut.est"))}));
 }
 
 TEST_F(ListsTest, SettingsListHotkeysSelectAndLoadResetOnlySelects) {

@@ -15,13 +15,16 @@
 #include <limits>
 
 #include "core/services/Globals.h"
+#include "core/services/Language.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/MediaPlayer.h"
 #include "frontpanel/PageFixture.h"
 #include "frontpanel/RecordBytes.h"
 #include "support/ComponentBench.h"
+#include "support/MediaFiles.h"
 #include "support/ToneWav.h"
 
 namespace {
@@ -154,7 +157,10 @@ TEST_F(MediaPlayerTest, ComponentPlaysStopsAndRewindsOnFallingEdgesAndMovesOnlyW
     EXPECT_EQ(Take().join(QStringLiteral(" | ")), QStringLiteral("seek 100")) << "120 was used, 100 is new";
 }
 
-TEST_F(MediaPlayerTest, ElementOpensItsFileAgainAfterReadingResizingTheDialogAndStop) {
+// The file is opened again after reading the record, after the page and at the stop; a resize
+// (a drag in the designer resizes at every step) keeps the medium open and only makes its
+// pictures at the new size.
+TEST_F(MediaPlayerTest, ElementOpensItsFileAgainAfterReadingTheDialogAndStopButNotAfterAResize) {
     QTemporaryDir dir;
     const QString saved = ProjectFolder;
     ProjectFolder = dir.path() + QLatin1Char('/');
@@ -181,8 +187,8 @@ TEST_F(MediaPlayerTest, ElementOpensItsFileAgainAfterReadingResizingTheDialogAnd
     EXPECT_EQ(b.PositionPercent(), 50);
     b.show();
     Take();
-    b.resize(200, 150);
-    EXPECT_EQ(Take(), QStringList({"open ton.wav"}));
+    for (int w = 150; w <= 200; w += 10) b.resize(w, 150);
+    EXPECT_EQ(Take(), QStringList());
     EXPECT_EQ(static_cast<FakeMedia&>(b.Backend()).display_, QRect(0, 0, 200, 150));
     b.SimStop();
     EXPECT_EQ(Take(), QStringList({"open ton.wav"}));
@@ -262,8 +268,49 @@ TEST(MediaPlayerSmoke, ToneThatPlaysWithoutAnAudioDeviceKeepsTheProgramAlive) {
     }
     EXPECT_GT(media->Position(), start);
     if (QMediaDevices::audioOutputs().isEmpty()) {
-        EXPECT_EQ(media->Problem(), QStringLiteral("Kein Audiogerät"));
+        EXPECT_EQ(media->Problem(), QStringLiteral("Kein Audiogerät: der Ton ist aus."));
     }
+}
+
+// Without a sound device a video with a sound track plays silently and shows its pictures; the
+// element says that the sound is off.
+TEST(MediaPlayerSmoke, AVideoWithSoundShowsItsPicturesWithoutAnAudioDevice) {
+    if (!QMediaDevices::audioOutputs().isEmpty()) GTEST_SKIP() << "this machine has a sound device";
+    LanguageScope german(0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(WriteTestVideo(file, SmallMp4(10, true)));
+    std::unique_ptr<MediaBackend> media = CreateStreamMediaBackend();
+    media->SetDisplay(nullptr, QRect(0, 0, 32, 24));
+    media->Open(file);
+    QElapsedTimer t;
+    t.start();
+    while ((media->Picture().isNull() || media->Problem().isEmpty()) && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(media->Picture().isNull());
+    EXPECT_EQ(media->Problem(), QStringLiteral("Kein Audiogerät: der Ton ist aus."));
+}
+
+// What keeps the medium from playing is the element's tool tip, whole and as plain text: the
+// element may be too small to show it.
+TEST(MediaPlayerSmoke, TheWholeRefusalIsTheElementsToolTip) {
+    LanguageScope german(0);
+    QTemporaryDir dir;
+    const QString saved = ProjectFolder;
+    ProjectFolder = dir.path();
+    const QString hidden = dir.filePath(QStringLiteral(".<b>x.wav"));
+    ASSERT_TRUE(WriteToneWav(hidden, 0.5, 440));
+    TMediPlayer player;
+    player.FileName = hidden;
+    player.OpenMedia();
+    QElapsedTimer t;
+    t.start();
+    while (player.toolTip().isEmpty() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(player.toolTip(), PlainToolTip(player.Backend().Problem()));
+    EXPECT_TRUE(player.Backend().Problem().endsWith(
+        QStringLiteral("Der Name bezeichnet eine versteckte Datei oder einen versteckten Ordner.")));
+    ProjectFolder = saved;
 }
 
 // A missing file and a damaged one leave a problem to show, naming the file, never a crash or

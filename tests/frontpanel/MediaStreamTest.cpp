@@ -3,7 +3,9 @@
 // playlist, a manifest or a list of any kind, a damaged file and one never ready in time are
 // not played and say why; letting a stream go never waits for its thread.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include "support/MediaFiles.h"
 #include "support/MediumWait.h"
 #include "support/NonRegularFiles.h"
+#include "support/OpenDescriptors.h"
 #include "support/ToneWav.h"
 
 namespace {
@@ -279,4 +282,271 @@ TEST(MediaStream, LettingAStreamGoNeverWaitsAndItsThreadEnds) {
         EXPECT_LT(t.elapsed(), 100);
     }
     EXPECT_TRUE(WaitFor([&] { return MediumStream::RunningThreads() == before; }, 5000));
+}
+
+namespace {
+
+// The colour of the picture shown now at its middle (invalid without a picture).
+QColor ColourShown(const MediumStream& stream) {
+    const QImage picture = stream.Picture();
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+bool Reddish(const QColor& c) {
+    return c.isValid() && c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+
+bool Bluish(const QColor& c) {
+    return c.isValid() && c.blue() > 180 && c.red() < 90 && c.green() < 90;
+}
+
+}  // namespace
+
+// Decoders make scratch pictures larger than the frames they give: a video of any codec the
+// library decodes shows its frame however small it is, and one of the largest size shows too.
+TEST(MediaStream, VideosOfEveryCodecAndSizeUpToTheLargestShowTheirPicture) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const char* format;
+        AVCodecID codec;
+        QSize size;
+    } rows[] = {
+        {"MPEG-4 part 2, 160 x 120", "mp4", AV_CODEC_ID_MPEG4, {160, 120}},
+        {"MPEG-4 part 2, 320 x 240", "mp4", AV_CODEC_ID_MPEG4, {320, 240}},
+        {"MPEG-1, 352 x 288", "mpeg", AV_CODEC_ID_MPEG1VIDEO, {352, 288}},
+        {"H.263, 176 x 144", "3gp", AV_CODEC_ID_H263, {176, 144}},
+        {"Motion JPEG, 160 x 120", "avi", AV_CODEC_ID_MJPEG, {160, 120}},
+        {"Motion JPEG of the largest size, 3840 x 2160", "avi", AV_CODEC_ID_MJPEG, {3840, 2160}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString file = dir.filePath(QStringLiteral("clip.") + QString::fromLatin1(r.format));
+        TestVideo video;
+        video.Format = r.format;
+        video.Codec = r.codec;
+        video.Size = r.size;
+        video.Colours = std::vector<QColor>(5, QColor(Qt::red));
+        video.Fps = 25;
+        ASSERT_TRUE(WriteTestVideo(file, video));
+        MediumStream stream(MediumSettings(file, dir.path()), [] {});
+        const MediumStream::State state = Settled(stream);
+        EXPECT_EQ(state.Failure, MediumFailure::None);
+        EXPECT_EQ(state.VideoSize, r.size);
+        EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000))
+            << ColourShown(stream).name().toStdString();
+    }
+    // One pixel column more than the largest is refused before anything of it is decoded.
+    const QString large = dir.filePath(QStringLiteral("large.avi"));
+    ASSERT_TRUE(WriteColourVideo(large, {QColor(Qt::red)}, QSize(3841, 2160), 1));
+    MediumStream stream(MediumSettings(large, dir.path()), [] {});
+    const MediumStream::State state = Settled(stream);
+    EXPECT_EQ(state.Failure, MediumFailure::VideoTooLarge);
+    EXPECT_EQ(state.VideoSize, QSize(3841, 2160));
+}
+
+TEST(MediaStream, AMoveBeforeTheStartOrBeyondTheEndLandsOnTheFirstOrTheLastPicture) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.avi"));
+    // Red first, blue last, green between.
+    std::vector<QColor> colours(10, QColor(Qt::green));
+    colours.front() = QColor(Qt::red);
+    colours.back() = QColor(Qt::blue);
+    ASSERT_TRUE(WriteColourVideo(file, colours, QSize(64, 48), 10));
+    MediumStream stream(MediumSettings(file, dir.path()), [] {});
+    const MediumStream::State state = Settled(stream);
+    ASSERT_TRUE(state.Ready);
+    stream.Seek(-0.5);
+    EXPECT_EQ(stream.PositionMs(), 0);
+    EXPECT_TRUE(WaitFor([&] { return Reddish(ColourShown(stream)); }, 10000))
+        << ColourShown(stream).name().toStdString();
+    stream.Seek(1.5);
+    EXPECT_EQ(stream.PositionMs(), state.LengthMs);
+    EXPECT_TRUE(WaitFor([&] { return Bluish(ColourShown(stream)); }, 10000))
+        << ColourShown(stream).name().toStdString();
+    // Made at another size from now on, the medium staying open.
+    stream.SetDisplay(QSize(40, 30));
+    EXPECT_TRUE(WaitFor([&] { return stream.Picture().size() == QSize(40, 30); }, 10000));
+    EXPECT_TRUE(Bluish(ColourShown(stream)));
+}
+
+// The sound waits for the device in a ring of a second; a stream that stands hands out none.
+TEST(MediaStream, SoundIsHandedOutOnlyWhilePlayingAndWaitsWithinItsRing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteToneWav(file, 8.0, 440));
+    MediumStream::Settings settings = MediumSettings(file, dir.path());
+    settings.StartAt = 0;
+    settings.Audio.SampleRate = 44100;
+    settings.Audio.Channels = 2;
+    const int64_t ring = 44100 * settings.Audio.BytesPerFrame();
+    MediumStream stream(settings, [] {});
+    ASSERT_TRUE(Settled(stream).Ready);
+    std::vector<char> sound(size_t(ring) * 2);
+    EXPECT_EQ(stream.ReadAudio(sound.data(), 4096), 0) << "a stream that stands hands out sound";
+    stream.Play();
+    // Nobody takes the sound: the ring fills until too little room is left for more.
+    ASSERT_TRUE(WaitFor([&] { return stream.SoundHeld() > ring * 3 / 4; }, 10000)) << stream.SoundHeld();
+    int64_t most = 0;
+    // Then the device takes a little at a time, each time making a little more room, and the
+    // stream puts its next piece in once there is room for one.
+    for (int i = 0; i < 60 && stream.Snapshot().Playing; ++i) {
+        const int64_t held = stream.SoundHeld();
+        EXPECT_EQ(stream.ReadAudio(sound.data(), 1200), 1200);
+        WaitFor([&] { return stream.SoundHeld() != held - 1200; }, 50);
+        most = std::max(most, stream.SoundHeld());
+    }
+    EXPECT_LE(most, ring);
+    EXPECT_GT(most, ring / 2);
+    stream.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !stream.Snapshot().Playing; }, 10000));
+    EXPECT_EQ(stream.ReadAudio(sound.data(), 4096), 0) << "a stopped stream hands out sound";
+}
+
+// The sample tables of an MP4 file are counted before the library builds its index of them: a
+// file of a few kilobytes claiming 80,000,000 samples, or one claiming more than a long medium
+// has, is refused at once, for the media player as for the sound module.
+TEST(MediaStream, AnMp4WhoseTablesClaimMoreThanItCanHoldIsRefusedBeforeTheLibraryOpensIt) {
+    QTemporaryDir dir;
+    const TestVideo video = SmallMp4(10, true);
+    const QString valid = dir.filePath(QStringLiteral("valid.mp4"));
+    const QString bomb = dir.filePath(QStringLiteral("bomb.mp4"));
+    const QString large = dir.filePath(QStringLiteral("large.mp4"));
+    ASSERT_TRUE(WriteTestVideo(valid, video));
+    ASSERT_TRUE(WriteTestVideo(bomb, video) && MakeMp4IndexBomb(bomb, 80'000'000));
+    // Five million samples in a file of a gigabyte (sparse): it holds them, a medium has fewer.
+    ASSERT_TRUE(WriteTestVideo(large, video) && MakeMp4IndexBomb(large, 5'000'000));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(f.size()));
+        const qint64 pad = qint64(1) << 30;
+        f.write(QByteArray("\x40\x00\x00\x00free", 8));
+        ASSERT_TRUE(f.resize(f.size() - 8 + pad));
+    }
+    // Plain sound samples (4,410,000 of them) in a QuickTime file: indexed a chunk at a time.
+    const QString plain = dir.filePath(QStringLiteral("plain.mov"));
+    TestVideo sound;
+    sound.Format = "mov";
+    sound.Codec = AV_CODEC_ID_NONE;
+    sound.Colours = std::vector<QColor>(100, QColor(Qt::red));
+    sound.Fps = 1;
+    sound.Sound = AV_CODEC_ID_PCM_S16LE;
+    ASSERT_TRUE(WriteTestVideo(plain, sound));
+    const struct {
+        const char* what;
+        const QString& file;
+        bool video;
+        MediumFailure failure;
+    } rows[] = {
+        {"a valid MP4 of a video and a sound", valid, true, MediumFailure::None},
+        {"100 s of plain sound samples in a QuickTime file", plain, false, MediumFailure::None},
+        {"80,000,000 samples claimed in a few kilobytes", bomb, true, MediumFailure::TablesTooLarge},
+        {"the same as the sound module's sound", bomb, false, MediumFailure::TablesTooLarge},
+        {"5,000,000 samples in a gigabyte", large, true, MediumFailure::TablesTooLarge},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        MediumStream::Settings settings = MediumSettings(r.file, dir.path());
+        settings.Video = r.video;
+        MediumStream stream(settings, [] {});
+        const MediumStream::State state = Settled(stream);
+        EXPECT_EQ(state.Failure, r.failure);
+        EXPECT_EQ(state.Ready, r.failure == MediumFailure::None);
+    }
+    LanguageScope english(1);
+    MediumStream::State refused;
+    refused.Failure = MediumFailure::TablesTooLarge;
+    EXPECT_EQ(MediumFailureText(QStringLiteral("/p/bomb.mp4"), refused),
+              QStringLiteral(
+                  "The medium \"/p/bomb.mp4\" cannot be played: The tables of the file claim more samples "
+                  "than the file can hold or a medium has."));
+}
+
+// Streams opened and let go, in every state, give back their descriptors and end their threads.
+TEST(MediaStream, StreamsLetGoLeaveNoDescriptorOpenAndTheirThreadsEnd) {
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    const QString clip = dir.filePath(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(WriteToneWav(tone, 1.0, 440));
+    ASSERT_TRUE(WriteColourVideo(clip, std::vector<QColor>(5, QColor(Qt::red)), QSize(64, 48), 10));
+    ASSERT_TRUE(WaitFor([] { return MediumStream::RunningThreads() == 0; }, 20000));
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        MediumStream stream(MediumSettings(i % 2 ? clip : tone, dir.path()), [] {});
+        // Some let go at once, some once ready, some playing.
+        if (i % 3 == 0) continue;
+        EXPECT_TRUE(Settled(stream).Ready);
+        if (i % 3 == 2) stream.Play();
+    }
+    EXPECT_TRUE(WaitFor([] { return MediumStream::RunningThreads() == 0; }, 20000))
+        << MediumStream::RunningThreads();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// One element's streams open one after another: one let go leaves the library before the
+// next one opens, so that a stream let go again and again never builds beside another.
+TEST(MediaStream, AStreamWaitsForTheOneBeforeItInItsLane) {
+    const DeadlineScope deadline(60000);
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.wav"));
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteZeroWave(zeros, qint64(64) << 30));
+    ASSERT_TRUE(WriteToneWav(tone, 1.0, 440));
+    MediumStream::Settings settings = MediumSettings(zeros, dir.path());
+    settings.Lane = std::make_shared<MediumLane>();
+    auto busy = std::make_unique<MediumStream>(settings, [] {});
+    // The library is busy with the zeros; the lane's next stream waits meanwhile.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::lock_guard lock(settings.Lane->Mutex);
+            return settings.Lane->Busy;
+        },
+        10000));
+    settings.File = tone;
+    MediumStream next(settings, [] {});
+    EXPECT_FALSE(WaitFor([&] { return next.Snapshot().Ready; }, 2000)) << "opened beside the one before it";
+    busy.reset();
+    EXPECT_TRUE(Settled(next).Ready);
+}
+
+// At the end of the program every stream's thread, one busy inside the library too, is asked to
+// end and joined before anything it uses is torn down.
+TEST(MediaStream, AtTheEndEveryThreadIsAskedToEndAndJoined) {
+    const DeadlineScope deadline(60000);
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.wav"));
+    ASSERT_TRUE(WriteZeroWave(zeros, qint64(64) << 30));
+    MediumStream busy(MediumSettings(zeros, dir.path()), [] {});
+    MediumStream letGo(MediumSettings(zeros, dir.path()), [] {});
+    ASSERT_TRUE(WaitFor([] { return MediumStream::RunningThreads() >= 2; }, 10000));
+    MediumStream::EndAllThreads();
+    EXPECT_EQ(MediumStream::RunningThreads(), 0);
+    EXPECT_FALSE(busy.Snapshot().Ready);
+}
+
+// A format of one file may name a second file: an MP4 track's data reference naming a file
+// beside it. No other file is opened for it: the library is not asked to follow references,
+// and any open of a further file it would make is refused.
+TEST(MediaStream, AnMp4TrackNamingAnotherFileOpensNoOtherFile) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString other = dir.filePath(QStringLiteral("other.mp4"));
+    const TestVideo video = SmallMp4(5, false);
+    ASSERT_TRUE(WriteTestVideo(clip, video) && MakeMp4DataReference(clip, "other.mp4"));
+    ASSERT_TRUE(WriteTestVideo(other, video));
+    // The reference is relative: where the process stands, it would find the file.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(other).constData(), IN_OPEN), 0);
+    {
+        MediumStream stream(MediumSettings(clip, dir.path()), [] {});
+        const MediumStream::State state = Settled(stream);
+        EXPECT_TRUE(state.Ready || state.Failure == MediumFailure::NotPlayable) << int(state.Failure);
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the other file was opened";
+    ::close(watch);
+    QDir::setCurrent(saved);
 }

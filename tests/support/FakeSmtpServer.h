@@ -6,12 +6,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
 
 // Speaks just enough SMTP on 127.0.0.1 in a thread of its own. It offers no STARTTLS. Silent, it accepts and
-// never says a word. Like a lenient server, it takes a bare line feed for the end of a line.
+// never says a word. Like a lenient server, it takes a bare line feed for the end of a line. A
+// message whose connection ends before the line that ends it is not taken (it counts as cut).
+// A test may hold the reading of a message's text after some bytes, so that its client waits
+// part-way through.
 class FakeSmtpServer {
 public:
     explicit FakeSmtpServer(bool silent = false) : silent_(silent) {
@@ -40,6 +44,15 @@ public:
         return commands_;
     }
     int Connections() const { return connections_; }
+    // Connections that have ended.
+    int Ended() const { return ended_; }
+    // Messages whose connection ended before their end.
+    int Cuts() const { return cuts_; }
+    // The bytes of the message text received so far on the connection now.
+    qint64 DataBytes() const { return dataBytes_; }
+    // From now on the reading stops once a message's text has `bytes`, until Release.
+    void HoldDataAfter(qint64 bytes) { holdAfter_ = bytes; }
+    void Release() { holdAfter_ = -1; }
     int Count(const QByteArray& linePrefix) const {
         int n = 0;
         for (const QByteArray& line : Received().split('\n'))
@@ -63,13 +76,21 @@ private:
     }
 
     void Serve(QTcpSocket& s) {
+        // A held reading holds the client: little waits on this side.
+        s.setReadBufferSize(64 * 1024);
         if (!silent_) Say(s, "220 fake\r\n");
         QByteArray buffer;
         bool inData = false;
         QByteArray mail;
-        while (!stop_ && s.state() == QAbstractSocket::ConnectedState) {
-            if (!s.waitForReadyRead(50)) continue;
-            const QByteArray bytes = s.readAll();
+        dataBytes_ = 0;
+        while (!stop_ && (s.state() == QAbstractSocket::ConnectedState || s.bytesAvailable() > 0)) {
+            if (inData && holdAfter_ >= 0 && dataBytes_ >= holdAfter_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (s.bytesAvailable() == 0 && !s.waitForReadyRead(50)) continue;
+            const QByteArray bytes = s.read(16 * 1024);
+            if (inData) dataBytes_ += bytes.size();
             {
                 std::lock_guard lock(mutex_);
                 received_ += bytes;
@@ -108,6 +129,7 @@ private:
                 } else if (verb == "QUIT") {
                     Say(s, "221 bye\r\n");
                     s.disconnectFromHost();
+                    ++ended_;
                     return;
                 } else if (verb == "AUTH")
                     Say(s, "535 no\r\n");
@@ -115,6 +137,8 @@ private:
                     Say(s, "250 ok\r\n");
             }
         }
+        if (inData) ++cuts_;
+        ++ended_;
     }
 
     static void Say(QTcpSocket& s, const char* text) {
@@ -125,6 +149,10 @@ private:
     bool silent_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> ended_{0};
+    std::atomic<int> cuts_{0};
+    std::atomic<qint64> dataBytes_{0};
+    std::atomic<qint64> holdAfter_{-1};
     std::thread thread_;
     mutable std::mutex mutex_;
     QByteArray received_;

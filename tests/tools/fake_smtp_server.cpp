@@ -1,9 +1,12 @@
 // A mail server for whole-program runs that takes every mail and keeps it in a log: each
 // connection as a line "CONNECT", then every line the client sent, and "CLOSED" when the client
 // has gone. It answers as a server that accepts any sender and recipient, one connection at a
-// time, on 127.0.0.1 only; with "silent" it accepts and never says a word.
+// time, on 127.0.0.1 only; with "silent" it accepts and never says a word. With "slow" it takes
+// a message's text at about a megabyte a second and logs, instead of its lines, "DATA-BYTES n"
+// at each megabyte, "END-OF-DATA" at the line that ends a message (which it then takes), and
+// "CUT" when the client goes before that line: the message is not taken.
 //
-//   fake_smtp_server <port> <log file> [silent]
+//   fake_smtp_server <port> <log file> [silent | slow]
 //
 // It runs until it is killed; the log is flushed after every line.
 #include <arpa/inet.h>
@@ -11,10 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,31 +29,53 @@ void Say(int fd, const char* line) {
 }
 
 // Serves one client until it quits or goes away.
-void Serve(int fd, FILE* log, bool silent) {
-    std::fputs("CONNECT\n", log);
+enum class Mode { Normal, Silent, Slow };
+
+void Log(FILE* log, const char* line) {
+    std::fprintf(log, "%s\n", line);
     std::fflush(log);
-    if (!silent) Say(fd, "220 fake ESMTP\r\n");
+}
+
+void Serve(int fd, FILE* log, Mode mode) {
+    Log(log, "CONNECT");
+    if (mode == Mode::Slow) {
+        // A small window: the client waits for the server as it reads.
+        const int window = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    }
+    if (mode != Mode::Silent) Say(fd, "220 fake ESMTP\r\n");
     std::string pending;
     bool inData = false;
+    long long dataBytes = 0;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) {
-            std::fputs("CLOSED\n", log);
-            std::fflush(log);
+            if (inData && mode == Mode::Slow) Log(log, "CUT");
+            Log(log, "CLOSED");
             return;
         }
-        if (silent) continue;
+        if (mode == Mode::Silent) continue;
+        if (inData && mode == Mode::Slow) {
+            const long long before = dataBytes;
+            dataBytes += got;
+            if (dataBytes >> 20 != before >> 20) {
+                std::fprintf(log, "DATA-BYTES %lld\n", dataBytes);
+                std::fflush(log);
+            }
+            // About a megabyte a second.
+            std::this_thread::sleep_for(std::chrono::microseconds(got));
+        }
         pending.append(buffer, size_t(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::fprintf(log, "%s\n", line.c_str());
-            std::fflush(log);
+            if (!inData || mode != Mode::Slow) Log(log, line.c_str());
             if (inData) {
                 if (line == ".") {
                     inData = false;
+                    if (mode == Mode::Slow) Log(log, "END-OF-DATA");
                     Say(fd, "250 queued\r\n");
                 }
                 continue;
@@ -58,11 +85,11 @@ void Serve(int fd, FILE* log, bool silent) {
                 Say(fd, "250-fake\r\n250 8BITMIME\r\n");
             } else if (verb == "DATA" || verb == "data") {
                 inData = true;
+                dataBytes = 0;
                 Say(fd, "354 go ahead\r\n");
             } else if (verb == "QUIT" || verb == "quit") {
                 Say(fd, "221 bye\r\n");
-                std::fputs("CLOSED\n", log);
-                std::fflush(log);
+                Log(log, "CLOSED");
                 return;
             } else {
                 Say(fd, "250 ok\r\n");
@@ -74,9 +101,12 @@ void Serve(int fd, FILE* log, bool silent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool silent = argc == 4 && std::strcmp(argv[3], "silent") == 0;
-    if (argc != 3 && !silent) {
-        std::fprintf(stderr, "usage: fake_smtp_server <port> <log file> [silent]\n");
+    const Mode mode = argc != 4                             ? Mode::Normal
+                      : std::strcmp(argv[3], "silent") == 0 ? Mode::Silent
+                      : std::strcmp(argv[3], "slow") == 0   ? Mode::Slow
+                                                            : Mode::Normal;
+    if (argc != 3 && (argc != 4 || mode == Mode::Normal)) {
+        std::fprintf(stderr, "usage: fake_smtp_server <port> <log file> [silent | slow]\n");
         return 2;
     }
     FILE* log = std::fopen(argv[2], "a");
@@ -97,7 +127,7 @@ int main(int argc, char** argv) {
     for (;;) {
         const int fd = ::accept(server, nullptr, nullptr);
         if (fd < 0) continue;
-        Serve(fd, log, silent);
+        Serve(fd, log, mode);
         ::close(fd);
     }
 }

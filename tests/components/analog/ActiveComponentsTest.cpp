@@ -3,17 +3,18 @@
 // outside the project's folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
+#include "app/TrustDialog.h"
 #include "components/analog/ByteFiles.h"
 #include "components/analog/DataRecorders.h"
 #include "components/analog/Email.h"
 #include "components/analog/RunProgram.h"
-#include "app/TrustDialog.h"
 #include "components/analog/UserLibrary.h"
 #include "core/sheet/ActiveContent.h"
 #include "core/sheet/Platine.h"
@@ -134,38 +135,50 @@ TEST(ActiveComponents, AMailTellsWhereEachAttachmentLeadsAndWhichItDoesNotSend) 
     ProjectFolder = root.path() + QStringLiteral("/project");
     const QString project = ProjectFolder + QStringLiteral("/");
     const QString outside = root.path() + QStringLiteral("/secret.csv");
+    const QString outsideToo = root.path() + QStringLiteral("/secret2.csv");
     QDir().mkpath(ProjectFolder);
-    for (const QString& file : {outside, project + QStringLiteral("Werte.csv"), project + QStringLiteral(".Werte.csv")}) {
+    for (const QString& file : {outside, outsideToo, project + QStringLiteral("Werte.csv"),
+                                project + QStringLiteral(".Werte.csv")}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QFile::link(outside, project + QStringLiteral("Messdaten.csv")));
     ASSERT_TRUE(QFile::link(QStringLiteral("Werte.csv"), project + QStringLiteral("Kopie.csv")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(project + QStringLiteral("Rohr.csv")).constData(), 0600), 0);
+    // A second name inside the folder for a file outside it.
+    ASSERT_EQ(::link(QFile::encodeName(outsideToo).constData(),
+                     QFile::encodeName(project + QStringLiteral("Fest.csv")).constData()),
+              0);
 
     TPlatine sheet;
     std::unique_ptr<TIOBauteil> c = CreateComponent(QStringLiteral("TBTEmailSenden"));
     c->Number = 1;
     auto& mail = dynamic_cast<TBTEmailSenden&>(*c);
     mail.Host = QStringLiteral("smtp.example.org");
-    mail.Attachments = {QStringLiteral("Werte.csv"), QStringLiteral("Messdaten.csv"), QStringLiteral("Kopie.csv"),
-                        QStringLiteral(".Werte.csv"), QStringLiteral("Rohr.csv"), QStringLiteral("Data\\Neu.csv")};
+    mail.Attachments = {QStringLiteral("Werte.csv"), QStringLiteral("Messdaten.csv"),
+                        QStringLiteral("Kopie.csv"), QStringLiteral(".Werte.csv"),
+                        QStringLiteral("Rohr.csv"),  QStringLiteral("Data\\Neu.csv"),
+                        QStringLiteral("Fest.csv")};
     sheet.AppendObject(std::move(c));
     const std::vector<ActiveItem> items = ActiveContentToConfirm(sheet);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Files, QStringList({project + "Werte.csv", outside, project + "Werte.csv",
-                                           project + ".Werte.csv", project + "Rohr.csv", project + "Data/Neu.csv"}));
+    EXPECT_EQ(items[0].Files,
+              QStringList({project + "Werte.csv", outside, project + "Werte.csv", project + ".Werte.csv",
+                           project + "Rohr.csv", project + "Data/Neu.csv", project + "Fest.csv"}));
     EXPECT_EQ(items[0].FileLinks,
-              QStringList({"", project + "Messdaten.csv", project + "Kopie.csv", "", "", ""}));
-    EXPECT_EQ(items[0].FileRefusals, QList<int>({0, kLinkOutOfFolder, 0, kHiddenName, kNotARegularFile, 0}));
+              QStringList({"", project + "Messdaten.csv", project + "Kopie.csv", "", "", "", ""}));
+    EXPECT_EQ(items[0].FileRefusals,
+              QList<int>({0, kLinkOutOfFolder, 0, kHiddenName, kNotARegularFile, 0, kFileOfSeveralNames}));
 
     LanguageScope german(0);
     EXPECT_TRUE(ActiveContentLines(items)[0].endsWith(
-        QStringLiteral(" mit den Anhängen %1Werte.csv, %2 (über den Link %1Messdaten.csv) (wird nicht gesendet: Der "
-                       "Name führt über einen Link aus dem Projektordner hinaus.), %1Werte.csv (über den Link "
-                       "%1Kopie.csv), %1.Werte.csv (wird nicht gesendet: Der Name bezeichnet eine versteckte Datei "
-                       "oder einen versteckten Ordner.), %1Rohr.csv (wird nicht gesendet: Der Name bezeichnet keine "
-                       "gewöhnliche Datei.), %1Data/Neu.csv")
+        QStringLiteral(
+            " mit den Anhängen %1Werte.csv, %2 (über den Link %1Messdaten.csv) (wird nicht gesendet: Der "
+            "Name führt über einen Link aus dem Projektordner hinaus.), %1Werte.csv (über den Link "
+            "%1Kopie.csv), %1.Werte.csv (wird nicht gesendet: Der Name bezeichnet eine versteckte Datei "
+            "oder einen versteckten Ordner.), %1Rohr.csv (wird nicht gesendet: Der Name bezeichnet keine "
+            "gewöhnliche Datei.), %1Data/Neu.csv, %1Fest.csv (wird nicht gesendet: Die Datei hat weitere "
+            "Namen (feste Links) und gehört so nicht sicher zum Projekt.)")
             .arg(project, outside)))
         << ActiveContentLines(items)[0].toStdString();
     ProjectFolder = savedProject;

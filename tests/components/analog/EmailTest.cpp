@@ -4,7 +4,9 @@
 // beside the step, and a stop or the component's end cuts it short); the outbox's order and
 // bound; the record against bytes written by hand and the page that refuses a wrong port.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "components/analog/Email.h"
+#include "core/services/Globals.h"
 #include "core/services/Language.h"
 #include "core/services/props/PropertyRows.h"
 #include "core/services/props/ScriptedHost.h"
@@ -300,6 +303,111 @@ TEST(Email, ASilentServerNeverHoldsUpTheStepAndAStopOrTheEndCutsTheSendShort) {
     Prepare(other, unused, 1).Port = server.Port == 1 ? 2 : 1;
     Fall(other);
     EXPECT_FALSE(other.As<TBTEmailSenden>().Sending());
+}
+
+namespace {
+
+// A message to `server` with the attachment `file` of the project in `folder`.
+MailMessage MessageWith(const FakeSmtpServer& server, const QStringList& files, const QString& folder) {
+    MailMessage m;
+    m.Host = QStringLiteral("127.0.0.1");
+    m.Port = server.Port;
+    m.FromAddress = QStringLiteral("circuit@example.org");
+    m.Recipients = QStringList{QStringLiteral("a@example.org")};
+    m.Subject = QStringLiteral("Messdaten");
+    m.Body = QStringList{QStringLiteral("Anbei")};
+    m.Attachments = files;
+    m.ProjectFolder = folder;
+    return m;
+}
+
+}  // namespace
+
+// A send cut short (a stop, a close, the component's end) or whose attachment changed while it
+// was read (shrank, grew, was written) ends without the line that ends the message: the server
+// keeps nothing, and the send fails. The server holds its reading part-way through the
+// attachment (32 MB, more than the connection buffers), so that the send waits there.
+TEST(Email, ASendCutShortOrWhoseAttachmentChangedIsNeverDelivered) {
+    const struct {
+        const char* what;
+        void (*act)(const QString& file, std::atomic<bool>& cancel);
+    } rows[] = {
+        {"cut short", [](const QString&, std::atomic<bool>& cancel) { cancel = true; }},
+        {"the attachment shrank",
+         [](const QString& file, std::atomic<bool>&) { QFile(file).resize(1 << 20); }},
+        {"the attachment grew",
+         [](const QString& file, std::atomic<bool>&) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("x");
+         }},
+        {"the attachment was written",
+         [](const QString& file, std::atomic<bool>&) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("x");
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Messdaten.csv"));
+        ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile(file).resize(qint64(32) << 20));
+        FakeSmtpServer server;
+        server.HoldDataAfter(256 * 1024);
+        SmtpMailSender sender;
+        sender.TotalTimeoutSeconds = 300;
+        std::atomic<bool> cancel{false};
+        auto sent = std::async(std::launch::async,
+                               [&] { return sender.Send(MessageWith(server, {file}, dir.path()), cancel); });
+        ASSERT_TRUE(WaitFor([&] { return server.DataBytes() >= 256 * 1024; }));
+        r.act(file, cancel);
+        server.Release();
+        EXPECT_FALSE(sent.get());
+        EXPECT_TRUE(WaitFor([&] { return server.Ended() == 1; }));
+        EXPECT_TRUE(server.Mails().isEmpty()) << "the message was ended";
+        EXPECT_EQ(server.Cuts(), 1);
+    }
+}
+
+// The gate judges an attachment in the folder of the message's own project: a hidden file and
+// a link out of that folder are never mailed, whatever folder the window has open now, and
+// neither is a file of further names (a hard link), which may be one outside it.
+TEST(Email, AttachmentsAreJudgedInTheMessagesFolderAndAFileOfFurtherNamesIsNotSent) {
+    QTemporaryDir root;
+    const QString project = root.filePath(QStringLiteral("projekt"));
+    QDir().mkpath(project);
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(project + QStringLiteral("/Werte.csv"), "WERTE");
+    write(project + QStringLiteral("/.Versteckt.csv"), "VERSTECKT");
+    write(root.filePath(QStringLiteral("geheim.csv")), "GEHEIM");
+    write(root.filePath(QStringLiteral("geheim2.csv")), "ZWEITGEHEIM");
+    ASSERT_TRUE(
+        QFile::link(root.filePath(QStringLiteral("geheim.csv")), project + QStringLiteral("/Link.csv")));
+    ASSERT_EQ(::link(QFile::encodeName(root.filePath(QStringLiteral("geheim2.csv"))).constData(),
+                     QFile::encodeName(project + QStringLiteral("/Fest.csv")).constData()),
+              0);
+    const QString saved = ProjectFolder;
+    ProjectFolder.clear();
+    FakeSmtpServer server;
+    SmtpMailSender sender;
+    std::atomic<bool> cancel{false};
+    QStringList files;
+    for (const char* name : {"Werte.csv", ".Versteckt.csv", "Link.csv", "Fest.csv"})
+        files << project + u'/' + QString::fromLatin1(name);
+    EXPECT_TRUE(sender.Send(MessageWith(server, files, project), cancel));
+    ProjectFolder = saved;
+    ASSERT_EQ(server.Mails().size(), 1);
+    const QByteArray mail = server.Mails().front();
+    EXPECT_EQ(mail.count("filename="), 1) << mail.toStdString();
+    EXPECT_TRUE(mail.contains(QByteArray("WERTE").toBase64()));
+    for (const char* secret : {"VERSTECKT", "GEHEIM", "ZWEITGEHEIM"})
+        EXPECT_FALSE(mail.contains(QByteArray(secret).toBase64())) << secret;
 }
 
 namespace {

@@ -161,6 +161,45 @@ TEST(Sound, TheFileIsPlayedFromItsStartToItsEndBesideTheWindow) {
     EXPECT_GT(changes.load(), 0);
 }
 
+// Played from its first sample: once ready, the sound stands at its start (a sound of 10 s
+// that stood elsewhere would stand seconds in).
+TEST(Sound, ASoundIsPlayedFromItsStart) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(WriteToneWav(file, 10.0, 440));
+    const std::unique_ptr<MediumStream> sound = StartSoundStream(file, MediumAudioFormat(), [] {});
+    QElapsedTimer t;
+    t.start();
+    while (!sound->Snapshot().Ready && sound->Snapshot().Failure == MediumFailure::None &&
+           t.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(sound->Snapshot().Ready);
+    EXPECT_LT(sound->PositionMs(), 2500);
+}
+
+// The sound service plays one sound at a time: a new sound lets the one playing go, which
+// leaves before the new one opens.
+TEST(Sound, ANewSoundLetsTheOnePlayingGo) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lang.wav"));
+    ASSERT_TRUE(WriteToneWav(file, 30.0, 440));
+    const auto running = [] { return MediumStream::RunningThreads(); };
+    QElapsedTimer t;
+    t.start();
+    while (running() > 0 && t.elapsed() < 20000) QThread::msleep(5);
+    ASSERT_EQ(running(), 0);
+    for (int i = 0; i < 5; ++i) CurrentAudioSystem().PlaySound(file);
+    // Only the last one is left.
+    t.restart();
+    while (running() > 1 && t.elapsed() < 20000) QThread::msleep(5);
+    EXPECT_EQ(running(), 1);
+    // An empty name lets it go too (and beeps).
+    CurrentAudioSystem().PlaySound(QString());
+    t.restart();
+    while (running() > 0 && t.elapsed() < 20000) QThread::msleep(5);
+    EXPECT_EQ(running(), 0);
+}
+
 TEST(AudioInput, DeviceDataFillsTheQueuedBuffersInOrder) {
     WaveBuffer first(16), second(16), late(16);
     for (WaveBuffer* b : {&first, &second, &late}) b->Used = 8;

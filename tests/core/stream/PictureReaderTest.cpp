@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QtEndian>
+#include <climits>
 
 #include "core/stream/PictureReader.h"
 
@@ -141,5 +142,58 @@ TEST(PictureReader, TheBudgetIsAskedWithThePicturesBytesBeforeItIsDecoded) {
         EXPECT_EQ(asked, 300 * 200 * 4);
         EXPECT_EQ(refusal, admitted ? PictureRefusal::None : PictureRefusal::OverBudget);
         EXPECT_EQ(image.size(), admitted ? QSize(300, 200) : QSize(0, 0));
+    }
+}
+
+namespace {
+
+QByteArray Le32(quint32 v) {
+    return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16));
+}
+
+// An icon holding `pictures` (each a PNG), its directory saying 16 x 16 for each.
+QByteArray IconOf(const QList<QByteArray>& pictures) {
+    QByteArray icon = Le16(0) + Le16(1) + Le16(int(pictures.size()));
+    quint32 at = quint32(6 + 16 * pictures.size());
+    for (const QByteArray& p : pictures) {
+        icon += QByteArray("\x10\x10\x00\x00", 4) + Le16(1) + Le16(32) + Le32(quint32(p.size())) + Le32(at);
+        at += quint32(p.size());
+    }
+    for (const QByteArray& p : pictures) icon += p;
+    return icon;
+}
+
+}  // namespace
+
+TEST(PictureReader, AnIconsLargestPictureIsFoundWhateverSizeItsHeaderDeclares) {
+    // 0xFFFFFFFF each way: its pixels, and its bits, are beyond what a number holds.
+    const QByteArray huge = PngDeclaring(0xFFFFFFFFu, 0xFFFFFFFFu, 8);
+    const QByteArray small = PngDeclaring(16, 16, 8);
+    const QSize largest(INT_MAX, INT_MAX);
+    const struct {
+        const char* what;
+        QByteArray icon;
+        QSize size;
+        int bits;
+    } cases[] = {
+        {"the huge picture after a small one", IconOf({small, huge}), largest, 32},
+        {"the huge picture before a small one", IconOf({huge, small}), largest, 32},
+        {"a picture of 16 bits a channel after the huge one",
+         IconOf({huge, PngDeclaring(0xFFFFFFFFu, 2, 16)}), largest, 32},
+        {"small pictures of 8 and 16 bits a channel",
+         IconOf({PngDeclaring(64, 64, 8), PngDeclaring(48, 48, 16)}), QSize(48, 48), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int bits = 0;
+        EXPECT_EQ(LargestIconPicture(c.icon, &bits), c.size);
+        EXPECT_EQ(bits, c.bits);
+        QSize declared;
+        PictureRefusal refusal = PictureRefusal::None;
+        EXPECT_TRUE(ReadBoundedPicture(c.icon, "ico", &declared, &refusal).isNull());
+        if (c.size == largest) {
+            EXPECT_EQ(refusal, PictureRefusal::TooLarge);
+            EXPECT_EQ(declared, largest);
+        }
     }
 }
