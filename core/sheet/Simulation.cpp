@@ -728,6 +728,11 @@ void TPlatine::TickStep() {
 }
 
 void TPlatine::StopComponents() {
+    // Every output outside the program goes off first, so that a component whose stop takes
+    // long (or never returns) keeps no other one's outputs on.
+    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
+        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SwitchOutputsOff();
+    }, Blocks::Prepared);
     sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
         for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
     }, Blocks::Prepared);
