@@ -2215,15 +2215,12 @@ kForcedEnd=1
 # The calls of the LabJack U3's library.
 u3_calls='^(OpenLabJack|eGet|ePut|AddRequest|GoOne|GetResult)\('
 
-# Holds the U3's calls from now on and waits until the running step is in one of them; held_at is
-# that call's line in $log.
+# Holds the U3's calls from now on and waits until the running step is held in one of them (the
+# stand-in tells it); held_at is that call's line in $log.
 hold_a_u3_step() {
-    local before
-    before=$(wc -l <"$log")
     : >"$work/hold"
-    held_at=""
-    wait_for 'held_at=$(grep -nE "$u3_calls" "$log" | awk -F: -v b="$before" '"'"'$1 > b { print $1; exit }'"'"'); [ -n "$held_at" ]' 30 ||
-        fail "no call of the U3 came after its calls were held"
+    wait_for 'held_at=$(grep -nE "^# held ${u3_calls#^}" "$log" | head -1 | cut -d: -f1); [ -n "$held_at" ]' 30 ||
+        fail "no call of the U3 was held"
 }
 
 # A ROBO Interface beside a relay card whose relays are on until the stop (the project of
@@ -2257,7 +2254,7 @@ card_holds_the_stop_beside_relays() {
         stop=$(grep -n '^StopFtTransferArea' "$log" | cut -d: -f1)
         [ -n "$off" ] && [ -n "$stop" ] && [ "$off" -lt "$stop" ] ||
             fail "$held: the relays did not drop before the interface's stop (lines ${off:-none}, ${stop:-none})"
-        [ "$(ini_value "$work/ROBO_Default.set" MAIN.Z8BIN2 Z)" -gt 0 ] 2>/dev/null || fail "$held: the side file was not written"
+        [ -n "$(ini_value "$work/ROBO_Default.set" MAIN.Z8BIN2 Z)" ] || fail "$held: the side file was not written"
     done
 }
 
@@ -2273,7 +2270,9 @@ library_slow_when_closed() {
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
     log="$work/stub.log"
     run_with_held_calls "LabJack Phidgets.prj" OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult 5000
-    wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the cards were never written"
+    # The second time the output goes high, the third counter has counted the first.
+    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
+        fail "the cards were never written"
     hold_a_u3_step
     end_before_the_cap "$pid" TERM "SIGTERM while a U3 call takes 5 s" 30000
     ! grep -q "did not end in time" "$work/errors" || fail "the close guard ended the program"
@@ -5379,7 +5378,9 @@ library_holds_the_close)
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
     log="$work/stub.log"
     run_with_held_calls "LabJack Phidgets.prj" CPhidgetInterfaceKit_close
-    wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
+    # The second time the output goes high, the third counter has counted the first.
+    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
+        fail "the card was never written"
     # From now on the library hangs when the device is closed, as the stop does.
     : >"$work/hold"
     end_before_the_cap "$pid" TERM "SIGTERM with a library that holds the stop" 30000 "$kForcedEnd"

@@ -91,6 +91,8 @@ void Log(const char* format, ...) {
     }
     const long hold = HoldOf(s, buffer);
     if (hold == 0) return;
+    // Whole-program cases wait for this line: the call is held from now on.
+    Note((std::string("# held ") + buffer).c_str());
     if (hold > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(hold));
         return;

@@ -14,7 +14,8 @@
 // loaded. With ZEN_STUB_HOLD naming entries (separated by commas), a call of one of them is
 // logged and then never returns, as a library that hangs in a call; with ZEN_STUB_HOLD_FROM
 // naming a file, only once that file exists; with ZEN_STUB_HOLD_MS giving milliseconds, it
-// returns after that long, as a call that runs into a device's time-out.
+// returns after that long, as a call that runs into a device's time-out. A held call is told in
+// the file by a line "# held " and its own line.
 #define ZEN_STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace zenstub {
