@@ -51,6 +51,14 @@ long long MonotonicNs() {
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
+// The same clock read coarsely (to a few milliseconds), at a fraction of the cost: a call's
+// start, against bounds of seconds.
+long long CoarseMonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
 bool OnCountedThread() {
     return gProgressCounted.load(std::memory_order_acquire) && pthread_equal(pthread_self(), gProgressThread);
 }
@@ -158,7 +166,7 @@ MakersCallMark::MakersCallMark(const char* who, const char* entry, long long bou
     // A call made inside another (a library calling back) is the outer call's.
     if ((word & kStateBits) == kInCall) return;
     if ((word & kStateBits) == kTakenOver) StayHeld();
-    gCallStart.store(MonotonicNs(), std::memory_order_relaxed);
+    gCallStart.store(CoarseMonotonicNs(), std::memory_order_relaxed);
     gCallBound.store(boundMs * 1'000'000LL, std::memory_order_relaxed);
     gCallWho.store(who, std::memory_order_relaxed);
     gCallEntry.store(entry, std::memory_order_relaxed);

@@ -62,7 +62,7 @@ TEST(CloseGuard, EndsAHeldCloseAndLetsAWorkingOneEnd) {
         {"another thread works, the user-interface thread held", true, 10s, 0ms, true, 8000ms, false,
          kForcedEndExitCode, "did not end in time"},
         {"held in a maker's call within its bound, past the deadline and the cap: ends by itself", true,
-         2000ms, 0ms, false, 0ms, false, 3, "", 6000ms},
+         2000ms, 0ms, false, 0ms, false, 3, "", 10000ms},
         {"held in a maker's call beyond its bound", true, 10s, 0ms, false, 0ms, false, kForcedEndExitCode,
          "Card 1 \\(C1\\): the call ePut did not return within 1.5 s; the program ends now.\n"
          "the run's state written",

@@ -2215,6 +2215,19 @@ kForcedEnd=1
 # The calls of the LabJack U3's library.
 u3_calls='^(OpenLabJack|eGet|ePut|AddRequest|GoOne|GetResult)\('
 
+# The project of labjack_phidgets_loopback run with the entries $1 held from $work/hold on (for
+# $2 ms each, or for ever); returns once the first counter has counted (the InterfaceKit's output,
+# its Q1, went high a second time).
+run_labjack_phidgets_held() {
+    make_program_folder zenvarit40
+    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    run_with_held_calls "LabJack Phidgets.prj" "$1" "${2:-}"
+    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
+        fail "the cards were never written"
+}
+
 # Holds the U3's calls from now on and waits until the running step is held in one of them (the
 # stand-in tells it); held_at is that call's line in $log.
 hold_a_u3_step() {
@@ -2265,14 +2278,7 @@ card_holds_the_stop_beside_relays() {
 # InterfaceKit's close are made, and the program ends by itself with exit code 0.
 library_slow_when_closed() {
     local after
-    make_program_folder zenvarit40
-    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
-    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
-    log="$work/stub.log"
-    run_with_held_calls "LabJack Phidgets.prj" OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult 5000
-    # The second time the output goes high, the third counter has counted the first.
-    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
-        fail "the cards were never written"
+    run_labjack_phidgets_held OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult 5000
     hold_a_u3_step
     end_before_the_cap "$pid" TERM "SIGTERM while a U3 call takes 5 s" 30000
     ! grep -q "did not end in time" "$work/errors" || fail "the close guard ended the program"
@@ -2280,7 +2286,8 @@ library_slow_when_closed() {
     [ "$(grep -E "$u3_calls" <<<"$after" | tr '\n' ' ')" = "ePut(1,1000,1000,0,0) " ] ||
         fail "the U3's calls after the held one: $(grep -E "$u3_calls" <<<"$after" | tr '\n' ' ')"
     grep -q '^CPhidgetInterfaceKit_close(7)$' <<<"$after" || fail "the InterfaceKit was not closed"
-    [ "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN3 Z)" -gt 0 ] 2>/dev/null ||
+    # The first counter runs on a free-running clock: its count is the run's.
+    [ "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
         fail "the side file was not written"
 }
 
@@ -2291,12 +2298,7 @@ library_slow_when_closed() {
 # forced end.
 library_holds_a_step_when_closed() {
     local asked
-    make_program_folder zenvarit40
-    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
-    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
-    log="$work/stub.log"
-    run_with_held_calls "LabJack Phidgets.prj" OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult
-    wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the cards were never written"
+    run_labjack_phidgets_held OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult
     # The states are taken after the first batch of steps that called a library: more than two
     # batches of 17 steps have ended once the U3 was asked that much more.
     asked=$(grep -c '^GoOne(' "$log")
@@ -2305,7 +2307,7 @@ library_holds_a_step_when_closed() {
     end_before_the_cap "$pid" TERM "SIGTERM while a U3 call does not return" 30000 "$kForcedEnd"
     grep -q "^Zenvarit: LabJack U3 ([^)]*): the call [A-Za-z]* did not return within 10 s; the program ends now.$" \
         "$work/errors" || fail "the card was not named: $(head -c 400 "$work/errors")"
-    [ -n "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN3 Z)" ] ||
+    [ "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
         fail "the side file was not written from the states taken"
 }
 
@@ -5373,14 +5375,7 @@ library_holds_the_close)
     # call's bound (10 s) and leaves the card behind. The U3 is stopped, the error output names
     # the InterfaceKit and its call, and the program ends by itself (not by the close guard) with
     # the exit code of a forced end.
-    make_program_folder zenvarit40
-    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
-    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
-    log="$work/stub.log"
-    run_with_held_calls "LabJack Phidgets.prj" CPhidgetInterfaceKit_close
-    # The second time the output goes high, the third counter has counted the first.
-    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
-        fail "the card was never written"
+    run_labjack_phidgets_held CPhidgetInterfaceKit_close
     # From now on the library hangs when the device is closed, as the stop does.
     : >"$work/hold"
     end_before_the_cap "$pid" TERM "SIGTERM with a library that holds the stop" 30000 "$kForcedEnd"
@@ -5390,7 +5385,7 @@ library_holds_the_close)
     ! grep -q "did not end in time" "$work/errors" || fail "the close guard ended the program"
     grep -q '^ePut(1,1000,1000,0,0)$' "$log" || fail "the U3 was not stopped"
     side="$work/LABJACK PHIDGETS_Default.set"
-    [ "$(ini_value "$side" MAIN.Z8BIN3 Z)" -gt 0 ] 2>/dev/null || fail "the side file was not written before the hold"
+    [ "$(ini_value "$side" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null || fail "the side file was not written before the hold"
     ;;
 
 card_holds_the_stop_beside_relays) card_holds_the_stop_beside_relays ;;

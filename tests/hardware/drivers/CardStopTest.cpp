@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
-#include <thread>
 
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
@@ -19,6 +18,7 @@
 #include "hardware/framework/CardCalls.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/CloseBySignal.h"
+#include "support/MediumWait.h"
 
 namespace {
 
@@ -45,18 +45,6 @@ struct SharedCallLog {
         return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 };
-
-// Waits, for a generous while, until `done` holds.
-template <class Done>
-bool WaitFor(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 30000) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -134,7 +122,7 @@ TEST(CardStop, ACallThatDoesNotReturnLeavesItsCardBehindWhileTheOthersAreSwitche
         EXPECT_TRUE(heldCard.GetHint().contains(QString::fromLatin1(row.held)));
 
         // The held call ends on the card's own thread before the library may go.
-        EXPECT_TRUE(WaitFor([&] { return !heldCard.CallUnderWay(); }));
+        EXPECT_TRUE(WaitFor([&] { return !heldCard.CallUnderWay(); }, 30000));
     }
 }
 
