@@ -1,7 +1,10 @@
 // The program: the editor under its own name, a stand-alone application under any other.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 #include "app/MainWindow.h"
 #include "app/SignalClose.h"
@@ -55,6 +58,13 @@ int main(int argc, char** argv) {
         if (ClosingBySignal()) window.CloseFromSignal();
         QTimer::singleShot(0, &window, &MainWindow::FirstShow);
         code = QApplication::exec();
+        // A card was left in a call of its maker's library that did not return (the error output
+        // named it): everything is written, but the program's own end would free that library
+        // (and run its teardown) under the call. It ends here, and tells that the end was forced.
+        if (EndIsForced()) {
+            std::fflush(nullptr);
+            ::_exit(kForcedEndExitCode);
+        }
     }
     // A medium's thread (one let go, or the window's last ones) ends and is joined before what
     // it uses is torn down.

@@ -216,6 +216,9 @@ MainWindow::MainWindow(StartupOptions options, AppLinks links, QWidget* parent)
         // middle of the screen instead of beside it.
         ShowMessageBox(RuntimeMode ? nullptr : this, QMessageBox::Critical, QStringLiteral("Zenvarit"), text);
     };
+    // A close by signal held in a maker's library call keeps the run's states as they were
+    // last taken.
+    SetForcedEndWork([taken = taken_] { taken->Write(); });
     // Every file the program fails to write is told here, and kept in the error output; a
     // close from a signal has nobody to answer a box.
     SetWriteFailureHandler([this](const QString& path, int error) {
@@ -802,6 +805,7 @@ MainWindow::~MainWindow() {
     // report to.
     SetWriteFailureHandler({});
     SetPictureMessageHandler({});
+    SetForcedEndWork({});
     DesignChangeHook = nullptr;
     // The close by signal ends with its window.
     if (closeFromSignal_) EndClosingBySignal();

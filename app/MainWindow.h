@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -455,6 +456,11 @@ private:
     void StepReturned();
     // The stop sequence: every component stops, the states are kept, the editor unlocks.
     void StopSimulation();
+    // After the run's first steps and then once a second, while the run calls makers'
+    // libraries: what the stop would write into the side file, kept for the guard of a close by
+    // signal, which writes it when it has to end a close held in such a call (the stop can then
+    // not run).
+    void TakeRunState();
     // Before a start in the editor: a project that acts outside its circuit runs only once
     // the user has confirmed what it will do (or trusts its file). False: it stays stopped.
     bool ConfirmActiveContent();
@@ -565,6 +571,18 @@ private:
     int ownLoopLevel_ = 1;
     // A stop was asked for inside a step; it runs once the step has returned.
     bool stopPending_ = false;
+    // The side file's content as the run held it when last taken (empty: nothing taken, or the
+    // stop has written the file itself), for the guard's thread.
+    struct TakenRunState {
+        std::mutex lock;
+        QString path;
+        QByteArray contents;
+        // Adds what was taken to the side file; on the guard's thread.
+        void Write();
+    };
+    std::shared_ptr<TakenRunState> taken_ = std::make_shared<TakenRunState>();
+    unsigned long long callsAtTaking_ = 0;
+    QElapsedTimer takenAt_;
     // A start asked for while a step was still running (from a wait inside it): it follows
     // once that step has returned and its stop has run.
     bool startAfterStep_ = false;

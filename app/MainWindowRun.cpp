@@ -26,6 +26,8 @@ namespace {
 constexpr int32_t kStepsPerBatch = 17;
 // While a modal dialog is open the fast loop waits; it looks again this often.
 constexpr int kModalPollMs = 10;
+// How often the run's states are taken while it calls makers' libraries.
+constexpr qint64 kTakeStateEveryMs = 1000;
 
 // Counts a start or a stop as under way for as long as it runs: the dialogs it opens run
 // event loops in which a close must not take the window away.
@@ -156,8 +158,9 @@ void MainWindow::RunFastLoop() {
 }
 
 void MainWindow::FastBatch() {
-    // A close by signal is waiting to stop the run: no further step.
-    if (!SimRunning || !fast_ || ClosingBySignal()) {
+    // A close by signal is waiting to stop the run (also before the window has read the
+    // signal): no further step.
+    if (!SimRunning || !fast_ || CloseSignalPending()) {
         fastPump_.stop();
         return;
     }
@@ -177,8 +180,9 @@ void MainWindow::FastBatch() {
         do {
             do {
                 mainSheet_->SimStep();
-            } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0);
-        } while (SimRunning && fast_ && !pending_.Any());
+            } while (SimRunning && fast_ && mainSheet_->StepCounter % kStepsPerBatch != 0 &&
+                     !CloseSignalPending());
+        } while (SimRunning && fast_ && !pending_.Any() && !CloseSignalPending());
     } catch (const std::exception& e) {
         inStep_ = false;
         StepFailed(ErrorDetailText(e));
@@ -188,7 +192,7 @@ void MainWindow::FastBatch() {
 }
 
 void MainWindow::SimTimerTimer() {
-    if (!SimRunning || fast_ || inStep_ || ClosingBySignal()) return;
+    if (!SimRunning || fast_ || inStep_ || CloseSignalPending()) return;
     inStep_ = true;
     try {
         mainSheet_->SimStep();
@@ -235,6 +239,9 @@ void MainWindow::LMDHiTimer1Timer() {
 
 void MainWindow::StepReturned() {
     inStep_ = false;
+    // Once after the run's first steps, then once a second.
+    if (SimRunning && !stopPending_ && (!takenAt_.isValid() || takenAt_.hasExpired(kTakeStateEveryMs)))
+        TakeRunState();
     if (stopPending_) {
         stopPending_ = false;
         StopSimulation();
@@ -291,6 +298,14 @@ void MainWindow::StopSimulation() {
     sbStop_->setChecked(true);
 
     FrontPanelLink& panel = *links_.FrontPanel;
+    // The side file is written now, before any call of the stop into a maker's library (which
+    // may not return): what was taken of the run before is no longer needed.
+    {
+        const std::lock_guard<std::mutex> guard(taken_->lock);
+        taken_->contents.clear();
+    }
+    callsAtTaking_ = 0;
+    takenAt_.invalidate();
     {
         IniFile side(ComponentStateFileName(currentFile_, AppFolder), IniFile::Links::KeptInFolder);
         if (panel.AutoSave()) panel.SaveDefaultSettings(side);
@@ -318,6 +333,42 @@ void MainWindow::StopSimulation() {
     if (!RuntimeMode) panel.NoteValuesAfterRun();
     panel.BringToFront();
     UpdateTools();
+    links_.Hardware->TellCardsLeftBehind();
+}
+
+void MainWindow::TakeRunState() {
+    // Only a run that calls makers' libraries can be held in one; inside a step the states are
+    // half way.
+    const unsigned long long calls = MakersCallsMade();
+    if (calls == callsAtTaking_ || inStep_) return;
+    callsAtTaking_ = calls;
+    takenAt_.start();
+    const std::unique_ptr<IniFile> ini = IniFile::FromContents({});
+    FrontPanelLink& panel = *links_.FrontPanel;
+    if (panel.AutoSave()) panel.SaveDefaultSettings(*ini);
+    mainSheet_->SaveStates(*ini);
+    const std::lock_guard<std::mutex> guard(taken_->lock);
+    taken_->path = ComponentStateFileName(currentFile_, AppFolder);
+    taken_->contents = ini->Contents();
+}
+
+void MainWindow::TakenRunState::Write() {
+    QString where;
+    QByteArray bytes;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        where = path;
+        bytes = contents;
+    }
+    if (bytes.isEmpty()) return;
+    // The window that would tell of a failed write is held: the error output tells it.
+    SetWriteFailureHandler({});
+    IniFile side(where, IniFile::Links::KeptInFolder);
+    const std::unique_ptr<IniFile> taken = IniFile::FromContents(bytes);
+    for (const QString& section : taken->ReadSections())
+        for (const QString& key : taken->ReadSection(section))
+            side.WriteString(section, key, taken->ReadString(section, key, QString()));
+    side.UpdateFile();
 }
 
 void MainWindow::cbSpeedChange(int index) {

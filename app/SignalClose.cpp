@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "platform/CloseBySignal.h"
@@ -52,6 +53,29 @@ long long WatchedCpu() {
     return used.tv_sec * 1'000'000'000LL + used.tv_nsec;
 }
 
+// Ends the program: the guard has waited long enough. A user-interface thread held in a maker's
+// call beyond its bound is taken over, the card is named and what was taken of the run is
+// written; otherwise the close is told as not ended in time.
+[[noreturn]] void ForceEnd() {
+    const HeldCall held = LookAtHeldCall();
+    if (TakeOverHeldCall(held)) {
+        char text[512];
+        const int n = std::snprintf(
+            text, sizeof text,
+            "Zenvarit: %s: the call %s did not return within %g s; the program ends now.\n",
+            held.who ? held.who : "?", held.entry ? held.entry : "?", double(held.boundNs) / 1e9);
+        if (n > 0) {
+            [[maybe_unused]] const ssize_t w =
+                ::write(STDERR_FILENO, text, std::min<size_t>(size_t(n), sizeof text - 1));
+        }
+        RunForcedEndWork();
+    } else {
+        static const char kText[] = "Zenvarit: the close did not end in time; the program ends now.\n";
+        [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    }
+    ::_exit(kForcedEndExitCode);
+}
+
 void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds cap) {
     // The signals go to the other threads: this one only waits.
     sigset_t blocked;
@@ -62,7 +86,7 @@ void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds ca
     }
     const long long deadlineNs = std::chrono::nanoseconds(deadline).count();
     const long long signalled = Now();
-    const long long capEnd = signalled + std::chrono::nanoseconds(cap).count();
+    long long capEnd = signalled + std::chrono::nanoseconds(cap).count();
     // The thread is looked at this often; it counts as working when it ran for at least a
     // twentieth of that time, which a thread given its share of a machine loaded several times
     // beyond its cores still gets.
@@ -70,22 +94,37 @@ void GuardClose(std::chrono::milliseconds deadline, std::chrono::milliseconds ca
     const long long workNs = lookNs / 20;
     long long working = signalled;
     long long cpu = WatchedCpu();
+    long long looked = signalled;
     for (;;) {
+        const long long now = Now();
+        // A thread in a maker's call is alive until the call's bound has passed, and the close
+        // may take that much longer. One that only waits beside the call leaves it itself at the
+        // bound; one held in the call beyond it is taken over at once.
+        const HeldCall held = LookAtHeldCall();
+        long long callEnd = 0;
+        if (held.inCall) {
+            callEnd = held.startNs + held.boundNs + (held.beside ? deadlineNs : 0);
+            if (now < callEnd) {
+                working = now;
+                capEnd += now - looked;
+            } else if (!held.beside) {
+                break;
+            }
+        }
+        looked = now;
         // A sign of life from before the signal counts from the signal.
         const long long alive = std::max({LastCloseProgress(), signalled, working});
         const long long end = std::min(alive + deadlineNs, capEnd);
-        const long long now = Now();
         if (now >= end) break;
-        const long long next = std::min(end, now + lookNs);
+        long long next = std::min(end, now + lookNs);
+        if (callEnd > now) next = std::min(next, callEnd);
         const timespec until{time_t(next / 1'000'000'000), long(next % 1'000'000'000)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         const long long used = WatchedCpu();
         if (used >= 0 && cpu >= 0 && used - cpu >= workNs) working = Now();
         cpu = used;
     }
-    static const char kText[] = "Zenvarit: the close did not end in time; the program ends now.\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
-    ::_exit(0);
+    ForceEnd();
 }
 
 // A message box closed unanswered leaves its message in the error output.

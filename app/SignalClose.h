@@ -25,11 +25,15 @@ inline constexpr std::chrono::milliseconds kCloseGuardDeadline{4000};
 inline constexpr std::chrono::milliseconds kCloseGuardCap{20000};
 
 // Starts the guard of the close by signal: a thread that the first close signal wakes and that
-// ends the program with exit code 0 once the calling (user-interface) thread has given no sign
-// of life and done no work on the processor for `deadline` since the signal or its last sign,
-// or once `cap` has passed since the signal, whatever that thread is doing then (held in a
-// library, a write that hangs, a loop that does not end). Edits are on the disk already. Only
-// the program starts it: a test that raises a signal goes on afterwards.
+// ends the program with exit code kForcedEndExitCode once the calling (user-interface) thread
+// has given no sign of life and done no work on the processor for `deadline` since the signal or
+// its last sign, or once `cap` has passed since the signal, whatever that thread is doing then (a
+// write that hangs, a loop that does not end). A thread in a call of a maker's library
+// (MakersCallMark) is alive until the call's own bound has passed, and the cap grows by that
+// time; held in such a call beyond its bound, it is taken over: the error output names the card
+// and the call, and the guard writes what was taken of the run (SetForcedEndWork) before the end.
+// Edits are on the disk already. Only the program starts it: a test that raises a signal goes on
+// afterwards.
 void StartCloseGuard(std::chrono::milliseconds deadline = kCloseGuardDeadline,
                      std::chrono::milliseconds cap = kCloseGuardCap);
 

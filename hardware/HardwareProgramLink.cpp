@@ -9,6 +9,7 @@
 #include "core/widgets/PlainText.h"
 #include "hardware/HardwareClasses.h"
 #include "hardware/framework/BTHardware.h"
+#include "hardware/framework/CardCalls.h"
 #include "hardware/framework/HardwareSettings.h"
 #include "hardware/framework/ManufacturerInfo.h"
 #include "hardware/framework/PinEdit.h"
@@ -18,6 +19,7 @@
 #include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/HidDevices.h"
+#include "platform/CloseBySignal.h"
 #include "platform/IniFile.h"
 #include "platform/PortAccess.h"
 
@@ -155,6 +157,13 @@ void ProgramHardwareLink::StartTcpServers() {
 
 void ProgramHardwareLink::StopTcpLinks() {
     ::StopTcpLinks();
+}
+
+void ProgramHardwareLink::TellCardsLeftBehind() {
+    const QStringList texts = TakeCardsLeftBehind();
+    // A close by signal has told the error output already, and nobody would read a box.
+    if (ClosingBySignal()) return;
+    for (const QString& text : texts) showHardwareWarning(QStringLiteral("Zenvarit"), text);
 }
 
 void ProgramHardwareLink::CreateSharedObjects() {

@@ -31,6 +31,7 @@ public:
     void CreateTcpLists() override;
     void StartTcpServers() override;
     void StopTcpLinks() override;
+    void TellCardsLeftBehind() override;
     void CreateSharedObjects() override;
     void FreeSharedObjects() override;
 

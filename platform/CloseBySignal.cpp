@@ -8,7 +8,9 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,45 @@ int gGiveWayScopes = 0;
 unsigned gItemsSinceLook = 0;
 // The waits of ExecUnlessClosing under way, innermost last (user-interface thread only).
 std::vector<QEventLoop*> gWaits;
+
+// The maker's call the counted thread is in: a serial number above two bits, which say none
+// (0), in a call (1), or taken over by the guard (2). The fields are written before the word
+// marks the call, and read by the guard between two looks at the same word.
+constexpr unsigned long long kInCall = 1, kTakenOver = 2, kStateBits = 3;
+std::atomic<unsigned long long> gCallWord{0};
+std::atomic<long long> gCallStart{0};
+std::atomic<long long> gCallBound{0};
+std::atomic<const char*> gCallWho{nullptr};
+std::atomic<const char*> gCallEntry{nullptr};
+std::atomic<bool> gCallBeside{false};
+std::atomic<unsigned long long> gCallsMade{0};
+std::atomic<bool> gForcedEnd{false};
+std::atomic<int> gLeftUnderWay{0};
+std::mutex gForcedEndWorkLock;
+std::function<void()> gForcedEndWork;
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The same clock read coarsely (to a few milliseconds), at a fraction of the cost: a call's
+// start, against bounds of seconds.
+long long CoarseMonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+bool OnCountedThread() {
+    return gProgressCounted.load(std::memory_order_acquire) && pthread_equal(pthread_self(), gProgressThread);
+}
+
+// The thread the guard took the close over from stays where it is until the program ends.
+[[noreturn]] void StayHeld() {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 }  // namespace
 
 bool ClosingBySignal() {
@@ -41,11 +82,8 @@ bool CloseSignalPending() {
 }
 
 void NoteCloseProgress() {
-    if (!gProgressCounted.load(std::memory_order_acquire) || !pthread_equal(pthread_self(), gProgressThread))
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    gProgressNs.store(now.tv_sec * 1'000'000'000LL + now.tv_nsec, std::memory_order_relaxed);
+    if (!OnCountedThread()) return;
+    gProgressNs.store(MonotonicNs(), std::memory_order_relaxed);
 }
 
 void CountCloseProgressOfThisThread() {
@@ -120,4 +158,85 @@ bool RunBesideTheWindow(const std::function<void()>& work, std::atomic<bool>& ca
     if (!waited) cancel = true;
     worker.join();
     return waited;
+}
+
+MakersCallMark::MakersCallMark(const char* who, const char* entry, long long boundMs, bool beside) {
+    if (!OnCountedThread()) return;
+    const unsigned long long word = gCallWord.load(std::memory_order_relaxed);
+    // A call made inside another (a library calling back) is the outer call's.
+    if ((word & kStateBits) == kInCall) return;
+    if ((word & kStateBits) == kTakenOver) StayHeld();
+    gCallStart.store(CoarseMonotonicNs(), std::memory_order_relaxed);
+    gCallBound.store(boundMs * 1'000'000LL, std::memory_order_relaxed);
+    gCallWho.store(who, std::memory_order_relaxed);
+    gCallEntry.store(entry, std::memory_order_relaxed);
+    gCallBeside.store(beside, std::memory_order_relaxed);
+    word_ = ((word >> 2) + 1) << 2 | kInCall;
+    gCallWord.store(word_, std::memory_order_release);
+    gCallsMade.fetch_add(1, std::memory_order_relaxed);
+}
+
+MakersCallMark::~MakersCallMark() {
+    if (word_ == 0) return;
+    unsigned long long expected = word_;
+    if (!gCallWord.compare_exchange_strong(expected, word_ & ~kStateBits, std::memory_order_acq_rel))
+        StayHeld();
+}
+
+HeldCall LookAtHeldCall() {
+    for (;;) {
+        HeldCall call;
+        call.word = gCallWord.load(std::memory_order_acquire);
+        if ((call.word & kStateBits) != kInCall) return HeldCall{};
+        call.inCall = true;
+        call.startNs = gCallStart.load(std::memory_order_relaxed);
+        call.boundNs = gCallBound.load(std::memory_order_relaxed);
+        call.who = gCallWho.load(std::memory_order_relaxed);
+        call.entry = gCallEntry.load(std::memory_order_relaxed);
+        call.beside = gCallBeside.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (gCallWord.load(std::memory_order_relaxed) == call.word) return call;
+    }
+}
+
+bool TakeOverHeldCall(const HeldCall& call) {
+    if (!call.inCall) return false;
+    unsigned long long expected = call.word;
+    return gCallWord.compare_exchange_strong(expected, (call.word & ~kStateBits) | kTakenOver,
+                                             std::memory_order_acq_rel);
+}
+
+unsigned long long MakersCallsMade() {
+    return gCallsMade.load(std::memory_order_relaxed);
+}
+
+void NoteCallLeftBehind() {
+    gForcedEnd.store(true);
+    gLeftUnderWay.fetch_add(1);
+}
+
+void NoteLeftCallReturned() {
+    gLeftUnderWay.fetch_sub(1);
+}
+
+bool EndIsForced() {
+    return gForcedEnd.load();
+}
+
+bool LeftCallsUnderWay() {
+    return gLeftUnderWay.load() > 0;
+}
+
+void SetForcedEndWork(std::function<void()> work) {
+    const std::lock_guard<std::mutex> guard(gForcedEndWorkLock);
+    gForcedEndWork = std::move(work);
+}
+
+void RunForcedEndWork() {
+    std::function<void()> work;
+    {
+        const std::lock_guard<std::mutex> guard(gForcedEndWorkLock);
+        work = gForcedEndWork;
+    }
+    if (work) work();
 }

@@ -66,3 +66,67 @@ bool ExecUnlessClosing(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags = 
 // returns once it has ended, with false. Outside the application's own thread, or without an
 // application, the work runs in the calling thread.
 bool RunBesideTheWindow(const std::function<void()>& work, std::atomic<bool>& cancel);
+
+// ---------------------------------------------------------------- makers' library calls
+
+// How long one call into a maker's library may take once a stop or a close waits for it, before
+// the card that made it is left behind: well beyond the time-outs such libraries keep for a
+// device that does not answer (a few seconds on USB).
+inline constexpr long long kMakersCallBoundMs = 10000;
+
+// The exit code of an end that was forced: a card was left in a call that did not return, or
+// the guard of the close by signal ended a close that did not end in time.
+inline constexpr int kForcedEndExitCode = 1;
+
+// While one lives on the thread whose signs of life count (CountCloseProgressOfThisThread: the
+// user-interface thread), that thread is in a call of a maker's library made for `who` (the
+// card's name, or the library's), `entry` being the function called and `boundMs` how long the
+// call may take. `beside`: the thread only waits for the call, which runs on a thread of the
+// card's own, and stops waiting itself once the bound has passed. Both texts must stay valid for
+// as long as the program may end in the call. The guard of the close by signal counts a thread in
+// such a call as alive until its bound has passed (the close's bound grows by it), and takes the
+// close over from a thread held in a call beyond it: that thread then never comes back from the
+// call, it stays here until the program ends. On any other thread the mark does nothing.
+class MakersCallMark {
+public:
+    MakersCallMark(const char* who, const char* entry, long long boundMs, bool beside);
+    ~MakersCallMark();
+    MakersCallMark(const MakersCallMark&) = delete;
+    MakersCallMark& operator=(const MakersCallMark&) = delete;
+
+private:
+    unsigned long long word_ = 0;
+};
+
+// What the guard sees of the counted thread: whether it is in a maker's call, since when
+// (CLOCK_MONOTONIC nanoseconds) and for how long at most.
+struct HeldCall {
+    bool inCall = false;
+    bool beside = false;
+    long long startNs = 0;
+    long long boundNs = 0;
+    const char* who = nullptr;
+    const char* entry = nullptr;
+    unsigned long long word = 0;
+};
+HeldCall LookAtHeldCall();
+// Takes over the close from the counted thread while it is still in the call `call` (from
+// LookAtHeldCall): true when it is; the thread then never leaves the call, so that the guard
+// alone uses what the program holds.
+bool TakeOverHeldCall(const HeldCall& call);
+// How many calls of makers' libraries the counted thread has made; it only grows.
+unsigned long long MakersCallsMade();
+
+// A card was left in a call of its maker's library that did not return: the program's end is a
+// forced one (exit code kForcedEndExitCode, without the teardown that would run the library's
+// own under the call). Until NoteLeftCallReturned, no library may be unloaded.
+void NoteCallLeftBehind();
+void NoteLeftCallReturned();
+bool EndIsForced();
+bool LeftCallsUnderWay();
+
+// What the guard does on its own thread before it ends a close that it took over from a
+// user-interface thread held in a maker's call (TakeOverHeldCall): write what the program keeps
+// of the run from what was taken of it before. Empty: nothing.
+void SetForcedEndWork(std::function<void()> work);
+void RunForcedEndWork();

@@ -70,6 +70,9 @@ public:
     virtual void NameOutputs();
     // Re-initialises through SimStart unless a class does otherwise.
     virtual void SimStop();
+    // The stop's first walk, before any component's SimStop: a component that drives outputs
+    // outside the program (a relay card) switches them off here. Nothing by default.
+    virtual void SwitchOutputsOff() {}
     // Called while the sheet builds its simulation lists, before the nets are numbered.
     virtual void PrepareSim();
     virtual int32_t GetBodyWidth() const;

@@ -4,6 +4,7 @@
 
 #include "core/model/Bauteil.h"
 #include "core/services/Gradient.h"
+#include "platform/CloseBySignal.h"
 #include "platform/VendorLibraries.h"
 
 void HardwareLink::LoadHidSupport() {
@@ -16,6 +17,7 @@ void HardwareLink::UnloadHidSupport() {
 }
 
 void HardwareLink::UnloadVendorLibraries() {
+    if (LeftCallsUnderWay()) return;
     // The gradient painter is freed in the middle of the vendor libraries, as it always was.
     ::UnloadVendorLibraries(FreeGradientFill);
 }

@@ -249,8 +249,12 @@ public:
     virtual void StartPreparing() {}
     virtual void StartPrepared() {}
     // Frees the vendor libraries in their fixed order, the gradient painter among them
-    // (platform/VendorLibraries.h).
+    // (platform/VendorLibraries.h); none while a card was left in a call of its library that
+    // has not returned yet (LeftCallsUnderWay): it may still return into it.
     virtual void UnloadVendorLibraries();
+    // Tells the user of the cards left behind at the stop that just ended: a call into their
+    // maker's library did not return in time (hardware/framework/CardCalls.h).
+    virtual void TellCardsLeftBehind() {}
     // The four TCP lists; servers started at simulation start, stopped and lists emptied at stop.
     virtual void CreateTcpLists() {}
     virtual void StartTcpServers() {}

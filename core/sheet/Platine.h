@@ -296,7 +296,8 @@ public:
     void SimStep();
     // The 50 ms display tick.
     void TickStep();
-    // SimStop of every component in list order, then of every macro's inner sheet.
+    // SwitchOutputsOff of every component, then SimStop of every component, each walk in list
+    // order and then through every macro's inner sheet.
     void StopComponents();
     // Run-time state of every object; a macro block stands for the objects of its inner sheet.
     void SaveStates(IniFile& ini) const;

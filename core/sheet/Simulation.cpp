@@ -728,9 +728,20 @@ void TPlatine::TickStep() {
 }
 
 void TPlatine::StopComponents() {
-    sheetwalk::ForEachSheet(*this, [](TPlatine& sheet) {
-        for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
-    }, Blocks::Prepared);
+    // Every output outside the program goes off first, so that a component whose stop takes
+    // long (or never returns) keeps no other one's outputs on.
+    sheetwalk::ForEachSheet(
+        *this,
+        [](TPlatine& sheet) {
+            for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SwitchOutputsOff();
+        },
+        Blocks::Prepared);
+    sheetwalk::ForEachSheet(
+        *this,
+        [](TPlatine& sheet) {
+            for (size_t i = 0; i < sheet.CalcList.size(); ++i) sheet.CalcList[i]->SimStop();
+        },
+        Blocks::Prepared);
     // After the whole walk: every client has let go of its conversation.
     if (FreeSharedDdeConversations) FreeSharedDdeConversations();
 }

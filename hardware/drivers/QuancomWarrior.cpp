@@ -189,7 +189,12 @@ void TQuancom_USBREL8::SimStart() {
     TIOInterface::SimStart();
 }
 
+void TQuancom_USBREL8::switchOutputsOff() {
+    resetPins();
+}
+
 void TQuancom_USBREL8::SimStop() {
+    // Writes only what changed: nothing after switchOutputsOff.
     resetPins();
     TIOInterface::SimStop();
     if (Qlib().Loaded() && handle_ != 0) {
@@ -295,9 +300,9 @@ void TWarrior::applyKonfig() {
 void TWarrior::SimStart() {
     if (!CheckDriver()) return;
     auto& lib = IowKit();
-    device_ = lib.Get<void* (*)(long)>(IowGetDeviceHandle)(L(address));
+    device_ = lib.Call<void*>(IowGetDeviceHandle, nullptr, L(address));
     // Without a device (none chosen, or not plugged in) nothing is asked of the library.
-    productId_ = device_ ? uint16_t(lib.Get<int (*)(void*)>(IowGetProductId)(device_) & 0xFFFF) : 0;
+    productId_ = device_ ? uint16_t(lib.Call<int>(IowGetProductId, 0, device_) & 0xFFFF) : 0;
     lastWritten_ = ~uint64_t(0);
     TIOInterface::SimStart();
     applyAddress();

@@ -47,7 +47,9 @@ public:
     void getKonfigData() override;
     void applyKonfig() override;
     void SimStart() override;
-    // The relays drop before the card is closed.
+    // The relays drop, before any card is closed.
+    void switchOutputsOff() override;
+    // The relays drop (unless they did already) before the card is closed.
     void SimStop() override;
     // The record's address field carries the card type in its high byte.
     void writeToStream(ValueWriter& writer) const override;

@@ -14,9 +14,7 @@ VendorBinding<ul::EntryCount>& Cbw32() {
 // Calls entry `e` as a function of the given arguments; -1 when it is absent.
 template <class... Args>
 int CallUl(ul::Entry e, Args... args) {
-    using Fn = int (*)(Args...);
-    const Fn fn = Cbw32().Get<Fn>(e);
-    return fn ? fn(args...) : -1;
+    return Cbw32().Call<int>(e, -1, args...);
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // How a driver binds the functions of its vendor library. The driver declares the entries it
 // uses by name; they are looked up when the library is loaded (and again after an unload and a
 // new load), an entry the library lacks stays null and is never called, and a driver counts
-// its library as missing when an entry it calls is absent.
+// its library as missing when an entry it calls is absent. Every call goes through Call, which
+// makes it as the card it is made for may (hardware/framework/CardCalls.h): in place, beside the
+// card's stop with a bound, or not at all once the card's steps are to end.
 #include <array>
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 
 #include "core/sheet/ActiveContent.h"
+#include "hardware/framework/CardCalls.h"
 #include "platform/VendorLibraries.h"
 
 // An integer a library answers through a pointer. The vendors' libraries for this system differ
@@ -48,12 +51,14 @@ public:
     Fn Get(size_t i) const {
         return reinterpret_cast<Fn>(Entry(i));
     }
-    // Entry `i` called as a function of `args` answering R; `absent` when the entry is null.
+    // Entry `i` called as a function of `args` answering R; `absent` when the entry is null or
+    // the call is not made (CardCalls::Make).
     template <class R, class... Args>
     R Call(size_t i, R absent, Args... args) const {
         using Fn = R (*)(Args...);
         const Fn fn = Get<Fn>(i);
-        return fn ? fn(args...) : absent;
+        if (!fn) return absent;
+        return CardCalls::Make(library_.Name(), names_[i], absent, [&] { return fn(args...); });
     }
     // Loaded with every entry of `needed` (indices).
     template <class Range>

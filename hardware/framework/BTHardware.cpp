@@ -30,6 +30,14 @@ TBTHardware::~TBTHardware() {
     TBTHardware::FreeInterface();
 }
 
+namespace {
+// The card as the program names it to the user: its interface and its designator.
+QString CardName(const TIOInterface& in, const TIOBauteil& component) {
+    return in.name + QStringLiteral(" (") + component.DesignatorPrefix.str() +
+           QString::number(component.Number) + QLatin1Char(')');
+}
+}  // namespace
+
 std::unique_ptr<TBTHardware> TBTHardware::CreateFromName(const QString& className,
                                                           const InterfaceRegistry& interfaces) {
     const QString interfaceClass = HardwareClassOfOldName(className);
@@ -114,7 +122,9 @@ QString TBTHardware::GetHint() const {
     QString hint = TGrundBT::GetHint() + QStringLiteral("\rPort ") + Hex4(address) + QStringLiteral("h ( ") +
                    QString::number(address) + QStringLiteral(" )");
     // Why the interface does nothing, where the user looks first.
-    if (interface_ && interface_->driverMissing())
+    if (calls_->LeftBehind())
+        hint += QLatin1Char('\r') + calls_->LeftBehindText();
+    else if (interface_ && interface_->driverMissing())
         hint += QLatin1Char('\r') + interface_->driverMissingText();
     return hint;
 }
@@ -136,7 +146,8 @@ void TBTHardware::NameOutputs() {
 
 void TBTHardware::Calculate() {
     TIOInterface* in = interface_.get();
-    if (!in) return;
+    if (!in || calls_->LeftBehind()) return;
+    const CardCalls::Scope card(*calls_);
     const int n = InputCount;
     for (int i = 0; i < n; ++i) {
         in->setValue(i, GetInputLevel(i));
@@ -158,11 +169,33 @@ void TBTHardware::Calculate() {
 
 void TBTHardware::SimStart() {
     firstStepPending_ = true;
-    if (interface_) interface_->SimStart();
+    if (!interface_ || calls_->LeftBehind()) return;
+    calls_->SetName(CardName(*interface_, *this));
+    calls_->EndStop();
+    const CardCalls::Scope card(*calls_);
+    interface_->SimStart();
+}
+
+template <class Part>
+void TBTHardware::StopPart(Part part) {
+    if (!interface_ || calls_->LeftBehind()) return;
+    if (!calls_->Stopping()) {
+        calls_->SetName(CardName(*interface_, *this));
+        calls_->BeginStop();
+    }
+    const CardCalls::Scope card(*calls_);
+    TIOInterface& in = *interface_;
+    auto work = [&part, &in] { part(in); };
+    calls_->RunStop(work);
+}
+
+void TBTHardware::SwitchOutputsOff() {
+    StopPart([](TIOInterface& in) { in.switchOutputsOff(); });
 }
 
 void TBTHardware::SimStop() {
-    if (interface_) interface_->SimStop();
+    StopPart([](TIOInterface& in) { in.SimStop(); });
+    calls_->EndStop();
 }
 
 void TBTHardware::BindWaitCallback(TPlatine& topSheet) {
@@ -174,7 +207,8 @@ void TBTHardware::BindWaitCallback(TPlatine& topSheet) {
 }
 
 void TBTHardware::RescanDevices() {
-    if (!interface_) return;
+    if (!interface_ || calls_->LeftBehind()) return;
+    const CardCalls::Scope card(*calls_);
     TIOInterface& in = *interface_;
     const int32_t inputsBefore = in.componentInputCount;
     const int32_t outputsBefore = in.componentOutputCount();
@@ -190,6 +224,14 @@ void TBTHardware::RescanDevices() {
 }
 
 void TBTHardware::FreeInterface() {
+    if (calls_->LeftBehind()) {
+        // Its call may still return into the interface and onto its stop's stack: both stay
+        // for as long as the program runs.
+        [[maybe_unused]] TIOInterface* keptInterface = interface_.release();
+        [[maybe_unused]] CardCalls* keptCalls = calls_.release();
+        calls_ = std::make_unique<CardCalls>();
+        return;
+    }
     // A step set aside in a wait ends while the interface and its ports are whole, before the
     // driver's own destructors run.
     if (interface_) interface_->EndSteps();
@@ -208,6 +250,12 @@ QString TBTHardware::InterfaceClassName() const {
 
 int TBTHardware::ShowProperties() {
     if (!interface_) return mrCancel;
+    // Its library is still in a call that did not return: the configuration would call it too.
+    if (calls_->LeftBehind()) {
+        showHardwareWarning(interface_->name, calls_->LeftBehindText());
+        return mrCancel;
+    }
+    const CardCalls::Scope card(*calls_);
     // A configuration may load the interface's library and call it (to check the driver, to
     // list devices): an unconfirmed project is asked about first, and a "no" leaves the
     // configuration unopened.

@@ -10,6 +10,7 @@
 #include "core/model/GrundBT.h"
 #include "core/sheet/HardwareLink.h"
 #include "core/sheet/NeighbourServices.h"
+#include "hardware/framework/CardCalls.h"
 #include "hardware/framework/InterfaceRegistry.h"
 #include "hardware/framework/IoPorts.h"
 
@@ -40,6 +41,11 @@ public:
     const char* ClassName() const override { return "TBTHardware"; }
     void Calculate() override;
     void SimStart() override;
+    // The interface's stop runs on the card's own stack, each maker's call it makes bounded
+    // (CardCalls): a call that does not return in time leaves the card behind, and the stop of
+    // the circuit goes on. A card left behind gets no further call (no step, start, stop or
+    // configuration) for as long as the program runs, and its interface is never freed.
+    void SwitchOutputsOff() override;
     void SimStop() override;
     void NameInputs() override;
     void NameOutputs() override;
@@ -66,14 +72,23 @@ public:
     void SetInterface(std::unique_ptr<TIOInterface> in);
     TIOInterface* Interface() const { return interface_.get(); }
     const QString& Label() const { return label_; }
+    // A call into the card's maker's library did not return in time at a stop.
+    bool LeftBehind() const { return calls_->LeftBehind(); }
+    // Its call left behind has not returned yet.
+    bool CallUnderWay() const { return calls_->CallUnderWay(); }
 
     // More pins than any interface has; a stored count beyond it is damage.
     static constexpr int32_t kMaxPins = 1024;
 
 private:
     void TakeNamesOfInterface();
+    // Runs one part of the interface's stop as the card's stop (CardCalls::RunStop).
+    template <class Part>
+    void StopPart(Part part);
 
     std::unique_ptr<TIOInterface> interface_;
+    // The card's calls into its maker's library; let go of with the interface when left behind.
+    std::unique_ptr<CardCalls> calls_ = std::make_unique<CardCalls>();
     const InterfaceRegistry* interfaces_ = nullptr;
     QString label_;
     // Set by the start, cleared by the run's first step.

@@ -355,7 +355,7 @@ struct TIOPort::Wait {
     // The run the wait belongs to is over.
     bool Cut() const {
         return !port.running || port.runSerial_ != serial || (inRun && !SimRunning) ||
-               (ClosingBySignal() && !closingBefore);
+               (CloseSignalPending() && !closingBefore);
     }
 };
 
@@ -367,16 +367,17 @@ bool TIOPort::WaitOver(const void* wait) {
 bool TIOPort::delayMs(double ms) {
     // The steps and window events run meanwhile may stop the simulation, start it again,
     // close the program or reconfigure the interface (freeing this port): each ends the wait,
-    // and a port that went away is not touched again. A close by signal that begins during the
-    // wait ends it too, also outside a run: the close does not wait for the device. A wait the
-    // close itself runs (a device's frames written at the stop) keeps its timing.
+    // and a port that went away is not touched again. A close by signal asked for during the
+    // wait ends it too (from the signal on, before the window has read it), also outside a run:
+    // the close does not wait for the device. A wait the close itself runs (a device's frames
+    // written at the stop) keeps its timing.
     const Clock& clock = CurrentClock();
     const double frequency = double(clock.PerfFrequency());
-    const Wait wait{*this, alive_, ClosingBySignal(), runSerial_, SimRunning, frequency, clock.PerfCounter(), std::fabs(ms)};
+    const Wait wait{*this, alive_, CloseSignalPending(), runSerial_, SimRunning, frequency, clock.PerfCounter(), std::fabs(ms)};
     // A step on its own stack is set aside instead: the circuit steps on without it. Only the
     // step the wait belongs to: a wait that runs on another step's stack (a handler that step's
     // events ran) must not leave that step half done, and waits as one outside any step.
-    StepFiber* fiber = ms > 0 ? StepFiber::Current() : nullptr;
+    StepFiber* fiber = ms > 0 ? StepFiber::CurrentStep() : nullptr;
     if (fiber && !WaitsWithin(*fiber->Target())) fiber = nullptr;
     if (fiber && fiber->Ending()) return false;
     const bool wasBusy = busy;
@@ -497,7 +498,7 @@ void TIOInterface::MachEsJetzt() {
     // steps on its own stack too, so that one port's wait sets aside only that port. The list
     // is read afresh after each port: a configuration made while a port waited may have
     // changed it.
-    const bool ownStacks = StepFiber::Current() != nullptr;
+    const bool ownStacks = StepFiber::CurrentStep() != nullptr;
     for (size_t i = 0; i < ports.size(); ++i) {
         TIOPort& port = *ports[i];
         if (ownStacks)

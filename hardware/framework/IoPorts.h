@@ -259,6 +259,11 @@ public:
     void SimStop() override;
     void buildInfoLines() override;
     void clockEdge() override;
+    // The first part of a stop, made for every card before any card is stopped: a card whose
+    // stop switches its outputs off (relays dropped) does that here, so that a card whose stop
+    // is slow, or does not return, keeps no other card's outputs on. Its SimStop then finds them
+    // off already. Nothing by default.
+    virtual void switchOutputsOff() {}
 
     virtual QString getOutputPinName(int k) const;
     virtual QString getInputPinName(int i) const;

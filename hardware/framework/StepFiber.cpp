@@ -93,6 +93,11 @@ struct StepFiber::Stack {
 StepFiber::StepFiber() = default;
 
 StepFiber::~StepFiber() {
+    // Left for good: what ran beside it may still write into its stack.
+    if (Abandoned()) {
+        [[maybe_unused]] Stack* kept = stack_.release();
+        return;
+    }
     if (Suspended()) End();
     if (stack_ && stack_->fiber && Idle()) {
         // The fiber's loop returns, and Boost gives its stack back.
@@ -103,6 +108,10 @@ StepFiber::~StepFiber() {
 
 StepFiber* StepFiber::Current() {
     return tCurrent;
+}
+
+StepFiber* StepFiber::CurrentStep() {
+    return tCurrent && tCurrent->target_ ? tCurrent : nullptr;
 }
 
 void StepFiber::Allocate() {
@@ -122,13 +131,41 @@ void StepFiber::Main() {
     FinishSwitch(nullptr, &callerBottom_, &callerSize_);
     while (!quit_) {
         try {
-            target_->MachEsJetzt();
+            if (task_)
+                task_(taskContext_);
+            else
+                target_->MachEsJetzt();
         } catch (...) {
             error_ = std::current_exception();
         }
         state_ = State::Idle;
         Leave();
     }
+}
+
+void StepFiber::RunTask(void (*task)(void*), void* context) {
+    if (!Idle()) return;
+    if (!stack_) Allocate();
+    target_ = nullptr;
+    task_ = task;
+    taskContext_ = context;
+    state_ = State::Running;
+    // The task is done with once it returned, also when it threw; an abandoned one keeps it.
+    struct Done {
+        StepFiber& f;
+        ~Done() {
+            if (!f.Abandoned()) f.task_ = nullptr;
+        }
+    } done{*this};
+    Enter();
+}
+
+void StepFiber::Abandon() {
+    if (tCurrent != this || !Running()) return;
+    state_ = State::Abandoned;
+    Leave();
+    // Never entered again.
+    __builtin_unreachable();
 }
 
 void StepFiber::Enter() {

@@ -11,6 +11,11 @@
 // steps the circuit; a fiber is entered only from there. A fiber that is running or suspended
 // is not started again, so a waiting driver is never re-entered.
 //
+// A fiber may run other work than a step too (RunTask): a card's stop runs on one, so that a
+// call into its maker's library that does not return can be left where it is (Abandon) while
+// the program goes on; the fiber's stack, with everything the call may still write into, is then
+// kept until the program ends.
+//
 // The stacks are switched by Boost.Context; each has a guard page below it, so that a step that
 // overflows its stack stops there.
 #include <cstddef>
@@ -32,6 +37,9 @@ public:
 
     // The fiber the calling code runs on; null on the thread's own stack.
     static StepFiber* Current();
+    // The fiber the calling code runs on when it runs a step; null outside one (on the thread's
+    // own stack, or in a task).
+    static StepFiber* CurrentStep();
 
     // Runs target.MachEsJetzt() on the fiber until it returns or waits. Only while Idle. An
     // exception the step throws is thrown again here (or from the Resume that ends it).
@@ -45,18 +53,28 @@ public:
     // returns false at once, until the step has returned.
     void End();
 
+    // Runs task(context) on the fiber until it returns or leaves the fiber for good (Abandon).
+    // Only while Idle. A wait inside it runs in place: it is no step to set aside. An exception
+    // the task throws is thrown again here.
+    void RunTask(void (*task)(void*), void* context);
+    // From inside a task: leaves the fiber for good. The code that ran the task goes on as if
+    // it had returned; the fiber is never entered again and its stack is kept (not freed, also
+    // not by the destructor), since what runs beside may still write into it.
+    void Abandon();
+
     bool Idle() const { return state_ == State::Idle; }
     bool Running() const { return state_ == State::Running; }
     bool Suspended() const { return state_ == State::Suspended; }
+    bool Abandoned() const { return state_ == State::Abandoned; }
     // Whether the wait of a suspended step is over.
     bool Due() const { return over_ && over_(context_); }
     // The step was asked to end and has not returned yet.
     bool Ending() const { return ending_; }
-    // The port whose step runs (or is set aside) on the fiber.
+    // The port whose step runs (or is set aside) on the fiber; null while a task runs.
     TIOPort* Target() const { return target_; }
 
 private:
-    enum class State { Idle, Running, Suspended };
+    enum class State { Idle, Running, Suspended, Abandoned };
     struct Stack;
 
     void Allocate();
@@ -68,6 +86,8 @@ private:
     std::unique_ptr<Stack> stack_;
     StepFiber* previous_ = nullptr;  // the fiber current before this one was entered
     TIOPort* target_ = nullptr;
+    void (*task_)(void*) = nullptr;
+    void* taskContext_ = nullptr;
     State state_ = State::Idle;
     bool ending_ = false;
     // The fiber is entered once more to return, so that its stack is given back whole.

@@ -546,10 +546,10 @@ build_in_editor() {
     end_program "$pid" "editor exit code"
 }
 
-# Ends the program $1 with the signal $2 and fails with $3 unless it exits with code 0 within
-# $4 ms (10000 unless given), well before the guard's cap: a close whose thread is held ends 4 s
-# after its last sign of life (5 s in all on an idle machine), a close that never ended would
-# take the cap of 20 s. took is the milliseconds it took.
+# Ends the program $1 with the signal $2 and fails with $3 unless it exits with code 0 (or $5)
+# within $4 ms (10000 unless given), well before the guard's cap: a close whose thread is held
+# ends 4 s after its last sign of life (5 s in all on an idle machine), a close that never ended
+# would take the cap of 20 s. took is the milliseconds it took.
 end_before_the_cap() {
     local code started limit=${4:-10000}
     started=$(date +%s%N)
@@ -557,7 +557,7 @@ end_before_the_cap() {
     code=$?
     took=$((($(date +%s%N) - started) / 1000000))
     echo "$3: exit code $code after $took ms"
-    [ "$code" -eq 0 ] || fail "$3: exit code $code"
+    [ "$code" -eq "${5:-0}" ] || fail "$3: exit code $code"
     [ "$took" -le "$limit" ] || fail "$3: $2 took $took ms"
 }
 
@@ -2290,6 +2290,122 @@ mail_stopped_during_a_send() {
     ! grep -q "^END-OF-DATA" "$log" || fail "the server got the end of a message at the close"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
+}
+
+# Starts the project $1 (in $work) with /RUN on the stand-ins of the vendor libraries, their
+# calls logged to $log and the entries $2 (comma-separated) held from the moment the file
+# $work/hold exists: for ever, or $3 ms when given. The error output goes to $work/errors; pid
+# is the program's. Answers the question before the start; fails when the run does not start.
+run_with_held_calls() {
+    rm -f "$work/hold"
+    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" ZEN_STUB_PHIDGET_COUNTS=8,8,8 ZEN_STUB_HOLD="$2" \
+        ZEN_STUB_HOLD_FROM="$work/hold" ZEN_STUB_HOLD_MS="${3:-}" exec "$work/prog/zenvarit40" "$work/$1" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    let_the_project_run
+}
+
+# The exit code of a forced end: a card was left in a call that did not return, or the close
+# guard ended the program.
+kForcedEnd=1
+
+# The calls of the LabJack U3's library.
+u3_calls='^(OpenLabJack|eGet|ePut|AddRequest|GoOne|GetResult)\('
+
+# The project of labjack_phidgets_loopback run with the entries $1 held from $work/hold on (for
+# $2 ms each, or for ever); returns once the first counter has counted (the InterfaceKit's output,
+# its Q1, went high a second time).
+run_labjack_phidgets_held() {
+    make_program_folder zenvarit40
+    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    log="$work/stub.log"
+    run_with_held_calls "LabJack Phidgets.prj" "$1" "${2:-}"
+    wait_for '[ "$(grep -c "^CPhidgetInterfaceKit_setOutputState(7,0,1)" "$log" 2>/dev/null)" -ge 2 ]' 30 ||
+        fail "the cards were never written"
+}
+
+# Holds the U3's calls from now on and waits until the running step is held in one of them (the
+# stand-in tells it); held_at is that call's line in $log.
+hold_a_u3_step() {
+    : >"$work/hold"
+    wait_for 'held_at=$(grep -nE "^# held ${u3_calls#^}" "$log" | head -1 | cut -d: -f1); [ -n "$held_at" ]' 30 ||
+        fail "no call of the U3 was held"
+}
+
+# A ROBO Interface beside a relay card whose relays are on until the stop (the project of
+# robo_quancom), the stand-in of one of their libraries holding one call of the stop for ever:
+# SIGTERM switches the relays off before any card's stop, still stops and closes the other card,
+# names the card whose call did not return in the error output, writes the side file, and the
+# program ends by itself (not by the close guard) with the exit code of a forced end.
+card_holds_the_stop_beside_relays() {
+    local row held card relays robo off stop
+    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
+    for row in "StopFtTransferArea|ROBO Interface|QAPIExtOpenCard(64,0) QAPIExtWriteDO8(16,0,255,0) QAPIExtWriteDO8(16,0,0,0) QAPIExtCloseCard(16) |StopFtTransferArea(0) " \
+        "QAPIExtWriteDO8|Quancom USBREL8|QAPIExtOpenCard(64,0) QAPIExtWriteDO8(16,0,255,0) QAPIExtWriteDO8(16,0,0,0) |StopFtTransferArea(0) CloseFtDevice(0) "; do
+        IFS='|' read -r held card relays robo <<<"$row"
+        # A program folder of its own for each: the first run asks before it starts.
+        rm -rf "$work/prog" "$work/ROBO_Default.set"
+        make_program_folder zenvarit40
+        cp "$here/fixtures/ROBO.prj" "$work/ROBO.prj"
+        log="$work/stub-$held.log"
+        run_with_held_calls ROBO.prj "$held"
+        wait_for "grep -q '^QAPIExtWriteDO8(16,0,255,0)' \"\$log\" 2>/dev/null" 30 || fail "$held: the relays were never switched on"
+        : >"$work/hold"
+        end_before_the_cap "$pid" TERM "$held held at the stop" 30000 "$kForcedEnd"
+        grep -q "^Zenvarit: $card ([^)]*): the call $held did not return within 10 s; the card gets no further calls.$" \
+            "$work/errors" || fail "$held: the card was not named: $(head -c 400 "$work/errors")"
+        ! grep -q "did not end in time" "$work/errors" || fail "$held: the close guard ended the program"
+        [ "$(grep '^QAPIExt' "$log" | tr '\n' ' ')" = "$relays" ] ||
+            fail "$held: the relay card's calls: $(grep '^QAPIExt' "$log" | tr '\n' ' ')"
+        [ "$(grep -E '^(StopFtTransferArea|CloseFtDevice)' "$log" | tr '\n' ' ')" = "$robo" ] ||
+            fail "$held: the interface's stop: $(grep -E '^(StopFtTransferArea|CloseFtDevice)' "$log" | tr '\n' ' ')"
+        off=$(grep -n '^QAPIExtWriteDO8(16,0,0,0)' "$log" | cut -d: -f1)
+        stop=$(grep -n '^StopFtTransferArea' "$log" | cut -d: -f1)
+        [ -n "$off" ] && [ -n "$stop" ] && [ "$off" -lt "$stop" ] ||
+            fail "$held: the relays did not drop before the interface's stop (lines ${off:-none}, ${stop:-none})"
+        [ -n "$(ini_value "$work/ROBO_Default.set" MAIN.Z8BIN2 Z)" ] || fail "$held: the side file was not written"
+    done
+}
+
+# The project of labjack_phidgets_loopback, every call of whose U3 library takes 5 s once the
+# run is under way, as a device that runs into its time-out: SIGTERM while a step is in such a
+# call ends the run once the call has returned, without a further call of that step or a further
+# step; the side file is written, the U3's stop call (5 s, within its bound) and the
+# InterfaceKit's close are made, and the program ends by itself with exit code 0.
+library_slow_when_closed() {
+    local after
+    run_labjack_phidgets_held OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult 5000
+    hold_a_u3_step
+    end_before_the_cap "$pid" TERM "SIGTERM while a U3 call takes 5 s" 30000
+    ! grep -q "did not end in time" "$work/errors" || fail "the close guard ended the program"
+    after=$(tail -n +$((${held_at:-0} + 1)) "$log")
+    [ "$(grep -E "$u3_calls" <<<"$after" | tr '\n' ' ')" = "ePut(1,1000,1000,0,0) " ] ||
+        fail "the U3's calls after the held one: $(grep -E "$u3_calls" <<<"$after" | tr '\n' ' ')"
+    grep -q '^CPhidgetInterfaceKit_close(7)$' <<<"$after" || fail "the InterfaceKit was not closed"
+    # The first counter runs on a free-running clock: its count is the run's.
+    [ "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
+        fail "the side file was not written"
+}
+
+# The same, every call of the U3 library held for ever once the run is under way: SIGTERM while
+# a step is held in one. Nothing can stop the run; the close guard ends the program once the
+# call's bound has passed, names the card and the call, and writes the side file from the states
+# the run had at most a second before (taken after batches of steps), with the exit code of a
+# forced end.
+library_holds_a_step_when_closed() {
+    local asked
+    run_labjack_phidgets_held OpenLabJack,eGet,ePut,AddRequest,GoOne,GetResult
+    # The states are taken after the first batch of steps that called a library: more than two
+    # batches of 17 steps have ended once the U3 was asked that much more.
+    asked=$(grep -c '^GoOne(' "$log")
+    wait_for '[ "$(grep -c "^GoOne(" "$log")" -gt $((asked + 40)) ]' 30 || fail "the U3 was not stepped on"
+    hold_a_u3_step
+    end_before_the_cap "$pid" TERM "SIGTERM while a U3 call does not return" 30000 "$kForcedEnd"
+    grep -q "^Zenvarit: LabJack U3 ([^)]*): the call [A-Za-z]* did not return within 10 s; the program ends now.$" \
+        "$work/errors" || fail "the card was not named: $(head -c 400 "$work/errors")"
+    [ "$(ini_value "$work/LABJACK PHIDGETS_Default.set" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null ||
+        fail "the side file was not written from the states taken"
 }
 
 # The DDE example with 1,024 descriptors, and a crowd of 1,100 partners that connect to its
@@ -5426,27 +5542,26 @@ relay_card_that_takes_no_bytes)
 library_holds_the_close)
     # The project of labjack_phidgets_loopback, whose InterfaceKit library never returns from
     # closing the device once the run is under way, as a library that hangs: SIGTERM stops the
-    # run and the side file is written, then the stop holds the user-interface thread in the
-    # library. The guard ends the program with exit code 0 within seconds of the signal.
-    make_program_folder zenvarit40
-    cp "$here/fixtures/LabJack Phidgets.prj" "$work/LabJack Phidgets.prj"
-    stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
-    log="$work/stub.log"
-    (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" ZEN_STUB_PHIDGET_COUNTS=8,8,8 \
-        ZEN_STUB_HOLD=CPhidgetInterfaceKit_close ZEN_STUB_HOLD_FROM="$work/hold" exec "$work/prog/zenvarit40" "$work/LabJack Phidgets.prj" /RUN \
-        2>"$work/errors") &
-    pid=$!
-    let_the_project_run
-    wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
-    sleep 1
+    # run and the side file is written, then the InterfaceKit's stop waits for its close up to the
+    # call's bound (10 s) and leaves the card behind. The U3 is stopped, the error output names
+    # the InterfaceKit and its call, and the program ends by itself (not by the close guard) with
+    # the exit code of a forced end.
+    run_labjack_phidgets_held CPhidgetInterfaceKit_close
     # From now on the library hangs when the device is closed, as the stop does.
     : >"$work/hold"
-    end_before_the_cap "$pid" TERM "SIGTERM with a library that holds the stop"
+    end_before_the_cap "$pid" TERM "SIGTERM with a library that holds the stop" 30000 "$kForcedEnd"
     grep -q '^CPhidgetInterfaceKit_close(7)$' "$log" || fail "the stop did not reach the library"
-    grep -q "did not end in time" "$work/errors" || fail "the program did not end by the guard: $(head -c 300 "$work/errors")"
+    grep -q "^Zenvarit: Interface Kit ([^)]*): the call CPhidgetInterfaceKit_close did not return within 10 s" \
+        "$work/errors" || fail "the card was not named: $(head -c 300 "$work/errors")"
+    ! grep -q "did not end in time" "$work/errors" || fail "the close guard ended the program"
+    grep -q '^ePut(1,1000,1000,0,0)$' "$log" || fail "the U3 was not stopped"
     side="$work/LABJACK PHIDGETS_Default.set"
-    [ "$(ini_value "$side" MAIN.Z8BIN3 Z)" -gt 0 ] 2>/dev/null || fail "the side file was not written before the hold"
+    [ "$(ini_value "$side" MAIN.Z8BIN1 Z)" -gt 0 ] 2>/dev/null || fail "the side file was not written before the hold"
     ;;
+
+card_holds_the_stop_beside_relays) card_holds_the_stop_beside_relays ;;
+library_slow_when_closed) library_slow_when_closed ;;
+library_holds_a_step_when_closed) library_holds_a_step_when_closed ;;
 
 media_playlist_with_a_fifo_segment)
     # The projector example whose media player names a local playlist "clip.m3u8" whose one

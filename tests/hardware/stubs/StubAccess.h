@@ -42,6 +42,13 @@ public:
                 script(entry, value);
         });
     }
+    // Calls of `entries` (comma-separated) are held `ms` milliseconds (-1: for ever).
+    void Hold(const char* entries, long ms) const {
+        Use([&](void* h) {
+            if (auto hold = reinterpret_cast<void (*)(const char*, long)>(dlsym(h, "zen_stub_hold")))
+                hold(entries, ms);
+        });
+    }
     void Reset() const {
         Use([&](void* h) {
             if (auto reset = reinterpret_cast<void (*)()>(dlsym(h, "zen_stub_reset"))) reset();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -19,11 +22,44 @@ struct StubState {
     std::string taken;
     std::map<std::string, std::deque<double>> scripts;
     void (*reset)() = nullptr;
+    // A hold a test set (zen_stub_hold): the entries, and how long (-1: for ever).
+    std::string holdEntries;
+    long holdMs = -1;
 };
 
 StubState& State() {
     static StubState state;
     return state;
+}
+
+// Whether the call logged as `line` ("ePut(...)") is one of `entries` (a comma-separated list).
+bool Names(const char* entries, const char* line) {
+    if (!entries || !*entries) return false;
+    const char* open = std::strchr(line, '(');
+    if (!open) return false;
+    const size_t n = size_t(open - line);
+    for (const char* entry = entries; *entry;) {
+        const char* end = std::strchr(entry, ',');
+        const size_t length = end ? size_t(end - entry) : std::strlen(entry);
+        if (length == n && std::strncmp(entry, line, n) == 0) return true;
+        if (!end) break;
+        entry = end + 1;
+    }
+    return false;
+}
+
+// How long the call logged as `line` is held: -1 for ever, 0 not at all. A test's hold first,
+// then the one of the environment (ZEN_STUB_HOLD, ZEN_STUB_HOLD_FROM, ZEN_STUB_HOLD_MS).
+long HoldOf(StubState& s, const char* line) {
+    {
+        const std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.holdEntries.empty()) return Names(s.holdEntries.c_str(), line) ? s.holdMs : 0;
+    }
+    if (!Names(std::getenv("ZEN_STUB_HOLD"), line)) return 0;
+    const char* from = std::getenv("ZEN_STUB_HOLD_FROM");
+    if (from && *from && ::access(from, F_OK) != 0) return 0;
+    const char* ms = std::getenv("ZEN_STUB_HOLD_MS");
+    return ms && *ms ? std::max(std::atol(ms), 1L) : -1;
 }
 
 void AppendToFile(const std::string& line) {
@@ -46,18 +82,21 @@ void Log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    StubState& s = State();
     {
-        StubState& s = State();
         std::lock_guard<std::mutex> guard(s.lock);
         s.log += buffer;
         s.log += '\n';
         AppendToFile(buffer);
     }
-    const char* hold = std::getenv("ZEN_STUB_HOLD");
-    const size_t n = hold ? std::strlen(hold) : 0;
-    if (n == 0 || std::strncmp(buffer, hold, n) != 0 || buffer[n] != '(') return;
-    const char* from = std::getenv("ZEN_STUB_HOLD_FROM");
-    if (from && *from && ::access(from, F_OK) != 0) return;
+    const long hold = HoldOf(s, buffer);
+    if (hold == 0) return;
+    // Whole-program cases wait for this line: the call is held from now on.
+    Note((std::string("# held ") + buffer).c_str());
+    if (hold > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+        return;
+    }
     for (;;) ::pause();
 }
 
@@ -96,6 +135,13 @@ ZEN_STUB_EXPORT void zen_stub_script(const char* entry, double value) {
     s.scripts[entry].push_back(value);
 }
 
+ZEN_STUB_EXPORT void zen_stub_hold(const char* entries, long ms) {
+    StubState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.holdEntries = entries ? entries : "";
+    s.holdMs = ms;
+}
+
 ZEN_STUB_EXPORT void zen_stub_reset(void) {
     void (*hook)() = nullptr;
     {
@@ -103,6 +149,7 @@ ZEN_STUB_EXPORT void zen_stub_reset(void) {
         std::lock_guard<std::mutex> guard(s.lock);
         s.log.clear();
         s.scripts.clear();
+        s.holdEntries.clear();
         hook = s.reset;
     }
     if (hook) hook();
