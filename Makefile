@@ -36,6 +36,7 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
 	@bench/program_rate.sh $(BUILD)/bench/bench_step $(BUILD)/zenvarit40/zenvarit40
 	@bench/input_latency.sh $(BUILD)/pixel_latency $(BUILD)/zenvarit40/zenvarit40 "tests/e2e/fixtures/Input while running.prj"
+	@bench/link_rate.sh $(BUILD)/zenvarit40/zenvarit40 tests/e2e/fixtures $(BUILD)/tcp_sink $(BUILD)/stubs
 
 # The registry walk and the other hostile inputs, long, under the address and undefined-
 # behaviour sanitizers, in a build folder of its own: every registered class and element kind

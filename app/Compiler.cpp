@@ -174,9 +174,15 @@ const QString kOwnFolders[] = {QStringLiteral("Settings"), QStringLiteral("Data"
 
 std::optional<BuildNameClash> FindBuildNameClash(const RuntimeBuildSource& source,
                                                  const QString& executableName) {
-    QStringList own = {executableName, QStringLiteral("comp.mod"), QStringLiteral("COMP_Default.set"),
+    QStringList own = {QStringLiteral("comp.mod"), QStringLiteral("COMP_Default.set"),
                        QString::fromLatin1(kLanguageFile)};
     for (const QString& file : source.LibraryFiles) own << FilePart(file);
+    // The program has no extension that keeps its name apart from the others: named like one of
+    // them (or like one of the build's folders), it would be written over by it, or over it.
+    const QStringList notTheProgram = QStringList(own) << kOwnFolders[0] << kOwnFolders[1];
+    for (const QString& name : notTheProgram)
+        if (executableName.compare(name, Qt::CaseInsensitive) == 0) return BuildNameClash{QString(), name};
+    own.prepend(executableName);
     // The built program reads its settings from its own "Settings" folder, whatever they are:
     // the build's copies and its hardware settings, and those the program writes there itself.
     const QString settings = QStringLiteral("Settings/");
@@ -189,6 +195,19 @@ std::optional<BuildNameClash> FindBuildNameClash(const RuntimeBuildSource& sourc
 }
 
 QString BuildNameClashText(const BuildNameClash& clash, const QString& folder) {
+    if (clash.DataFile.isEmpty())
+        return tr3("Das Programm würde im Zielordner \"%1\" heißen, wie eine Datei oder ein Ordner, "
+                   "die der Compiler selbst schreibt (sein Projekt, seine Einstellungen oder eine "
+                   "Bibliothek).\n"
+                   "Wählen Sie einen anderen Namen für das Programm. Es wurde nichts erstellt.",
+                   "The program would be named \"%1\" in the destination directory, like a file or folder "
+                   "that the compiler writes itself (its project, its settings or a library).\n"
+                   "Choose another name for the program. Nothing was built.",
+                   "Le programme s´appellerait \"%1\" dans le dossier de destination, comme un fichier ou "
+                   "un dossier que le compilateur écrit lui-même (son projet, ses réglages ou une "
+                   "bibliothèque).\n"
+                   "Choisissez un autre nom pour le programme. Rien n´a été créé.")
+            .arg(folder + clash.OwnFile);
     return tr3("Die Datei \"%1\" des Projekts würde im Zielordner die Datei \"%2\" ersetzen, "
                "die der Compiler selbst schreibt (das Programm, sein Projekt oder seine Einstellungen).\n"
                "Benennen Sie die Datei des Projekts um. Es wurde nichts erstellt.",

@@ -65,7 +65,9 @@ struct RuntimeBuildSource {
 
 // A data file of the project that would take the place of a file the build writes itself
 // (the program, "comp.mod", the language file, the settings, the side file, a vendor library):
-// the name the project gives, and the build's file (relative to the built folder).
+// the name the project gives, and the build's file (relative to the built folder). Or the
+// program itself named like another of the build's files or folders: no data file, and that
+// file's name.
 struct BuildNameClash {
     QString DataFile;
     QString OwnFile;

@@ -54,6 +54,16 @@ QString CannotInsertText(const std::exception& e) {
         .arg(ErrorDetailText(e));
 }
 
+QString SlantedWiresText(const QString& file, int count) {
+    return tr3("Die Datei \"%1\" enthält %2 schräge Leitung(en), die der Editor nicht zeichnen kann. Sie "
+               "bleiben, wie sie sind: nicht geteilt und nur an ihren Enden verbunden.",
+               "The file \"%1\" holds %2 slanted wire(s) that the editor cannot draw. They are left as they "
+               "are: not cut, and joined only at their ends.",
+               "Le fichier \"%1\" contient %2 fil(s) oblique(s) que l'éditeur ne peut pas dessiner. Ils "
+               "restent tels quels : ni coupés, ni reliés ailleurs qu'à leurs extrémités.")
+        .arg(file, QString::number(count));
+}
+
 // Far beyond any circuit: a device named as a project cannot fill the memory of the program.
 constexpr qint64 kMaxProjectFileBytes = qint64(256) << 20;
 

@@ -18,6 +18,9 @@ QString CannotReadText(const QString& file, const std::exception& e);
 QString CannotWriteText(const QString& file, int error);
 // "The objects cannot be inserted:" and the reason (copy buffer and palette).
 QString CannotInsertText(const std::exception& e);
+// A file read holds `count` wires that are neither horizontal nor vertical, which the editor
+// cannot draw and leaves as they are.
+QString SlantedWiresText(const QString& file, int count);
 
 // Throws std::system_error for a file that cannot be read; the name passes the gate under
 // `rule` (platform/FileIO.h).

@@ -1450,8 +1450,10 @@ bool MainWindow::OpenLibrary(const QString& name) {
 bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& target) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
+    int slanted = 0;
     try {
         TMakro& macro = ImportMacroBytes(ReadFileOrThrow(name), name, target);
+        if (const TPlatine* inner = macro.InnerSheet()) slanted = inner->SlantedWireCount();
         target.SelectAll(false);
         target.SelectObject(&macro, true);
         if (place) {
@@ -1469,6 +1471,7 @@ bool MainWindow::ImportMacroFile(const QString& name, bool place, TPlatine& targ
         ShowError(error);
         return false;
     }
+    if (slanted > 0) ShowInfo(QStringLiteral("Zenvarit"), SlantedWiresText(name, slanted));
     return true;
 }
 
@@ -1501,6 +1504,8 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
     if (!ImportingFlag) ProjectFolder = WithTrailingSeparator(folder);
 
     QString error;
+    // Wires the editor cannot draw are told once the project is open, once for the whole file.
+    int slanted = 0;
     // A close by signal during a long read gives the read up (the close follows once the event
     // loop runs again), and nothing of the project stays.
     bool cancelled = false;
@@ -1529,6 +1534,7 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
         }
         yieldToClose();
         mainSheet_->NormalizeReadSheet();
+        slanted = mainSheet_->SlantedWireCount();
         yieldToClose();
         mainSheet_->ViewSize = view_->viewport()->size();
         mainSheet_->ZoomObjects(false);
@@ -1565,6 +1571,8 @@ bool MainWindow::ReadProject(const QString& nameGiven, const KeptCopies::Entry* 
         if (!RuntimeMode) ShowError(error);
         return false;
     }
+    if (slanted > 0 && !cancelled && !RuntimeMode)
+        ShowInfo(QStringLiteral("Zenvarit"), SlantedWiresText(readFrom, slanted));
     return !cancelled;
 }
 

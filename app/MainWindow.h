@@ -207,7 +207,8 @@ public:
     void HistoryClick(int tag);
     // The hint of the object under the mouse on the sheet; empty hides the box.
     void WMShowHint(const QString& text);
-    // Set by a Ctrl shortcut of the keys, cleared by the next key release: one press acts once.
+    // Set by a Ctrl shortcut of the keys, cleared by the next key release or when the window
+    // loses the keyboard: one press acts once.
     bool ShortcutLatch = false;
     // The forum's web address; a configuration value ([OPTIONS] "Forum" of the editor settings).
     QString ForumAddress() const;

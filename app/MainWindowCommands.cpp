@@ -310,6 +310,12 @@ bool IsTextEditingKey(int key, bool ctrl) {
 
 bool MainWindow::FilterKeys(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A key held when the window lost the keyboard comes up elsewhere: the latch it set ends
+    // here, so that the next press acts.
+    if (type == QEvent::WindowDeactivate && watched == this) {
+        ShortcutLatch = false;
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -360,7 +366,8 @@ void MainWindow::FormKeyDown(const QKeyEvent& key) {
         default:
             break;
     }
-    if (!key.modifiers().testFlag(Qt::ControlModifier)) return;
+    // A shortcut still held when the window has the keyboard again repeats: only a new press acts.
+    if (!key.modifiers().testFlag(Qt::ControlModifier) || key.isAutoRepeat()) return;
     ShortcutLatch = true;
     switch (key.key()) {
         case Qt::Key_Tab:

@@ -9,7 +9,10 @@
 
 #include "core/model/IOBauteil.h"
 #include "core/model/Segment.h"
+#include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
+#include "core/stream/ValueStream.h"
+#include "tests/core/sheet/ProbeComponent.h"
 
 namespace {
 
@@ -95,6 +98,86 @@ void BM_AddWireOnLargeSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddWireOnLargeSheet)->Unit(benchmark::kMicrosecond);
+
+// Many wires on one horizontal line, as a damaged or hand-made file may hold them, tidied as a
+// read tidies them: each overlapping the next ones (from 10 * i, 100 to 170 units long); all
+// from one point (with 71 lengths, most wires are stored many times, and the read keeps each
+// once); or each 200 long from 10 * i with two wires across ending at every end, so that nothing
+// merges and every wire is cut at each of the 19 ends inside it (60,000 pieces).
+// Budget: 100 ms for 3,000 wires, on the top sheet and in a macro's inner sheet.
+constexpr int kLineWires = 3000;
+
+enum class Overlap { Chained, FromOnePoint, Blocked };
+
+void LineOfWires(TPlatine& sheet, Overlap overlap) {
+    for (int i = 0; i < kLineWires; ++i) {
+        const int start = overlap == Overlap::FromOnePoint ? 0 : 10 * i;
+        const int length = overlap == Overlap::Blocked ? 200 : 100 + i * 37 % 71;
+        Wire(sheet, {start, 1000}, {start + length, 1000});
+    }
+    if (overlap != Overlap::Blocked) return;
+    for (int x = 0; x <= 10 * kLineWires + 200; x += 10) {
+        Wire(sheet, {x, 900}, {x, 1000});
+        Wire(sheet, {x, 1000}, {x, 1100});
+    }
+}
+
+void BM_TidyOverlappingWiresOnOneLine(benchmark::State& state) {
+    const auto overlap = static_cast<Overlap>(state.range(0));
+    int64_t segments = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<TPlatine>();
+        sheet->UpdateLocked = true;
+        LineOfWires(*sheet, overlap);
+        state.ResumeTiming();
+        sheet->NormalizeReadSheet();
+        state.PauseTiming();
+        segments = sheet->ObjectCount();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.counters["wires"] = kLineWires;
+    state.counters["segments_after"] = static_cast<double>(segments);
+}
+// The three layouts, each measured five times.
+void EachOverlap(benchmark::internal::Benchmark* b) {
+    b->ArgName("chained0_from_one_point1_blocked2");
+    for (Overlap o : {Overlap::Chained, Overlap::FromOnePoint, Overlap::Blocked}) b->Arg(int(o));
+    b->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+BENCHMARK(BM_TidyOverlappingWiresOnOneLine)->Apply(EachOverlap);
+
+// The same wires inside a macro's inner sheet: the whole read of the macro block, which tidies
+// its inner sheet as it reads it.
+void BM_ReadMacroWithOverlappingWires(benchmark::State& state) {
+    const auto overlap = static_cast<Overlap>(state.range(0));
+    ClassRegistry registry;
+    registerCoreClasses(registry);
+    QByteArray bytes;
+    {
+        TPlatine sheet;
+        const CircuitBuilder::Macro macro = CircuitBuilder::AddMacro(sheet, 2);
+        LineOfWires(*macro.Inner, overlap);
+        ValueWriter w(StreamKind::Memory);
+        sheet.WriteSheet(w, false);
+        bytes = w.Data();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<TPlatine>();
+        sheet->Registry = &registry;
+        sheet->UpdateLocked = true;
+        ValueReader r(bytes, StreamKind::Memory, kFormatVersion);
+        state.ResumeTiming();
+        sheet->ReadSheet(r);
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.counters["wires"] = kLineWires;
+}
+BENCHMARK(BM_ReadMacroWithOverlappingWires)->Apply(EachOverlap);
 
 }  // namespace
 

@@ -25,48 +25,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/prog"
-cp "$exe" "$work/prog/zenvarit40"
-# The program folder as shipped: without its library folder the editor stops to ask.
-folder=$(dirname "$exe")
-cp "$folder/SPRACHE.INI" "$folder/TITEL.BMP" "$work/prog/" 2>/dev/null
-cp -r "$folder/VLQ_BIBO" "$work/prog/" 2>/dev/null
+. "$(dirname "$0")/rate_runs.sh"
+make_rate_program_folder "$exe"
 QT_QPA_PLATFORM=offscreen "$bench" --write-layered "$work/Layered.prj" || exit 1
 QT_QPA_PLATFORM=offscreen "$bench" --write-clock "$work/Clock.prj" || exit 1
-
-# The value of key $3 in section $2 of the INI file $1.
-ini_value() {
-    tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3=" '$0 == s { f = 1; next } /^\[/ { f = 0 }
-        f && index($0, k) == 1 { print substr($0, length(k) + 1); exit }'
-}
-
-# Clock cycles counted by a run of project $1 for $2 seconds after the start.
-cycles_after() {
-    local project="$work/$1.prj" seconds=$2 pid i
-    local side="$work/${1^^}_Default.set"
-    rm -f "$side" "$work/prog/Backup.prj"
-    (cd "$work" && exec "$work/prog/zenvarit40" "$project" /RUN) >"$work/log" 2>&1 &
-    pid=$!
-    for ((i = 0; i < 600; i++)); do
-        [ -f "$work/prog/Backup.prj" ] && break
-        sleep 0.05
-    done
-    sleep "$seconds"
-    kill -TERM "$pid"
-    wait "$pid"
-    local low high
-    low=$(ini_value "$side" MAIN.Z16BIN1 Z)
-    high=$(ini_value "$side" MAIN.Z16BIN2 Z)
-    echo $((high * 65536 + low))
-}
-
-# Clock cycles per second of project $1: prints the rate and the two counts.
-rate_of() {
-    local a b
-    a=$(cycles_after "$1" "$short")
-    b=$(cycles_after "$1" "$long")
-    echo "$(((b - a) / (long - short))) ($a after ${short} s, $b after ${long} s)"
-}
 
 layered=$(rate_of Layered)
 echo "whole program, fast mode, layered sheet: ${layered%% *} clock cycles per second (${layered#* (}"

@@ -338,8 +338,8 @@ void TLEDBAR::LoadFromStream(ValueReader& r, int version) {
     const int decay = r.ReadRawInt16();
     LEDOrientation = TOrientation(ReadEnum(r, uint8_t(TOrientation::LBlinks), "LED bar orientation"));
     r.ReadRawInt16();  // reserved
-    Von = r.ReadRawDouble();
-    Bis = r.ReadRawDouble();
+    Von = ReadFiniteRawDouble(r, "bar range start");
+    Bis = ReadFiniteRawDouble(r, "bar range end");
     if (version >= kVersionSpacing) {
         Spacing = r.ReadRawInt16();
     } else {
@@ -599,8 +599,8 @@ void TLeuchtbalken::LoadFromStream(ValueReader& r, int version) {
     const int attack = r.ReadRawInt16();
     const int decay = r.ReadRawInt16();
     orientation_ = TOrientation(ReadEnum(r, uint8_t(TOrientation::LBlinks), "Luminous bar orientation"));
-    Von = r.ReadRawDouble();
-    Bis = r.ReadRawDouble();
+    Von = ReadFiniteRawDouble(r, "bar range start");
+    Bis = ReadFiniteRawDouble(r, "bar range end");
     SetLEDAttack(attack);
     SetLEDDecay(decay);
     SetWert(wert_);

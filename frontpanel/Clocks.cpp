@@ -285,15 +285,31 @@ void TSchaltUhr::SaveState(IniFile& ini, const QString& prefix) {
 
 bool TSchaltUhr::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     const QString section = prefix + QLatin1Char('.') + ElementName;
-    // A value that is no part of a time of day counts as missing: it is reported as not
-    // matching and read as 0, so that restoring the settings never breaks off a start.
+    // A value that is no part of a time of day is reported as not matching. Read anyway, the
+    // time it names does not exist: that is told as the conversion error of a time, and the
+    // alarm keeps its time; restoring the settings goes on, so the start is never broken off.
     const TimeKeyReader keys{ini, section};
     int hour = 0, minute = 0, second = 0;
-    const bool complete = keys.Read(kHourKey, 23, hour) & keys.Read(kMinuteKey, 59, minute) &
-                          keys.Read(kSecondKey, 59, second) & ini.ValueExists(section, kDayKey);
+    const std::pair<QString, int> parts[] = {{kHourKey, 23}, {kMinuteKey, 59}, {kSecondKey, 59}};
+    int* values[] = {&hour, &minute, &second};
+    bool complete = ini.ValueExists(section, kDayKey), exists = true;
+    for (size_t i = 0; i < 3; ++i) {
+        const bool read = keys.Read(parts[i].first, parts[i].second, *values[i]);
+        complete &= read;
+        exists &= read || !ini.ValueExists(section, parts[i].first);
+    }
     if (testOnly) return complete;
     AlarmDay = ini.ReadInteger(section, kDayKey, 0);
-    AlarmTime = TimeOfDaySerial(hour, minute, second);
+    if (exists) {
+        AlarmTime = TimeOfDaySerial(hour, minute, second);
+    } else if (ShowConversionError) {
+        QStringList typed;
+        for (const auto& part : parts)
+            typed << ini.ReadString(section, part.first, QStringLiteral("0")).trimmed();
+        ShowConversionError(tr3("'%1' ist keine gültige Uhrzeit", "'%1' is not a valid time",
+                                "'%1' n´est pas une heure valide")
+                                .arg(typed.join(QLatin1Char(':'))));
+    }
     update();
     return true;
 }

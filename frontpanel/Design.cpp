@@ -940,3 +940,7 @@ void TDesign::PanelKeyDown(uint16_t key, uint8_t shift) {
 void TDesign::PanelKeyUp(uint16_t key, uint8_t shift) {
     ElementsKeyUp(Elements, PanelKey{key, shift});
 }
+
+void TDesign::PanelKeysReleased() {
+    ElementsKeysReleased(Elements);
+}

@@ -156,6 +156,7 @@ public:
     bool OwnsSection(const QString& prefix, const QString& section) const override;
     void PanelKeyDown(uint16_t key, uint8_t shift) override;
     void PanelKeyUp(uint16_t key, uint8_t shift) override;
+    void PanelKeysReleased() override;
 
     // Where the grid lines of `control` lie: the offset that continues the outermost design's
     // grid through nested designs and frames.

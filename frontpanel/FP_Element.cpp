@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/model/GrundBT.h"
 #include "core/services/Conversions.h"
@@ -14,6 +16,7 @@
 #include "core/services/props/PropertyPage.h"
 #include "core/sheet/NeighbourServices.h"
 #include "core/stream/ValueStream.h"
+#include "core/widgets/PlainText.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"
@@ -297,6 +300,10 @@ void TFP_Element::PanelKeyUp(uint16_t key, uint8_t shift) {
     for (const auto& hotkey : HotkeyList) hotkey->HandleKeyUp(key, shift);
 }
 
+void TFP_Element::PanelKeysReleased() {
+    for (const auto& hotkey : HotkeyList) hotkey->Release();
+}
+
 QString TFP_Element::FloatToEditText(Extended value) {
     // The shared general format gives "," and four exponent digits with a sign ("E+0010"); edit
     // rows show "." and the shortest exponent ("1E10", "1E-10").
@@ -315,11 +322,32 @@ Extended TFP_Element::EditTextToFloat(const QString& text) {
     QString s = text.trimmed();
     const int comma = s.indexOf(QLatin1Char(','));
     if (comma >= 0) s[comma] = QLatin1Char('.');
-    const QByteArray bytes = s.toLatin1();
-    if (bytes.isEmpty()) return 0;
-    char* end = nullptr;
-    const Extended v = std::strtold(bytes.constData(), &end);
-    return end == bytes.constData() + bytes.size() ? v : 0;
+    // Only a decimal number is a number here: "nan", "inf" and hexadecimal numbers are text
+    // that does not start with one. The fields keep doubles, so one beyond their range is none
+    // either: no field ever takes a value that is not finite.
+    const Extended v = LeadingDecimal(s);
+    return std::fabs(v) <= Extended(std::numeric_limits<double>::max()) ? v : 0;
+}
+
+std::function<void(const QString&)> TFP_Element::ShowConversionError = [](const QString& message) {
+    ShowMessageBox(nullptr, QMessageBox::Critical, QString(), message);
+};
+
+namespace {
+template <class T>
+T Finite(ValueReader& r, T v, const char* what) {
+    if (!std::isfinite(double(v)))
+        r.Fail(QStringLiteral("%1 is not a finite number").arg(QLatin1String(what)));
+    return v;
+}
+}  // namespace
+
+double ReadFiniteRawDouble(ValueReader& r, const char* what) {
+    return Finite(r, r.ReadRawDouble(), what);
+}
+
+Extended ReadFiniteFloat(ValueReader& r, const char* what) {
+    return Finite(r, r.ReadFloat(), what);
 }
 
 void TFP_Element::DrawFocusMark(QPainter& p) {

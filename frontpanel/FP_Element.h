@@ -135,12 +135,19 @@ public:
     // (Shift 1, Alt 2, Ctrl 4). The base hands it to every hotkey in list order.
     virtual void PanelKeyDown(uint16_t key, uint8_t shift);
     virtual void PanelKeyUp(uint16_t key, uint8_t shift);
+    // The panel window lost the keyboard: every pressed hotkey counts as released.
+    virtual void PanelKeysReleased();
 
     // ---- shared helpers ----
     // General format with 8 significant digits; the first "," becomes ".".
     static QString FloatToEditText(Extended value);
-    // The first "," becomes ".", then converted; a text that is no number gives 0, never an error.
+    // The first "," becomes "."; then the decimal number the text starts with (LeadingDecimal),
+    // or 0 when it starts with none or the number lies beyond a double's range. Never an error,
+    // never a value that is not finite.
     static Extended EditTextToFloat(const QString& text);
+    // Tells a text that does not convert (a whole number of a property page, a kept time of day
+    // that does not exist); a message box unless replaced (tests).
+    static std::function<void(const QString& message)> ShowConversionError;
     // The red mark in the top-left corner that operator elements draw while they have the focus.
     static void DrawFocusMark(QPainter& p);
 
@@ -179,6 +186,11 @@ void ApplyAspectRatio(TFP_Element& element);
 // answers the rectangle left inside. Shared with the selection frames and the designer.
 QRect PaintPanelFrame(QPainter& p, QRect rect, TBevelCut outer, TBevelCut inner, int bevelWidth,
                       int borderWidth, TColor fill);
+
+// A number of an element's record that must be finite (a range, a default value); any other is
+// damage, and the record is refused.
+double ReadFiniteRawDouble(ValueReader& r, const char* what);
+Extended ReadFiniteFloat(ValueReader& r, const char* what);
 
 // Makes the front panel known to the circuit model (the components read their element's hint).
 void InitFrontPanelBase();

@@ -162,6 +162,7 @@ private:
 
 TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("TFrontplatte"));
+    pacer_ = std::make_unique<RepaintPacer>(*this);
     GridStep = 16;
     ShowGrid = false;
     GridColor = 0x808080;
@@ -507,6 +508,7 @@ void TFrontplatte::SetRunMode(bool run) {
     // The hint named an element under the mouse of the mode that ends.
     hintBox_->hide();
     RunMode = run;
+    pacer_->SetActive(run);
     // While the circuit runs, a held key is told by its presses alone. Only then: the editor's
     // menu commands rely on the repeats the display marks, which it no longer can.
     RepeatHeldKeysWithoutRelease(run);
@@ -870,9 +872,12 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
         if (!(Options.ToolbarMode == 2 && (RunMode || RuntimeMode))) toolPanel_->setFixedHeight(kStripOpen);
         return false;
     }
-    // The keys held when the window lost the keyboard come up elsewhere.
+    // The keys held when the window lost the keyboard come up elsewhere: they count as up, and
+    // so do the hotkeys they pressed (a receive-hotkey's output goes low), so that the next
+    // press acts.
     if (watched == this && event->type() == QEvent::WindowDeactivate) {
         heldKeys_.Clear();
+        RoutePanelKeysReleased(mainDesign_);
         return false;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;

@@ -10,11 +10,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "core/services/PrintSettings.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/KeptSettings.h"
 #include "frontpanel/PanelSettings.h"
+#include "frontpanel/RepaintPacer.h"
 #include "platform/Extended.h"
 
 class IniFile;
@@ -87,6 +89,7 @@ public:
     void ClearPanel();
     void ShowDesign(TDesign* design);
     void SetRunMode(bool run);
+    const RepaintPacer& Pacer() const { return *pacer_; }
     void SetupBtnClick();
     void ReadPanelFromProject(ValueReader& r, int version);
     void WritePanelToProject(ValueWriter& w);
@@ -168,6 +171,8 @@ private:
     void SwapPages(int a, int b);
     int ElementsOnPage(int page) const;
 
+    // While the circuit runs, the window paints at most once a frame of its screen.
+    std::unique_ptr<RepaintPacer> pacer_;
     TDesign* mainDesign_ = nullptr;
     TDesign* current_ = nullptr;
     // The macro design shown in the main one's place, and where it came from.

@@ -85,6 +85,10 @@ void THexInput::SetStand(int v) {
         v = limit - 1;
     else if (v == limit)
         v = 0;
+    // The element shows one hexadecimal digit and the circuit sees its four bits: a value
+    // beyond F (a default of 12 stepped up in the 0..9 range) wraps as the digit does.
+    else if (v < 0 || v > 15)
+        v = 0;
     stand_ = v;
     update();
 }
@@ -219,7 +223,7 @@ void THexInput::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
     zeichenFarbe_ = TColor(r.ReadRawInt32());
     HintergrundFarbe = TColor(r.ReadRawInt32());
-    DefaultValue = r.ReadInteger();
+    DefaultValue = r.ReadCount(0, 15, "hex selector default value");
     if (version > kVersionDecimal) Decimal = r.ReadBoolean();
     ApplyButtonColour();
     SetStand(DefaultValue);
@@ -254,7 +258,10 @@ void THexInput::SaveState(IniFile& ini, const QString& prefix) {
 bool THexInput::LoadState(IniFile& ini, const QString& prefix, bool testOnly) {
     const QString section = prefix + QLatin1Char('.') + ElementName;
     if (testOnly) return ini.ValueExists(section, kValueKey);
-    SetStand(ini.ReadInteger(section, kValueKey, DefaultValue));
+    // A kept value outside the element's range (0..9 or 0..15) is not taken: the display and the
+    // circuit would disagree on it. The default value comes instead.
+    const int kept = ini.ReadInteger(section, kValueKey, DefaultValue);
+    SetStand(kept >= 0 && kept < Limit() ? kept : DefaultValue);
     return true;
 }
 

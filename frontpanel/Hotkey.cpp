@@ -23,6 +23,12 @@ void THotkey::HandleKeyUp(uint16_t key, uint8_t) {
     if (OnRelease) OnRelease(*this);
 }
 
+void THotkey::Release() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (OnRelease) OnRelease(*this);
+}
+
 void THotkey::WriteToStream(ValueWriter& w) const {
     // Shift, Ctrl, Alt: not the order of the bits.
     w.WriteInteger(KeyCode);
@@ -108,10 +114,19 @@ void RoutePanelKeyUp(TFP_Element* mainDesign, const PanelKey& key) {
     for (THotkey* hotkey : HotkeyReceivers) hotkey->HandleKeyUp(key.Key, key.Shift);
 }
 
+void RoutePanelKeysReleased(TFP_Element* mainDesign) {
+    if (mainDesign) mainDesign->PanelKeysReleased();
+    for (THotkey* hotkey : HotkeyReceivers) hotkey->Release();
+}
+
 void ElementsKeyDown(const std::vector<TFP_Element*>& elements, const PanelKey& key) {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) (*it)->PanelKeyDown(key.Key, key.Shift);
 }
 
 void ElementsKeyUp(const std::vector<TFP_Element*>& elements, const PanelKey& key) {
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) (*it)->PanelKeyUp(key.Key, key.Shift);
+}
+
+void ElementsKeysReleased(const std::vector<TFP_Element*>& elements) {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) (*it)->PanelKeysReleased();
 }

@@ -32,6 +32,9 @@ public:
     // Fires OnRelease when a key is assigned, the hotkey is pressed and `key` is its key; the
     // shift state does not matter (Shift may have been let go first).
     void HandleKeyUp(uint16_t key, uint8_t shift);
+    // The window lost the keyboard: its key comes up elsewhere. A pressed hotkey counts as
+    // released (OnRelease fires), so that the next press acts again.
+    void Release();
 
     // Key code, Shift, Ctrl, Alt, action index.
     void WriteToStream(ValueWriter& w) const;
@@ -84,6 +87,9 @@ void RepeatHeldKeysOnDisplay(_XDisplay* display);
 // to its elements from the last to the first), then every receive-hotkey in creation order.
 void RoutePanelKeyDown(TFP_Element* mainDesign, const PanelKey& key);
 void RoutePanelKeyUp(TFP_Element* mainDesign, const PanelKey& key);
+// The panel window lost the keyboard: every pressed hotkey on the same road counts as released.
+void RoutePanelKeysReleased(TFP_Element* mainDesign);
 // What a design does with a panel key: every element from the last in its list to the first.
 void ElementsKeyDown(const std::vector<TFP_Element*>& elements, const PanelKey& key);
 void ElementsKeyUp(const std::vector<TFP_Element*>& elements, const PanelKey& key);
+void ElementsKeysReleased(const std::vector<TFP_Element*>& elements);

@@ -1,5 +1,7 @@
 #include "frontpanel/KnobScale.h"
 
+#include <cmath>
+
 #include "core/services/Language.h"
 #include "core/services/props/PropertyPage.h"
 #include "platform/IniFile.h"
@@ -44,5 +46,8 @@ bool ValueStateExists(IniFile& ini, const QString& section) {
 }
 
 Extended ReadValueState(IniFile& ini, const QString& section, Extended initial) {
-    return ini.ReadFloat(section, kValueKey, initial);
+    // A kept value that is no finite number (written by hand, or before the fields refused such
+    // entries) is not taken: the run would start with it.
+    const Extended v = ini.ReadFloat(section, kValueKey, initial);
+    return std::isfinite(double(v)) ? v : initial;
 }

@@ -25,6 +25,7 @@ void AddScaleRows(PropertyPage& page, TColor& colour, int& divisions, int& inter
 
 // The state key "Value" of section prefix + "." + element name.
 void WriteValueState(IniFile& ini, const QString& section, Extended value);
-// With testOnly: whether the key exists. Otherwise the stored value, `initial` when missing.
+// With testOnly: whether the key exists. Otherwise the stored value, `initial` when missing or
+// when it is no finite number.
 bool ValueStateExists(IniFile& ini, const QString& section);
 Extended ReadValueState(IniFile& ini, const QString& section, Extended initial);

@@ -126,7 +126,7 @@ void TPLampe::LoadFromStream(ValueReader& r, int version) {
     const uint8_t style = r.ReadRawUInt8();
     if (style > iablsNone) r.Fail(QStringLiteral("Lamp border style %1 out of range").arg(style));
     Lamp.OuterBorderStyle = TIABorderLedStyle(style);
-    if (version >= kVersionNominalVoltage) SetNennSpannung(r.ReadFloat());
+    if (version >= kVersionNominalVoltage) SetNennSpannung(ReadFiniteFloat(r, "lamp nominal voltage"));
     update();
 }
 

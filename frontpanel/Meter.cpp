@@ -653,8 +653,8 @@ void TMeter::SaveToStream(ValueWriter& w) {
 void TMeter::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
     tmesswerk& m = *movement_;
-    mLinks_ = r.ReadRawDouble();
-    mRechts_ = r.ReadRawDouble();
+    mLinks_ = ReadFiniteRawDouble(r, "meter range start");
+    mRechts_ = ReadFiniteRawDouble(r, "meter range end");
     mEinheit_ = r.ReadRawShortString(kMaxUnitLength);
     const QString caption = r.ReadRawShortString(kCaptionCapacity);
     const int traegheit = r.ReadRawInt16();

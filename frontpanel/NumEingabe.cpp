@@ -73,7 +73,7 @@ void TNumEingabe::SaveToStream(ValueWriter& w) {
 void TNumEingabe::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
     const QSize size = ReadSize(r);
-    DefaultValue = r.ReadRawDouble();
+    DefaultValue = ReadFiniteRawDouble(r, "numeric input default value");
     ReadColours(r);
     resize(size);
     // The value itself is set by the reset or the state restore at the start.

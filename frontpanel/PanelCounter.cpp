@@ -231,9 +231,9 @@ int TFPCounter::ShowProperties() {
     bool ok = false;
     const int32_t def = defaultText.trimmed().toInt(&ok);
     if (!ok) {
-        TSlider::ShowConversionError(tr3("'%1' ist kein gültiger Integerwert", "'%1' is not a valid integer value",
-                                         "'%1' n'est pas une valeur entière correcte")
-                                         .arg(defaultText));
+        ShowConversionError(tr3("'%1' ist kein gültiger Integerwert", "'%1' is not a valid integer value",
+                                "'%1' n'est pas une valeur entière correcte")
+                                .arg(defaultText));
         update();
         return result;
     }

@@ -404,11 +404,11 @@ void TPoti::SaveToStream(ValueWriter& w) {
 void TPoti::LoadFromStream(ValueReader& r, int version) {
     TFP_Element::LoadFromStream(r, version);
     PointerColour = TColor(r.ReadRawInt32());
-    const double minimum = r.ReadRawDouble();
-    const double maximum = r.ReadRawDouble();
+    const double minimum = ReadFiniteRawDouble(r, "potentiometer minimum");
+    const double maximum = ReadFiniteRawDouble(r, "potentiometer maximum");
     const int steps = r.ReadRawInt16();
     const uint8_t law = r.ReadRawUInt8();
-    DefaultValue = r.ReadRawDouble();
+    DefaultValue = ReadFiniteRawDouble(r, "potentiometer default value");
     // Both ends are taken as stored: through the setters a reversed range (maximum below
     // minimum) would be refused end by end against the other end's old value and lost.
     minimum_ = minimum;

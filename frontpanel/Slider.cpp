@@ -1,7 +1,6 @@
 #include "frontpanel/Slider.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -13,7 +12,6 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
-#include "core/widgets/PlainText.h"
 #include "frontpanel/ElementRegistry.h"
 #include "frontpanel/Hotkey.h"
 #include "frontpanel/KnobScale.h"
@@ -47,10 +45,6 @@ bool WholeNumber(const QString& text, int& out) {
 }
 
 }  // namespace
-
-std::function<void(const QString&)> TSlider::ShowConversionError = [](const QString& message) {
-    ShowMessageBox(nullptr, QMessageBox::Critical, QString(), message);
-};
 
 // The cap: a child showing its picture; its mouse events go to the slider.
 class TSliderKnob : public QWidget {

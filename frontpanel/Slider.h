@@ -88,10 +88,6 @@ public:
     void SaveState(IniFile& ini, const QString& prefix) override;
     bool LoadState(IniFile& ini, const QString& prefix, bool testOnly) override;
 
-    // Shows a whole-number text of the property page that does not convert; a message box
-    // unless replaced (tests).
-    static std::function<void(const QString& message)> ShowConversionError;
-
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

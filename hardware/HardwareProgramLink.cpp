@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/services/props/PageHost.h"
@@ -13,6 +14,7 @@
 #include "hardware/framework/PinEdit.h"
 #include "hardware/framework/SerialInterface.h"
 #include "hardware/links/DdeLink.h"
+#include "hardware/links/LinkNotices.h"
 #include "hardware/links/MidiAdministrator.h"
 #include "hardware/links/TcpLists.h"
 #include "hardware/serial/HidDevices.h"
@@ -31,6 +33,24 @@ void ShowHardwareInformationBox(const QString& caption, const QString& text) {
                    shown.replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
+// A problem of a data link, told during a run: in one message box beside the run, which goes on
+// (the box holds no step); a problem told while the box is open joins it.
+void ShowLinkProblemBox(const QString& text) {
+    QTimer::singleShot(0, qApp, [text] {
+        static QPointer<QMessageBox> box;
+        if (box) {
+            box->setText(box->text() + QStringLiteral("\n\n") + text);
+            return;
+        }
+        // On the screen, not on a window: a stand-alone application keeps its main window off it.
+        box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zenvarit"), text, QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+}
+
 // The text is made when the refusals come, after the start's preparation, with every range
 // it refused; the box is shown once the start has run through.
 void ShowPortAccessRefusedBox(const std::vector<RefusedGrant>& refusals) {
@@ -45,6 +65,7 @@ ProgramHardwareLink::ProgramHardwareLink(const InterfaceRegistry& interfaces) : 
     SetDriverMissingPresenter(ShowDriverMissingBox);
     SetHardwareInformationPresenter(ShowHardwareInformationBox);
     NT40().OnRefused = ShowPortAccessRefusedBox;
+    ShowLinkProblem = ShowLinkProblemBox;
     InstallPinPortDialog();
 }
 
@@ -55,6 +76,7 @@ ProgramHardwareLink::~ProgramHardwareLink() {
     SetDriverMissingPresenter(nullptr);
     SetHardwareInformationPresenter(nullptr);
     NT40().OnRefused = nullptr;
+    ShowLinkProblem = nullptr;
     SetPinPortDialogOpener(nullptr);
 }
 

@@ -246,8 +246,11 @@ TFPGraf::TFPGraf(QWidget* owner) : TFP_Element(owner) {
     for (int i = 0; i < 4; ++i) AddChannel();
     const TColor colours[] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF};
     for (int i = 0; i < 4; ++i) Graf->Kurven[i]->CurveColor = colours[i];
+    // The interval and the time base that gives it: a project stores both and reading applies
+    // the time base, so a new recorder keeps its 0.1 s through a save and an open.
     SampleInterval = Stored6(0.1);
-    TimebaseIndex = 0;
+    TimebaseIndex = 6;
+    Toolbar->TB_Combo->setCurrentIndex(TimebaseIndex);
     Graf->PlotArea->ViewYLow = yRangeLow;
     Graf->PlotArea->ViewYHigh = yRangeHigh;
     Graf->SetYLabelText(yRangeUnit);

@@ -78,7 +78,7 @@ public:
     bool OverwriteFile = false;
     bool SkipNextStateLoad = false;
     int64_t LastFollowRepaint = 0;
-    int16_t TimebaseIndex = 0;
+    int16_t TimebaseIndex = 6;
     QStringList TimebaseTexts;
     QMenu* PopupMenu = nullptr;
 

@@ -146,7 +146,7 @@ void TFPGraf::LoadFromStream(ValueReader& r, int version) {
         Graf->SetTimeMode(uint8_t(r.ReadCount(tmNone, tmUhrzeit, "time mode")));
         ReadPrintSettings(r, Graf->Print);
     }
-    if (version >= kVersionTimeWindow) TimeWindow = double(r.ReadFloat());
+    if (version >= kVersionTimeWindow) TimeWindow = double(ReadFiniteFloat(r, "time window"));
     ApplyResetView();
     RepaintChart();
 }

@@ -72,7 +72,7 @@ TFormatDlg::TFormatDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel(tr3("Stellen", "Digits", "Digits"), kinds), 2, 2, 4, 1, Qt::AlignVCenter);
     grid->addWidget(UnformBtn, 6, 0, 1, 5);
 
-    auto* frame = new QGroupBox(tr3("Datenrahmen", "Datenrahmen", "Trame"), this);
+    auto* frame = new QGroupBox(tr3("Datenrahmen", "Data frame", "Trame"), this);
     auto* frameGrid = new QGridLayout(frame);
     PrefixEdit = new QLineEdit(frame);
     PrefixEdit->setObjectName(QStringLiteral("PrefixEdit"));

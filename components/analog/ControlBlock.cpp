@@ -49,18 +49,6 @@ int TControlBlock::ShowProperties() {
     return result;
 }
 
-bool TControlBlock::FixedStepDue(int64_t now, Extended& h) {
-    if (Interval.IsMax()) {
-        h = SecondsBetween(Base, now);
-        Base = now;
-        return true;
-    }
-    if (SecondsBetween(Base, now) < Interval.Seconds()) return false;
-    h = Interval.Seconds();
-    Base += CountsOf(h);
-    return true;
-}
-
 void DrawStepResponse(QPainter& canvas, const TIOBauteil& block, std::initializer_list<QPoint> points) {
     const QPoint c = BodyCentre(block);
     canvas.save();

@@ -19,8 +19,12 @@ public:
     PinCountRange OutputCountRange() const override { return {1, 1}; }
 
     SampleInterval Interval;
-    // Counter reading of the last update (or of the start, the reset, the grid's base).
+    // Where the next interval is counted from: the last point of the grid of whole intervals
+    // that an update passed (grid timing), or the counter reading of the last update (elapsed
+    // time, "Max"); the start and the reset set it too.
     int64_t Base = 0;
+    // The counter reading of the last update, the start or the reset.
+    int64_t LastUpdate = 0;
 
 protected:
     // `oldIndices`: records before version 3 hold interval indices of the shorter old list.
@@ -34,10 +38,26 @@ protected:
     virtual void AddOwnRows(PropertyPage&) {}
     virtual void ApplyOwnRows() {}
 
-    // Fixed-step timing: with an interval at most one update per step, h the interval, the
-    // base moving on by one interval; in "Max" every step with the measured time. False: no
-    // update in this step.
-    bool FixedStepDue(int64_t now, Extended& h);
+    void RestartTiming(int64_t now) { Base = LastUpdate = now; }
+    // Grid timing: with an interval, an update in the first step at or after each point of the
+    // grid of whole intervals from the start, at most one a step; the base moves on to the last
+    // point passed, so steps later than the interval leave out the points they missed instead of
+    // catching up on them one a step. In "Max" an update in every step. h is the time since the
+    // last update: lateness is counted once, in the update that comes late. False: no update.
+    bool UpdateDue(int64_t now, Extended& h) {
+        if (Interval.IsMax()) {
+            Base = now;
+        } else {
+            const int64_t interval = Interval.Counts(), passed = now - Base;
+            if (passed < interval) return false;
+            Base += passed - passed % interval;
+        }
+        h = SecondsBetween(LastUpdate, now);
+        LastUpdate = now;
+        return true;
+    }
+    // Elapsed-time timing: an update once an interval has passed since the last ("Max": always).
+    bool IntervalPassed(int64_t now) const { return Interval.IsMax() || now - Base >= Interval.Counts(); }
 
 private:
     std::vector<const char*> inputNames_;

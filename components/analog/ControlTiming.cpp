@@ -37,6 +37,13 @@ const std::array<IntervalItem, 21> kControlItems = {{
 }};
 // clang-format on
 
+// A stage held within the limits (by hand: std::clamp's references send the 80-bit values
+// through memory, which the filter's short step notices).
+inline void LimitStage(Extended& s) {
+    if (s > TFilter::kStageLimit) s = TFilter::kStageLimit;
+    if (s < -TFilter::kStageLimit) s = -TFilter::kStageLimit;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- SampleInterval
@@ -54,8 +61,14 @@ QStringList SampleInterval::ControlTexts() {
 void SampleInterval::Choose(int index) {
     if (index < 0 || index >= int(kControlItems.size())) return;
     index_ = int16_t(index);
-    stored_ = kControlItems[size_t(index)].Stored;
+    Store(kControlItems[size_t(index)].Stored);
+}
+
+void SampleInterval::Store(const std::array<uint8_t, 6>& stored) {
+    stored_ = stored;
     seconds_ = real6::decode(stored_.data());
+    // A damaged record may store an interval shorter than a count.
+    counts_ = IsMax() ? 0 : std::max<int64_t>(CountsOf(seconds_), 1);
 }
 
 void SampleInterval::Write(ValueWriter& writer) const {
@@ -71,8 +84,7 @@ void SampleInterval::Read(ValueReader& reader, bool oldIndex) {
     if (index < 0 || index >= int(kControlItems.size()))
         reader.Fail(QStringLiteral("sample interval item %1 out of range").arg(index));
     index_ = int16_t(index);
-    stored_ = stored;
-    seconds_ = real6::decode(stored_.data());
+    Store(stored);
 }
 
 void SampleInterval::AddRow(PropertyPage& page) {
@@ -95,17 +107,31 @@ Extended TFilter::Filtern(Extended x) {
         Stages.fill(x);
         return x;
     }
-    // One stage step moves at most the whole way to its input: a longer step than 1/ω would
-    // overshoot and, from two on, swing up to the stage limits.
-    const Extended k = std::min(SecondsBetween(Stamp, c) * Omega, 1.0L);
+    const Extended span = SecondsBetween(Stamp, c) * Omega;
     Stamp = c;
-    Extended u = x;
-    for (Extended& s : Stages) {
-        s += k * (u - s);
-        if (s > kStageLimit) s = kStageLimit;
-        if (s < -kStageLimit) s = -kStageLimit;
-        u = s;
+    const uint64_t n = SubStepCount(std::fabs(span));
+    if (n == 1) {
+        // The usual short step: each stage moves that part of the way to its input.
+        Extended u = x;
+        for (Extended& s : Stages) {
+            s += span * (u - s);
+            LimitStage(s);
+            u = s;
+        }
+        return Stages[3];
     }
+    // A longer step in one would make each stage overshoot its input, swing up from two on, and
+    // the chain pass its input straight through: it is cut into sub-steps.
+    const Extended k = span / Extended(n);
+    std::array<Extended, 4> rest;
+    rest.fill(x);
+    RunLongStep(Stages, rest, n, [k](std::array<Extended, 4>& stages, Extended u) {
+        for (Extended& s : stages) {
+            s += k * (u - s);
+            u = s;
+        }
+    });
+    for (Extended& s : Stages) LimitStage(s);
     return Stages[3];
 }
 

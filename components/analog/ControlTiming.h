@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/Clock.h"
@@ -31,6 +32,80 @@ inline int64_t CountsOf(Extended seconds) {
     return RoundToInt64(seconds * Extended(Clock::kPerfFrequency));
 }
 
+// ---- long steps ----
+
+// A lag's step longer than this many of its time constants is cut into sub-steps no longer:
+// the explicit update of each is then within about 1 % of the continuous response and far from
+// its stability bound, so a long step neither swings up nor jumps straight to the input.
+inline constexpr Extended kSubStepSpan = 0.02L;
+// A step is cut short after this many sub-steps: by then (86 million time constants) a damped
+// lag has long settled, and an undamped one has lost no amplitude, only its phase.
+inline constexpr uint64_t kMaxSubSteps = uint64_t(1) << 32;
+// Up to this many sub-steps are run one by one; more take the squared update.
+inline constexpr uint64_t kDirectSubSteps = 32;
+
+// The sub-steps of a step of `span` time constants: 1 for a normal short step (and for a span
+// that is no number).
+inline uint64_t SubStepCount(Extended span) {
+    if (!(span > kSubStepSpan)) return 1;
+    if (span >= Extended(kMaxSubSteps) * kSubStepSpan) return kMaxSubSteps;
+    return uint64_t(std::ceil(span / kSubStepSpan));
+}
+// The part of `whole` that one of n sub-steps takes (no division for the usual single step).
+inline Extended SubStepPart(Extended whole, uint64_t n) {
+    return n == 1 ? whole : whole / Extended(n);
+}
+
+// n > 1 sub-steps of RunSubSteps below, `rest` the state the held input settles the lag to.
+template <size_t N, class Step>
+void RunLongStep(std::array<Extended, N>& state, const std::array<Extended, N>& rest, uint64_t n,
+                 const Step& step) {
+    std::array<Extended, N> d;
+    for (size_t i = 0; i < N; ++i) d[i] = state[i] - rest[i];
+    if (n <= kDirectSubSteps) {
+        for (uint64_t k = 0; k < n; ++k) step(d, 0.0L);
+    } else {
+        using Matrix = std::array<std::array<Extended, N>, N>;
+        Matrix power{};  // the update's matrix, column j its image of the j-th unit state
+        for (size_t j = 0; j < N; ++j) {
+            std::array<Extended, N> e{};
+            e[j] = 1.0L;
+            step(e, 0.0L);
+            for (size_t i = 0; i < N; ++i) power[i][j] = e[i];
+        }
+        // The powers of one matrix commute: apply those of n's binary digits in any order.
+        for (;;) {
+            if (n & 1) {
+                std::array<Extended, N> next{};
+                for (size_t i = 0; i < N; ++i)
+                    for (size_t j = 0; j < N; ++j) next[i] += power[i][j] * d[j];
+                d = next;
+            }
+            n >>= 1;
+            if (n == 0) break;
+            Matrix squared{};
+            for (size_t i = 0; i < N; ++i)
+                for (size_t k = 0; k < N; ++k)
+                    for (size_t j = 0; j < N; ++j) squared[i][j] += power[i][k] * power[k][j];
+            power = squared;
+        }
+    }
+    for (size_t i = 0; i < N; ++i) state[i] = rest[i] + d[i];
+}
+
+// Runs `step` n times on `state`. `step(s, u)` is one update of a lag with its input u held:
+// linear in s and u, and at rest where s is `rest()`, the state that u settles it to. Around
+// that rest one update is a plain matrix, so many sub-steps take its powers by squaring: a step
+// of hours costs a few dozen matrix products, not millions of updates.
+template <size_t N, class Rest, class Step>
+inline void RunSubSteps(std::array<Extended, N>& state, Extended u, uint64_t n, const Rest& rest,
+                        const Step& step) {
+    if (n == 1)
+        step(state, u);
+    else
+        RunLongStep(state, rest(), n, step);
+}
+
 // ---- the sample interval ----
 
 // One item of an interval list: its text and the 6-byte real a record stores for it.
@@ -54,6 +129,10 @@ public:
     Extended Seconds() const { return seconds_; }
     // "Max": update in every step with the measured time. Only "Max" stores a value <= 0.
     bool IsMax() const { return seconds_ <= 0.0L; }
+    // The interval to the nearest counter count, at least one ("Max": 0). Time is compared
+    // with this, so that steps exactly one interval apart end one, though the stored value is
+    // a hair longer than the decimal it shows (10 ms is 0.0100000000000000002 s).
+    int64_t Counts() const { return counts_; }
 
     // An item of the control list; an index outside it is ignored.
     void Choose(int index);
@@ -72,7 +151,10 @@ private:
     int16_t index_ = 0;
     std::array<uint8_t, 6> stored_{};
     Extended seconds_ = -1.0L;
+    int64_t counts_ = 0;
     int choice_ = 0;
+
+    void Store(const std::array<uint8_t, 6>& stored);
 };
 
 // ---- the low pass ----

@@ -116,7 +116,7 @@ void TBT_PI_Regler::Paint(QPainter& canvas) {
 }
 
 void TBT_PI_Regler::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     Integral = InitValue;
 }
 
@@ -124,20 +124,16 @@ void TBT_PI_Regler::Calculate() {
     const int64_t now = PerfNow();
     if (!GetInputBit(kReset)) {
         Integral = InitValue;
-        Base = now;
+        RestartTiming(now);
     }
     const Extended e = GetInputValue(kSetPoint) - GetInputValue(kActual);
     const Extended kp = GetInputValue(kKP), ki = GetInputValue(kKI);
-    const Extended h = SecondsBetween(Base, now);
-    if (!Interval.IsMax() && h < Interval.Seconds()) return;
-    // The integral weighs the whole time since the grid point before, lateness included, while
-    // the base moves on by whole intervals.
+    // Updates on the grid of whole intervals; the integral weighs the time since the last
+    // update, so a late step's lateness counts in that update and in no later one.
+    Extended h = 0.0L;
+    if (!UpdateDue(now, h)) return;
     Integral = Limit(Integral + e * ki * h);
     SetOutputValue(0, Limit(e * kp + Integral));
-    if (Interval.IsMax())
-        Base = now;
-    else
-        Base += CountsOf(Interval.Seconds());
 }
 
 // ---------------------------------------------------------------- TBT_PD_Regler
@@ -154,7 +150,7 @@ void TBT_PD_Regler::Paint(QPainter& canvas) {
 }
 
 void TBT_PD_Regler::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     Derivative = 0.0L;
     Filter.Reset();
 }
@@ -165,7 +161,7 @@ void TBT_PD_Regler::Calculate() {
     const Extended e = GetInputValue(kSetPoint) - GetInputValue(kActual);
     const Extended kp = GetInputValue(kKP), kd = GetInputValue(kKD);
     const Extended ef = Filter.Filtern(e);
-    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    if (!IntervalPassed(now)) return;
     SetOutputValue(0, Limit(kp * e + DerivativePart(kd, ef, h)));
     Base = now;
 }
@@ -185,7 +181,7 @@ void TBT_PID_Regler::Paint(QPainter& canvas) {
 }
 
 void TBT_PID_Regler::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     Integral = InitValue;
     Derivative = 0.0L;
     Filter.Reset();
@@ -198,7 +194,7 @@ void TBT_PID_Regler::Calculate() {
     const Extended kp = GetInputValue(kKP), ki = GetInputValue(kKI), kd = GetInputValue(kKD);
     const Extended ef = Filter.Filtern(e);
     const Extended h = SecondsBetween(Base, now);
-    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    if (!IntervalPassed(now)) return;
     Integral = Limit(Integral + ki * e * h);
     SetOutputValue(0, Limit(kp * e + Integral + DerivativePart(kd, ef, h)));
     Base = now;

@@ -24,7 +24,7 @@ void TBTIntegrierer::Paint(QPainter& canvas) {
 }
 
 void TBTIntegrierer::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     Integral = 0.0L;
     SetOutputValue(0, 0.0L);
 }
@@ -34,11 +34,11 @@ void TBTIntegrierer::Calculate() {
     if (!GetInputBit(kReset)) {
         Integral = 0.0L;
         SetOutputValue(0, 0.0L);
-        Base = now;
+        RestartTiming(now);
         return;
     }
     Extended h = 0.0L;
-    if (!FixedStepDue(now, h)) return;
+    if (!UpdateDue(now, h)) return;
     Integral += h * GetInputValue(kE);
     SetOutputValue(0, Integral);
 }
@@ -85,8 +85,7 @@ void TBTDifferenzierer::ApplyOwnRows() {
 }
 
 void TBTDifferenzierer::SimStart() {
-    Base = PerfNow();
-    Sample = 1;
+    RestartTiming(PerfNow());
     Previous = 0.0L;
     SetOutputValue(0, 0.0L);
     Filter.Reset();
@@ -99,22 +98,13 @@ void TBTDifferenzierer::Calculate() {
     }
     const Extended x = GetInputValue(kX);
     const int64_t now = PerfNow();
-    const Extended h = SecondsBetween(Base, now);
     const Extended xf = Filter.Filtern(x);
-    if (Interval.IsMax()) {
-        // Two steps within one counter tick give no quotient: the output stays.
-        if (h == 0.0L) return;
-        SetOutputValue(0, (xf - Previous) / h);
-        Previous = xf;
-        Base = now;
-        return;
-    }
-    const Extended interval = Interval.Seconds();
-    if (h < Extended(Sample) * interval) return;
-    SetOutputValue(0, (xf - Previous) / interval);
+    // Samples on the grid of whole intervals; the quotient divides by the time since the last
+    // sample, which a late step makes longer than the interval.
+    Extended h = 0.0L;
+    if (!UpdateDue(now, h)) return;
+    // Two steps within one counter tick give no quotient: the output stays.
+    if (h == 0.0L) return;
+    SetOutputValue(0, (xf - Previous) / h);
     Previous = xf;
-    if (++Sample > kSamplesPerBase) {
-        Base += CountsOf(Extended(kSamplesPerBase) * interval);
-        Sample = 1;
-    }
 }

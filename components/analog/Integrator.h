@@ -1,7 +1,8 @@
 #pragma once
-// The integrator "E" → "A" (rectangle rule on fixed steps or the measured step time) and the
-// differentiator "X" → "Y" (backward difference of its filtered input, sampled on a grid of
-// whole intervals). "/RST" low holds both at 0 and restarts their timing.
+// The integrator "E" → "A" (rectangle rule over the time since its last update, on a grid of
+// whole intervals or in every step) and the differentiator "X" → "Y" (backward difference of its
+// filtered input over the time since its last sample, sampled on the same grid). "/RST" low holds both at 0
+// and restarts their timing.
 #include "components/analog/ControlBlock.h"
 
 class TBTIntegrierer : public TControlBlock {
@@ -23,8 +24,6 @@ public:
 class TBTDifferenzierer : public TControlBlock {
 public:
     enum Input { kX, kReset };
-    // The grid's base moves on after this many samples.
-    static constexpr int32_t kSamplesPerBase = 1000;
 
     TBTDifferenzierer();
     const char* ClassName() const override { return "TBTDifferenzierer"; }
@@ -37,8 +36,6 @@ public:
     TFilter Filter;
     // The filtered input of the previous sample.
     Extended Previous = 0.0L;
-    // The number of the next sample on the grid since the base.
-    int32_t Sample = 1;
 
 protected:
     void LoadFromStream(ValueReader& reader) override;

@@ -32,7 +32,7 @@ void TBTPT1::Paint(QPainter& canvas) {
 }
 
 void TBTPT1::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     S = 0.0L;
     SetOutputValue(0, 0.0L);
 }
@@ -42,13 +42,20 @@ void TBTPT1::Calculate() {
     if (!GetInputBit(kReset)) {
         S = 0.0L;
         SetOutputValue(0, 0.0L);
-        Base = now;
+        RestartTiming(now);
         return;
     }
     const Extended x = GetInputValue(kX), p = GetInputValue(kP), c = GetInputValue(kC);
     Extended h = 0.0L;
-    if (!FixedStepDue(now, h)) return;
-    S += h * (x - S) * c;
+    if (!UpdateDue(now, h)) return;
+    // Explicit Euler, in sub-steps of a small part of T1 when the step is longer.
+    const uint64_t n = SubStepCount(std::fabs(h * c));
+    const Extended k = SubStepPart(h * c, n);
+    std::array<Extended, 1> s{S};
+    RunSubSteps(
+        s, x, n, [x] { return std::array<Extended, 1>{x}; },
+        [k](std::array<Extended, 1>& state, Extended u) { state[0] += k * (u - state[0]); });
+    S = s[0];
     if (Interval.IsMax()) S = Bounded(S, kLimit);
     SetOutputValue(0, p * S);
 }
@@ -94,7 +101,7 @@ void TBTPT2::Paint(QPainter& canvas) {
 }
 
 void TBTPT2::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     V = 0.0L;
     Yv = 0.0L;
     SetOutputValue(0, 0.0L);
@@ -106,16 +113,34 @@ void TBTPT2::Calculate() {
         V = 0.0L;
         Yv = 0.0L;
         SetOutputValue(0, 0.0L);
-        Base = now;
+        RestartTiming(now);
         return;
     }
     const Extended x = GetInputValue(kX), p = GetInputValue(kP), c = GetInputValue(kC), d = GetInputValue(kD);
     Extended h = 0.0L;
-    if (!FixedStepDue(now, h)) return;
-    V += h * (p * x - Yv - 2.0L * d * V) * c;
-    if (!Interval.IsMax()) V = Bounded(V, kLimit);
-    Yv += h * V * c;
-    if (!Interval.IsMax()) Yv = Bounded(Yv, kLimit);
+    if (!UpdateDue(now, h)) return;
+    // Semi-implicit Euler (y takes the new v), in sub-steps of a small part of the shorter of T
+    // and the damping's time T / 2D when the step is longer. Undamped, each sub-step keeps the
+    // swing's energy, so hours of long steps neither pump it up nor wear it down.
+    const uint64_t n = SubStepCount(std::fabs(h * c) * std::max(1.0L, 2.0L * std::fabs(d)));
+    const Extended k = SubStepPart(h * c, n);
+    const Extended target = p * x;
+    std::array<Extended, 2> s{V, Yv};
+    RunSubSteps(
+        s, target, n,
+        [target] {
+            return std::array<Extended, 2>{0.0L, target};
+        },
+        [k, d](std::array<Extended, 2>& state, Extended u) {
+            state[0] += k * (u - state[1] - 2.0L * d * state[0]);
+            state[1] += k * state[0];
+        });
+    V = s[0];
+    Yv = s[1];
+    if (!Interval.IsMax()) {
+        V = Bounded(V, kLimit);
+        Yv = Bounded(Yv, kLimit);
+    }
     SetOutputValue(0, Yv);
 }
 
@@ -154,7 +179,7 @@ void TBTDT1::ApplyOwnRows() {
 }
 
 void TBTDT1::SimStart() {
-    Base = PerfNow();
+    RestartTiming(PerfNow());
     Yv = 0.0L;
     SetOutputValue(0, 0.0L);
     Filter.Reset();
@@ -165,7 +190,7 @@ void TBTDT1::Calculate() {
     const Extended h = SecondsBetween(Base, now);
     const Extended x = GetInputValue(kX), kd = GetInputValue(kKD), t1 = GetInputValue(kT1);
     const Extended xf = Filter.Filtern(x);
-    if (!Interval.IsMax() && h < Interval.Seconds()) return;
+    if (!IntervalPassed(now)) return;
     const Extended denominator = t1 + h;
     // No lag and no time passed: no quotient, the output stays.
     if (denominator == 0.0L) return;

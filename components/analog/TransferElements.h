@@ -1,13 +1,14 @@
 #pragma once
 // The transfer elements of control engineering, gains and time constants from their inputs:
-// PT1 (first-order lag, fixed-step timing), PT2 (second-order lag with damping, fixed-step
-// timing) and DT1 (lagged differentiator with an input filter, elapsed-time timing).
+// PT1 (first-order lag, grid timing), PT2 (second-order lag with damping, grid timing), both
+// cutting a long step into sub-steps, and DT1 (lagged differentiator with an input filter,
+// elapsed-time timing).
 #include "components/analog/ControlBlock.h"
 
 class TBTPT1 : public TControlBlock {
 public:
     enum Input { kX, kP, kC, kReset };
-    // The state's bounds in "Max", where an unstable step would otherwise grow without end.
+    // The state's bounds in "Max", where a negative 1/T1 would otherwise grow without end.
     static constexpr Extended kLimit = 1e12L;
 
     TBTPT1();

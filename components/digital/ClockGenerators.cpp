@@ -51,8 +51,9 @@ void TClockSymbol::Paint(QPainter& canvas) {
     const int cx = BodyRect.left() + BodyRect.width() / 2;
     const int y1 = BodyRect.top() + 20, y2 = BodyRect.top() + 40;
     canvas.setPen(symbol::SymbolPen(OwnMarkColour(*this), 2));
-    const QPoint wave[] = {{cx - 25, y1}, {cx - 20, y1}, {cx - 20, y2}, {cx - 10, y2}, {cx - 10, y1}, {cx, y1},
-                           {cx, y2},      {cx + 10, y2}, {cx + 10, y1}, {cx + 20, y1}, {cx + 20, y2}, {cx + 25, y2}};
+    const QPoint wave[] = {{cx - 25, y1}, {cx - 20, y1}, {cx - 20, y2}, {cx - 10, y2},
+                           {cx - 10, y1}, {cx, y1},      {cx, y2},      {cx + 10, y2},
+                           {cx + 10, y1}, {cx + 20, y1}, {cx + 20, y2}, {cx + 25, y2}};
     canvas.drawPolyline(wave, 12);
 }
 
@@ -193,8 +194,17 @@ int TBTHiTakt::ShowProperties() {
     rows.AddSpin(tr3("Frequenz", "Frequency", "Fréquence") + QStringLiteral(" [Hz]"), f, 1, 1000, 64);
     AddOptionsTail(rows, *this);
     const int result = SharedPropertyDialog().ShowModal(rows);
-    if (result == mrOk) Frequency = f;
+    if (result == mrOk) SetFrequency(f);
     return result;
+}
+
+void TBTHiTakt::SetFrequency(int32_t hz) {
+    if (hz == Frequency) return;
+    Frequency = hz;
+    // Counted from the old base, a lower frequency would wait for toggles long past and a
+    // higher one catch up on the toggles it owes, one a step.
+    Base = CurrentClock().PerfCounter();
+    ToggleIndex = 1;
 }
 
 void TBTHiTakt::SaveToStream(ValueWriter& writer) const {
@@ -239,8 +249,11 @@ void TBTVCO::Calculate() {
     if (halfPeriod > SecondsSince(now, Base)) return;
     Level = !Level;
     SetOutputBit(0, Level);
-    // One half period on from the last toggle: a lag is worked off one toggle per step.
+    // One half period on from the last toggle; still a whole half period behind (a frequency
+    // raised, a late step), the next half period counts from this toggle instead of catching
+    // up on the lag one toggle a step.
     Base += CounterTicks(halfPeriod);
+    if (SecondsSince(now, Base) >= halfPeriod) Base = now;
 }
 
 void registerClockGeneratorClasses(ClassRegistry& registry) {

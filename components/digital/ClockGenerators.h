@@ -65,6 +65,8 @@ public:
     void SimStart() override;
     int ShowProperties() override;
     void SaveToStream(ValueWriter& writer) const override;
+    // A new frequency while it runs: its half periods count from now.
+    void SetFrequency(int32_t hz);
 
     bool Level = false;
     int32_t Frequency = 1000;  // Hz

@@ -51,7 +51,12 @@ bool TSegment::IsVertical() const {
     return StartPoint.x() == EndPoint.x();
 }
 
+bool TSegment::IsSlanted() const {
+    return StartPoint.x() != EndPoint.x() && StartPoint.y() != EndPoint.y();
+}
+
 bool TSegment::ContainsInside(QPoint p) const {
+    if (IsSlanted()) return false;
     const int s = IsVertical() ? StartPoint.y() : StartPoint.x();
     const int e = IsVertical() ? EndPoint.y() : EndPoint.x();
     const int along = IsVertical() ? p.y() : p.x();

@@ -42,7 +42,11 @@ public:
     void Normalize();
     // Both X coordinates equal (a zero-length stub is vertical).
     bool IsVertical() const;
-    // The point lies on the segment strictly between its ends.
+    // Neither horizontal nor vertical: the editor never draws such a wire, a damaged file may
+    // hold one.
+    bool IsSlanted() const;
+    // The point lies on the segment strictly between its ends; never on a slanted one, which
+    // is neither cut nor joined where it does not end.
     bool ContainsInside(QPoint point) const;
 
     bool IsStub() const { return OwnerComponent != nullptr; }

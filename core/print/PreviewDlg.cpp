@@ -395,10 +395,13 @@ bool PrintDocument(PrintSettings& settings, const PrintJob& job, QWidget* parent
         p.end();
         return true;
     }
-    const QString name = job.AskPdfFileName ? job.AskPdfFileName()
-                                            : QFileDialog::getSaveFileName(
-                                                  parent, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
-                                                  nullptr, QFileDialog::DontUseNativeDialog);
+    // The file the printer set-up named, else one asked for now.
+    const QString name =
+        !printers.FileName().isEmpty() ? printers.FileName()
+        : job.AskPdfFileName
+            ? job.AskPdfFileName()
+            : QFileDialog::getSaveFileName(parent, QString(), QString(), QStringLiteral("PDF (*.pdf)"),
+                                           nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty()) return false;
     // The PDF stand-in is made in memory with the printer's page and written by the program's
     // one file writer, which checks every write before it replaces the file.

@@ -28,9 +28,16 @@ QStringList PrinterSelection::PrinterNames() const {
 void PrinterSelection::Select(int32_t index, int32_t orientation) {
     const QStringList names = PrinterNames();
     if (index >= 0 && index < names.size()) {
+        // A printer of the list: no longer the file the set-up named.
+        file_.clear();
+        printer_->setOutputFileName(QString());
         printer_->setOutputFormat(QPrinter::NativeFormat);
         printer_->setPrinterName(names[index]);
         index_ = index;
+    } else if (!file_.isEmpty()) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(file_);
+        index_ = -1;
     } else {
         const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
         if (!standard.isNull()) {
@@ -66,8 +73,11 @@ QPrinter& PrinterSelection::Printer() {
 
 void PrinterSelection::Setup(QWidget* parent) {
     RunSetupDialog(*printer_, parent);
-    // The dialog may have picked another printer: its place in the list is the index now.
+    // The dialog may have picked another printer, or a file: its place in the list is the index
+    // now, and a file named there is where printouts go.
+    file_.clear();
     if (IsPdf()) {
+        file_ = printer_->outputFileName();
         index_ = -1;
     } else {
         const int i = PrinterNames().indexOf(printer_->printerName());

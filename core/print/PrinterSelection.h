@@ -18,7 +18,8 @@ public:
     // The names of the installed printers; an index counts in this list.
     QStringList PrinterNames() const;
     // Selects the printer at `index` when it is below the number of installed printers,
-    // otherwise the default printer (-1), and the orientation (0 portrait, 1 landscape).
+    // otherwise the file the set-up named, else the default printer (-1), and the orientation
+    // (0 portrait, 1 landscape).
     void Select(int32_t index, int32_t orientation);
     // The selected printer's index in PrinterNames(), -1 for the default or the PDF printer.
     int32_t Index() const;
@@ -26,8 +27,10 @@ public:
     int32_t Orientation() const;
     // The selected printer's name ("PDF" for the stand-in).
     QString Name() const;
-    // True when no printer is installed and printouts go to a PDF file.
+    // True when printouts go to a PDF file: the set-up named one, or no printer is installed.
     bool IsPdf() const;
+    // The PDF file the set-up named; empty when it named none (a printout then asks for one).
+    QString FileName() const { return file_; }
     QPrinter& Printer();
     // The printer set-up dialog; its result does not matter: the choice is read back from the
     // printer. Replaceable for tests.
@@ -38,4 +41,5 @@ private:
     PrinterSelection();
     std::unique_ptr<QPrinter> printer_;
     int32_t index_ = -1;
+    QString file_;
 };

@@ -70,6 +70,31 @@ Extended TextToFloat(const QString& text) {
     return start > 0 && s[start - 1] == u'-' ? -v : v;
 }
 
+Extended LeadingDecimal(const QString& text) {
+    qsizetype end = 0;
+    const auto digitsFrom = [&text](qsizetype at) {
+        while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+        return at;
+    };
+    if (end < text.size() && (text[end] == u'+' || text[end] == u'-')) ++end;
+    const qsizetype intStart = end;
+    end = digitsFrom(end);
+    bool digits = end > intStart;
+    if (end < text.size() && text[end] == u'.') {
+        const qsizetype fracEnd = digitsFrom(end + 1);
+        digits = digits || fracEnd > end + 1;
+        end = fracEnd;
+    }
+    if (!digits) return 0;
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        qsizetype at = end + 1;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) ++at;
+        const qsizetype expEnd = digitsFrom(at);
+        if (expEnd > at) end = expEnd;
+    }
+    return ParseDecimal(text.left(end).toStdString());
+}
+
 QString FloatToText(Extended value) {
     constexpr int kPrecision = 8;
     if (std::isnan(value)) return QStringLiteral("NAN");

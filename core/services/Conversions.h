@@ -12,6 +12,11 @@ Extended TextToFloat(const QString& text);
 // General format, at most 8 significant digits, exponents with at least four digits, and
 // always "," as the decimal separator.
 QString FloatToText(Extended value);
+// The decimal number the text starts with: a sign, digits with at most one point among or
+// before them, then an exponent ("e" or "E", a sign, digits) when one follows; no other form
+// (no hexadecimal, no words such as "nan" or "inf"). 0 when the text does not start with one.
+// Read in any locale; a number beyond the range of the extended type gives an infinity.
+Extended LeadingDecimal(const QString& text);
 // A text containing "TRUE" (any case) is a logic high, 5; otherwise TextToFloat.
 Extended TextToValue(const QString& text);
 // The last four characters of a text read as a hexadecimal 16-bit word, the last one lowest;

@@ -239,12 +239,15 @@ public:
     void DetachSelectedWires();
     void NormalizeSelectedWires();
     void NormalizeAllWires();
-    // A sheet just read from a stream: nothing selected and the whole wiring in normal form.
-    // A read selects every object it adds, and the normaliser leaves two selected wires as
-    // they are; so a file is tidied as a whole here, and what its wires join is settled once,
-    // never by a later edit elsewhere.
+    // A sheet just read from a stream: nothing selected, a wire stored twice kept once, and the
+    // whole wiring in normal form. A read selects every object it adds, and the normaliser
+    // leaves two selected wires as they are; so a file is tidied as a whole here, and what its
+    // wires join is settled once, never by a later edit elsewhere.
     void NormalizeReadSheet();
     void DeleteEmptyWires();
+    // The wires of this sheet and the sheets inside it that are neither horizontal nor
+    // vertical: the editor cannot draw them, and the tidying leaves them as they are.
+    int SlantedWireCount() const;
     // Pin-change handlers hooked into every component on the sheet.
     void BeforePinChange(TIOBauteil& component);
     void AfterPinChange(TIOBauteil& component);
@@ -453,4 +456,6 @@ private:
     TIOBauteil* repairFor_ = nullptr;
     std::vector<int32_t> repairNets_;
     void RebindNets();
+    // NormalizeAllWires, cutting off at most `maxPieces` pieces (TooManyPieces beyond).
+    void NormalizeAllWires(size_t maxPieces);
 };

@@ -9,9 +9,15 @@
 #include "core/model/Makro.h"
 #include "core/model/Segment.h"
 #include "core/sheet/Platine.h"
+#include "core/sheet/SheetWalk.h"
 #include "core/sheet/WireIndex.h"
 
 namespace {
+
+// The pieces tidying a sheet read may cut off: many for each wire read, and a floor far above
+// what any drawn sheet needs.
+constexpr size_t kPiecesPerReadWire = 64;
+constexpr size_t kMinReadPieces = 200000;
 
 using ObjectList = std::vector<std::unique_ptr<TBauteil>>;
 
@@ -81,6 +87,27 @@ void ApplyNormaliser(TPlatine& sheet, ObjectList& objects, WireNormaliser& n) {
     for (auto& piece : n.Created()) sheet.AppendObject(std::move(piece));
     sheet.WireList.clear();
 }
+
+// The working list names no segment once the run is over, also when a read that gives way to
+// a close ends it.
+struct WorkingList {
+    explicit WorkingList(TPlatine& sheet) : sheet(sheet) {}
+    ~WorkingList() { sheet.WireList.clear(); }
+    TPlatine& sheet;
+};
+
+// The two ends of a wire, in either order.
+std::pair<uint64_t, uint64_t> EndsKey(const TSegment& s) {
+    auto key = [](QPoint p) { return (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y()); };
+    const uint64_t a = key(s.StartPoint), b = key(s.EndPoint);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+struct EndsKeyHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+        return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+    }
+};
 
 }  // namespace
 
@@ -167,6 +194,7 @@ void TPlatine::StubSelected(TSegment& stub, bool selected) {
 // ---------------------------------------------------------------- the normal form
 
 TSegment* TPlatine::AddWire(QPoint from, QPoint to) {
+    const WorkingList working(*this);
     auto wire = MakeObject<TSegment>();
     wire->StartPoint = from;
     wire->EndPoint = to;
@@ -187,6 +215,7 @@ TSegment* TPlatine::AddWire(QPoint from, QPoint to) {
 }
 
 void TPlatine::DetachSelectedWires() {
+    const WorkingList working(*this);
     const std::vector<TSegment*> selected = SelectedSegments(objects_);
     for (TSegment* s : selected) {
         s->StartDot = false;
@@ -206,6 +235,7 @@ void TPlatine::DetachSelectedWires() {
 }
 
 void TPlatine::NormalizeSelectedWires() {
+    const WorkingList working(*this);
     WireList = CollectTouching(objects_, SelectedSegments(objects_), true);
     WireNormaliser n(*this, WireList);
     n.Merge();
@@ -216,10 +246,16 @@ void TPlatine::NormalizeSelectedWires() {
 }
 
 void TPlatine::NormalizeAllWires() {
+    NormalizeAllWires(SIZE_MAX);
+}
+
+void TPlatine::NormalizeAllWires(size_t maxPieces) {
+    const WorkingList working(*this);
     WireList.clear();
     for (const auto& object : objects_)
         if (auto* s = dynamic_cast<TSegment*>(object.get())) WireList.push_back(s);
     WireNormaliser n(*this, WireList);
+    n.LimitPieces(maxPieces);
     n.Merge();
     n.Split();
     // The dots after the cuts: a wire cut where another ends on it shows its junction now, and
@@ -231,7 +267,27 @@ void TPlatine::NormalizeAllWires() {
 
 void TPlatine::NormalizeReadSheet() {
     SelectAll(false);
-    NormalizeAllWires();
+    // A wire stored twice (only a damaged file holds one) would stay twice where both ends
+    // meet others, and draw a junction dot where none is; the first in the list stays.
+    std::unordered_set<std::pair<uint64_t, uint64_t>, EndsKeyHash> seen;
+    std::vector<TSegment*> twice;
+    for (const auto& object : objects_)
+        if (auto* s = dynamic_cast<TSegment*>(object.get());
+            s && !s->IsStub() && !seen.insert(EndsKey(*s)).second)
+            twice.push_back(s);
+    RemoveObjects(*this, objects_, twice);
+    // A file cannot make the sheet take more memory than a multiple of its own wires.
+    const size_t wires = static_cast<size_t>(std::count_if(
+        objects_.begin(), objects_.end(), [](const auto& o) { return o->AsSegment() != nullptr; }));
+    NormalizeAllWires(std::max(kMinReadPieces, kPiecesPerReadWire * wires));
+}
+
+int TPlatine::SlantedWireCount() const {
+    int count = 0;
+    sheetwalk::ForEachObject(*this, [&count](const TBauteil& object) {
+        if (const TSegment* s = object.AsSegment(); s && !s->IsStub() && s->IsSlanted()) ++count;
+    });
+    return count;
 }
 
 void TPlatine::DeleteEmptyWires() {

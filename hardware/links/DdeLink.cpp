@@ -19,6 +19,8 @@
 #include <algorithm>
 
 #include "core/services/Language.h"
+#include "hardware/links/LinkNotices.h"
+#include "hardware/links/TcpLists.h"
 
 bool DdeLinking = false;
 
@@ -30,7 +32,8 @@ constexpr int kDdeConnectMs = 200;
 constexpr int kMaxDdeAdvised = 4096;
 // A socket path must fit the system's 108 bytes with the folder in front.
 constexpr int kMaxReadableSocketName = 80;
-// A copy whose name another copy serves looks again this often whether the name is free.
+// A server with items looks this often whether it still listens (or the name another copy
+// served is free).
 constexpr int kDdeRetryMs = 2000;
 
 QString& DdeFolderOverride() {
@@ -289,10 +292,8 @@ void TDdeServerConv::Detach(TDdeServerItem& item) {
 }
 
 void TDdeServerConv::EnsureListening() {
-    if (Listening()) {
-        retry_.reset();
-        return;
-    }
+    Watch();
+    if (Listening()) return;
     const QString path = DdeSocketPath(DdeServiceName(), topic_);
     if (path.isEmpty()) return;
     {
@@ -304,36 +305,48 @@ void TDdeServerConv::EnsureListening() {
         if (probe.waitForConnected(kDdeConnectMs)) {
             const bool ours = DdePeerIsThisUser(probe);
             probe.abort();
-            if (ours) {
-                RetryLater();
-                return;
-            }
+            if (ours) return;
         }
     }
     // What is left at the path is a socket of a copy that ended without removing it.
     QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        RetryLater();
-        return;
-    }
+    // The listener closes itself (and removes its name) when the system refuses it the
+    // descriptor of a new partner; the watch finds it closed and listens again.
+    if (!server->listen(path)) return;
     server_ = std::move(server);
-    retry_.reset();
     connect(server_.get(), &QLocalServer::newConnection, this, [this] { Accept(); });
 }
 
-void TDdeServerConv::RetryLater() {
-    if (retry_) return;
-    retry_ = std::make_unique<QTimer>();
-    connect(retry_.get(), &QTimer::timeout, this, [this] {
-        // Without items there is nothing to serve; the next item attached tries again.
+void TDdeServerConv::Watch() {
+    if (watch_) return;
+    watch_ = std::make_unique<QTimer>();
+    connect(watch_.get(), &QTimer::timeout, this, [this] {
+        // Without items there is nothing to serve; the next item attached watches again.
         if (items_.isEmpty())
-            retry_.reset();
-        else
+            watch_.reset();
+        else if (!Listening())
             EnsureListening();
     });
-    retry_->start(kDdeRetryMs);
+    watch_->start(kDdeRetryMs);
+}
+
+void TDdeServerConv::Refuse(QLocalSocket* socket, bool tooMany) {
+    socket->abort();
+    socket->deleteLater();
+    TellLinkProblem(
+        tooMany ? tr3("DDE (Thema %1): mehr als %2 Partner; weitere werden sofort getrennt.",
+                      "DDE (topic %1): more than %2 partners; further ones are closed at once.",
+                      "DDE (sujet %1) : plus de %2 partenaires ; les suivants sont fermés aussitôt.")
+                      .arg(topic_)
+                      .arg(kMaxDdePeers)
+                : tr3("DDE (Thema %1): zu wenige freie Dateideskriptoren; neue Partner werden "
+                      "sofort getrennt.",
+                      "DDE (topic %1): too few free file descriptors; new partners are closed at once.",
+                      "DDE (sujet %1) : trop peu de descripteurs de fichier libres ; les nouveaux "
+                      "partenaires sont fermés aussitôt.")
+                      .arg(topic_));
 }
 
 void TDdeServerConv::Accept() {
@@ -343,6 +356,13 @@ void TDdeServerConv::Accept() {
             socket->deleteLater();
             continue;
         }
+        // No crowd of partners takes what the program needs for itself.
+        if (bool tooMany = false; !MayTakePeer(int(peers_.size()), kMaxDdePeers, tooMany)) {
+            Refuse(socket, tooMany);
+            continue;
+        }
+        // The conversation holds its partners: a listener made again does not take them along.
+        socket->setParent(this);
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
         Peer* p = peer.get();

@@ -11,7 +11,10 @@
 //   server to client:  "DATA <item>\t<text>"  at the advise and at every change of the item
 // Names ignore letter case. A line longer than kMaxDdeLine is dropped whole, an unknown one
 // ignored; a peer that leaves more than kMaxDdeBacklog of ours unread is dropped. The closed
-// socket is the closed conversation. Everything runs in the user-interface thread.
+// socket is the closed conversation. A server keeps at most kMaxDdePeers partners and takes
+// none while fewer than kReservedDescriptors descriptors are free (as the TCP listeners do);
+// a partner beyond that is closed at once, and the user is told once. Everything runs in the
+// user-interface thread.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -27,6 +30,7 @@ class QTimer;
 
 inline constexpr qsizetype kMaxDdeLine = 1 << 20;
 inline constexpr qint64 kMaxDdeBacklog = 4 << 20;
+inline constexpr int kMaxDdePeers = 64;
 // Service, topic and item names are at most this long.
 inline constexpr int kMaxDdeName = 255;
 
@@ -95,9 +99,10 @@ private:
 };
 
 // The program's server conversation of one topic. It listens once an item is attached and no
-// other copy of the program (of this user) serves the same name; while one does, it looks again
-// every few seconds and takes the name over once it is free. Of several items of one name the
-// one attached last is offered.
+// other copy of the program (of this user) serves the same name; while it has items it looks
+// every few seconds whether it still listens: it takes the name over once another copy let it
+// go, and listens again when its listener closed (the system refused it a descriptor). Of
+// several items of one name the one attached last is offered.
 class TDdeServerConv : public QObject {
 public:
     explicit TDdeServerConv(const QString& topic, QObject* parent = nullptr);
@@ -116,16 +121,18 @@ private:
     void Detach(TDdeServerItem& item);
     void Changed(const TDdeServerItem& item);
     void EnsureListening();
-    // Another copy serves the name: EnsureListening again in a while.
-    void RetryLater();
+    // While there are items, EnsureListening every few seconds.
+    void Watch();
     void Accept();
+    // Closes a partner that is not taken and tells the user why, once.
+    void Refuse(QLocalSocket* socket, bool tooMany);
     void Read(Peer& peer);
     void Drop(QLocalSocket* socket);
     void Write(Peer& peer, const QByteArray& line);
 
     QString topic_;
     std::unique_ptr<QLocalServer> server_;
-    std::unique_ptr<QTimer> retry_;
+    std::unique_ptr<QTimer> watch_;
     QHash<QString, std::vector<TDdeServerItem*>> items_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };

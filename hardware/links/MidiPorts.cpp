@@ -162,21 +162,25 @@ void TMidiPort::setNumberFilter(bool on) {
 }
 
 size_t TMidiPort::queued() const {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    return queue_.size();
+    return taken_.size() + arrived_.load(std::memory_order_acquire);
 }
 
 bool TMidiPort::takeFirst(uint32_t& message) {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
+    if (taken_.empty() && arrived_.load(std::memory_order_acquire) > 0) {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        taken_.swap(queue_);
+        arrived_.store(0, std::memory_order_release);
+    }
+    if (taken_.empty()) return false;
+    message = taken_.front();
+    taken_.pop_front();
     return true;
 }
 
 void TMidiPort::enqueue(uint32_t message) {
     std::lock_guard<std::mutex> guard(queueLock_);
     queue_.push_back(message);
+    arrived_.store(queue_.size(), std::memory_order_release);
 }
 
 void TMidiPort::SimStart() {
@@ -185,7 +189,9 @@ void TMidiPort::SimStart() {
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         queue_.clear();
+        arrived_.store(0, std::memory_order_release);
     }
+    taken_.clear();
     TIOPort::SimStart();
 }
 

@@ -58,9 +58,13 @@ protected:
     uint8_t strobeCountdown_ = 0;
 
 private:
-    // Filled by the input thread, emptied by the step.
+    // Filled by the input thread message by message; the step takes all that came at once into
+    // its own queue, so that a flood of messages costs it one lock per batch, and a step with
+    // nothing waiting none.
     mutable std::mutex queueLock_;
     std::deque<uint32_t> queue_;
+    std::atomic<size_t> arrived_{0};
+    std::deque<uint32_t> taken_;
 };
 
 // ---------------------------------------------------------------- send ports

@@ -39,9 +39,14 @@ void RefuseUnlikeLinkPins(ValueReader& reader, const TIOInterface& in, size_t tr
 }
 
 bool SecondPacer::NewSecond() {
-    const int second = CurrentClock().Now().time().second();
-    if (second == second_) return false;
-    second_ = second;
+    const Clock& clock = CurrentClock();
+    const int64_t now = clock.PerfCounter();
+    if (looked_ && now < nextLook_) return false;
+    const QTime time = clock.Now().time();
+    looked_ = true;
+    nextLook_ = now + int64_t(1000 - time.msec()) * clock.PerfFrequency() / 1000;
+    if (time.second() == second_) return false;
+    second_ = time.second();
     return true;
 }
 

@@ -26,12 +26,18 @@ extern std::function<void(const QString& message)> ShowLinkInputError;
 void RefuseUnlikeLinkPins(ValueReader& reader, const TIOInterface& in, size_t transmit, size_t receive);
 
 // True once in each second of the time of day: a lost link tries again at most once a second.
+// The time of day is asked at most once a second (the system reads it with its time zone, too
+// slow for every step of a waiting link): in between, the monotonic counter tells when the next
+// second begins.
 class SecondPacer {
 public:
     bool NewSecond();
 
 private:
     int second_ = 0;
+    // Counter reading from which on the time of day is asked again.
+    int64_t nextLook_ = 0;
+    bool looked_ = false;
 };
 
 // True at most once a millisecond (performance counter).

@@ -7,8 +7,10 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 
 #include "core/services/Language.h"
+#include "hardware/links/LinkNotices.h"
 
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -109,6 +111,11 @@ int FreeDescriptors() {
     return int(std::clamp<long long>((long long)limit.rlim_cur - open + 1, 0, INT_MAX));
 }
 
+bool MayTakePeer(int peers, int maxPeers, bool& tooMany) {
+    tooMany = peers >= maxPeers;
+    return !tooMany && FreeDescriptors() >= kReservedDescriptors;
+}
+
 LinkListener::LinkListener(uint16_t port) : port_(port) {}
 
 LinkListener::~LinkListener() {
@@ -121,7 +128,16 @@ bool LinkListener::SetListening(bool on) {
         auto server = std::make_unique<QTcpServer>();
         QObject::connect(server.get(), &QTcpServer::newConnection, this, [this] { Accept(); });
         if (!server->listen(QHostAddress::Any, port_)) {
-            QTextStream(stderr) << "TCP port " << port_ << ": " << server->errorString() << '\n';
+            // The run goes on without this listener; the entries are made anew at each start,
+            // which tries the port again.
+            TellLinkProblem(tr3("Der TCP-Port %1 kann nicht geöffnet werden: %2\n"
+                                "Der nächste Start der Simulation versucht es wieder.",
+                                "The TCP port %1 cannot be opened: %2\n"
+                                "The next start of the simulation tries again.",
+                                "Le port TCP %1 ne peut pas être ouvert : %2\n"
+                                "Le prochain démarrage de la simulation réessaiera.")
+                                .arg(port_)
+                                .arg(server->errorString()));
             return false;
         }
         server_ = std::move(server);
@@ -153,12 +169,8 @@ void LinkListener::Accept() {
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
-        if (int(peers_.size()) >= kMaxTcpPeers) {
-            Refuse(socket, true);
-            continue;
-        }
-        if (FreeDescriptors() < kReservedDescriptors) {
-            Refuse(socket, false);
+        if (bool tooMany = false; !MayTakePeer(int(peers_.size()), kMaxTcpPeers, tooMany)) {
+            Refuse(socket, tooMany);
             continue;
         }
         socket->setParent(this);
@@ -290,11 +302,19 @@ void TakeTcpPackets(ReceiveBuffer& buffer, const Take& take) {
 
 TZVServer::TZVServer(uint16_t port) : LinkListener(port) {}
 
+namespace {
+// A value that is no finite number (NaN, an infinity, one beyond a double) is not taken from a
+// peer: the circuit would carry it into its holds and side files.
+void TakeTcpValue(double& entry, Extended value) {
+    if (std::isfinite(double(value))) entry = double(value);
+}
+}  // namespace
+
 void TZVServer::PeerData(Peer& peer) {
     peer.buffer.bytes += peer.socket->readAll();
     TakeTcpPackets(peer.buffer, [this](const TCPPacket& p) {
         if (p.kind == kTcpKindValue)
-            table[p.channel] = double(p.value);
+            TakeTcpValue(table[p.channel], p.value);
         else if (p.kind == kTcpKindRequest)
             requested_.set(p.channel);
     });
@@ -305,7 +325,7 @@ TZVClient::TZVClient(uint16_t port, const QString& host) : LinkConnection(port, 
 void TZVClient::Data() {
     pending.bytes += Socket().readAll();
     TakeTcpPackets(pending, [this](const TCPPacket& p) {
-        if (p.kind == kTcpKindValue) table[p.channel] = double(p.value);
+        if (p.kind == kTcpKindValue) TakeTcpValue(table[p.channel], p.value);
     });
 }
 
@@ -434,6 +454,7 @@ void CreateTcpLists() {
 }
 
 void StartTcpServers() {
+    ForgetLinkProblems();
     TCPServers().SetActive(true);
     PureServers().SetActive(true);
 }

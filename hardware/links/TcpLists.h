@@ -37,6 +37,9 @@ inline constexpr int kReservedDescriptors = 64;
 
 // How many more descriptors the process may open before it reaches its limit.
 int FreeDescriptors();
+// Whether a listener that holds `peers` takes one more: not when it holds `maxPeers` already
+// (`tooMany` set) or fewer than kReservedDescriptors descriptors are free.
+bool MayTakePeer(int peers, int maxPeers, bool& tooMany);
 // A connect that has not succeeded after this long is given up and begun again.
 inline constexpr int64_t kConnectTimeoutMs = 20000;
 

@@ -286,6 +286,25 @@ TEST_F(EditorTest, AHeldCtrlShortcutActsOncePerPress) {
     EXPECT_EQ(Sheet().ObjectCount(), 3);
 }
 
+// A shortcut held while the window loses the keyboard is released elsewhere: back in the
+// window, the next key acts, and the shortcut still held does not act again.
+TEST_F(EditorTest, AShortcutHeldWhenTheWindowLosesTheKeyboardCountsAsReleased) {
+    MainWindow& w = Open();
+    TwoLabels();
+    QTest::keyPress(&w, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(window->CopyBuffer().isEmpty());
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&w, &lost);
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &back);
+    // Held on: the display repeats it.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(&w, &repeated);
+    EXPECT_EQ(Sheet().ObjectCount(), 2) << "a repeat of a key held across the change duplicated";
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_EQ(Sheet().ObjectCount(), 1) << "the first Delete after coming back did nothing";
+}
+
 TEST_F(EditorTest, KeysActOnlyWhileTheMainWindowIsActiveAndLeaveTextFieldsTheirEditingKeys) {
     MainWindow& w = Open();
     TwoLabels();

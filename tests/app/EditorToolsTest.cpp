@@ -1060,6 +1060,37 @@ TEST(BuildNameClash, ADataFileNeverTakesTheNameOfAFileTheBuildWritesItself) {
     }
 }
 
+// The program has no extension on Linux: named like a file or folder the build writes itself,
+// it would be written over by that file (a build that "succeeds" and holds no program), or over
+// it. Such a name is refused before anything is made, and the message says which name.
+TEST(BuildNameClash, TheProgramIsNeverNamedLikeAFileOrFolderTheBuildWrites) {
+    RuntimeBuildSource source;
+    source.AppFolder = QStringLiteral("/prog/");
+    source.LibraryFiles = {QStringLiteral("libftd2xx.so")};
+    source.DataFiles = {QStringLiteral("/prog/Data/other.bin")};
+    const struct {
+        const char* program;
+        const char* own;
+    } cases[] = {
+        {"comp.mod", "comp.mod"},         {"COMP.MOD", "comp.mod"}, {"comp_default.set", "COMP_Default.set"},
+        {"sprache.ini", "SPRACHE.INI"},   {"Settings", "Settings"}, {"data", "Data"},
+        {"LIBFTD2XX.SO", "libftd2xx.so"}, {"motor", nullptr},       {"comp", nullptr},
+        {"comp.mod2", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::optional<BuildNameClash> clash = FindBuildNameClash(source, QLatin1String(c.program));
+        ASSERT_EQ(clash.has_value(), c.own != nullptr);
+        if (!clash) continue;
+        EXPECT_TRUE(clash->DataFile.isEmpty());
+        EXPECT_EQ(clash->OwnFile, QLatin1String(c.own));
+        const QString text = BuildNameClashText(*clash, QStringLiteral("/out/"));
+        EXPECT_TRUE(text.contains(QStringLiteral("\"/out/") + QLatin1String(c.own) + u'"'))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Es wurde nichts erstellt."))) << text.toStdString();
+    }
+}
+
 TEST_F(ToolsTest, ABuildWhoseDataFileIsNamedLikeTheProgramStopsAndStartsNothing) {
     window.reset();
     AppLinks links = FakeLinks(log);
@@ -1112,6 +1143,38 @@ TEST_F(ToolsTest, ABuildWhoseDataFileIsNamedLikeTheProgramStopsAndStartsNothing)
     LanguageIndex = 0;
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(ReadAll(Path("P/speicher")), QByteArray("#!/bin/sh\ntouch ran.marker\n"));
+}
+
+// A program named like the project's file of the build: the build says so and makes nothing,
+// where it reported success with the program overwritten by the project.
+TEST_F(ToolsTest, AProgramNamedLikeTheBuildsProjectFileIsRefusedBeforeAnythingIsMade) {
+    TCompiler dialog;
+    dialog.AskOverwrite = [](const QString&) { return true; };
+    WriteFile(Path("zenvarit40"), QByteArray("\x7f"
+                                             "ELF program"));
+    QStringList errors, started;
+    dialog.ShowError = [&](const QString& text, const QString&) { errors << text; };
+    dialog.StartProgram = [&](const QString& program, const QString&) {
+        started << program;
+        return true;
+    };
+    dialog.Source = [&] {
+        RuntimeBuildSource source;
+        source.ExecutablePath = Path("zenvarit40");
+        source.AppFolder = folder.path() + u'/';
+        source.CompModBytes = [] { return QByteArray("project"); };
+        return source;
+    };
+    const QString target = Path("out/");
+    dialog.CompilePath->setText(target);
+    dialog.FileEdit->setText(QStringLiteral("Comp.Mod"));
+    dialog.CompileAndStart();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\"") + target + QStringLiteral("comp.mod\"")))
+        << errors[0].toStdString();
+    EXPECT_EQ(dialog.StatusTexts(), QStringList{target + QStringLiteral(" ... *** NICHT ERSTELLT ***")});
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(ToolsTest, CompileAndRunStartsOnlyTheProgramTheBuildWrote) {

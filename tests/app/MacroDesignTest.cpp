@@ -8,8 +8,10 @@
 #include <QTabBar>
 
 #include "AppFixture.h"
+#include "app/ErrorTexts.h"
 #include "app/Palette.h"
 #include "core/model/Makro.h"
+#include "core/model/Segment.h"
 #include "core/sheet/SheetEditor.h"
 #include "core/stream/ValueStream.h"
 #include "frontpanel/Design.h"
@@ -212,6 +214,59 @@ TEST_F(MacroDesignTest, NestedDesignWithoutElementsIsHidden) {
     macro.InnerSheet()->ReadSheet(r);
     EXPECT_EQ(macro.InnerDesign->Elements.size(), 1u);
     EXPECT_FALSE(macro.InnerDesign->isHidden());
+}
+
+// The editor draws no slanted wire; one in a file is kept as it stands, and the load tells once
+// for the whole file, its macros' inner sheets included.
+TEST_F(MacroDesignTest, SlantedWiresInAFileAreKeptAndToldOnce) {
+    const auto slanted = [](TPlatine& sheet, QPoint a, QPoint b) {
+        auto wire = MakeObject<TSegment>();
+        wire->StartPoint = a;
+        wire->EndPoint = b;
+        sheet.AppendObject(std::move(wire));
+    };
+    const auto wires = [](const TPlatine& sheet) {
+        QStringList out;
+        for (const auto& o : sheet.Objects())
+            if (const TSegment* s = o->AsSegment(); s && !s->IsStub())
+                out << QStringLiteral("%1,%2-%3,%4")
+                           .arg(s->StartPoint.x())
+                           .arg(s->StartPoint.y())
+                           .arg(s->EndPoint.x())
+                           .arg(s->EndPoint.y());
+        return out;
+    };
+    TPlatine& main = window->MainSheet();
+    Add<TBTPin>(main, {0, 0});
+    // Beside a wire that ends on the height of its start, within its width.
+    slanted(main, {840, 3040}, {2160, 5520});
+    slanted(main, {1360, 3040}, {1360, 3200});
+    const QString file = Path("Schraeg.mak");
+    ASSERT_TRUE(window->SaveProject(file));
+    window->ResetProject();
+
+    TMakro& macro = Import(file);
+    EXPECT_EQ(wires(*macro.InnerSheet()), QStringList({"840,3040-2160,5520", "1360,3040-1360,3200"}));
+    EXPECT_EQ(infos, QStringList({QStringLiteral("Zenvarit"), SlantedWiresText(file, 1)}));
+
+    slanted(main, {0, 9000}, {100, 9100});
+    const QString project = Path("Schraeg.prj");
+    ASSERT_TRUE(window->SaveProject(project));
+    infos.clear();
+    answer = QMessageBox::No;
+    ASSERT_TRUE(window->OpenProject(project));
+    EXPECT_EQ(infos, QStringList({QStringLiteral("Zenvarit"), SlantedWiresText(project, 2)}));
+    EXPECT_EQ(wires(*Macros(window->MainSheet())[0]->InnerSheet()),
+              QStringList({"840,3040-2160,5520", "1360,3040-1360,3200"}));
+
+    // A file without one tells nothing.
+    window->ResetProject();
+    Add<TBTPin>(window->MainSheet(), {0, 0});
+    const QString straight = Path("Gerade.prj");
+    ASSERT_TRUE(window->SaveProject(straight));
+    infos.clear();
+    ASSERT_TRUE(window->OpenProject(straight));
+    EXPECT_TRUE(infos.isEmpty());
 }
 
 TEST_F(MacroDesignTest, SaveAsMacroNeedsOnePanelPage) {

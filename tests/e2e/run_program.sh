@@ -24,7 +24,7 @@ export ZEN_SIMULATED_PORTS=1
 
 # A case whose program serves fixed TCP ports gets a network of its own where the system allows
 # one, so that runs side by side on one machine never meet on those ports.
-case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | tcp_server_under_a_flood | crawl) own_network=1 ;;
+case $case_name in example_tcp | mail_project_asks | mail_to_a_silent_server | mail_attachment_links_out | tcp_server_under_a_flood | tcp_port_taken_is_told | crawl) own_network=1 ;;
 *) own_network="" ;;
 esac
 if [ -n "$own_network" ] && [ -z "${ZEN_E2E_OWN_NETWORK:-}" ] && command -v ip >/dev/null &&
@@ -2339,6 +2339,80 @@ crawl_pass() {
     [ "$code" -eq 0 ] || fail "$mode: SIGTERM ended the program with code $code"
     (($(date +%s) - started <= 20)) || fail "$mode: the close took $(($(date +%s) - started)) s"
     ! grep -q "did not end in time" "$work/stderr.$mode" || fail "$mode: the close guard had to end the program"
+}
+
+# The DDE example with 1,024 descriptors, and a crowd of 1,100 partners that connect to its
+# socket and say nothing: the program keeps at most 64 of them and its descriptors well below its
+# limit, tells once (the error output and a box beside the run) that it closes the others, and
+# keeps its socket. Once the crowd is gone an honest partner is served; SIGTERM ends the program
+# with 0 and it writes its side file.
+case_dde_server_under_a_flood() {
+    make_program_folder zenvarit40
+    cp "$program_dir/Beispiele/DDE.prj" "$work/"
+    local partner=${ZEN_DDE_PEER:?the scripted DDE partner} socket="$work/run/zv-dde-zenvarit40-dde" crowd
+    mkdir -m 700 "$work/run"
+    rm -f "$work/prog/Backup.prj"
+    (cd "$work" && ulimit -n 1024 && XDG_RUNTIME_DIR="$work/run" exec "$work/prog/zenvarit40" "$work/DDE.prj" /RUN \
+        2>"$work/errors") &
+    pid=$!
+    wait_for '[ -f "$work/prog/Backup.prj" ] && [ -S "$socket" ]' 60 || fail "the simulation did not start"
+    (ulimit -n 4096 && exec "$partner" --crowd "$socket" 1100) >"$work/crowd.txt" 2>&1 &
+    crowd=$!
+    wait_for 'grep -q "^opened" "$work/crowd.txt"' 120 || fail "the crowd did not connect"
+    grep -q "^opened 1100$" "$work/crowd.txt" || fail "the crowd: $(cat "$work/crowd.txt")"
+    window_shown '^Zenvarit$' 30 >/dev/null || fail "no box tells of the partners closed"
+    local descriptors
+    descriptors=$(ls "/proc/$pid/fd" | wc -l)
+    echo "with the crowd connected the program holds $descriptors descriptors"
+    [ "$descriptors" -le 960 ] || fail "the program holds $descriptors descriptors"
+    [ "$(grep -c "DDE" "$work/errors")" -eq 1 ] || fail "closed partners not told once: $(head -3 "$work/errors")"
+    kill "$crowd" 2>/dev/null
+    wait "$crowd" 2>/dev/null
+    [ -S "$socket" ] || fail "the program's socket is gone"
+    "$partner" "$socket" 4 "ADVISE MAIN_DDES1_S0" >"$work/partner.txt" || fail "the honest partner found no server"
+    grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
+        fail "the honest partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
+    [ "$(answer_boxes 8)" -eq 1 ] || fail "not exactly one box"
+    end_program "$pid"
+    [ -f "$work/DDE_Default.set" ] || fail "the side file was not written"
+}
+
+# The TCP example while another program holds its port 30000: the run goes on without that
+# listener and the user is told once, in a box beside the run and on the error output. Started
+# again once the port is free, the example listens on it and tells nothing.
+case_tcp_port_taken_is_told() {
+    make_program_folder zenvarit40
+    mkdir -p "$work/prog/Beispiele"
+    cp "$program_dir/Beispiele/TCP.prj" "$work/prog/Beispiele/"
+    local sink=${ZEN_TCP_SINK:?the TCP peer that holds ports} holder
+    listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    wait_for '! listening 30000 && ! listening 31000' 120 || fail "the ports 30000 and 31000 stay in use"
+    "$sink" 30000 >"$work/sink.txt" &
+    holder=$!
+    wait_for 'grep -q listening "$work/sink.txt"' 30 || fail "the port 30000 could not be taken"
+    for run in taken free; do
+        rm -f "$work/prog/Backup.prj"
+        (cd "$work" && exec "$work/prog/zenvarit40" "$work/prog/Beispiele/TCP.prj" /RUN 2>"$work/errors.$run") &
+        pid=$!
+        wait_for '[ -f "$work/prog/Backup.prj" ] && listening 31000' 60 || fail "$run: the simulation did not start"
+        local boxes
+        boxes=$(answer_boxes 8)
+        if [ "$run" = taken ]; then
+            [ "$boxes" -eq 1 ] || fail "taken: $boxes boxes, not one"
+            [ "$(grep -c 30000 "$work/errors.taken")" -eq 1 ] ||
+                fail "taken: the port not told once: $(head -3 "$work/errors.taken")"
+            kill -0 "$pid" 2>/dev/null || fail "taken: the program ended"
+            end_program "$pid"
+            kill "$holder" 2>/dev/null
+            wait "$holder" 2>/dev/null
+            wait_for '! listening 30000' 30 || fail "the holder kept the port"
+        else
+            [ "$boxes" -eq 0 ] || fail "free: $boxes boxes"
+            listening 30000 || fail "free: the value link does not listen"
+            grep -q 30000 "$work/errors.free" && fail "free: $(head -3 "$work/errors.free")"
+            end_program "$pid"
+        fi
+    done
 }
 
 case "$case_name" in
@@ -6065,6 +6139,9 @@ editor_value_wins_over_the_side_file)
     got="$(ini_value "$side" "$section" yRangeLow) .. $(ini_value "$side" "$section" yRangeHigh)"
     [ "$got" = "0 .. 1000" ] || fail "the run went on with the range $got the first run kept ($kept), not 0 .. 1000"
     ;;
+
+dde_server_under_a_flood) case_dde_server_under_a_flood ;;
+tcp_port_taken_is_told) case_tcp_port_taken_is_told ;;
 
 *)
     echo "unknown case $case_name"

@@ -176,7 +176,7 @@ TEST_F(ClocksTest, RecordsAreWrittenByteForByteAndAVersion1AlarmIsEveryDay) {
     EXPECT_EQ(old.AlarmTime, 0.5);
 }
 
-TEST_F(ClocksTest, AlarmStateKeysRoundTripAndValuesThatAreNoTimeOfDayCountAsMissing) {
+TEST_F(ClocksTest, AlarmStateKeysRoundTripAndATimeThatDoesNotExistIsToldAndKeepsTheAlarm) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
     const QString prefix = QStringLiteral("MainModul.Front"), section = QStringLiteral("MainModul.Front.SU1");
@@ -203,23 +203,34 @@ TEST_F(ClocksTest, AlarmStateKeysRoundTripAndValuesThatAreNoTimeOfDayCountAsMiss
     EXPECT_TRUE(b.LoadState(ini, prefix, false));
     EXPECT_EQ(b.AlarmDay, 0);
 
+    // A time that does not exist: not matching; read anyway, it is told as the conversion error
+    // of a time (in the language in use) and the alarm keeps its time, the day is read.
+    QStringList told;
+    const auto shown = TFP_Element::ShowConversionError;
+    TFP_Element::ShowConversionError = [&told](const QString& m) { told << m; };
     const struct {
         const char* key;
         int value;
-    } bad[] = {{"Hour", 25}, {"Hour", -1}, {"Minute", 60}, {"Second", 60}};
+        const char* text;
+    } bad[] = {{"Hour", 25, "'25:30:15' ist keine gültige Uhrzeit"},
+               {"Hour", -1, "'-1:30:15' ist keine gültige Uhrzeit"},
+               {"Minute", 60, "'7:60:15' ist keine gültige Uhrzeit"},
+               {"Second", 60, "'7:30:60' ist keine gültige Uhrzeit"}};
     for (const auto& c : bad) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
+        told.clear();
         a.SaveState(ini, prefix);
         ini.WriteInteger(section, QString::fromLatin1(c.key), c.value);
+        ini.WriteInteger(section, QStringLiteral("Day"), 6);
         EXPECT_FALSE(b.LoadState(ini, prefix, true));
+        EXPECT_TRUE(told.isEmpty()) << "the test is silent";
         EXPECT_NO_THROW(EXPECT_TRUE(b.LoadState(ini, prefix, false)));
+        EXPECT_EQ(told, QStringList{QString::fromUtf8(c.text)});
         b.AlarmParts(h, m, s);
-        EXPECT_EQ(QString::fromLatin1(c.key) == "Hour"     ? h
-                  : QString::fromLatin1(c.key) == "Minute" ? m
-                                                           : s,
-                  0);
-        EXPECT_EQ(b.AlarmDay, 4);
+        EXPECT_EQ(QList<int>({h, m, s}), QList<int>({7, 30, 15}));
+        EXPECT_EQ(b.AlarmDay, 6);
     }
+    TFP_Element::ShowConversionError = shown;
 }
 
 TEST_F(ClocksTest, AlarmPageSetsTimeAndDayOnOkOnly) {

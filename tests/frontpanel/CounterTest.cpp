@@ -22,7 +22,7 @@ class CounterTest : public OperatorTest {
 protected:
     void SetUp() override {
         OperatorTest::SetUp();
-        TSlider::ShowConversionError = [this](const QString& m) { errors << m; };
+        TFP_Element::ShowConversionError = [this](const QString& m) { errors << m; };
     }
     QStringList errors;
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 
 #include "core/model/GrundBT.h"
@@ -19,11 +21,18 @@
 #include "core/services/props/PageHost.h"
 #include "core/services/props/PropertyPage.h"
 #include "core/stream/ValueStream.h"
+#include "frontpanel/Bars.h"
 #include "frontpanel/Design.h"
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/Lamp.h"
+#include "frontpanel/Meter.h"
+#include "frontpanel/NumEingabe.h"
 #include "frontpanel/PanelDlg.h"
 #include "frontpanel/PanelGlobals.h"
+#include "frontpanel/Poti.h"
+#include "frontpanel/Slider.h"
 #include "frontpanel/TestElement.h"
+#include "platform/IniFile.h"
 
 namespace {
 const QByteArray kSentinel("\xAB\xCD", 2);
@@ -445,11 +454,138 @@ TEST_F(ElementBase, EditTextConversions) {
         {1.0L / 3, "0.33333333"},
     };
     for (const auto& [v, text] : toText) EXPECT_EQ(TFP_Element::FloatToEditText(v), QLatin1String(text));
+    // The decimal number the text starts with, or 0: words and hexadecimal numbers are no
+    // numbers, and a field never takes one beyond a double's range.
     const std::pair<const char*, Extended> toFloat[] = {
-        {"1,5", 1.5L}, {"1.5", 1.5L}, {" -2 ", -2}, {"1E3", 1000}, {"abc", 0}, {"", 0}, {"1,5,6", 0},
+        {"1,5", 1.5L},   {"1.5", 1.5L}, {" -2 ", -2}, {"1E3", 1000}, {"abc", 0},        {"", 0},
+        {"1,5,6", 1.5L}, {"12abc", 12}, {"+3", 3},    {".5", 0.5L},  {"-.5", -0.5L},    {"1e", 1},
+        {"2e+2x", 200},  {"nan", 0},    {"NaN", 0},   {"inf", 0},    {"-inf", 0},       {"infinity", 0},
+        {"1e400", 0},    {"-1e400", 0}, {"0x1p3", 0}, {"0x10", 0},   {"1e308", 1e308L},
     };
-    for (const auto& [text, v] : toFloat)
-        EXPECT_EQ(TFP_Element::EditTextToFloat(QLatin1String(text)), v) << text;
+    for (const auto& [text, v] : toFloat) {
+        const Extended got = TFP_Element::EditTextToFloat(QLatin1String(text));
+        EXPECT_EQ(got, v) << text;
+        EXPECT_TRUE(std::isfinite(double(got))) << text;
+    }
+}
+
+// A range or a default value of an element's record that is no finite number (NaN, an
+// infinity) is damage: the record is refused. Each field is found in the bytes by the
+// distinct value it was given and replaced there.
+TEST_F(ElementBase, RangesAndDefaultsThatAreNotFiniteAreRefusedOnLoad) {
+    const struct {
+        const char* field;
+        std::function<std::unique_ptr<TFP_Element>()> make;
+        std::function<void(TFP_Element&, double)> set;
+        bool extended;  // a tagged 10-byte value, else a raw double
+    } fields[] = {
+        {"potentiometer minimum", [] { return std::make_unique<TPoti>(); },
+         [](TFP_Element& e, double v) { static_cast<TPoti&>(e).SetMinimum(v); }, false},
+        {"potentiometer maximum", [] { return std::make_unique<TPoti>(); },
+         [](TFP_Element& e, double v) { static_cast<TPoti&>(e).SetMaximum(v); }, false},
+        {"potentiometer default", [] { return std::make_unique<TPoti>(); },
+         [](TFP_Element& e, double v) { static_cast<TPoti&>(e).DefaultValue = v; }, false},
+        {"meter start", [] { return std::make_unique<TMeter>(); },
+         [](TFP_Element& e, double v) { static_cast<TMeter&>(e).SetMLinks(v); }, false},
+        {"meter end", [] { return std::make_unique<TMeter>(); },
+         [](TFP_Element& e, double v) { static_cast<TMeter&>(e).SetMRechts(v); }, false},
+        {"LED bar start", [] { return std::make_unique<TLEDBAR>(); },
+         [](TFP_Element& e, double v) { static_cast<TLEDBAR&>(e).Von = v; }, false},
+        {"LED bar end", [] { return std::make_unique<TLEDBAR>(); },
+         [](TFP_Element& e, double v) { static_cast<TLEDBAR&>(e).Bis = v; }, false},
+        {"luminous bar start", [] { return std::make_unique<TLeuchtbalken>(); },
+         [](TFP_Element& e, double v) { static_cast<TLeuchtbalken&>(e).Von = v; }, false},
+        {"luminous bar end", [] { return std::make_unique<TLeuchtbalken>(); },
+         [](TFP_Element& e, double v) { static_cast<TLeuchtbalken&>(e).Bis = v; }, false},
+        {"numeric input default", [] { return std::make_unique<TNumEingabe>(); },
+         [](TFP_Element& e, double v) { static_cast<TNumEingabe&>(e).DefaultValue = v; }, false},
+        {"lamp voltage", [] { return std::make_unique<TPLampe>(); },
+         [](TFP_Element& e, double v) { static_cast<TPLampe&>(e).SetNennSpannung(v); }, true},
+    };
+    constexpr double kMark = 43.21875;
+    const auto bytesOf = [](Extended v, bool extended) {
+        QByteArray b;
+        if (extended) {
+            for (uint8_t x : ext80::encode(v)) b += char(x);
+            return b;
+        }
+        ValueWriter w(StreamKind::File);
+        w.WriteRawDouble(double(v));
+        return w.Data();
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        std::unique_ptr<TFP_Element> e = f.make();
+        f.set(*e, kMark);
+        ValueWriter w(StreamKind::File);
+        e->SaveToStream(w);
+        const QByteArray good = w.Data();
+        const qsizetype at = good.indexOf(bytesOf(kMark, f.extended));
+        ASSERT_GE(at, 0);
+        {
+            ValueReader r(good, StreamKind::File, kFormatVersion);
+            EXPECT_NO_THROW(f.make()->LoadFromStream(r, kFormatVersion));
+        }
+        for (const Extended bad : {Extended(NAN), Extended(INFINITY), -Extended(INFINITY), 1e400L}) {
+            QByteArray damaged = good;
+            damaged.replace(at, f.extended ? 10 : 8, bytesOf(bad, f.extended));
+            ValueReader r(damaged, StreamKind::File, kFormatVersion);
+            EXPECT_THROW(f.make()->LoadFromStream(r, kFormatVersion), StreamError) << double(bad);
+        }
+    }
+}
+
+// A kept value ("Value" of the side file) that is no finite number is not taken: the run
+// starts as without it (the element's default value, 0 for the numeric input), not with NaN or
+// an infinity.
+TEST_F(ElementBase, KeptValuesThatAreNotFiniteAreNotTaken) {
+    QTemporaryDir dir;
+    const QString prefix = QStringLiteral("MainModul.Front");
+    const struct {
+        const char* kind;
+        std::function<std::unique_ptr<TFP_Element>()> make;
+        std::function<double(const TFP_Element&)> value;
+    } elements[] = {
+        {"numeric input",
+         [] {
+             auto e = std::make_unique<TNumEingabe>();
+             e->DefaultValue = 3.5;
+             return e;
+         },
+         [](const TFP_Element& e) { return static_cast<const TNumEingabe&>(e).Value(); }},
+        {"potentiometer",
+         [] {
+             auto e = std::make_unique<TPoti>();
+             e->DefaultValue = 7;
+             return e;
+         },
+         [](const TFP_Element& e) { return static_cast<const TPoti&>(e).GetValue(); }},
+        {"slider",
+         [] {
+             auto e = std::make_unique<TSlider>();
+             e->DefaultValue = 40;
+             return e;
+         },
+         [](const TFP_Element& e) { return double(static_cast<const TSlider&>(e).Wert()); }},
+    };
+    const auto loaded = [&](const auto& k, const char* kept) {
+        QFile::remove(dir.filePath(QStringLiteral("x.set")));
+        IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
+        if (kept)
+            ini.WriteString(prefix + QStringLiteral(".E1"), QStringLiteral("Value"), QLatin1String(kept));
+        std::unique_ptr<TFP_Element> e = k.make();
+        e->ElementName = QStringLiteral("E1");
+        EXPECT_TRUE(e->LoadState(ini, prefix, false));
+        return k.value(*e);
+    };
+    for (const auto& k : elements) {
+        const double without = loaded(k, nullptr);
+        EXPECT_TRUE(std::isfinite(without));
+        for (const char* kept : {"nan", "inf", "-inf", "1e400", "-1e400"}) {
+            SCOPED_TRACE(std::string(k.kind) + " " + kept);
+            EXPECT_EQ(loaded(k, kept), without);
+        }
+    }
 }
 
 TEST_F(ElementBase, FocusMarkIsARedTriangleInTheCorner) {

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <map>
 
 #include "components/digital/DigitalClasses.h"
@@ -33,9 +35,11 @@
 #include "frontpanel/Clocks.h"
 #include "frontpanel/DesignFixture.h"
 #include "frontpanel/Frontplatte.h"
+#include "frontpanel/Hotkey.h"
 #include "frontpanel/Leds.h"
 #include "frontpanel/Lists.h"
 #include "frontpanel/SwitchTimers.h"
+#include "frontpanel/TestElement.h"
 #include "platform/IniFile.h"
 #include "support/PdfInfo.h"
 
@@ -761,6 +765,51 @@ TEST_F(FrontplatteTest, AKeyHandledAtItsFirstReceiverIsNotHandledAgainOnItsWayUp
     panel->SetRunMode(false);
 }
 
+// A key held when the panel loses the keyboard comes up elsewhere: the hotkeys it pressed, an
+// element's and a receive-hotkey's, count as released (the receiver's output goes low), and
+// back on the panel the next press acts.
+TEST_F(FrontplatteTest, HotkeysHeldWhenThePanelLosesTheKeyboardCountAsReleased) {
+    TestElement element(1, panel->MainDesign());
+    element.Hotkey(0).KeyCode = 'B';
+    element.Hotkey(0).ShiftBits = kHotkeyCtrl;
+    panel->MainDesign()->Elements.push_back(&element);
+    THotkey receiver;
+    receiver.KeyCode = 'B';
+    receiver.ShiftBits = kHotkeyCtrl;
+    QStringList output;
+    receiver.OnPress = [&output](THotkey&) { output << QStringLiteral("high"); };
+    receiver.OnRelease = [&output](THotkey&) { output << QStringLiteral("low"); };
+    HotkeyReceivers.push_back(&receiver);
+    panel->SetRunMode(true);
+    const auto send = [this](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_B, Qt::ControlModifier, 56, 'b', 0x4, QStringLiteral("b"));
+        QApplication::sendEvent(panel.get(), &key);
+    };
+
+    send(QEvent::KeyPress);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high")}));
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low")}));
+    // The release went to another window; the next press here acts.
+    send(QEvent::KeyPress);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(element.Events, QStringList({QStringLiteral("P0"), QStringLiteral("R0"), QStringLiteral("P0"),
+                                           QStringLiteral("R0")}));
+    EXPECT_EQ(output, QStringList({QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("high"),
+                                   QStringLiteral("low")}));
+    // Nothing held: losing the keyboard releases nothing.
+    QApplication::sendEvent(panel.get(), &lost);
+    EXPECT_EQ(output.size(), 4);
+
+    panel->SetRunMode(false);
+    HotkeyReceivers.erase(std::find(HotkeyReceivers.begin(), HotkeyReceivers.end(), &receiver));
+    auto& elements = panel->MainDesign()->Elements;
+    elements.erase(std::find(elements.begin(), elements.end(), &element));
+}
+
 TEST_F(FrontplatteTest, ClosingInRunModeStopsInsteadOfClosing) {
     panel->SetRunMode(true);
     EXPECT_FALSE(panel->close());
@@ -889,6 +938,46 @@ TEST_F(FrontplatteTest, ScreenshotOfAPanelWithLedsAndDecor) {
     EXPECT_EQ(image.pixel(origin + QPoint(42, 72)) & 0xFFFFFF, 0x00FF00u);   // lit LED
     EXPECT_EQ(image.pixel(origin + QPoint(82, 72)) & 0xFFFFFF, 0x808080u);   // dark LED
     EXPECT_EQ(image.pixel(origin + QPoint(162, 72)) & 0xFFFFFF, 0x0080FFu);  // RGB $FF8000
+}
+
+// An LED repaints at once when it changes: while the circuit runs and changes it in every step,
+// the window still paints at most once a frame of its screen (at most 240 a second), and the
+// last state is painted. Stopped, every repaint paints at once again.
+TEST_F(FrontplatteTest, WhileRunningTheWindowPaintsAtMostOnceAFrame) {
+    const auto pumpUntil = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        do QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done() && t.elapsed() < ms);
+        return done();
+    };
+    const auto PumpEvents = [&pumpUntil](int ms) { pumpUntil([] { return false; }, ms); };
+    const auto PumpUntil = pumpUntil;
+    auto* led = static_cast<TPLED*>(panel->MainDesign()->AddElement(QStringLiteral("TPLED")));
+    led->setGeometry(30, 60, 24, 24);
+    panel->SetRunMode(true);
+    ASSERT_TRUE(panel->Pacer().Active());
+    PumpEvents(50);
+    const int before = panel->Pacer().Paints();
+    QElapsedTimer took;
+    took.start();
+    constexpr int kSteps = 3000;
+    for (int step = 1; step <= kSteps; ++step) {
+        led->SetEingeschaltet(step % 2 == 1);
+        // The fast loop lets window events through every 17th step.
+        if (step % 17 == 0) QCoreApplication::processEvents();
+    }
+    const qint64 ms = took.elapsed();
+    const int during = panel->Pacer().Paints() - before;
+    EXPECT_LE(during, ms * 240 / 1000 + 2) << during << " paints in " << ms << " ms";
+    // The last change is painted within a frame or so.
+    ASSERT_TRUE(PumpUntil([&] { return panel->Pacer().Paints() > before + during; }, 2000));
+    panel->SetRunMode(false);
+    EXPECT_FALSE(panel->Pacer().Active());
+    PumpEvents(50);
+    const int stopped = panel->Pacer().Paints();
+    for (int i = 0; i < 5; ++i) led->SetEingeschaltet(i % 2 == 0);
+    EXPECT_EQ(panel->Pacer().Paints(), stopped + 5);
 }
 
 TEST_F(FrontplatteTest, ANarrowPanelWindowIsWrittenBackAsItWasRead) {

@@ -47,10 +47,22 @@ TEST_F(HexTest, SelectorWrapsBothWaysInBothRanges) {
         Op op;
         int expected;
     } cases[] = {
-        {false, 15, Plus, 0},    {false, 0, Minus, 15},  {true, 9, Plus, 0},        {true, 0, Minus, 9},
-        {false, 7, End, 15},     {true, 3, End, 9},      {false, 7, Home, 0},       {true, 5, PageUp, 6},
-        {true, 0, PageDown, 9},  {false, 15, WheelUp, 0}, {false, 4, HotMax, 15},   {true, 4, HotMax, 9},
-        {true, 4, HotMin, 0},    {true, 4, HotReset, 12},
+        {false, 15, Plus, 0},
+        {false, 0, Minus, 15},
+        {true, 9, Plus, 0},
+        {true, 0, Minus, 9},
+        {false, 7, End, 15},
+        {true, 3, End, 9},
+        {false, 7, Home, 0},
+        {true, 5, PageUp, 6},
+        {true, 0, PageDown, 9},
+        {false, 15, WheelUp, 0},
+        {false, 4, HotMax, 15},
+        {true, 4, HotMax, 9},
+        {true, 4, HotMin, 0},
+        {true, 4, HotReset, 12},
+        // Beyond F (from a default of 12 in the 0..9 range) the digit wraps as well.
+        {true, 15, Plus, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.decimal ? "0..9" : "0..15") << " from " << c.from << " op " << c.op);
@@ -164,6 +176,47 @@ TEST_F(HexTest, SelectorStateKeyValue) {
     EXPECT_TRUE(k.LoadState(ini, prefix, true));
     k.LoadState(ini, prefix, false);
     EXPECT_EQ(k.Stand(), 11);
+}
+
+// A kept value outside the selector's range is not taken (the display showed another digit
+// than the circuit saw, and stepping never wrapped): the default value comes instead. A record
+// whose default is no hexadecimal digit is damage.
+TEST_F(HexTest, SelectorTakesNoKeptValueOutsideItsRange) {
+    QTemporaryDir dir;
+    const QString prefix = QStringLiteral("MainModul.Front");
+    const struct {
+        bool decimal;
+        int kept;
+        int expected;
+    } cases[] = {
+        {false, 99, 4}, {false, 16, 4}, {false, -3, 4}, {false, -1, 4}, {false, 15, 15},
+        {false, 0, 0},  {true, 12, 4},  {true, 10, 4},  {true, 9, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.decimal ? "0..9" : "0..15") << " kept " << c.kept);
+        IniFile ini(dir.filePath(QStringLiteral("x.set")), IniFile::Links::Followed);
+        ini.WriteInteger(QStringLiteral("MainModul.Front.HI1"), QStringLiteral("Value"), c.kept);
+        THexInput h;
+        h.ElementName = QStringLiteral("HI1");
+        h.Decimal = c.decimal;
+        h.DefaultValue = 4;
+        EXPECT_TRUE(h.LoadState(ini, prefix, false));
+        EXPECT_EQ(h.Stand(), c.expected);
+        h.PlusButton().click();
+        EXPECT_EQ(h.Stand(), (c.expected + 1) % (c.decimal ? 10 : 16));
+    }
+    for (const int bad : {16, 99, -1}) {
+        THexInput a;
+        ValueWriter w(StreamKind::File);
+        a.TFP_Element::SaveToStream(w);
+        w.WriteRawInt32(0x00FF00);
+        w.WriteRawInt32(0);
+        w.WriteInteger(bad);
+        w.WriteBoolean(false);
+        THexInput b;
+        ValueReader r(w.Data(), StreamKind::File, kFormatVersion);
+        EXPECT_THROW(b.LoadFromStream(r, kFormatVersion), StreamError) << bad;
+    }
 }
 
 TEST_F(HexTest, SelectorComponentDrivesBitsAndTextOnChange) {

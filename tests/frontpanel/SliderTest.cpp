@@ -38,7 +38,7 @@ class SliderTest : public OperatorTest {
 protected:
     void SetUp() override {
         OperatorTest::SetUp();
-        TSlider::ShowConversionError = [this](const QString& m) { errors << m; };
+        TFP_Element::ShowConversionError = [this](const QString& m) { errors << m; };
     }
 
     QStringList errors;

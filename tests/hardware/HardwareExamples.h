@@ -55,6 +55,27 @@ T& AddClockedCounter(TPlatine& sheet) {
     return counter;
 }
 
+// A free-running clock (an inverter fed back on itself) at `at` and two 16-bit counters right of
+// it, the lower one's carry enabling the upper one: 32 bits of the clock cycles a run takes, kept
+// in the side file ("Z" of MAIN.Z16BIN1 and MAIN.Z16BIN2), as the benchmarks of the whole
+// program read them.
+inline void AddRateCounters(TPlatine& sheet, QPoint at) {
+    TBTInverter& clock = CircuitBuilder::Add<TBTInverter>(sheet, at);
+    const QPoint out = At(clock.Outputs[0]), in = At(clock.Inputs[0]);
+    Route(sheet, {out, QPoint(out.x(), out.y() - 120), QPoint(in.x() - 40, out.y() - 120),
+                  QPoint(in.x() - 40, in.y()), in});
+    TBTCNT16& low = CircuitBuilder::Add<TBTCNT16>(sheet, at + QPoint(600, 0));
+    TBTCNT16& high = CircuitBuilder::Add<TBTCNT16>(sheet, at + QPoint(600, 1200));
+    const int bus = out.x() + 200;
+    const QPoint lowClock = At(low.Inputs[TCounter::kClock]), highClock = At(high.Inputs[TCounter::kClock]);
+    Route(sheet, {out, QPoint(bus, out.y()), QPoint(bus, lowClock.y()), lowClock});
+    Route(sheet, {QPoint(bus, lowClock.y()), QPoint(bus, highClock.y()), highClock});
+    const QPoint carry = At(low.Outputs[0]), enable = At(high.Inputs[TCounter::kEnableT]);
+    const int below = at.y() + 1000, left = bus + 100;
+    Route(sheet, {carry, QPoint(carry.x() + 60, carry.y()), QPoint(carry.x() + 60, below),
+                  QPoint(left, below), QPoint(left, enable.y()), enable});
+}
+
 // The pin named `name` among `pins`.
 inline const TBauteilPin& PinNamed(const std::vector<TBauteilPin>& pins, const char* name) {
     for (const TBauteilPin& pin : pins)

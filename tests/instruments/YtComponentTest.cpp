@@ -140,7 +140,8 @@ TEST_F(YtComponent, StoppingTheSimulationExportsTheWiredChannelsAndEmptiesTheCha
     const size_t counts[] = {3, 0, 3, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(back.SampleLists[size_t(i)].size(), counts[i]) << i;
     EXPECT_DOUBLE_EQ(back.SampleLists[2][1].Y, -3);
-    EXPECT_DOUBLE_EQ(back.SampleLists[0][2].X, 2 * back.SampleInterval);
+    // The file keeps 15 significant digits.
+    EXPECT_NEAR(back.SampleLists[0][2].X, 2 * back.SampleInterval, 1e-14);
 
     // With overwrite the prefix alone names the file; a prefix cannot leave the folder.
     e->OverwriteFile = true;

@@ -397,7 +397,7 @@ const char* const kDefaultTail =
     " 84 00 00 00 00 A0"                                      // -10
     " 84 00 00 00 00 20"                                      // 10
     " 02 6D 56 00 00 00 00 00 00 00 00"                       // "mV" in 11 bytes
-    " 01 00 00"                                               // soft scroll, time-base index 0
+    " 01 06 00"                                               // soft scroll, time-base index 6
     " 08"                                                     // auto zoom
     " 03 FF 00 04 00 00 FF 00 04 00 80 00 00 04 FF 00 FF 00"  // curve colours
     " 04 C0 C0 C0 00 02 00 04 80 80 80 00"                    // grid, zero lines, text
@@ -429,18 +429,16 @@ TEST_F(YtRecorder, TheRecordOfANewElementIsWrittenAsLaidOutAndReadsBackUnchanged
     EXPECT_EQ(written.toHex(' ').toStdString(),
               (CommonPart(fresh) + Hex(kDefaultTail)).toHex(' ').toStdString());
 
-    // A new element keeps 0.1 s beside the index of "1 ms" until a recording applies the time
-    // base; reading applies it at once, so only the interval's bytes differ.
+    // A new element's interval and time base agree (0.1 s is "100 ms"): reading applies the
+    // time base, and the record reads back and is written again byte for byte.
+    EXPECT_EQ(fresh.TimebaseIndex, 6);
+    EXPECT_DOUBLE_EQ(fresh.SampleInterval, Stored6(TFPGraf::TimebaseSeconds(fresh.TimebaseIndex)));
     {
         TFPGraf copy;
         ValueReader r(written, StreamKind::File, kFormatVersion);
         copy.LoadFromStream(r, kFormatVersion);
-        EXPECT_DOUBLE_EQ(copy.SampleInterval, Stored6(0.001));
-        QByteArray expected = written;
-        const auto ms = real6::encode(0.001);
-        expected.replace(CommonPart(fresh).size() + 4, 6,
-                         QByteArray(reinterpret_cast<const char*>(ms.data()), 6));
-        EXPECT_EQ(Record(copy).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+        EXPECT_DOUBLE_EQ(copy.SampleInterval, Stored6(0.1));
+        EXPECT_EQ(Record(copy).toHex(' ').toStdString(), written.toHex(' ').toStdString());
     }
 
     // Settings away from their defaults keep through a write and a read.

@@ -132,6 +132,8 @@ inline void LoadExample(const QString& file, TPlatine& sheet, const QString& fol
     CreateFrontPanelLink()->ReadProjectParts(reader);  // the (empty) front panel
     EXPECT_TRUE(reader.AtEnd());
     sheet.NormalizeReadSheet();
+    // Opening tells of a wire the editor would not draw, which stops a run started with the file.
+    EXPECT_EQ(sheet.SlantedWireCount(), 0) << file.toStdString() << " holds slanted wires";
 }
 
 template <class T>

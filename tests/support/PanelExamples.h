@@ -79,6 +79,8 @@ protected:
         w.MainSheet().NormalizeReadSheet();
         EXPECT_EQ(sheet_nets::NetsOf(w.MainSheet()), sheet_nets::NetsOf(part))
             << "tidying the drawn wires joined nets";
+        // Opening tells of a wire the editor would not draw, which stops a run started with the file.
+        EXPECT_EQ(w.MainSheet().SlantedWireCount(), 0) << "the file holds slanted wires";
         // "Letzte Einstellung merken" stays off, as the files have always held it, unless `dress`
         // turns it on; a new project in the editor starts with it on.
         static_cast<PanelLink&>(w.FrontPanel()).Window().Options.AutoSave = false;

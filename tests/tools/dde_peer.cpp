@@ -5,6 +5,12 @@
 //   dde_peer [--until TEXT]... <socket path> <seconds> [line ...]
 //
 // Exit code 0 when it was connected, 1 when the socket never answered, 2 for wrong arguments.
+//
+// A crowd instead: <count> partners connect one after the other and say nothing; "opened" and
+// the number connected are printed once all are in (or the system gave no more descriptors),
+// and they are held until the program is ended.
+//
+//   dde_peer --crowd <socket path> <count>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <poll.h>
@@ -34,7 +40,19 @@ int ConnectTo(const char* path) {
 
 }  // namespace
 
+int Crowd(const char* path, int count) {
+    int connected = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ConnectTo(path) < 0) break;
+        ++connected;
+    }
+    std::printf("opened %d\n", connected);
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--crowd") == 0) return Crowd(argv[2], std::atoi(argv[3]));
     std::vector<std::string> until;
     while (argc >= 3 && std::strcmp(argv[1], "--until") == 0) {
         until.emplace_back(argv[2]);

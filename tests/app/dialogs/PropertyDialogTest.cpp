@@ -456,6 +456,50 @@ TEST_F(PropertyDialog, LanguageTexts) {
     EXPECT_EQ(deLines[8], QStringLiteral("  - Bytewerte in Hexdarstellung z.B. $0D $10"));
 }
 
+// Every caption of the number-format dialog in each language: the English and French texts
+// where the dialog has them, the German ones elsewhere.
+TEST_F(PropertyDialog, FormatDialogCaptionsInEachLanguage) {
+    const auto captions = [] {
+        TFormatDlg dlg;
+        QStringList out{dlg.windowTitle()};
+        for (QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (auto* box = qobject_cast<QGroupBox*>(w); box && !box->title().isEmpty())
+                out << box->title();
+            else if (auto* label = qobject_cast<QLabel*>(w); label && w != dlg.von && w != dlg.bis)
+                out << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                out << button->text();
+        }
+        out.sort();
+        return out;
+    };
+    const struct {
+        int language;
+        QStringList expected;
+    } cases[] = {
+        {0,
+         {"Format", "Datenrahmen", "Formatbeispiele", "Vorkomma", "Nachkomma", "Stellen", "Präfix", "Suffix",
+          "Komma &fest:", "&Fliesskomma:", "&Hex:", "&Bin:", "&Exp:", "&Unformatiert/$String",
+          "führende &Nullen unterdrücken", "&Pluszeichen anzeigen", "&OK", "&Abbrechen"}},
+        {1,
+         {"Format", "Data frame", "Format examples", "Digits", "Digits", "Digits", "Präfix", "Suffix",
+          "&Fixed:", "F&loat:", "&Hex:", "&Bin:", "&Exp:", "&Unformated/$String", "Suppress leading zero",
+          "Add ´+´ to positive values", "&OK", "&Cancel"}},
+        {2,
+         {"Format", "Trame", "Exemples de format", "Digits", "Digits", "Digits", "Préfixe", "Suffixe",
+          "&Fixe:", "F&lottante:", "&Hex:", "&Bin:", "&Exp:", "&Unformated/$String",
+          "Suppression zéro d´entête", "Ajouter ´+´ aux valeurs positives", "&OK", "&Abbrechen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageIndex = c.language;
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(captions().join(u'|').toStdString(), expected.join(u'|').toStdString());
+    }
+    LanguageIndex = 0;
+}
+
 TEST_F(PropertyDialog, SequenceDialogsPreviewAndLimit) {
     TSync_Dlg sync;
     sync.SynchronEdit->setText(QStringLiteral("\"AB\" 13"));

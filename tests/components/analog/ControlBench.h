@@ -9,7 +9,7 @@
 #include "support/ComponentBench.h"
 
 // The control list's items by the text they show.
-enum Item { kMax = 0, k1ms = 1, k5ms = 3, k10ms = 4, k100ms = 7, k1s = 10 };
+enum Item { kMax = 0, k1ms = 1, k2ms = 2, k5ms = 3, k10ms = 4, k100ms = 7, k1s = 10 };
 
 inline void Choose(ComponentBench& b, int item) {
     b.As<TControlBlock>().Interval.Choose(item);

@@ -171,8 +171,9 @@ TEST(Filter, DefaultRecord) {
 }
 
 TEST(Filter, ConstantInputAtShortAndLongSteps) {
-    // 1 ms steps (k = 0.063): a smooth fourth-order rise towards 1 that never overshoots.
-    // 40 ms steps (k = 2.5 unmended): the stages move at most to their input and stay bounded.
+    // 1 ms steps (0.063 of 1/ω): a smooth fourth-order rise towards 1 that never overshoots.
+    // 40 ms steps (2.5 of 1/ω, where one explicit step would swing up) are cut into sub-steps:
+    // the same rise, bounded.
     struct Case {
         int StepMs;
         int Steps;

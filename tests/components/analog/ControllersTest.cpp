@@ -83,14 +83,15 @@ TEST(PIController, WholeSecondsAndReset) {
     b.Set(TBT_PI_Regler::kSetPoint, 1);
     b.Set(TBT_PI_Regler::kKI, 1);
     b.Start();
-    // 300 ms steps: updates at 1.2 s, 2.1 s, 3.0 s, each weighing the time since the grid point
-    // before (lateness included) while the grid stays on whole seconds.
+    // 300 ms steps: updates at 1.2 s, 2.1 s, 3.0 s on the grid of whole seconds, each weighing
+    // the time since the update before, so the integral is the time that passed; the 0.2 s by
+    // which the first came late count once, not again in every later update.
     const Trace t = RunSteps(b, 300 * kMs, 10);
     const std::vector<bool> written = {false, false, false, true, false, false, true, false, false, true};
     EXPECT_EQ(t.Written, written);
     EXPECT_NEAR(double(t.Y[3]), 1.2, 1e-12);
-    EXPECT_NEAR(double(t.Y[6]), 1.2 + 1.1, 1e-12);
-    EXPECT_NEAR(double(t.Y[9]), 1.2 + 1.1 + 1.0, 1e-12);
+    EXPECT_NEAR(double(t.Y[6]), 2.1, 1e-12);
+    EXPECT_NEAR(double(t.Y[9]), 3.0, 1e-12);
     // "/RST" low: the integral back to the init value; with an interval nothing is driven.
     b.As<TBT_PI_Regler>().InitValue = 0.25;
     b.Level(QStringLiteral("/RST"), ComponentBench::L);

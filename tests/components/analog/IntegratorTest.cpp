@@ -1,6 +1,6 @@
-// Integrator and differentiator on the fake clock: fixed steps, "Max" with measured steps,
-// slow steps behind a short interval, the differentiator's grid through its rebase, the reset
-// input, steps without time passed, and the integral kept in the side file.
+// Integrator and differentiator on the fake clock: updates on the interval's grid, "Max" with
+// measured steps, steps slower than a short interval, the differentiator's grid over many
+// samples, the reset input, steps without time passed, and the integral kept in the side file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,18 +20,17 @@ TEST(Integrator, Sequences) {
         int Writes;
         Extended Tolerance;
     };
-    const Extended ms1 = Seconds(k1ms), ms5 = Seconds(k5ms);
     // clang-format off
     const Case cases[] = {
         {"1 s: whole seconds only", k1s, 100 * kMs, 35, 1, {{1, 0}, {10, 1}, {20, 2}, {30, 3}}, 3, 0},
         {"Max at 1 ms steps", kMax, kMs, 2000, 1, {{1000, 1}, {2000, 2}}, 2000, 1e-9L},
         {"Max at 250 ms steps", kMax, 250 * kMs, 8, 1, {{4, 1}, {8, 2}}, 8, 1e-9L},
         {"Max in one step of 2 s", kMax, 2000 * kMs, 1, 1, {{1, 2}}, 1, 1e-9L},
-        {"1 ms behind 5 ms steps: one interval a step", k1ms, 5 * kMs, 10, 2,
-         {{1, 2 * ms1}, {2, 4 * ms1}, {3, 6 * ms1}, {4, 8 * ms1}, {5, 10 * ms1}, {6, 12 * ms1},
-          {7, 14 * ms1}, {8, 16 * ms1}, {9, 18 * ms1}, {10, 20 * ms1}}, 10, 0},
-        {"the first 5 ms step is short of the stored 5 ms; the base moves by whole counts", k5ms,
-         5 * kMs, 5, 1, {{1, 0}, {2, ms5}, {3, 2 * ms5}, {4, 3 * ms5}, {5, 4 * ms5}}, 4, 0},
+        {"1 ms with 5 ms steps: each step weighs the 5 ms that passed", k1ms, 5 * kMs, 10, 2,
+         {{1, 0.01L}, {2, 0.02L}, {3, 0.03L}, {4, 0.04L}, {5, 0.05L}, {6, 0.06L}, {7, 0.07L},
+          {8, 0.08L}, {9, 0.09L}, {10, 0.1L}}, 10, 1e-15L},
+        {"steps of 5 ms end the stored 5 ms, a hair longer, to the count", k5ms, 5 * kMs, 5, 1,
+         {{1, 0.005L}, {2, 0.01L}, {3, 0.015L}, {4, 0.02L}, {5, 0.025L}}, 5, 1e-15L},
     };
     // clang-format on
     for (const Case& k : cases) {
@@ -97,24 +96,22 @@ TEST(Integrator, IntegralSurvivesStopAndStart) {
     EXPECT_EQ(b.Out(0), 2.5L);
 }
 
-TEST(Differentiator, RampOnTheTenMillisecondGridThroughTheRebase) {
-    // X = t at 1 ms steps. The stored 10 ms is a little more than 10 ms, so sample k falls on
-    // step 10k + 1; after sample 1000 the grid's base moves on by 1000 intervals, and no grid
-    // point may be skipped (Y = 2) or taken twice (Y = 0).
+TEST(Differentiator, RampOnTheTenMillisecondGrid) {
+    // X = t at 1 ms steps. The stored 10 ms is a hair more than 10 ms, which the counter's
+    // counts do not show: sample k falls on step 10k, and over 1500 samples no grid point is
+    // skipped (Y = 2) or taken twice (Y = 0).
     ComponentBench b(QStringLiteral("TBTDifferenzierer"));
     Choose(b, k10ms);
     b.Start();
-    const int steps = 15010;
+    const int steps = 15005;
     const Trace t =
         RunSteps(b, kMs, steps, [&](int s) { b.Set(TBTDifferenzierer::kX, Extended(s) / 1000.0L); });
     int samples = 0;
     for (int s = 1; s <= steps; ++s) {
         if (!t.Written[size_t(s - 1)]) continue;
         ++samples;
-        ASSERT_EQ(s, 10 * samples + 1);
-        // The first quotient starts from 0 at the start: 11 ms over one interval.
-        const double expected = samples == 1 ? 1.1 : 1.0;
-        ASSERT_NEAR(double(t.Y[size_t(s - 1)]), expected, 1e-9) << "sample " << samples;
+        ASSERT_EQ(s, 10 * samples);
+        ASSERT_NEAR(double(t.Y[size_t(s - 1)]), 1.0, 1e-9) << "sample " << samples;
     }
     EXPECT_EQ(samples, 1500);
 }

@@ -63,9 +63,9 @@ void BuildStrings(TPlatine& sheet) {
     Route(sheet, {branch, QPoint(500, At(buffer.Inputs[TBTStrBuffer::kText]).y()),
                   At(buffer.Inputs[TBTStrBuffer::kText])});
     Connect(sheet, hold.Outputs[0], shown.Inputs[0], 1200);
-    // The hotkey to the LED and, from a branch, up to the buffer's write input.
-    const QPoint pressed = At(key.Outputs[0]), split(600, pressed.y());
-    Route(sheet, {pressed, split});
+    // The hotkey to the LED (its wire runs through the branch) and, from the branch, up to the
+    // buffer's write input.
+    const QPoint split(600, At(key.Outputs[0]).y());
     Connect(sheet, key.Outputs[0], led.Inputs[0], 600);
     Route(sheet, {split, QPoint(600, At(buffer.Inputs[TBTStrBuffer::kWrite]).y()),
                   At(buffer.Inputs[TBTStrBuffer::kWrite])});

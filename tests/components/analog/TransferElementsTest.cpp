@@ -1,6 +1,6 @@
-// PT1, PT2 and DT1 on the fake clock: responses against their closed forms, the limits that
-// hold only in their own mode, reset, the states in the side file (PT1 restoring "Y" with S),
-// and the DT1 record that holds no filter.
+// PT1, PT2 and DT1 on the fake clock: responses against their closed forms and their sub-steps,
+// the limits that hold only in their own mode, reset, the states in the side file (PT1
+// restoring "Y" with S), and the DT1 record that holds no filter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,22 +26,28 @@ TEST(PT1, Responses) {
                          0.002 * 2.0 * (1.0 - std::exp(-1.0)));
              EXPECT_TRUE(std::is_sorted(t.Y.begin(), t.Y.end()));
          }},
-        {"Max at 100 ms steps: explicit Euler, 2 × (1 − 0.9^10)", kMax, 100 * kMs, 10, 1, 2, 1,
-         [](const Trace& t) { EXPECT_NEAR(double(t.Y.back()), 2.0 * (1.0 - std::pow(0.9, 10)), 1e-15); }},
-        {"1 s with h·C = 1 jumps to X and stays", k1s, 500 * kMs, 6, 1, 1, 1,
+        {"Max at 100 ms steps: explicit Euler in sub-steps of 20 ms, 2 × (1 − 0.98^50)", kMax, 100 * kMs, 10,
+         1, 2, 1,
+         [](const Trace& t) { EXPECT_NEAR(double(t.Y.back()), 2.0 * (1.0 - std::pow(0.98, 50)), 1e-15); }},
+        {"1 s with h·C = 1: 50 sub-steps a second, no jump to X", k1s, 500 * kMs, 6, 1, 1, 1,
          [](const Trace& t) {
-             EXPECT_EQ(t.Y, (std::vector<Extended>{0, 1, 1, 1, 1, 1}));
+             const Extended a = 1 - std::pow(0.98L, 50), b = 1 - std::pow(0.98L, 100),
+                            c = 1 - std::pow(0.98L, 150);
+             const std::vector<Extended> y = {0, a, a, b, b, c};
+             for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(double(t.Y[i]), double(y[i]), 1e-15) << i;
          }},
-        {"1 s with h·C = 3 swings unbounded", k1s, 1000 * kMs, 50, 1, 1, 3,
+        {"1 s with h·C = 3 settles without a swing", k1s, 1000 * kMs, 50, 1, 1, 3,
          [](const Trace& t) {
-             // S(n) = 1 − (−2)^n: no limit with an interval.
-             EXPECT_EQ(t.Y[1], -3.0L);
-             EXPECT_EQ(t.Y.back(), 1.0L - std::pow(2.0L, 50));
+             EXPECT_NEAR(double(t.Y[0]), double(1 - std::pow(0.98L, 150)), 1e-15);
+             EXPECT_TRUE(std::is_sorted(t.Y.begin(), t.Y.end()));
+             EXPECT_EQ(t.Y.back(), 1.0L);
          }},
-        {"Max with h·C = 5 ends between the ±1e12 limits", kMax, kMs, 60, 1, 1, 5000,
+        {"1 s with a negative 1/T1 grows away without a limit", k1s, 1000 * kMs, 50, 1, 1, -3,
+         [](const Trace& t) { EXPECT_LT(t.Y.back(), -1e60L); }},
+        {"Max with a negative 1/T1 ends at the -1e12 limit", kMax, kMs, 60, 1, 1, -5000,
          [](const Trace& t) {
-             EXPECT_EQ(std::fabs(t.Y[58]), 1e12L);
-             EXPECT_EQ(t.Y[59], -t.Y[58]);
+             EXPECT_EQ(t.Y[58], -1e12L);
+             EXPECT_EQ(t.Y[59], -1e12L);
          }},
         {"an unconnected 1/T1 holds S", kMax, kMs, 5, 1, 1, 0,
          [](const Trace& t) { EXPECT_EQ(t.Y, std::vector<Extended>(5, 0.0L)); }},
@@ -70,9 +76,13 @@ TEST(PT2, Responses) {
     const Case cases[] = {
         {0,
          [](const Trace& t) {
-             // A 1 s interval, steps of 500 ms: y takes the v of the same update, so y runs
-             // 1, 2, 2, 1, 0, 0 (with the v before it, 0, 1, 3, ...).
-             EXPECT_EQ(t.Y, (std::vector<Extended>{0, 1, 1, 2, 2, 2, 2, 1, 1, 0, 0, 0}));
+             // A 1 s interval, steps of 500 ms: y changes at the whole seconds only, each time
+             // near 1 − cos t (50 sub-steps a second).
+             for (size_t i = 0; i < t.Y.size(); ++i) {
+                 const int seconds = int(i + 1) / 2;
+                 EXPECT_EQ(t.Written[i], i % 2 == 1) << i;
+                 EXPECT_NEAR(double(t.Y[i]), 1.0 - std::cos(double(seconds)), 0.02) << i;
+             }
          },
          k1s, 500 * kMs, 12},
         {0,
@@ -101,6 +111,7 @@ TEST(PT2, Responses) {
 }
 
 TEST(PT2, LimitsHoldOnlyWithAnInterval) {
+    // A negative damping swings up by itself.
     for (int item : {int(k1s), int(kMax)}) {
         SCOPED_TRACE(item);
         ComponentBench b(QStringLiteral("TBTPT2"));
@@ -108,6 +119,7 @@ TEST(PT2, LimitsHoldOnlyWithAnInterval) {
         b.Set(TBTPT2::kX, 1);
         b.Set(TBTPT2::kP, 1);
         b.Set(TBTPT2::kC, 3);
+        b.Set(TBTPT2::kD, -1);
         b.Start();
         const Trace t = RunSteps(b, 1000 * kMs, 200);
         const Extended peak = std::fabs(*std::max_element(
@@ -147,9 +159,9 @@ TEST(TransferElements, StatesInTheSideFile) {
         const char* Keys;  // as written
         Extended RestoredY;
     };
-    // PT1 drives "Y" with S itself after loading (here S = 0.5 with P = 3); the others with y.
+    // PT1 drives "Y" with S itself after loading (here S = 0.01 with P = 3); the others with y.
     const Case cases[] = {
-        {"TBTPT1", "[MAIN.PT1-2]", "Value=0.5", 0.5L},
+        {"TBTPT1", "[MAIN.PT1-2]", "Value=0.01", 0.01L},
         {"TBTPT2", "[MAIN.PT2-2]", "Value1=", 0},
         {"TBTDT1", "[MAIN.DT1-2]", "Value=", 0},
     };
@@ -160,7 +172,7 @@ TEST(TransferElements, StatesInTheSideFile) {
         b.Set(0, 1);
         b.Set(1, 3);
         b.Set(2, 1);
-        if (QByteArray(k.Class) == "TBTPT1") b.Set(TBTPT1::kC, 0.5);
+        if (QByteArray(k.Class) == "TBTPT1") b.Set(TBTPT1::kC, 0.01L);
         b.Start();
         RunSteps(b, 1000 * kMs, 1);
         const Extended before = b.Out(0);

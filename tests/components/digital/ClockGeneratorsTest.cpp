@@ -4,9 +4,10 @@
 // kept in range.
 #include <gtest/gtest.h>
 
-#include "support/ComponentBench.h"
 #include "components/digital/ClockGenerators.h"
+#include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
+#include "support/ComponentBench.h"
 
 namespace {
 
@@ -112,13 +113,68 @@ TEST(Clocks, FastClocksToggleAtMostOncePerStep) {
     hi.Start();
     EXPECT_EQ(ToggleTimes(hi, 10, 50), (std::vector<int64_t>{10, 20, 30, 40, 50}));
 
-    // A VCO raised from 1 Hz to 1000 Hz works its lag off one toggle per step.
+    // A VCO raised from 1 Hz to 1000 Hz with steps slower than its half period toggles once a
+    // step.
     ComponentBench vco(QStringLiteral("TBTVCO"));
     vco.Set(0, 1.0L);
     vco.Start();
     vco.Time().AdvanceMs(10'000);
     vco.Set(0, 1000.0L);
     EXPECT_EQ(ToggleTimes(vco, 1, 3).size(), 4u);
+}
+
+TEST(Clocks, ANewFrequencyTakesEffectFromTheChange) {
+    // The fast clock set through its dialog while it runs, stepped every 0.1 ms: 1000 Hz lowered
+    // to 1 Hz 0.4 s after the start toggles half a second after the change and every half second
+    // on; raised back to 1000 Hz it toggles 0.5 ms after the change and every 0.5 ms on, 2000
+    // times in the next second, with no lag to work off.
+    ScriptedHost host;
+    SetSharedPropertyDialog(&host);
+    int frequency = 0;
+    host.Script = [&](PropertyPage& page, ScriptedHost&) {
+        page.Get<TSpinProp>(QStringLiteral("Frequenz [Hz]")).Value = frequency;
+        return mrOk;
+    };
+    ComponentBench b(QStringLiteral("TBTHiTakt"));
+    b.Start();
+    constexpr int64_t kStep = 1000;  // counts: 0.1 ms
+    int64_t now = 0;
+    // The counts after the start at which the output toggled, stepping until `until`.
+    auto run = [&](int64_t until) {
+        std::vector<int64_t> at;
+        while (now < until) {
+            const bool level = b.High(0);
+            b.Time().AdvanceTicks(kStep);
+            now += kStep;
+            b.Step();
+            if (b.High(0) != level) at.push_back(now);
+        }
+        return at;
+    };
+    EXPECT_EQ(run(4'000'000).size(), 800u);
+    frequency = 1;
+    b.C().ShowProperties();
+    EXPECT_EQ(run(24'000'000), (std::vector<int64_t>{9'000'000, 14'000'000, 19'000'000, 24'000'000}));
+    frequency = 1000;
+    b.C().ShowProperties();
+    const std::vector<int64_t> raised = run(34'000'000);
+    ASSERT_EQ(raised.size(), 2000u);
+    EXPECT_EQ(raised.front(), 24'005'000);
+    EXPECT_EQ(raised.back(), 34'000'000);
+    SetSharedPropertyDialog(nullptr);
+}
+
+TEST(Clocks, ARaisedVcoCountsFromItsNextToggle) {
+    // Raised from 0.01 Hz to 100 Hz 40 s into its first half period of 50 s, with steps every
+    // ms: it toggles at the change, then every 5 ms, not in every step until the lag is gone.
+    ComponentBench vco(QStringLiteral("TBTVCO"));
+    vco.Set(0, -5.0L);
+    vco.Start();
+    vco.Time().AdvanceMs(40'000);
+    vco.Set(0, 100.0L);
+    std::vector<int64_t> every5;
+    for (int64_t t = 0; t <= 1000; t += 5) every5.push_back(t);
+    EXPECT_EQ(ToggleTimes(vco, 1, 1000), every5);
 }
 
 TEST(Clocks, VcoClampsItsFrequency) {
@@ -165,7 +221,7 @@ TEST(Clocks, RecordsHintsAndDamagedSettings) {
         const char* HintTail;
     };
     const Case cases[] = {
-        {"TBTTaktgeber", 3, 3, "T = 300 ms"}, {"TBTTaktgeber", 0, 1, "T = 100 ms"},
+        {"TBTTaktgeber", 3, 3, "T = 300 ms"},  {"TBTTaktgeber", 0, 1, "T = 100 ms"},
         {"TBTTaktgeber", -7, 1, "T = 100 ms"}, {"TBTHiTakt", 250, 250, "f = 250 Hz"},
         {"TBTHiTakt", 0, 1, "f = 1 Hz"},
     };

@@ -548,8 +548,9 @@ void DressOperatorPanel(MainWindow& w) {
 
 // "Input while running.prj" (tests/e2e/fixtures): the switch S1, toggled by a click or by its
 // hotkey M, lights a large LED; beside them 1,000 NAND gates in 40 layers of 25 run, each
-// reading two gates of the layer before, the first layer an inverter that toggles in every
-// step. The case measures how soon the LED answers the key and the click.
+// reading the gate before it in its row on both inputs, the first layer an inverter that
+// toggles in every step, so that every gate changes in every step. The case measures how soon
+// the LED answers the key and the click.
 namespace {
 
 const char* const kInputFixture = "Input while running.prj";
@@ -570,16 +571,31 @@ void BuildInputWhileRunning(TPlatine& sheet) {
     for (int layer = 0; layer < kLayers; ++layer)
         for (int row = 0; row < kRows; ++row)
             gates.push_back(&CircuitBuilder::Add<TBTNand>(sheet, QPoint(1400 + layer * 400, 700 + row * 200)));
+    // Wires as the editor draws them, level and upright: the first layer hangs on one riser
+    // from the clock; every other gate has a riser of its own just before its inputs, fed
+    // by the gate before it in its row.
+    const int firstRiser = At(gates[0]->Inputs[0]).x() - 40;
+    std::vector<int> stops{out.y()};
+    for (int row = 0; row < kRows; ++row)
+        for (size_t i = 0; i < 2; ++i) stops.push_back(At(gates[size_t(row)]->Inputs[i]).y());
+    std::sort(stops.begin(), stops.end());
+    Route(sheet, {out, QPoint(firstRiser, out.y())});
+    for (size_t i = 1; i < stops.size(); ++i)
+        if (stops[i] != stops[i - 1])
+            CircuitBuilder::Wire(sheet, QPoint(firstRiser, stops[i - 1]), QPoint(firstRiser, stops[i]));
     for (int layer = 0; layer < kLayers; ++layer)
         for (int row = 0; row < kRows; ++row) {
             TBTNand& gate = *gates[size_t(layer * kRows + row)];
-            // Two different gates of the layer before, straight across as the benchmark wires them:
-            // a slanted wire the editor would not draw, in a fixture that only runs.
-            const int sources[2] = {(row * 7 + 3) % kRows, (row * 11 + 5) % kRows};
-            for (int i = 0; i < 2; ++i) {
-                const QPoint from = layer == 0 ? out : At(gates[size_t((layer - 1) * kRows + sources[i])]->Outputs[0]);
-                CircuitBuilder::Wire(sheet, from, At(gate.Inputs[size_t(i)]));
+            const QPoint in0 = At(gate.Inputs[0]), in1 = At(gate.Inputs[1]);
+            const int riser = in0.x() - 40;
+            if (layer == 0) {
+                Route(sheet, {QPoint(riser, in0.y()), in0});
+                Route(sheet, {QPoint(riser, in1.y()), in1});
+                continue;
             }
+            const QPoint from = At(gates[size_t((layer - 1) * kRows + row)]->Outputs[0]);
+            Route(sheet, {from, QPoint(riser, from.y()), QPoint(riser, in0.y()), in0});
+            Route(sheet, {QPoint(riser, from.y()), QPoint(riser, in1.y()), in1});
         }
 }
 

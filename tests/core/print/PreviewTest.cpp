@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -216,6 +217,48 @@ TEST(PrintPreview, PrintingGoesToThePdfPrinterAsOnePage) {
     QFile::remove(pdf);
     caller.job.AskPdfFileName = [] { return QString(); };
     EXPECT_FALSE(PrintDocument(caller.kept, caller.job, nullptr));
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A PDF file named in the printer set-up is where the printout goes, then and later; nothing
+// asks for a name again. Once the set-up names none, a printout asks.
+TEST(PrintPreview, PrintingGoesToTheFileNamedInTheSetUp) {
+    PrinterSelection& printers = PrinterSelection::Instance();
+    if (!printers.IsPdf()) GTEST_SKIP() << "a real printer is installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("named.pdf"));
+    const auto standardSetup = printers.RunSetupDialog;
+    printers.RunSetupDialog = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    Caller caller;
+    int asked = 0;
+    caller.job.AskPdfFileName = [&] {
+        ++asked;
+        return QString();
+    };
+    caller.job.Exec = [](TPreviewDlg& d) {
+        d.BitBtn1Click();
+        return TPreviewDlg::kPrint;
+    };
+    EXPECT_EQ(RunPrintPreview(caller.kept, caller.job, nullptr), TPreviewDlg::kPrint);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Title")), "Plot");
+    EXPECT_EQ(caller.kept.PrinterIndex, -1);
+    QFile::remove(pdf);
+    EXPECT_TRUE(PrintDocument(caller.kept, caller.job, nullptr));
+    EXPECT_TRUE(QFile::exists(pdf)) << "printed again with the kept settings";
+    EXPECT_EQ(asked, 0);
+
+    printers.RunSetupDialog = [](QPrinter& printer, QWidget*) { printer.setOutputFileName(QString()); };
+    printers.Setup(nullptr);
+    printers.RunSetupDialog = standardSetup;
+    printers.Select(-1, 0);
+    EXPECT_TRUE(printers.FileName().isEmpty());
+    QFile::remove(pdf);
+    EXPECT_FALSE(PrintDocument(caller.kept, caller.job, nullptr));
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

@@ -34,7 +34,8 @@ void CollectTouching(TPlatine& sheet, TSegment* g) {
 }
 
 bool CanMerge(const TPlatine& sheet, const TSegment& p, const TSegment& t) {
-    if (p.IsVertical() != t.IsVertical() || p.IsStub() || t.IsStub()) return false;
+    if (p.IsVertical() != t.IsVertical() || p.IsStub() || t.IsStub() || p.IsSlanted() || t.IsSlanted())
+        return false;
     for (QPoint a : {p.StartPoint, p.EndPoint})
         for (QPoint b : {t.StartPoint, t.EndPoint})
             if (a == b && EndPointCount(sheet, a) < 3) return true;

@@ -2,6 +2,7 @@
 // Connected flags, and the indexed normaliser against the plain pair walk.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <random>
 #include <tuple>
@@ -13,8 +14,10 @@
 #include "core/sheet/ClassRegistry.h"
 #include "core/sheet/Platine.h"
 #include "core/sheet/ProbeComponent.h"
+#include "core/sheet/WireIndex.h"
 #include "core/sheet/WireOracle.h"
 #include "core/stream/ValueStream.h"
+#include "platform/CloseBySignal.h"
 
 namespace {
 
@@ -136,6 +139,24 @@ TEST(WireEdits, ASheetReadIsTidiedAsAWholeAndTidyingAgainChangesNothing) {
         {"crossing without an end: no contact",
          {{{0, 0}, {200, 0}}, {{100, -100}, {100, 100}}},
          {{0, 0, 200, 0}, {100, -100, 100, 100}}},
+        // The editor draws no slanted wire: one in a file is left as it stands.
+        {"a slanted wire is not cut where another ends beside it",
+         {{{840, 3040}, {2160, 5520}}, {{1360, 3040}, {1360, 3200}}},
+         {{840, 3040, 2160, 5520}, {1360, 3040, 1360, 3200}}},
+        {"slanted wires meeting end to end stay two",
+         {{{0, 0}, {100, 100}}, {{100, 100}, {200, 300}}},
+         {{0, 0, 100, 100}, {100, 100, 200, 300}}},
+        {"a slanted wire ending inside a wire cuts it there",
+         {{{0, 0}, {100, 100}}, {{50, 100}, {200, 100}}},
+         {{0, 0, 100, 100, false, true},
+          {50, 100, 100, 100, false, true},
+          {100, 100, 200, 100, true, false}}},
+        {"a wire stored twice between two corners is kept once, without dots",
+         {{{0, -100}, {0, 0}}, {{0, 0}, {100, 0}}, {{100, 0}, {0, 0}}, {{100, 0}, {100, 100}}},
+         {{0, -100, 0, 0}, {0, 0, 100, 0}, {100, 0, 100, 100}}},
+        {"a wire stored three times is kept once",
+         {{{0, 0}, {100, 0}}, {{0, 0}, {100, 0}}, {{0, 0}, {100, 0}}},
+         {{0, 0, 100, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +175,52 @@ TEST(WireEdits, ASheetReadIsTidiedAsAWholeAndTidyingAgainChangesNothing) {
         sheet.NormalizeAllWires();
         EXPECT_EQ(Wires(sheet), c.expected) << "tidied again";
     }
+}
+
+TEST(WireEdits, SlantedWiresAreCountedOnEverySheet) {
+    TPlatine sheet;
+    CircuitBuilder::Wire(sheet, {0, 0}, {100, 100});
+    CircuitBuilder::Wire(sheet, {0, 0}, {100, 0});
+    const CircuitBuilder::Macro macro = CircuitBuilder::AddMacro(sheet, 2, {400, 400});
+    CircuitBuilder::Wire(*macro.Inner, {0, 0}, {-100, 300});
+    CircuitBuilder::Wire(*macro.Inner, {0, 0}, {0, 300});
+    EXPECT_EQ(sheet.SlantedWireCount(), 2);
+    EXPECT_EQ(macro.Inner->SlantedWireCount(), 1);
+}
+
+// A project read in the window gives way to a close by signal, also while its wires are
+// tidied, however many there are.
+TEST(WireEdits, TidyingAReadSheetGivesWayToAClose) {
+    TPlatine sheet;
+    for (int i = 0; i < 3000; ++i) CircuitBuilder::Wire(sheet, {10 * i, 0}, {10 * i + 100 + i * 37 % 71, 0});
+    {
+        const GiveWayToClose scope;
+        NoteCloseSignal();
+        EXPECT_THROW(sheet.NormalizeReadSheet(), ReadGaveWay);
+    }
+    EndClosingBySignal();
+    EXPECT_TRUE(sheet.WireList.empty());
+    // Outside a read nothing gives way.
+    NoteCloseSignal();
+    sheet.NormalizeReadSheet();
+    EndClosingBySignal();
+    EXPECT_EQ(Wires(sheet).size(), 1u);
+}
+
+// Wires laid so that nothing merges and each is cut at a thousand ends would make about the
+// square of their number in pieces: the tidying of a read gives up with an error instead of
+// taking the memory, and leaves no working list behind.
+TEST(WireEdits, TidyingAReadSheetMakesABoundedNumberOfPieces) {
+    TPlatine sheet;
+    constexpr int n = 1000, length = 10000;
+    for (int i = 0; i < n; ++i) CircuitBuilder::Wire(sheet, {10 * i, 0}, {10 * i + length, 0});
+    // Two wires across at every end: three ends meet at each, so none merges.
+    for (int x = 0; x <= 10 * n + length; x += 10) {
+        CircuitBuilder::Wire(sheet, {x, -100}, {x, 0});
+        CircuitBuilder::Wire(sheet, {x, 0}, {x, 100});
+    }
+    EXPECT_THROW(sheet.NormalizeReadSheet(), TooManyPieces);
+    EXPECT_TRUE(sheet.WireList.empty());
 }
 
 TEST(WireEdits, AddWireReportsTheNewWireUnlessItMergedAway) {
@@ -431,6 +498,18 @@ struct SheetPair {
     }
 };
 
+// Both sheets tidied as a whole alike; tidying the sheet's own way again changes nothing.
+void ExpectTidiedAlikeAndStable(SheetPair& s) {
+    s.fast.NormalizeAllWires();
+    wire_oracle::NormalizeAllWires(s.plain);
+    s.Retag();
+    const std::vector<Row> once = Snapshot(s.fast);
+    ASSERT_EQ(once, Snapshot(s.plain));
+    s.fast.NormalizeAllWires();
+    s.Retag();
+    ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
+}
+
 }  // namespace
 
 TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
@@ -438,14 +517,7 @@ TEST(WireNormaliser, NormalizeAllMatchesThePairWalkAndAgainChangesNothing) {
         SCOPED_TRACE(seed);
         SheetPair s;
         s.Build(seed, 25, 250);
-        s.fast.NormalizeAllWires();
-        wire_oracle::NormalizeAllWires(s.plain);
-        s.Retag();
-        const std::vector<Row> once = Snapshot(s.fast);
-        ASSERT_EQ(once, Snapshot(s.plain));
-        s.fast.NormalizeAllWires();
-        s.Retag();
-        ASSERT_EQ(Snapshot(s.fast), once) << "tidied again";
+        ASSERT_NO_FATAL_FAILURE(ExpectTidiedAlikeAndStable(s));
     }
 }
 
@@ -500,6 +572,176 @@ TEST(WireNormaliser, EditSequencesMatchThePairWalk) {
             }
             s.fast.SelectAll(false);
             s.plain.SelectAll(false);
+        }
+    }
+}
+
+namespace {
+
+// Wires appended to both sheets of a pair as a file holds them, each tagged.
+struct LineCase {
+    const char* name;
+    std::function<void(TPlatine&, int n)> build;
+    // Every third wire selected: pairs of two selected wires are left alone.
+    bool selectSome = false;
+};
+
+void Raw(TPlatine& sheet, QPoint a, QPoint b) {
+    CircuitBuilder::Wire(sheet, a, b);
+}
+
+}  // namespace
+
+// Many wires on one line, as a damaged or hand-made file may hold them: the sheet's tidying
+// gives what the walk over all pairs gives, and drawing a wire along the whole line afterwards
+// too.
+TEST(WireNormaliser, ManyWiresOnOneLineMatchThePairWalk) {
+    const LineCase cases[] = {
+        {"overlapping",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {10 * i, 0}, {10 * i + 100 + i * 37 % 71, 0});
+         }},
+        {"overlapping, vertical, stored bottom up",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {0, 10 * i + 100 + i * 37 % 71}, {0, 10 * i});
+         }},
+        {"overlapping from one start",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {0, 0}, {100 + i * 37 % 71, 0});
+         }},
+        {"overlapping, three of each: nothing merges, every wire is cut at every end",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n / 3; ++i)
+                 for (int k = 0; k < 3; ++k) Raw(s, {20 * i, 0}, {20 * i + 200, 0});
+         }},
+        {"duplicates",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {0, 0}, {100, 0});
+         }},
+        {"duplicates between two corners",
+         [](TPlatine& s, int n) {
+             Raw(s, {0, -100}, {0, 0});
+             for (int i = 0; i < n; ++i) Raw(s, {0, 0}, {100, 0});
+             Raw(s, {100, 0}, {100, 100});
+         }},
+        {"end to end",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {100 * i, 0}, {100 * i + 100, 0});
+         }},
+        {"end to end, the last first",
+         [](TPlatine& s, int n) {
+             for (int i = n - 1; i >= 0; --i) Raw(s, {100 * i, 0}, {100 * i + 100, 0});
+         }},
+        {"nested",
+         [](TPlatine& s, int n) {
+             for (int i = 1; i <= n; ++i) Raw(s, {-10 * i, 0}, {10 * i, 0});
+         }},
+        {"wires ending on it from both sides",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) {
+                 Raw(s, {10 * i, 0}, {10 * i + 120, 0});
+                 Raw(s, {15 * i, i % 2 ? 0 : -50}, {15 * i, i % 2 ? 50 : 0});
+             }
+         }},
+        {"pieces of no length on it",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) {
+                 Raw(s, {10 * i, 0}, {10 * i + 100 + i * 37 % 71, 0});
+                 if (i % 4 == 0) Raw(s, {10 * i + 5, 0}, {10 * i + 5, 0});
+             }
+         }},
+        {"overlapping, some selected",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {10 * i, 0}, {10 * i + 100 + i * 37 % 71, 0});
+         },
+         true},
+        {"overlapping from one start, some selected",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n; ++i) Raw(s, {0, 0}, {100 + i * 37 % 71, 0});
+         },
+         true},
+        {"three of each, some selected",
+         [](TPlatine& s, int n) {
+             for (int i = 0; i < n / 3; ++i)
+                 for (int k = 0; k < 3; ++k) Raw(s, {20 * i, 0}, {20 * i + 200, 0});
+         },
+         true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetPair s;
+        for (TPlatine* sheet : {&s.fast, &s.plain}) {
+            c.build(*sheet, 36);
+            int i = 0;
+            for (const auto& o : sheet->Objects()) o->Selected = c.selectSome && i++ % 3 == 0;
+        }
+        s.Retag();
+        ASSERT_NO_FATAL_FAILURE(ExpectTidiedAlikeAndStable(s));
+
+        const QPoint a(-30, 0), b(700, 0);
+        s.fast.AddWire(a, b);
+        wire_oracle::AddWire(s.plain, a, b);
+        s.Retag();
+        ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "a wire drawn along the line";
+    }
+}
+
+// Few lines crowded with wires and pins, with selections that move: each edit of the sheet
+// leaves what the walk over all pairs leaves.
+TEST(WireNormaliser, CrowdedLinesWithSelectionsMatchThePairWalk) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        SheetPair s;
+        std::mt19937 rnd(seed);
+        auto pick = [&rnd](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+        // The rows and columns everything lies on.
+        const int rows[] = {0, 40, 100}, columns[] = {0, 60, 140};
+        std::vector<std::pair<QPoint, QPoint>> wires;
+        for (int i = 0; i < 45; ++i) {
+            // Some of no length, some stored the other way round.
+            const int a = 10 * pick(-4, 20), b = a + 10 * pick(0, 12);
+            const bool along = pick(0, 1) == 1;
+            const int at = along ? rows[pick(0, 2)] : columns[pick(0, 2)];
+            QPoint from = along ? QPoint(a, at) : QPoint(at, a), to = along ? QPoint(b, at) : QPoint(at, b);
+            if (pick(0, 3) == 0) std::swap(from, to);
+            wires.push_back({from, to});
+        }
+        for (TPlatine* sheet : {&s.fast, &s.plain}) {
+            for (int g = 0; g < 3; ++g) PlaceGate(*sheet, {20 * g, 20 * g}, 2, 1);
+            for (const auto& [a, b] : wires) Raw(*sheet, a, b);
+        }
+        s.Retag();
+        s.fast.NormalizeAllWires();
+        wire_oracle::NormalizeAllWires(s.plain);
+        s.Retag();
+        ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "tidied";
+
+        WiringGenerator gen(seed);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            gen.Select(s.fast, 30);
+            s.SelectLike(s.fast);
+            s.fast.DetachSelectedWires();
+            wire_oracle::DetachSelectedWires(s.plain);
+            s.Retag();
+            ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "detached";
+            s.MoveSelection({10 * pick(-3, 3), 10 * pick(-3, 3)});
+            s.fast.NormalizeSelectedWires();
+            wire_oracle::NormalizeSelectedWires(s.plain);
+            s.Retag();
+            ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "joined where it landed";
+            s.fast.NormalizeAllWires();
+            wire_oracle::NormalizeAllWires(s.plain);
+            s.Retag();
+            ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "tidied with the selection";
+            s.fast.SelectAll(false);
+            s.plain.SelectAll(false);
+            const QPoint from(10 * pick(-4, 20), rows[pick(0, 2)]);
+            const QPoint to = from + QPoint(10 * pick(1, 12), 0);
+            s.fast.AddWire(from, to);
+            wire_oracle::AddWire(s.plain, from, to);
+            s.Retag();
+            ASSERT_EQ(Snapshot(s.fast), Snapshot(s.plain)) << "drawn";
         }
     }
 }

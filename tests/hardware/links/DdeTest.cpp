@@ -4,14 +4,18 @@
 // edges, a client started before its partner, hostile peers and peers of another user, the
 // folder of the sockets, and a second copy that takes the name over once the first ends.
 #include <gtest/gtest.h>
-
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "core/services/props/PropertyPage.h"
@@ -22,6 +26,7 @@
 #include "hardware/TestInterface.h"
 #include "hardware/links/DdeComponents.h"
 #include "hardware/links/DdeTestTools.h"
+#include "hardware/links/LinkNotices.h"
 #include "support/ComponentBench.h"
 
 namespace {
@@ -54,7 +59,111 @@ void LinkClient(ComponentBench& b, const QString& service, const QString& topic,
     client.ShareDdeConversation();
 }
 
+// A partner that connects and never says a word: a bare socket, so that a test can hold many.
+// -1 when the system gives no descriptor; -2 while the server's queue of new partners is full.
+int SilentPartner(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -2;
+}
+
+// The process may open no more than `extra` descriptors beyond those it has; the old limit comes
+// back with the scope.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int extra) {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        rlimit low = old_;
+        low.rlim_cur = old_.rlim_cur - rlim_t(FreeDescriptors()) + rlim_t(extra);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
 }  // namespace
+
+// A crowd of partners: the server keeps 64 and closes the others at once, telling the user
+// once; when the crowd has taken every descriptor the system refuses the listener one and it
+// closes (and removes its name): it listens again once descriptors are free, and an honest
+// partner is served.
+TEST(DdeHostile, ACrowdOfPartnersIsCappedAndTheListenerComesBackAfterTheSystemRefusedIt) {
+    DdeScope scope;
+    QStringList told;
+    ShowLinkProblem = [&told](const QString& text) { told << text; };
+    ForgetLinkProblems();
+    ComponentBench b(QStringLiteral("TBT_DDE_Server"));
+    PublishOnMain(b);
+    TDdeServerConv& conv = DdeServerConversation();
+    ASSERT_TRUE(conv.Listening());
+    const QString path = DdeSocketPath(DdeServiceName(), QStringLiteral("DDE"));
+    std::vector<int> crowd;
+    const auto closeCrowd = [&crowd] {
+        for (int fd : crowd) ::close(fd);
+        crowd.clear();
+    };
+    for (int i = 0; i < 100; ++i) {
+        int fd = -2;
+        for (int attempt = 0; fd == -2 && attempt < 200; ++attempt)
+            if ((fd = SilentPartner(path)) == -2) PumpEvents(5);
+        ASSERT_GE(fd, 0) << i;
+        crowd.push_back(fd);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return conv.PeerCount() == kMaxDdePeers && told.size() == 1; }));
+    PumpEvents(200);
+    EXPECT_EQ(conv.PeerCount(), kMaxDdePeers);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.value(0).contains(QStringLiteral("64"))) << told.value(0).toStdString();
+    closeCrowd();
+    ASSERT_TRUE(PumpUntil([&] { return conv.PeerCount() == 0; }));
+    {
+        DdePeer honest;
+        honest.Send("ADVISE MAIN_DDES1_S0\n");
+        ASSERT_TRUE(honest.WaitLines(1));
+    }
+
+    // Every descriptor taken: first the reserve refuses partners, then the listener itself
+    // gets no descriptor for the last one.
+    {
+        DescriptorLimit limit(40);
+        for (;;) {
+            const int fd = SilentPartner(path);
+            if (fd == -1) break;
+            if (fd == -2) {
+                PumpEvents(5);
+                continue;
+            }
+            crowd.push_back(fd);
+            ASSERT_LT(crowd.size(), 1000u);
+            // The first ones are taken, and refused for the reserve.
+            if (crowd.size() == 5) PumpUntil([&] { return told.size() == 2; }, 2000);
+        }
+        // One more partner waits to be taken while no descriptor is free.
+        ASSERT_FALSE(crowd.empty());
+        ::close(crowd.back());
+        crowd.pop_back();
+        const int last = SilentPartner(path);
+        if (last >= 0) crowd.push_back(last);
+        PumpUntil([&] { return !conv.Listening(); }, 2000);
+    }
+    closeCrowd();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("DDE")) && told[1] != told[0]) << told[1].toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return conv.Listening() && QFileInfo::exists(path); }, 10000));
+    DdePeer honest;
+    honest.Send("ADVISE MAIN_DDES1_S2\n");
+    ASSERT_TRUE(honest.WaitLines(1));
+    EXPECT_EQ(honest.lines.value(0), DataLine("MAIN_DDES1_S2", "0"));
+    ShowLinkProblem = nullptr;
+}
 
 TEST(DdeProtocol, NamesAndTextsAreEscapedAndReadBackAsWritten) {
     const struct {

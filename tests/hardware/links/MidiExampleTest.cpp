@@ -22,8 +22,11 @@ namespace {
 const char* const kFile = "MIDI.prj";
 const char* const kTitle = "MIDI";
 
-void BuildMidiExample(TPlatine& sheet) {
-    Label(sheet, 160, 40, "MIDI IN (erstes Eingabegerät): gespielte Note anzeigen und an MIDI OUT (erstes Ausgabegerät) weiterspielen");
+// Without `playOn` the circuit only shows what it receives.
+void BuildMidiExample(TPlatine& sheet, bool playOn = true) {
+    Label(sheet, 160, 40,
+          "MIDI IN (erstes Eingabegerät): gespielte Note anzeigen und an MIDI OUT (erstes Ausgabegerät) "
+          "weiterspielen");
     auto receive = std::make_unique<TMIDIReceiveInterface>();
     receive->address = 1;
     // As a configuration leaves it: no filter, channel and note are outputs.
@@ -31,11 +34,13 @@ void BuildMidiExample(TPlatine& sheet) {
     receive->port()->setNumberFilter(false);
     receive->rebuildPinList();
     TBTHardware& in = AddHardware(sheet, std::move(receive), QPoint(200, 200));
-    auto send = std::make_unique<TMIDIInterface>();
-    send->address = 1;
-    TBTHardware& out = AddHardware(sheet, std::move(send), QPoint(1300, 200));
-    for (const char* pin : {"ON", "CHN", "NOTE", "VEL"})
-        ConnectVia(sheet, PinNamed(in.Outputs, pin), PinNamed(out.Inputs, pin), 1000);
+    if (playOn) {
+        auto send = std::make_unique<TMIDIInterface>();
+        send->address = 1;
+        TBTHardware& out = AddHardware(sheet, std::move(send), QPoint(1300, 200));
+        for (const char* pin : {"ON", "CHN", "NOTE", "VEL"})
+            ConnectVia(sheet, PinNamed(in.Outputs, pin), PinNamed(out.Inputs, pin), 1000);
+    }
     TBTSample& hold = CircuitBuilder::Add<TBTSample>(sheet, QPoint(900, 900));
     TBTNumDisplay& shown = CircuitBuilder::Add<TBTNumDisplay>(sheet, QPoint(1400, 900));
     TBTLed& sounding = CircuitBuilder::Add<TBTLed>(sheet, QPoint(900, 1200));
@@ -63,8 +68,26 @@ TEST_F(MidiExample, ShippedFileIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
     const QString written = Path(QStringLiteral("example.prj"));
-    const QByteArray bytes = ExpectShippedAsGenerated(w, kFile, BuildMidiExample, DressMidiPanel, written);
+    const QByteArray bytes = ExpectShippedAsGenerated(
+        w, kFile, [](TPlatine& s) { BuildMidiExample(s); }, DressMidiPanel, written);
     ExpectSavesBackUnchanged(w, written, bytes, QString::fromLatin1(kTitle));
+}
+
+// "MIDI flood.prj" (tests/e2e/fixtures): the example's reception (the note held and shown, the
+// LED lit while it sounds) beside a clock and two counters whose counts the side file keeps. The
+// benchmark of the links (bench/link_rate.sh) runs it with the stand-in of the MIDI library
+// playing a few notes and playing 10,000 messages a second.
+TEST_F(MidiExample, FloodFixtureIsWhatTheGeneratorWrites) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    const auto build = [](TPlatine& s) {
+        BuildMidiExample(s, false);
+        AddRateCounters(s, QPoint(200, 1600));
+    };
+    ExpectShippedAsGenerated(w, "MIDI flood.prj", build, DressMidiPanel, Path(QStringLiteral("flood.prj")),
+                             E2eFixtureFolder());
+    ASSERT_EQ(All<TBTHardware>(w.MainSheet()).size(), 1u);
+    EXPECT_EQ(All<TBTCNT16>(w.MainSheet()).size(), 2u);
 }
 
 TEST_F(MidiExample, ANotePlayedIsShownHeldAndPlayedOn) {

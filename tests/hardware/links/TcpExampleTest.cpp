@@ -37,11 +37,14 @@ T& Only(TPlatine& sheet) {
     return *found.front();
 }
 
-void BuildTcpExample(TPlatine& sheet) {
-    Label(sheet, 160, 40, "Zenvarit-TCP-Server Kanal 3 (Port 30000) sendet das Poti; $TCP-Server (Port 31000): je Takt eine Zeile");
+// `mode` 0 makes both links clients (of 127.0.0.1, on the same ports).
+void BuildTcpExample(TPlatine& sheet, uint8_t mode = 1) {
+    Label(sheet, 160, 40,
+          "Zenvarit-TCP-Server Kanal 3 (Port 30000) sendet das Poti; $TCP-Server (Port 31000): je Takt eine "
+          "Zeile");
     TBTPoti& poti = CircuitBuilder::Add<TBTPoti>(sheet, QPoint(200, 200));
     auto value = std::make_unique<TTCP>();
-    value->mode = 1;
+    value->mode = mode;
     value->channel = 3;
     TBTHardware& link = AddHardware(sheet, std::move(value), QPoint(700, 200));
     TBTSample& hold = CircuitBuilder::Add<TBTSample>(sheet, QPoint(1300, 200));
@@ -55,7 +58,7 @@ void BuildTcpExample(TPlatine& sheet) {
 
     TBTTaktgeber& clock = CircuitBuilder::Add<TBTTaktgeber>(sheet, QPoint(200, 900));
     auto text = std::make_unique<TPureTCP>();
-    text->mode = 1;
+    text->mode = mode;
     TBTHardware& raw = AddHardware(sheet, std::move(text), QPoint(700, 900));
     TBTStrHold& held = CircuitBuilder::Add<TBTStrHold>(sheet, QPoint(1300, 900));
     TBTStrDisplay& textShown = CircuitBuilder::Add<TBTStrDisplay>(sheet, QPoint(1800, 900));
@@ -109,8 +112,32 @@ TEST_F(TcpExample, ShippedFileIsWhatTheGeneratorWritesAndSavesBackUnchanged) {
     LanguageScope german(0);
     MainWindow& w = StartWithPanel();
     const QString written = Path(QStringLiteral("example.prj"));
-    const QByteArray bytes = ExpectShippedAsGenerated(w, kFile, BuildTcpExample, DressTcpPanel, written);
+    const QByteArray bytes = ExpectShippedAsGenerated(
+        w, kFile, [](TPlatine& s) { BuildTcpExample(s); }, DressTcpPanel, written);
     ExpectSavesBackUnchanged(w, written, bytes, QString::fromLatin1(kTitle));
+}
+
+// "TCP clients.prj" (tests/e2e/fixtures): the example with both links as clients of its ports,
+// beside a clock and two counters whose counts the side file keeps. The benchmark of the links
+// (bench/link_rate.sh) runs it with nobody listening and with a peer that listens.
+TEST_F(TcpExample, ClientsFixtureIsWhatTheGeneratorWrites) {
+    LanguageScope german(0);
+    MainWindow& w = StartWithPanel();
+    const auto build = [](TPlatine& s) {
+        BuildTcpExample(s, 0);
+        AddRateCounters(s, QPoint(200, 1600));
+    };
+    ExpectShippedAsGenerated(w, "TCP clients.prj", build, DressTcpPanel, Path(QStringLiteral("clients.prj")),
+                             E2eFixtureFolder());
+    const std::vector<TBTHardware*> links = All<TBTHardware>(w.MainSheet());
+    ASSERT_EQ(links.size(), 2u);
+    for (TBTHardware* hw : links) {
+        const auto* value = dynamic_cast<TTCP*>(hw->Interface());
+        const auto* text = dynamic_cast<TPureTCP*>(hw->Interface());
+        ASSERT_TRUE(value || text);
+        EXPECT_EQ(value ? value->mode : text->mode, 0);
+    }
+    EXPECT_EQ(All<TBTCNT16>(w.MainSheet()).size(), 2u);
 }
 
 TEST_F(TcpExample, PeersValueAndLineAreShownAndKeptInTheSideFile) {

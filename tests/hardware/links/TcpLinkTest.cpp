@@ -1,9 +1,8 @@
 // The TCP value link: its packets byte by byte, a client and a server against peers of our own
 // that record every byte, two links on the loopback, the digital mode, reconnecting, the record
 // and the page.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "core/services/props/ScriptedHost.h"
 #include "core/stream/ValueStream.h"
 #include "hardware/TestInterface.h"
+#include "hardware/links/LinkNotices.h"
 #include "hardware/links/TcpLink.h"
 #include "hardware/links/TcpTestTools.h"
 
@@ -303,6 +303,114 @@ TEST_F(TcpValueLink, ClientWithoutServerTriesOnceASecondAndSendsAsSoonAsOneListe
     }));
     EXPECT_EQ(got, Packet(7.0L, 0, 3) + Packet(0.0L, 1, 3));
     EXPECT_EQ(Cn(client), 5.0L);
+}
+
+// A value that is no finite number, from a server or from a client, is not taken: the channel
+// keeps what it had, and the next finite value comes through.
+TEST_F(TcpValueLink, AValueThatIsNoFiniteNumberIsNotTakenFromAPeer) {
+    const Extended notFinite[] = {std::numeric_limits<Extended>::quiet_NaN(),
+                                  std::numeric_limits<Extended>::infinity(),
+                                  -std::numeric_limits<Extended>::infinity(), 1e400L};
+    ListeningPeer peer;
+    TTCP client;
+    Configure(client, {0, peer.Port(), 3, 0});
+    client.SimStart();
+    ASSERT_TRUE(StepUntil({&client}, [&] { return Cn(client) == 5.0L && !peer.peers.empty(); }));
+    const uint16_t port = FreeTcpPort();
+    TTCP server;
+    Configure(server, {1, port, 3, 0});
+    En(server).value = 0.0L;
+    server.SimStart();
+    StartTcpServers();
+    ConnectingPeer sender(port);
+    ASSERT_TRUE(sender.WaitConnected());
+    for (const Extended bad : notFinite) {
+        SCOPED_TRACE(double(bad));
+        peer.Send(Packet(4.5L, 0, 3) + Packet(bad, 0, 3));
+        sender.Send(Packet(4.5L, 0, 3) + Packet(bad, 0, 3));
+        Step({&client, &server}, 20);
+        EXPECT_EQ(Rx(client).value, 4.5L);
+        EXPECT_EQ(Rx(server).value, 4.5L);
+        peer.Send(Packet(1.25L, 0, 3));
+        sender.Send(Packet(1.25L, 0, 3));
+        ASSERT_TRUE(StepUntil({&client, &server},
+                              [&] { return Rx(client).value == 1.25L && Rx(server).value == 1.25L; }));
+    }
+    client.SimStop();
+    server.SimStop();
+}
+
+// A port another program holds: the run goes on without the listener, the user is told once
+// (beside the error output), and the next start tries the port again.
+TEST_F(TcpValueLink, APortAlreadyTakenIsToldOnceAndTriedAgainAtTheNextStart) {
+    QStringList told;
+    ShowLinkProblem = [&told](const QString& text) { told << text; };
+    const uint16_t port = FreeTcpPort();
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::Any, port));
+    const auto start = [&](TTCP& a, TTCP& b) {
+        a.SimStart();
+        b.SimStart();
+        StartTcpServers();
+    };
+    TTCP first, second;
+    Configure(first, {1, port, 3, 0});
+    Configure(second, {1, port, 4, 0});
+    start(first, second);
+    EXPECT_FALSE(TCPServers().ServerForPort(port).Listening());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::number(port))) << told[0].toStdString();
+    Step({&first, &second}, 5);
+    EXPECT_EQ(Cn(first), 0.0L);
+    first.SimStop();
+    second.SimStop();
+    StopTcpLinks();
+
+    // Still taken at the next start: told again, once.
+    start(first, second);
+    EXPECT_EQ(told.size(), 2);
+    first.SimStop();
+    second.SimStop();
+    StopTcpLinks();
+
+    // Free at the start after: the link listens and a peer reaches it.
+    holder.reset();
+    start(first, second);
+    EXPECT_TRUE(TCPServers().ServerForPort(port).Listening());
+    EXPECT_EQ(told.size(), 2);
+    ConnectingPeer peer(port);
+    ASSERT_TRUE(peer.WaitConnected());
+    ASSERT_TRUE(StepUntil({&first, &second}, [&] { return Cn(first) == 5.0L; }));
+    first.SimStop();
+    second.SimStop();
+    ShowLinkProblem = nullptr;
+}
+
+// A waiting link looks at the time of day at most once a second: between two seconds the
+// monotonic counter is enough, however many steps there are.
+TEST(SecondPacer, AsksTheTimeOfDayAtMostOnceASecond) {
+    class CountingClock final : public Clock {
+    public:
+        int64_t PerfCounter() const override { return counter; }
+        uint32_t TickCount() const override { return uint32_t(counter / 10'000); }
+        QDateTime Now() const override {
+            ++asked;
+            return QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0, 500)).addMSecs(counter / 10'000);
+        }
+        int64_t counter = 0;
+        mutable int asked = 0;
+    } clock;
+    SetCurrentClock(&clock);
+    SecondPacer pacer;
+    int newSeconds = 0;
+    // Five seconds of steps 10 us apart; a new second begins half a second after the first step.
+    for (int step = 0; step < 500'000; ++step) {
+        newSeconds += pacer.NewSecond() ? 1 : 0;
+        clock.counter += 100;
+    }
+    SetCurrentClock(nullptr);
+    EXPECT_EQ(newSeconds, 5);
+    EXPECT_LE(clock.asked, 6);
 }
 
 // ---------------------------------------------------------------- record and page

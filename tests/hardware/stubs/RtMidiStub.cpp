@@ -1,12 +1,15 @@
 // A stand-in for the MIDI library's C functions, preloaded into whole-program runs: one input
 // device "Zen Stub Keys" that, once opened with a callback, plays a note (90 3C 64) every half
 // second, and one output device "Zen Stub Synth" whose messages are logged as
-// "rtmidi_out_send_message(90 3C 64)". No sequencer is needed.
+// "rtmidi_out_send_message(90 3C 64)". No sequencer is needed. With ZEN_STUB_MIDI_RATE=n the
+// input floods instead: n messages a second, notes switched on and off in turn, each note
+// another, as a keyboard played by a machine.
 #include <rtmidi_c.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -51,8 +54,32 @@ void FreeStubDevice(RtMidiPtr wrapper) {
     delete wrapper;
 }
 
+// n messages a second until the device stops playing: every message that is due is sent, so the
+// rate holds however the thread is scheduled.
+void Flood(StubMidiDevice* d, long rate) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long sent = 0;
+    while (d->playing) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        std::lock_guard<std::mutex> guard(d->lock);
+        for (; sent < elapsed * rate / 1'000'000; ++sent) {
+            const unsigned char note = (unsigned char)(36 + (sent / 2) % 60);
+            const unsigned char message[3] = {(unsigned char)(sent % 2 == 0 ? 0x90 : 0x80), note,
+                                              (unsigned char)(sent % 2 == 0 ? 0x64 : 0x00)};
+            if (d->callback) d->callback(0.0, message, sizeof message, d->user);
+        }
+    }
+}
+
 void Play(StubMidiDevice* d) {
     static const unsigned char kNote[3] = {0x90, 0x3C, 0x64};
+    if (const char* rate = std::getenv("ZEN_STUB_MIDI_RATE"); rate && std::atol(rate) > 0) {
+        Flood(d, std::atol(rate));
+        return;
+    }
     for (int tick = 0; d->playing; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (tick % 10 != 9) continue;
