@@ -47,6 +47,27 @@ fi
 
 work=$(mktemp -d)
 trap 'umount "$work/disk" "$work/prog/Data" "$work/prog" 2>/dev/null; rm -rf "$work"' EXIT
+
+# A check of the cases themselves: with ZEN_E2E_HOLD_BACK set, every program a case starts from
+# its program folder is stopped for 300 ms of every 500 ms, as a machine loaded far beyond its
+# cores holds it back. The cases pass all the same, since they wait for the states they check.
+if [ -n "${ZEN_E2E_HOLD_BACK:-}" ]; then
+    script=$$
+    (
+        while kill -0 "$script" 2>/dev/null; do
+            held=()
+            for child in $(pgrep -P "$script"); do
+                case $(readlink "/proc/$child/exe" 2>/dev/null) in "$work/prog/"*) held+=("$child") ;; esac
+            done
+            if [ ${#held[@]} -gt 0 ]; then
+                kill -STOP "${held[@]}" 2>/dev/null
+                sleep 0.3
+                kill -CONT "${held[@]}" 2>/dev/null
+            fi
+            sleep 0.2
+        done
+    ) >/dev/null 2>&1 &
+fi
 # A temporary folder of its own, so that cases running side by side share no file.
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
@@ -321,8 +342,9 @@ focused_panel() {
 # loaded before "Run"; the simulation runs until a line matching $2 is logged $3 times (8 unless
 # given: the card's loop has gone round through the library a few times), then SIGTERM. A card
 # that writes its line once (1) loops inside the library, where nothing is logged: its run goes
-# on 1 s after the line.
-#   run_library_project <project> <written line regex> [<times>]
+# on 1 s after the line. With $4, a command, the run goes on until that succeeds too (60 s at
+# most).
+#   run_library_project <project> <written line regex> [<times>] [<state awaited>]
 run_library_project() {
     local pid
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
@@ -334,7 +356,24 @@ run_library_project() {
     else
         sleep 1
     fi
+    [ -z "${4:-}" ] || wait_for "$4" 60 || fail "the run did not reach: $4"
     end_program "$pid"
+}
+
+# Succeeds once the InterfaceKit's stand-in (its calls in $log) has given input 0 low and then
+# high, each read answering what output 0 was last set to, and the input was read once more
+# after that: a counter the input clocks has counted, and the circuit has stepped on. The card
+# reads its inputs far less often than it writes its outputs, so a count of writes says nothing
+# of the reads.
+phidget_input_rose() {
+    awk 'BEGIN { level = "0" }
+        /^CPhidgetInterfaceKit_setOutputState\(7,0,[01]\)$/ { level = substr($0, length($0) - 1, 1) }
+        /^CPhidgetInterfaceKit_getInputState\(7,0,&\)$/ {
+            if (rose) { found = 1; exit }
+            if (level == "0") low = 1
+            else if (low) rose = 1
+        }
+        END { exit !found }' "$log" 2>/dev/null
 }
 
 # Answers the question before the start of a project that reaches a library with "Run" (after
@@ -3830,7 +3869,7 @@ labjack_phidgets_loopback)
     log="$work/stub.log"
     # An InterfaceKit with eight channels of each kind answers the start's count query.
     export ZEN_STUB_PHIDGET_COUNTS=8,8,8
-    run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)'
+    run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)' 8 phidget_input_rose
     start=$(grep -v '^#' "$log" | grep -v '^CPhidget' | head -8 | tr '\n' ' ')
     [ "$start" = 'OpenLabJack(3,1,"0",0,&) ePut(1,2017,0,0,0) AddRequest(1,1000,1003,0,0,0) AddRequest(1,1000,1002,1,0,0) AddRequest(1,1000,1001,12,0,0) AddRequest(1,1000,1000,0,0,0) AddRequest(1,2002,1,1,0,0) GoOne(1) ' ] ||
         fail "the U3's calls begin with: $start"
@@ -5514,10 +5553,8 @@ library_holds_the_close)
     pid=$!
     let_the_project_run
     wait_for "grep -q '^CPhidgetInterfaceKit_setOutputState(7,0,1)' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
-    # The third counter, clocked through the card, has counted once its output went round a few
-    # times.
-    wait_for "[ \"\$(grep -c '^CPhidgetInterfaceKit_setOutputState(7,0,' \"\$log\" 2>/dev/null)\" -ge 8 ]" 60 ||
-        fail "the card was written only once"
+    # The third counter, clocked through the card, has counted.
+    wait_for phidget_input_rose 60 || fail "the card's input 0 was never read low and then high"
     # From now on the library hangs when the device is closed, as the stop does.
     : >"$work/hold"
     # The guard ends a close held in the library 4 s after the thread's last sign of life (5 s
