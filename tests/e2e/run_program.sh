@@ -51,6 +51,8 @@ trap 'umount "$work/disk" "$work/prog/Data" "$work/prog" 2>/dev/null; rm -rf "$w
 # A check of the cases themselves: with ZEN_E2E_HOLD_BACK set, every program a case starts from
 # its program folder is stopped for 300 ms of every 500 ms, as a machine loaded far beyond its
 # cores holds it back. The cases pass all the same, since they wait for the states they check.
+# Run it from a shell that waits for it: a stopped program in a process group whose shell has
+# gone is sent a hangup by the system.
 if [ -n "${ZEN_E2E_HOLD_BACK:-}" ]; then
     script=$$
     (
