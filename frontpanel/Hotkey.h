@@ -78,6 +78,10 @@ private:
 // late (on), or as a keyboard does by default (off). Nothing where the display cannot (no X
 // server, or one without the keyboard extension).
 void RepeatHeldKeysWithoutRelease(bool on);
+// For tests: the connection to a display that RepeatHeldKeysWithoutRelease asks instead of the
+// application's own (null: the application's own again).
+struct _XDisplay;
+void RepeatHeldKeysOnDisplay(_XDisplay* display);
 
 // The panel window's routing in run mode: the main design's elements (the design hands the key
 // to its elements from the last to the first), then every receive-hotkey in creation order.

@@ -9,14 +9,31 @@
 // After every Qt header.
 #include <X11/XKBlib.h>
 
+namespace {
+
+// The display a test gave (null: the application's own), and whether it was last asked to
+// repeat without release.
+Display* givenDisplay = nullptr;
+bool asked = false;
+
+}  // namespace
+
 void RepeatHeldKeysWithoutRelease(bool on) {
-    static bool asked = false;
     if (asked == on) return;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = givenDisplay;
+    if (!display) {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        display = x11 ? x11->display() : nullptr;
+    }
     if (!display) return;
     asked = on;
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display, on ? True : False, &supported);
+}
+
+void RepeatHeldKeysOnDisplay(_XDisplay* display) {
+    givenDisplay = display;
+    // A connection begins with the display's default.
+    asked = false;
 }

@@ -47,6 +47,29 @@ fi
 
 work=$(mktemp -d)
 trap 'umount "$work/disk" "$work/prog/Data" "$work/prog" 2>/dev/null; rm -rf "$work"' EXIT
+
+# A check of the cases themselves: with ZEN_E2E_HOLD_BACK set, every program a case starts from
+# its program folder is stopped for 300 ms of every 500 ms, as a machine loaded far beyond its
+# cores holds it back. The cases pass all the same, since they wait for the states they check.
+# Run it from a shell that waits for it: a stopped program in a process group whose shell has
+# gone is sent a hangup by the system.
+if [ -n "${ZEN_E2E_HOLD_BACK:-}" ]; then
+    script=$$
+    (
+        while kill -0 "$script" 2>/dev/null; do
+            held=()
+            for child in $(pgrep -P "$script"); do
+                case $(readlink "/proc/$child/exe" 2>/dev/null) in "$work/prog/"*) held+=("$child") ;; esac
+            done
+            if [ ${#held[@]} -gt 0 ]; then
+                kill -STOP "${held[@]}" 2>/dev/null
+                sleep 0.3
+                kill -CONT "${held[@]}" 2>/dev/null
+            fi
+            sleep 0.2
+        done
+    ) >/dev/null 2>&1 &
+fi
 # A temporary folder of its own, so that cases running side by side share no file.
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
@@ -76,67 +99,97 @@ shown_windows() {
     done
 }
 
+# Milliseconds of the clock since some fixed moment, for the bounds below: a bound is a time,
+# never a count of tries, which a loaded machine makes longer each.
+now_ms() {
+    echo $((${EPOCHREALTIME/./} / 1000))
+}
+
 # Waits for the command $1 to succeed, up to $2 seconds but never less than 30: a loaded
 # machine may take that long for what an idle one does at once.
 wait_for() {
-    local what=$1 seconds=$2 i
+    local what=$1 seconds=$2 wait_end
     [ "$seconds" -ge 30 ] || seconds=30
-    for ((i = 0; i < seconds * 10; i++)); do
+    wait_end=$(($(now_ms) + seconds * 1000))
+    while :; do
         if eval "$what"; then return 0; fi
+        (($(now_ms) < wait_end)) || return 1
         sleep 0.1
     done
-    return 1
 }
 
 # SIGTERM (or the signal $2), then the exit code (or 124 when the program does not end within
 # 30 s).
 terminate() {
-    local pid=$1 signal=${2:-TERM} i
+    local pid=$1 signal=${2:-TERM} end
     kill -"$signal" "$pid" 2>/dev/null
-    for ((i = 0; i < 300; i++)); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            return $?
+    end=$(($(now_ms) + 30000))
+    while kill -0 "$pid" 2>/dev/null; do
+        if (($(now_ms) >= end)); then
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+            return 124
         fi
         sleep 0.1
     done
-    kill -KILL "$pid" 2>/dev/null
-    return 124
+    wait "$pid"
 }
 
 # Answers every error box of the program ("Zenvarit" alone in its title) that shows within $1
 # seconds of the last one (never less than 8: a loaded machine may show the next one late), and
-# prints how many there were.
+# prints how many there were. How many boxes a start shows is told by the time that passes
+# without one: that quiet time is what the count needs, the rest waits for each box to go.
 answer_boxes() {
-    local quiet=$1 count=0 idle=0 box
+    local quiet=$1 count=0 box last
     [ "$quiet" -ge 8 ] || quiet=8
-    while [ "$idle" -lt $((quiet * 10)) ]; do
+    last=$(now_ms)
+    while (($(now_ms) - last < quiet * 1000)); do
         box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
         if [ -n "$box" ]; then
             count=$((count + 1))
-            idle=0
             xdotool windowfocus --sync "$box" 2>/dev/null
             xdotool key Return
-            sleep 0.5
+            box_gone "$box"
+            last=$(now_ms)
         else
-            idle=$((idle + 1))
             sleep 0.1
         fi
     done
     echo "$count"
 }
 
-# Opens the file menu of the main window $1 and presses the key $2 in it; a slow start may
-# swallow the first try. Succeeds when the command $3 then succeeds within 10 s.
+# Waits until the box $1 of the program is no longer shown (30 s at most); fails otherwise.
+box_gone() {
+    local gone=$1
+    wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$gone"' 30
+}
+
+# How many windows are shown: a menu that opens is one more.
+windows_shown() {
+    xdotool search --onlyvisible --name '' 2>/dev/null | wc -l
+}
+
+# Opens the file menu of the editor's window $1 with its key (Alt+D), as a user does, once the
+# program has handled what the window was sent before, and waits until the menu shows. Succeeds
+# when it shows.
+open_file_menu() {
+    local before
+    window_ready "$1"
+    before=$(windows_shown)
+    xdotool key --clearmodifiers alt+d
+    wait_for '[ "$(windows_shown)" -gt "$before" ]' 30
+}
+
+# Opens the file menu of the main window $1 and presses the key $2 in it; a key sent before
+# the window could take it is tried again. Succeeds when the command $3 then succeeds within
+# 30 s.
 file_menu_key() {
     local main=$1 key=$2 what=$3 attempt
     for attempt in 1 2 3; do
-        sleep 1
-        xdotool windowfocus --sync "$main"
-        xdotool key --clearmodifiers alt+d
-        sleep 1
-        xdotool key "$key"
-        if wait_for "$what" 10; then return 0; fi
+        if open_file_menu "$main"; then
+            xdotool key "$key"
+            if wait_for "$what" 30; then return 0; fi
+        fi
         xdotool key Escape Escape
     done
     return 1
@@ -177,6 +230,13 @@ start_com5_com6_devices() {
     "$device" --folder "$work/prog" --com 6 --log "$work/com6.log" &
     dev6=$!
     wait_for '[ -f "$work/com6.log" ]' 20 || fail "the COM 6 device did not start"
+}
+
+# Waits until the terminals have read CTS high $2 times in all, as the modem log $1 tells: the
+# circuit has stepped that often with the line up. Fails when they did not within 60 s.
+cts_read() {
+    local log=$1 times=$2
+    wait_for '[ "$(grep -c "^get 020 " "$log" 2>/dev/null)" -ge "$times" ]' 60
 }
 
 # Starts the project $1 in $work with /RUN, its terminals given modem lines by the preloaded
@@ -230,11 +290,30 @@ window_shown() {
     [ -n "$id" ]
 }
 
-# Waits until the program has handled what the window $1 was sent and what that asked for
-# (a dialog to open, a key to reach its elements); fails when it gives no answer within 30 s.
+# Waits until the program ($2, the one of pid unless given) has handled what its window $1 was
+# sent and what that asked for (a dialog to open, a key to reach its elements): the X helper
+# asks the window for an answer through the program's event queue. Fails when it gives no
+# answer within 30 s.
 settle() {
-    printf 'settle %s 30000\n' "$1" | "${ZEN_CRAWL_X:?the X helper}" serve "$pid" | grep -q '^no answer' && return 1
+    printf 'settle %s 30000\n' "$1" | "${ZEN_CRAWL_X:?the X helper}" serve "${2:-${pid:-0}}" | grep -q '^no answer' && return 1
     return 0
+}
+
+# Waits until the program has handled what its window $1 was sent (settle); fails with
+# "$2the program did not answer" otherwise. During a run the steps that follow are run too:
+# each answer comes from the event loop, which the run enters between its batches of steps.
+handled() {
+    settle "$1" || fail "${2:-}the program did not answer after what its window was sent"
+}
+
+# A window just shown takes keys once the program has handled what showing it asked for:
+# waits for that (settle), then gives the window the keyboard. Fails when the program gives
+# no answer.
+window_ready() {
+    local ready=0
+    settle "$1" "${2:-${pid:-0}}" || ready=1
+    focus_window "$1" || true
+    return "$ready"
 }
 
 # How many dialogs the program shows, and the first of them (empty when there is none).
@@ -250,28 +329,36 @@ focus_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
 }
 
-# Waits up to 30 s for the front panel titled $1 (panel is its id) and, a second later, gives
-# it the keyboard; fails only when it is not shown: the case's keys are sent even where the
-# focus could not be given.
+# Waits up to 30 s for the front panel titled $1 (panel is its id) and, once the program has
+# handled its showing, gives it the keyboard; fails only when it is not shown: the case's keys
+# are sent even where the focus could not be given.
 focused_panel() {
     panel=$(window_shown "^$1\$" 30) || { fail "the front panel is not shown"; return 1; }
-    sleep 1
-    focus_window "$panel" || true
+    window_ready "$panel" || fail "the program did not answer once its front panel showed"
 }
 
 # Opens the project $1 in the editor and builds it through the file menu and the build dialog
 # as a user does, taking the proposed folder (the expected $2) and name; then closes the editor.
 # A project whose card reaches the stand-in of its library (LD_LIBRARY_PATH at the stand-ins,
 # their calls logged to $log) run with /RUN: the editor asks first and the library is not even
-# loaded before "Run"; the simulation runs until a line matching $2 is logged, then SIGTERM.
-#   run_library_project <project> <written line regex>
+# loaded before "Run"; the simulation runs until a line matching $2 is logged $3 times (8 unless
+# given: the card's loop has gone round through the library a few times), then SIGTERM. A card
+# that writes its line once (1) loops inside the library, where nothing is logged: its run goes
+# on 1 s after the line. With $4, a command, the run goes on until that succeeds too (60 s at
+# most).
+#   run_library_project <project> <written line regex> [<times>] [<state awaited>]
 run_library_project() {
     local pid
     (cd "$work" && LD_LIBRARY_PATH="$stubs" ZEN_STUB_LOG="$log" exec "$work/prog/zenvarit40" "$work/$1" /RUN) &
     pid=$!
     let_the_project_run '[ ! -s "$log" ] || fail "the library was loaded before the user let the project run"'
     wait_for "grep -q '$2' \"\$log\" 2>/dev/null" 30 || fail "the card was never written"
-    sleep 1
+    if [ "${3:-8}" -gt 1 ]; then
+        wait_for "[ \"\$(grep -c '$2' \"\$log\" 2>/dev/null)\" -ge ${3:-8} ]" 60 || fail "the card was written only once"
+    else
+        sleep 1
+    fi
+    [ -z "${4:-}" ] || wait_for "$4" 60 || fail "the run did not reach: $4"
     end_program "$pid"
 }
 
@@ -282,12 +369,27 @@ run_mail_project() {
     (cd "$1" && exec "$work/prog/zenvarit40" "$2" /RUN 2>"$work/errors") &
     pid=$!
     if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
-        focus_window "$dialog"
+        window_ready "$dialog"
         xdotool key alt+u
     else
         fail "the mail project did not ask"
     fi
+}
+
+# Succeeds once the InterfaceKit's stand-in (its calls in $log) has given input 0 low and then
+# high, each read answering what output 0 was last set to, and the input was read once more
+# after that: a counter the input clocks has counted, and the circuit has stepped on. The card
+# reads its inputs far less often than it writes its outputs, so a count of writes says nothing
+# of the reads.
+phidget_input_rose() {
+    awk 'BEGIN { level = "0" }
+        /^CPhidgetInterfaceKit_setOutputState\(7,0,[01]\)$/ { level = substr($0, length($0) - 1, 1) }
+        /^CPhidgetInterfaceKit_getInputState\(7,0,&\)$/ {
+            if (rose) { found = 1; exit }
+            if (level == "0") low = 1
+            else if (low) rose = 1
+        }
+        END { exit !found }' "$log" 2>/dev/null
 }
 
 # Answers the question before the start of a project that reaches a library with "Run" (after
@@ -295,7 +397,7 @@ run_mail_project() {
 let_the_project_run() {
     local dialog
     if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
+        window_ready "$dialog"
         [ -z "${1:-}" ] || eval "$1"
         focus_window "$dialog"
         xdotool key alt+u
@@ -305,12 +407,12 @@ let_the_project_run() {
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
 }
 
-# Waits up to 60 s for the editor's window whose title matches $1 and, a second later, gives it
-# the keyboard; main is its id. Fails with "$2the editor did not show the project" otherwise.
+# Waits up to 60 s for the editor's window whose title matches $1 and, once the program has
+# handled its showing, gives it the keyboard; main is its id. Fails with "$2the editor did not
+# show the project" otherwise.
 focused_editor() {
     if main=$(window_shown "$1" 60); then
-        sleep 1
-        focus_window "$main" || true
+        window_ready "$main" || fail "$2the editor did not answer once it showed the project"
     else
         fail "$2the editor did not show the project"
         return 1
@@ -332,11 +434,11 @@ duplicate_labels() {
 keys_taken() {
     local before
     focus_window "$1" || true
-    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+    before=$(windows_shown)
     xdotool key --clearmodifiers alt+d
-    wait_for '[ "$(xdotool search --onlyvisible --name "" 2>/dev/null | wc -l)" -gt "$before" ]' 30 || return 1
+    wait_for '[ "$(windows_shown)" -gt "$before" ]' 30 || return 1
     xdotool key Escape
-    wait_for '[ "$(xdotool search --onlyvisible --name "" 2>/dev/null | wc -l)" -le "$before" ]' 30
+    wait_for '[ "$(windows_shown)" -le "$before" ]' 30
 }
 
 # Waits for the editor's window on "Two labels.prj" and duplicates both labels (Ctrl+A, Ctrl+D),
@@ -351,9 +453,19 @@ duplicate_both_labels() {
 answer_box() {
     local box
     if box=$(window_shown '^Zenvarit$' 60); then
-        sleep 1
-        focus_window "$box" || true
+        window_ready "$box"
         xdotool key Return
+    else
+        fail "$1"
+    fi
+}
+
+# Waits up to 60 s for a box of the program ("Zenvarit" alone in its title) and until the program
+# has handled its showing; fails with $1 when none shows.
+box_standing() {
+    local box
+    if box=$(window_shown '^Zenvarit$' 60); then
+        handled "$box"
     else
         fail "$1"
     fi
@@ -365,11 +477,9 @@ answer_box() {
 answer_kept_box() {
     local box
     if box=$(window_shown '^Zenvarit$' 60); then
-        sleep 1
-        focus_window "$box" || true
+        window_ready "$box"
         xdotool key "$1"
-        wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10 ||
-            fail "$2: the box did not close"
+        box_gone "$box" || fail "$2: the box did not close"
     else
         fail "$2"
     fi
@@ -387,7 +497,7 @@ start_on_parts_project() {
     if panel=$(window_shown '^Frontplatte$' 30); then
         xdotool windowmove "$panel" 0 720
     fi
-    sleep 1
+    window_ready "$main"
 }
 
 # Takes "LED", the first item of the palette, in the main window $main: the part hangs at the
@@ -398,32 +508,38 @@ drop_palette_led() {
     wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
         fail "the part taken from the palette does not hang at the view's centre"
     xdotool mousemove --window "$main" 350 450
-    sleep 0.3
+    settle "$main"
     xdotool mousemove --window "$main" 400 500
-    sleep 0.5
+    settle "$main"
     xdotool click 1
+    settle "$main"
 }
 
 # Starts the editor without a project, its error output into $work/errors, and ends it by
 # SIGTERM while the box that tells kept edits is shown, so that the error output has the box's
 # text; fails with "$1: ..." when no box shows.
 start_while_the_box_is_shown() {
-    local pid
+    local pid box
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "$1: no box tells the kept edits"
-    sleep 1
+    box=$(window_shown '^Zenvarit$' 60) || fail "$1: no box tells the kept edits"
+    [ -z "$box" ] || settle "$box" || fail "$1: the program did not answer with the box shown"
     end_program "$pid" "$1: exit code"
 }
 
 # Starts the editor without a project, drops ("Verwerfen") the kept edits each of the $1 boxes
 # it shows tells, one after the other, and ends it; fails with "$2: ..." otherwise.
 start_and_drop_kept_edits() {
-    local pid i
+    local pid i main
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     for ((i = 1; i <= $1; i++)); do answer_kept_box alt+v "$2: no box $i"; done
-    sleep 1
+    # The answers are handled once the editor's window stands and answers.
+    if main=$(window_shown '^Zenvarit 4.0' 60); then
+        settle "$main" || fail "$2: the editor did not answer"
+    else
+        fail "$2: the editor showed no window"
+    fi
     end_program "$pid" "$2: exit code"
 }
 
@@ -431,18 +547,17 @@ start_and_drop_kept_edits() {
 # last one with Escape (a box that tells kept edits leaves them for later), and prints how many
 # there were.
 escape_boxes() {
-    local count=0 idle=0 box
-    while [ "$idle" -lt 80 ]; do
+    local count=0 box last
+    last=$(now_ms)
+    while (($(now_ms) - last < 8000)); do
         box=$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | head -1)
         if [ -n "$box" ]; then
             count=$((count + 1))
-            idle=0
-            sleep 1
-            focus_window "$box" || true
+            window_ready "$box"
             xdotool key Escape
-            wait_for '! xdotool search --onlyvisible --name "^Zenvarit\$" 2>/dev/null | grep -qx "$box"' 10
+            box_gone "$box"
+            last=$(now_ms)
         else
-            idle=$((idle + 1))
             sleep 0.1
         fi
     done
@@ -450,14 +565,18 @@ escape_boxes() {
 }
 
 # Starts the editor without a project and ends it; fails with $1 when it shows a box within 3 s
-# of its window.
+# of its window having answered (the time that tells that none comes).
 start_without_box() {
-    local pid
+    local pid main
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
-    window_shown '^Zenvarit 4.0' 60 >/dev/null || fail "the last start showed no window"
-    sleep 3
-    [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "$1"
+    if main=$(window_shown '^Zenvarit 4.0' 60); then
+        settle "$main" || fail "the last start did not answer"
+        sleep 3
+        [ -z "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null)" ] || fail "$1"
+    else
+        fail "the last start showed no window"
+    fi
     end_program "$pid" "last start: exit code"
 }
 
@@ -535,8 +654,7 @@ build_in_editor() {
         file_menu_key "$main" c 'dialog=$(xdotool search --onlyvisible --name "^Compiler$" | head -1); [ -n "$dialog" ]' ||
             fail "the build dialog did not open"
         if [ -n "$dialog" ]; then
-            xdotool windowfocus --sync "$dialog"
-            sleep 0.5
+            window_ready "$dialog"
             # Return presses "Compilieren".
             xdotool key Return
             wait_for '[ -f "$target/comp.mod" ]' 30 || fail "the build did not finish"
@@ -562,24 +680,24 @@ end_before_the_cap() {
 }
 
 # Opens the file menu of the window $1 with its key, as a user does, and measures how long the
-# menu takes to show (took, in ms; empty when it never shows within 10 s); then closes it.
-# Succeeds when it showed within $2 ms.
+# menu takes to show (took, in ms; empty when it never shows within 60 s); then closes it and
+# waits until it has gone. Succeeds when it showed within $2 ms.
 menu_answers_within() {
     local main=$1 limit=$2 before started
     focus_window "$main" || true
-    sleep 0.5
-    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
-    started=$(date +%s%N)
+    before=$(windows_shown)
+    started=$(now_ms)
     xdotool key --clearmodifiers alt+d
     took=""
-    while [ $((($(date +%s%N) - started) / 1000000)) -lt 10000 ]; do
-        if [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$before" ]; then
-            took=$((($(date +%s%N) - started) / 1000000))
+    while (($(now_ms) - started < 60000)); do
+        if [ "$(windows_shown)" -gt "$before" ]; then
+            took=$(($(now_ms) - started))
             break
         fi
         sleep 0.02
     done
     xdotool key Escape
+    wait_for '[ "$(windows_shown)" -le "$before" ]' 30
     [ -n "$took" ] && [ "$took" -le "$limit" ]
 }
 
@@ -682,14 +800,13 @@ open_macro_design() {
     local main=$1 panel=$2 attempt
     for attempt in 1 2 3; do
         xdotool windowraise "$main"
-        focus_window "$main" || true
-        sleep 1
+        window_ready "$main"
         xdotool mousemove --window "$main" 650 380 click 3
-        sleep 1
+        settle "$main"
         xdotool key Up Return
-        if wait_for '[ "$(xdotool getwindowname "$panel")" = "MAKRO 1: REC" ]' 10; then
+        if wait_for '[ "$(xdotool getwindowname "$panel")" = "MAKRO 1: REC" ]' 30; then
             xdotool key F12
-            sleep 1
+            settle "$panel"
             return 0
         fi
         xdotool key Escape
@@ -702,24 +819,24 @@ open_macro_design() {
 # one pixel first, then the whole way.
 drag_in_window() {
     xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.3
+    settle "$1"
     xdotool mousedown 1
-    sleep 0.3
+    settle "$1"
     xdotool mousemove --window "$1" "$2" $(($3 + 1))
-    sleep 0.3
+    settle "$1"
     xdotool mousemove --window "$1" $((($2 + $4) / 2)) $((($3 + $5) / 2 + 1))
-    sleep 0.3
+    settle "$1"
     xdotool mousemove --window "$1" "$4" $(($5 + 1))
-    sleep 0.3
+    settle "$1"
     xdotool mouseup 1
-    sleep 0.5
+    settle "$1"
 }
 
 # A double-click in the window $1 at $2,$3; prints the id of the window titled like $4 that it
-# opens within 20 s, and fails when none does.
+# opens within 30 s, and fails when none does.
 double_click_for_window() {
     xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 80 1
-    window_shown "$4" 20
+    window_shown "$4" 30
 }
 
 # ---------------------------------------------------------------- the crawl of every command
@@ -1142,14 +1259,14 @@ crawl_operate() {
 # blinks, or the display of the steps a second shows another rate (a stopped or stuck run shows
 # neither). Fails (status 1) when neither changed.
 crawl_steps() {
-    local first="" now line i where
+    local first="" now line where end
     [ -n "${crawl_fact[stepping]:-}" ] && [ -n "$panel" ] && [ -n "${crawl_fact[rate]:-}" ] || return 1
-    for ((i = 0; i < ${1:-30} * 10; i++)); do
+    end=$(($(now_ms) + ${1:-30} * 1000))
+    while (($(now_ms) < end)); do
         now=""
         for where in "$panel ${crawl_fact[stepping]}" "$main ${crawl_fact[rate]}"; do
-            printf 'pixels %s\n' "$where" 1>&"${crawl_helper[1]}" 2>/dev/null || return 1
-            while IFS= read -r -t 60 line <&"${crawl_helper[0]}"; do
-                [ "$line" = end ] && break
+            crawl_ask "pixels $where" || return 1
+            for line in "${crawl_answer[@]}"; do
                 [[ $line == "pixels "* ]] && now+=" ${line#pixels }"
             done
         done
@@ -1248,23 +1365,21 @@ crawl_check_instruments() {
 # first: at X,Y of that window (0: the screen); with "double" before them it clicks twice. The
 # X helper serves the whole pass, so that no process is started for a look.
 crawl_look() {
-    local line id type x y request="settle $main 30000"
+    local line id type x y wait="$main 30000" request
+    request="settle $wait"
     if [ "${1:-}" = double ]; then
         shift
-        request="double $* $main 30000"
+        request="double $* $wait"
     elif [ $# -gt 0 ]; then
-        request="click $* $main 30000"
+        request="click $* $wait"
     fi
     crawl_shown=()
     crawl_answered=1
-    if [ -z "${crawl_helper[0]:-}" ] || [ -z "${crawl_helper[1]:-}" ] ||
-        ! printf '%s\n' "$request" 1>&"${crawl_helper[1]}" 2>/dev/null; then
+    if ! crawl_ask "$request"; then
         crawl_answered=""
         return
     fi
-    # The helper gives up waiting for an answer after 30 s.
-    while IFS= read -r -t 60 line <&"${crawl_helper[0]}" || { crawl_answered="" && false; }; do
-        [ "$line" = end ] && break
+    for line in "${crawl_answer[@]}"; do
         if [ "$line" = "no answer" ] || [ "$line" = "bad request" ]; then
             crawl_answered=""
             continue
@@ -1286,12 +1401,28 @@ crawl_look() {
 # Asks the X helper what the clipboard holds into crawl_clip (its lines), or clears it ($1
 # "clear").
 crawl_clipboard() {
-    local line
     crawl_clip=()
-    printf 'clipboard %s\n' "${1:-}" 1>&"${crawl_helper[1]}" 2>/dev/null || return
-    while IFS= read -r -t 60 line <&"${crawl_helper[0]}"; do
-        [ "$line" = end ] && break
-        crawl_clip+=("$line")
+    crawl_ask "clipboard ${1:-}" && crawl_clip=("${crawl_answer[@]}")
+}
+
+# Sends the X helper the request $1 and reads its answer, the lines before its "end", into
+# crawl_answer. The helper bounds every wait of its own (30 s); an answer that does not come
+# within 120 s means it is lost: the case fails once and the pass ends (crawl_stuck), so that no
+# later request reads what an earlier one left behind. Fails when there is no answer.
+crawl_ask() {
+    local line
+    crawl_answer=()
+    [ -n "${crawl_helper[0]:-}" ] && [ -n "${crawl_helper[1]:-}" ] || return 1
+    printf '%s\n' "$1" 1>&"${crawl_helper[1]}" 2>/dev/null || return 1
+    while :; do
+        if ! IFS= read -r -t 120 line <&"${crawl_helper[0]}"; then
+            fail "the X helper gave no answer to \"$1\" within 120 s"
+            crawl_stuck=1
+            crawl_helper_end
+            return 1
+        fi
+        [ "$line" = end ] && return 0
+        crawl_answer+=("$line")
     done
 }
 
@@ -1335,11 +1466,12 @@ crawl_helper_end() {
 }
 
 # A dialog that first reads its files beside the window (the projector's slides) shows after
-# the program has answered the click: looked for up to 10 s more, and closed as crawl_settle
+# the program has answered the click: looked for up to 30 s more, and closed as crawl_settle
 # closes, before the command $1 is said to open none.
 crawl_late_window() {
-    local i
-    for ((i = 0; i < 20; i++)); do
+    local end
+    end=$(($(now_ms) + 30000))
+    while (($(now_ms) < end)); do
         crawl_look
         [ -n "$crawl_answered" ] || return 0
         if [ "${#crawl_shown[@]}" -gt 0 ]; then
@@ -1439,6 +1571,19 @@ crawl_opened() {
     return 1
 }
 
+# Looks again until a menu is shown (crawl_menu_line), up to 10 s: a popup that opens a moment
+# after its click.
+crawl_menu_awaited() {
+    local end
+    end=$(($(now_ms) + 10000))
+    crawl_menu_shown
+    while [ -z "$crawl_menu_line" ] && [ -n "$crawl_answered" ] && (($(now_ms) < end)); do
+        sleep 0.2
+        crawl_look
+        crawl_menu_shown
+    done
+}
+
 # The menu that opened last (a popup window): its line of crawl_shown into crawl_menu_line, or
 # nothing.
 crawl_menu_shown() {
@@ -1450,9 +1595,11 @@ crawl_menu_shown() {
 # Clicks the item ITEM of the menu that opened last (its place under MENU lies inside it), and
 # looks again. Succeeds when it clicked. crawl_greyed_now is set when the menu stayed open and no
 # other opened: a greyed item closes nothing, an item that opens a submenu opens a second menu
-# beside it (crawl_submenu then holds its line).
+# beside it (crawl_submenu then holds its line). With $3 "submenu" the item is one that opens a
+# submenu, which a menu shows a moment after the click: it is waited for up to 10 s before the
+# item is said to be greyed out.
 crawl_click_item() {
-    local menu=$1 item=$2 at line id x y w h dx dy entry
+    local menu=$1 item=$2 at line id x y w h dx dy entry end
     at=${crawl_place[item $menu $item]:-}
     crawl_greyed_now=""
     crawl_submenu=""
@@ -1467,6 +1614,15 @@ crawl_click_item() {
     crawl_look 0 $((x + dx)) $((y + dy)) 1
     crawl_menu_shown
     line=$crawl_menu_line
+    if [ "${3:-}" = submenu ]; then
+        end=$(($(now_ms) + 10000))
+        while [[ -n $line && ${line%% *} == "$id" ]] && [ -n "$crawl_answered" ] && (($(now_ms) < end)); do
+            sleep 0.2
+            crawl_look
+            crawl_menu_shown
+            line=$crawl_menu_line
+        done
+    fi
     if [[ -n $line && ${line%% *} == "$id" ]]; then
         crawl_greyed_now=1
     elif [ -n "$line" ]; then
@@ -1497,23 +1653,30 @@ crawl_page() {
 
 # Starts the reader of saved projects (project_facts) for the whole case.
 crawl_facts_start() {
+    rm -f "$work/facts.in" "$work/facts.out"
     mkfifo "$work/facts.in" "$work/facts.out"
     "$facts" --serve <"$work/facts.in" >"$work/facts.out" 2>/dev/null &
+    crawl_facts_pid=$!
     exec {crawl_facts_w}>"$work/facts.in"
     exec {crawl_facts_r}<"$work/facts.out"
 }
 
 # The facts of the project file $1 into crawl_facts_now: its sheet's objects and its panel, as
-# project_facts prints them after "sheet", "page" and "element".
+# project_facts prints them after "sheet", "page" and "element". A reader that gives no answer
+# within 120 s is started afresh, so that no later reading gets what this one left behind.
 crawl_read_facts() {
     local line
     crawl_facts_now=()
     printf '%s\n' "$1" >&"$crawl_facts_w" 2>/dev/null || return 1
-    while IFS= read -r -t 60 line <&"$crawl_facts_r"; do
+    while IFS= read -r -t 120 line <&"$crawl_facts_r"; do
         [ "$line" = end ] && return 0
         [ "$line" = failed ] && return 1
         [[ $line =~ ^(sheet|page|element)\  ]] && crawl_facts_now+=("$line")
     done
+    exec {crawl_facts_w}>&- {crawl_facts_r}<&-
+    kill "$crawl_facts_pid" 2>/dev/null
+    wait "$crawl_facts_pid" 2>/dev/null
+    crawl_facts_start
     return 1
 }
 
@@ -1565,13 +1728,31 @@ crawl_page_caption() {
 
 # Saves the project as "Speichern" does (its menu item clicked) and reads it again; checks the
 # change $1 the row $2 made to its object $3 against the last reading (see @saved), tells what
-# it saw into crawl_seen and fails when the change is not there.
+# it saw into crawl_seen and fails when the change is not there. The program has handled the
+# row once it answers; a change it makes later still (a loaded machine) is waited for, saving
+# again, up to 30 s.
 crawl_check_saved() {
-    local entry check what kind
-    # The toolbar's "Speichern", as "Speichern" of the file menu saves.
-    crawl_look "$main" ${crawl_place[button tb_Save]} 1
-    crawl_settle "the save after $2"
-    if ! crawl_read_facts "$work/prog/Beispiele/$crawl_example"; then
+    local entry check what kind end facts_read seen=("${crawl_seen[@]}")
+    end=$(($(now_ms) + 30000))
+    while :; do
+        # The toolbar's "Speichern", as "Speichern" of the file menu saves.
+        crawl_look "$main" ${crawl_place[button tb_Save]} 1
+        crawl_settle "the save after $2"
+        facts_read=""
+        crawl_read_facts "$work/prog/Beispiele/$crawl_example" && facts_read=1
+        [ -n "$facts_read" ] && [ -z "$crawl_stuck" ] && (($(now_ms) < end)) || break
+        crawl_facts_missing=""
+        crawl_facts_quiet=1
+        for entry in "${crawl_later[@]}" "$1|$2|$3"; do
+            IFS='|' read -r check what kind <<<"$entry"
+            crawl_check_fact "$check" "$what" "$kind"
+        done
+        crawl_facts_quiet=""
+        crawl_seen=("${seen[@]}")
+        [ -n "$crawl_facts_missing" ] || break
+        sleep 0.5
+    done
+    if [ -z "$facts_read" ]; then
         fail "$2: the saved project could not be read"
     else
         for entry in "${crawl_later[@]}" "$1|$2|$3"; do
@@ -1711,6 +1892,10 @@ crawl_check_fact() {
         crawl_seen+=("the saved panel's pages $a and $b are named \"${a1:-}\", \"${b1:-}\", \"${a0:-}\", \"${b0:-}\" before")
         ;;
     esac
+    if [ -n "${crawl_facts_quiet:-}" ]; then
+        [ -n "$got" ] || crawl_facts_missing=1
+        return 0
+    fi
     [ -n "$got" ] || fail "$what: the saved project does not show it ($check): ${crawl_seen[-1]:-}"
 }
 
@@ -1832,7 +2017,7 @@ crawl_once() {
             crawl_menu_shown
             [ -n "$crawl_menu_line" ] || fail "$what: the popup did not open"
         fi
-        if crawl_click_item "$a" "$b" && [ -n "$c" ]; then
+        if crawl_click_item "$a" "$b" ${c:+submenu} && [ -n "$c" ]; then
             if [ -n "$crawl_greyed_now" ] || [ -z "$crawl_submenu" ]; then
                 # The submenu's parent is greyed out: its item is out of reach.
                 crawl_greyed_now=1
@@ -1910,6 +2095,7 @@ crawl_once() {
         if [ "$kind" = tabpopup ]; then
             pressed+=", then \"${b//_/ }\" in its popup"
             crawl_look "$panel" $at 3
+            crawl_menu_awaited
             crawl_click_item tabs "$b" || fail "$what: the tab's popup did not open or lacks $b"
         fi
         ;;
@@ -2043,8 +2229,7 @@ crawl_set_rest() {
     [ -n "${X:-}" ] && [ -n "${crawl_place[target background]:-}" ] || return 0
     read -r bx by <<<"${crawl_place[target background]}"
     crawl_rest="$((X + bx)) $((Y + by))"
-    printf 'rest %s\n' "$crawl_rest" 1>&"${crawl_helper[1]}" 2>/dev/null
-    IFS= read -r -t 60 _ <&"${crawl_helper[0]}"
+    crawl_ask "rest $crawl_rest"
 }
 
 # A double click on every object of $1 (sheet or panel) the targets tool found (decor: on the
@@ -2104,8 +2289,9 @@ crawl_read_expects() {
 # first. Succeeds when the run started; a question is named, closed, and ends the pass unless
 # the example's row expects it.
 crawl_run_started() {
-    local i line id type title
-    for ((i = 0; i < 600; i++)); do
+    local line id type title end
+    end=$(($(now_ms) + 60000))
+    while (($(now_ms) < end)); do
         [ -f "$work/prog/Backup.prj" ] && return 0
         while read -r id type _ _ _ _ title; do
             [ "$type" = dialog ] || continue
@@ -2509,8 +2695,9 @@ runtime_runs_comp_mod)
     printf '[stale]\r\nkey=1\r\n' >"$work/prog/Settings/HARDWARE.INI"
     (cd "$work" && exec "$work/prog/motor") &
     pid=$!
+    # It read its project and runs: it has not closed, and the editor never showed, for 3 s (the
+    # time that check needs).
     sleep 3
-    # It read its project and runs: it has not closed, and the editor never showed.
     kill -0 "$pid" 2>/dev/null || fail "the application closed by itself"
     shown=$(shown_windows)
     [ -z "$shown" ] || fail "windows shown: $shown"
@@ -2779,6 +2966,7 @@ user_library_fewer_pins)
         cp "$counts/$variant/Summe.so" "$work/prog/Data/Summe.so"
         rm -f "$side"
         start_example "prog/Beispiele/Benutzerbibliothek.prj" "with the library $variant the simulation did not start"
+        # The run goes on 2 s with the library's counts (the time that check needs).
         sleep 2
         end_program "$pid" "with the library $variant: exit code"
         [ -f "$side" ] || fail "with the library $variant no side file was written"
@@ -2826,7 +3014,7 @@ input_while_large_circuit_runs)
             echo "round $round: the LED answered the key after $key ms, the click after $click ms"
             [[ "$key" =~ ^[0-9.]+$ ]] || fail "round $round: the LED did not answer the hotkey ($key)"
             [[ "$click" =~ ^[0-9.]+$ ]] || fail "round $round: the LED did not answer the click ($click)"
-            sleep 0.3
+            handled "$panel" "round $round: "
         done
     fi
     end_program "$pid"
@@ -2848,9 +3036,9 @@ example_switch_and_lamp)
         [ "$X" -eq 185 ] && [ "$Y" -eq 710 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
             fail "the panel lies at $X,$Y ${WIDTH}x$HEIGHT"
         # S1 covers 24..86 x 24..112 of the page, which starts below the 25-pixel tool strip.
-        sleep 1
+        handled "$panel"
         xdotool mousemove --window "$panel" 59 96 click 1
-        sleep 1
+        handled "$panel"
     fi
     end_program "$pid"
     if [ -f "$side" ]; then
@@ -2872,27 +3060,27 @@ example_operator_elements)
     start_example "Einsteller.prj"
     panel=$(window_shown '^Einsteller$' 30) || fail "the front panel is not shown"
     if [ -n "$panel" ]; then
-        sleep 1
+        handled "$panel"
         # A drag on the potentiometer (20..84 x 20..84 of the page) turns it and puts the
         # pointer back where the drag began.
         xdotool mousemove --window "$panel" 52 77
-        sleep 0.3
+        handled "$panel"
         eval "$(xdotool getmouselocation --shell)"
         start="$X,$Y"
         xdotool mousedown 1
         xdotool mousemove_relative -- 0 -20
-        sleep 0.3
+        handled "$panel"
         xdotool mouseup 1
-        sleep 0.5
-        eval "$(xdotool getmouselocation --shell)"
-        [ "$X,$Y" = "$start" ] || fail "the pointer stands at $X,$Y after the drag, not back at $start"
+        handled "$panel"
+        wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "$start" ]' 30 ||
+            fail "the pointer stands at $X,$Y after the drag, not back at $start"
         # The wheel covers 280..296 x 24..56 of the page, which starts below the 25-pixel tool
         # strip; the pointer rests on it while the mouse wheel turns one notch up.
         xdotool mousemove --window "$panel" 288 65 click 4
-        sleep 0.5
+        handled "$panel"
         focus_window "$panel"
         xdotool key --window "$panel" --delay 100 m 9
-        sleep 1
+        handled "$panel"
     fi
     end_program "$pid"
     if [ -f "$side" ]; then
@@ -2916,13 +3104,13 @@ example_numbers)
     start_example "Zahlen.prj"
     if focused_panel "Zahlen"; then
         xdotool key --window "$panel" x
-        sleep 0.5
+        handled "$panel"
         # The numeric input covers 300..396 x 220..241 of the page, below the 25-pixel tool strip.
         xdotool mousemove --window "$panel" 330 255 click 1
-        sleep 0.3
+        handled "$panel"
         xdotool type --delay 100 "12,5"
         xdotool key Return
-        sleep 1
+        handled "$panel"
     fi
     end_program "$pid"
     if [ -f "$side" ]; then
@@ -2948,7 +3136,7 @@ example_displays)
     if focused_panel "Anzeigen"; then
         xdotool key --window "$panel" m
         xdotool key m
-        sleep 2
+        handled "$panel"
     fi
     end_program "$pid"
     if [ -f "$side" ]; then
@@ -2968,8 +3156,11 @@ example_combinational)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Kombinatorik.prj" "$work/"
     start_example "Kombinatorik.prj"
-    window_shown '^Kombinatorik$' 30 >/dev/null || fail "the front panel is not shown"
-    sleep 1
+    if panel=$(window_shown '^Kombinatorik$' 30); then
+        handled "$panel"
+    else
+        fail "the front panel is not shown"
+    fi
     end_program "$pid"
     cmp -s "$work/Kombinatorik.prj" "$work/prog/Backup.prj" ||
         fail "the backup differs from the example: $(cmp "$work/Kombinatorik.prj" "$work/prog/Backup.prj")"
@@ -2987,17 +3178,17 @@ example_texts)
     start_example "Texte.prj"
     if focused_panel "Texte"; then
         xdotool key --window "$panel" m
-        sleep 0.5
+        handled "$panel"
         # The keyboard covers 24..204 x 24..56 of the page, below the 25-pixel tool strip.
         xdotool mousemove --window "$panel" 100 65 click 1
-        sleep 0.3
+        handled "$panel"
+        # Each key is down while the circuit steps, and up while it steps again.
         for key in shift+h a l l o; do
             xdotool keydown "$key"
-            sleep 0.2
+            handled "$panel"
             xdotool keyup "$key"
-            sleep 0.2
+            handled "$panel"
         done
-        sleep 1
         if [ -n "${ZEN_E2E_SCREENSHOT:-}" ]; then
             xwd -silent -id "$panel" -out "$ZEN_E2E_SCREENSHOT" || fail "no screenshot"
         fi
@@ -3083,7 +3274,7 @@ example_projector)
     if focused_panel "Projektor"; then
         xdotool key --window "$panel" m
         xdotool key m
-        sleep 2
+        handled "$panel"
         [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
     fi
     end_program "$pid"
@@ -3108,7 +3299,7 @@ example_timers)
     if focused_panel "Zeitgeber"; then
         xdotool key --window "$panel" s
         xdotool key s
-        sleep 2
+        handled "$panel"
         [ -n "${ZEN_E2E_SHOT:-}" ] && xwd -silent -id "$panel" -out "$ZEN_E2E_SHOT"
     fi
     end_program "$pid"
@@ -3140,11 +3331,10 @@ unnamed_project_keeps_its_settings)
     (cd "$work" && exec "$work/prog/zenvarit40") &
     pid=$!
     if main=$(window_shown '^Zenvarit 4.0$' 60); then
-        sleep 1
-        focus_window "$main" || true
+        window_ready "$main"
         xdotool key F9
         wait_for '[ -f "$work/prog/Backup.prj" ]' 30 || fail "F9 did not start the simulation"
-        sleep 1
+        handled "$main"
     else
         fail "the editor did not show its window"
     fi
@@ -3198,8 +3388,7 @@ save_as_unchanged | save_as_narrow_panel)
         file_menu_key "$main" u 'dialog=$(xdotool search --onlyvisible --name "^Projekt speichern$" | head -1); [ -n "$dialog" ]' ||
             fail "the save dialog did not open"
         if [ -n "$dialog" ]; then
-            xdotool windowfocus --sync "$dialog"
-            sleep 0.5
+            window_ready "$dialog"
             xdotool type --delay 20 "$work/Copy.prj"
             xdotool key Return
             wait_for '[ -f "$work/Copy.prj" ]' 20 || fail "nothing was saved"
@@ -3296,18 +3485,15 @@ close_save_fails_keeps_edits)
         pid=$!
         main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
         if [ -n "$main" ]; then
-            sleep 1
             # The edit: every object sent to the back, which turns their order round.
-            xdotool windowfocus --sync "$main"
+            window_ready "$main"
             xdotool key --clearmodifiers ctrl+a
-            sleep 0.3
+            handled "$main"
             xdotool key --clearmodifiers shift+Next
-            sleep 0.5
+            handled "$main"
             # "Beenden", the last item of the file menu; Return answers "Ja" and then the error.
             quit_by_menu() {
-                xdotool windowfocus --sync "$main"
-                xdotool key --clearmodifiers alt+d
-                sleep 1
+                open_file_menu "$main" || fail "the file menu did not open"
                 xdotool key Up Return
             }
             quit_by_menu
@@ -3425,7 +3611,7 @@ example_serial_relays)
     # The COM lines' open outputs read high: DTR and RTS are set and break is on in every step.
     wait_for 'grep -q "^break-on" "$work/com6.modem" 2>/dev/null' 20 || fail "no line changes on COM 6"
     echo CTS >"$work/com6.lines"
-    sleep 1
+    cts_read "$work/com6.modem" 20 || fail "CTS was never read"
     end_program "$pid"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
     terminate "$dev6" || fail "the COM 6 device did not end cleanly"
@@ -3486,7 +3672,8 @@ example_serial_instruments)
     for run in 1 2 3; do
         start_example "$project"
         wait_for 'asked | grep -q "41"' 30 || fail "the thermometer was never asked"
-        sleep 1
+        # Asked again once its answer was taken: a few rounds of both readings have gone by.
+        wait_for '[ "$(asked | grep -o 41 | wc -l)" -ge 4 ]' 30 || fail "the thermometer was not asked again"
         end_program "$pid"
         [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "23.5" ] && [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "75" ] &&
             break
@@ -3533,7 +3720,8 @@ example_vmodul)
     wait_for '[ "$(grep -c "^clear 004 $tty5\$" "$work/modem.log" 2>/dev/null)" -ge 8 ]' 30 ||
         fail "the relays were not written"
     echo CTS >"$work/lines"
-    sleep 2
+    # A whole conversion of the SERAI reads CTS many times.
+    cts_read "$work/modem.log" 400 || fail "CTS was never read"
     end_program "$pid"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
     terminate "$dev6" || fail "the COM 6 device did not end cleanly"
@@ -3590,7 +3778,8 @@ example_elv_weather)
     for run in 1 2 3; do
         start_example "$project"
         wait_for 'sent | grep -q "01 43 ff ff 42 04"' 30 || fail "no output frame on COM 5"
-        sleep 1
+        # The box's inputs asked for again after the frame: a few rounds have gone by.
+        wait_for '[ "$(sent | grep -o "01 46 47 04" | wc -l)" -ge 4 ]' 30 || fail "the box's inputs were not asked for again"
         end_program "$pid"
         [ "$(ini_value "$side" 'MAIN.S&H1' Hold)" = "-0.5" ] && [ "$(ini_value "$side" 'MAIN.S&H2' Hold)" = "5" ] &&
             break
@@ -3620,9 +3809,8 @@ example_plotter)
     cp "$program_dir/Beispiele/Stiftplotter.prj" "$work/"
     start_example "Stiftplotter.prj"
     panel=$(window_shown '^Stiftplotter$' 30) || fail "the front panel is not shown"
-    sleep 3
     if [ -n "$panel" ]; then
-        focus_window "$panel"
+        window_ready "$panel"
         xdotool key --clearmodifiers s
         wait_for 'ls "$work/prog/Data/"Stiftplotter\ *.JPG >/dev/null 2>&1' 10 || fail "no picture after S"
     fi
@@ -3652,7 +3840,7 @@ example_oscilloscope)
     side="$work/OSZILLOSKOP_Default.set"
     start_example "Oszilloskop.prj"
     panel=$(window_shown '^Oszilloskop$' 30) || fail "the front panel is not shown"
-    sleep 3
+    [ -z "$panel" ] || handled "$panel"
     if [ -n "${ZEN_SCREENSHOTS:-}" ] && [ -n "$panel" ] && command -v xwd >/dev/null; then
         mkdir -p "$ZEN_SCREENSHOTS"
         xwd -silent -id "$panel" -out "$ZEN_SCREENSHOTS/scope_example.xwd" || fail "no screenshot"
@@ -3895,7 +4083,7 @@ labjack_phidgets_loopback)
     log="$work/stub.log"
     # An InterfaceKit with eight channels of each kind answers the start's count query.
     export ZEN_STUB_PHIDGET_COUNTS=8,8,8
-    run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)'
+    run_library_project "LabJack Phidgets.prj" '^CPhidgetInterfaceKit_setOutputState(7,0,1)' 8 phidget_input_rose
     start=$(grep -v '^#' "$log" | grep -v '^CPhidget' | head -8 | tr '\n' ' ')
     [ "$start" = 'OpenLabJack(3,1,"0",0,&) ePut(1,2017,0,0,0) AddRequest(1,1000,1003,0,0,0) AddRequest(1,1000,1002,1,0,0) AddRequest(1,1000,1001,12,0,0) AddRequest(1,1000,1000,0,0,0) AddRequest(1,2002,1,1,0,0) GoOne(1) ' ] ||
         fail "the U3's calls begin with: $start"
@@ -3918,7 +4106,7 @@ robo_quancom)
     cp "$here/fixtures/ROBO.prj" "$work/ROBO.prj"
     stubs=${ZEN_STUB_DIR:?the stand-ins of the vendor libraries}
     log="$work/stub.log"
-    run_library_project ROBO.prj '^QAPIExtWriteDO8(16,0,255,0)'
+    run_library_project ROBO.prj '^QAPIExtWriteDO8(16,0,255,0)' 1
     grep -q '^OpenFtUsbDevice(0)$' "$log" || fail "the interface was never opened"
     relays=$(grep '^QAPIExt' "$log" | tr '\n' ' ')
     [ "$relays" = "QAPIExtOpenCard(64,0) QAPIExtWriteDO8(16,0,255,0) QAPIExtWriteDO8(16,0,0,0) QAPIExtCloseCard(16) " ] ||
@@ -4010,8 +4198,11 @@ example_joystick)
     make_program_folder zenvarit40
     cp "$program_dir/Beispiele/Joystick.prj" "$work/"
     start_example "Joystick.prj"
-    window_shown '^Joystick$' 30 >/dev/null || fail "the front panel is not shown"
-    sleep 1
+    if panel=$(window_shown '^Joystick$' 30); then
+        handled "$panel"
+    else
+        fail "the front panel is not shown"
+    fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
     end_program "$pid"
     cmp -s "$program_dir/Beispiele/Joystick.prj" "$work/Joystick.prj" || fail "the project was changed"
@@ -4049,9 +4240,9 @@ example_registers)
     start_example "Register.prj"
     if focused_panel "Register"; then
         xdotool key --window "$panel" s
-        sleep 1
+        handled "$panel"
         xdotool key --window "$panel" s
-        sleep 1
+        handled "$panel"
         if [ -n "${ZEN_SCREENSHOTS:-}" ] && command -v xwd >/dev/null; then
             mkdir -p "$ZEN_SCREENSHOTS"
             xwd -silent -id "$panel" | xwdtopnm 2>/dev/null | pnmtopng >"$ZEN_SCREENSHOTS/register_e2e.png" ||
@@ -4124,14 +4315,15 @@ example_strings)
     if focused_panel "Zeichenketten"; then
         # The text input covers 24..224 x 24..48 of the page, below the 25-pixel tool strip.
         xdotool mousemove --window "$panel" 100 61 click 1
-        sleep 0.3
+        handled "$panel"
         xdotool type --delay 50 "Hallo Welt"
         xdotool key Return
-        sleep 0.5
+        handled "$panel"
+        # Down while the circuit steps, then up.
         xdotool keydown ctrl+b
-        sleep 0.3
+        handled "$panel"
         xdotool keyup ctrl+b
-        sleep 1
+        handled "$panel"
     fi
     end_program "$pid"
     value=$(ini_value "$side" 'MAIN.$HLD1' Hold)
@@ -4193,9 +4385,9 @@ build_refuses_a_data_file_named_like_the_program)
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
         xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 25)) click 1
         # The message: a second window titled "Compiler" over the dialog.
-        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
             fail "no message tells the clash"
-        sleep 2
+        handled "$dialog"
     fi
     end_program "$pid" "editor exit code"
     grep -qF "Compiler: Die Datei \"speicher\" des Projekts würde im Zielordner die Datei \"$target/speicher\" ersetzen" \
@@ -4214,16 +4406,14 @@ build_asks_like_a_run)
     target="$work/compilation_run"
     open_build_dialog "$work" "$project"
     if [ -n "$dialog" ]; then
-        focus_window "$dialog"
-        sleep 0.5
+        window_ready "$dialog"
         xdotool key Return
-        if question=$(window_shown '^Projekt ausf' 20); then
-            sleep 1
-            focus_window "$question"
+        if question=$(window_shown '^Projekt ausf' 30); then
+            window_ready "$question"
             xdotool key Return
-            sleep 2
-            [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] ||
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^Projekt ausf" 2>/dev/null)" ]' 30 ||
                 fail "Return did not answer the question"
+            handled "$dialog"
         else
             fail "\"Compilieren\" did not ask"
         fi
@@ -4253,13 +4443,12 @@ build_writes_nothing_through_links)
         local box
         open_build_dialog "$work/p" "$work/p/Sub.prj" "$1: "
         if [ -n "$dialog" ]; then
-            focus_window "$dialog"
-            sleep 0.5
+            window_ready "$dialog"
             xdotool key Return
             # A second window titled "Compiler": the question or the message.
-            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
                 fail "$1: no box over the dialog"
-            sleep 1
+            handled "$dialog" "$1: "
             if [ "${2:-}" = answer ]; then
                 box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
                 [ -n "$box" ] && focus_window "$box"
@@ -4302,15 +4491,14 @@ build_refuses_a_huge_data_file)
     target="$work/p/compilation_sub"
     open_build_dialog "$work/p" "$work/p/Sub.prj"
     if [ -n "$dialog" ]; then
-        focus_window "$dialog"
-        sleep 0.5
+        window_ready "$dialog"
         xdotool key Return
         wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
             fail "no message tells the file"
-        sleep 1
+        handled "$dialog"
     fi
     kill -0 "$pid" 2>/dev/null || fail "the editor ended"
-    [ -f "$target/Settings/HARDWARE.INI" ] || fail "the build did not finish"
+    wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "the build did not finish"
     [ ! -e "$target/speicher" ] || fail "the file was copied"
     end_program "$pid" "editor exit code"
     grep -qF "Compiler: Die Datei \"speicher\" ist 102400 MiB groß und wird nicht kopiert" "$work/errors" ||
@@ -4341,11 +4529,16 @@ untrusted_project_asks_before_running)
 
     start_asking "untrusted"
     before=$(work_files)
+    # The question stands; what would run unasked would have touched its marker by now (the
+    # time the check that nothing ran needs).
+    [ -z "$dialog" ] || handled "$dialog"
     sleep 2
     [ ! -f "$marker" ] || fail "the program ran before it was let run"
     if [ -n "$dialog" ]; then
         focus_window "$dialog"
         xdotool key Return
+        wait_for '[ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ]' 30
+        # Nothing may run after Cancel either.
         sleep 2
     fi
     [ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ] || fail "Return did not answer the question"
@@ -4380,6 +4573,7 @@ untrusted_project_asks_before_running)
     offset=$(grep -obUa "Version 1" "$project" | cut -d: -f1)
     printf '2' | dd of="$project" bs=1 seek=$((offset + 8)) conv=notrunc status=none
     start_asking "changed"
+    [ -z "$dialog" ] || handled "$dialog"
     sleep 2
     [ ! -f "$marker" ] || fail "the changed project ran without asking"
     [ -n "$dialog" ] && { focus_window "$dialog"; xdotool key Return; }
@@ -4408,11 +4602,15 @@ link_then_up_writes_only_where_judged)
     (cd "$work/proj" && exec "$work/prog/zenvarit40" "$project" /RUN) &
     pid=$!
     dialog=$(window_shown "$question" 60) || fail "no question before the start"
+    # What would run unasked would have written by now (the time the check that nothing was
+    # written needs); so after Cancel.
+    [ -z "$dialog" ] || handled "$dialog"
     sleep 2
     [ "$(outside_files)" = "$before" ] || fail "written before the answer: $(diff <(echo "$before") <(outside_files))"
     if [ -n "$dialog" ]; then
         focus_window "$dialog"
         xdotool key Return
+        wait_for '[ -z "$(xdotool search --onlyvisible --name "$question" 2>/dev/null)" ]' 30
         sleep 2
     fi
     [ "$(outside_files)" = "$before" ] || fail "Cancel changed files: $(diff <(echo "$before") <(outside_files))"
@@ -4430,8 +4628,11 @@ link_then_up_writes_only_where_judged)
     done
     # Turned in one step, so that the name never leads nowhere.
     ln -s "$work/other/dir" "$work/proj/lnk.new" && mv -T "$work/proj/lnk.new" "$work/proj/lnk"
-    window_shown '^Zenvarit$' 20 >/dev/null || fail "no box tells the refused write"
-    sleep 1
+    if box=$(window_shown '^Zenvarit$' 30); then
+        handled "$box"
+    else
+        fail "no box tells the refused write"
+    fi
     end_program "$pid" "trusted: exit code"
     [ ! -e "$work/other/notes.txt" ] || fail "written where the turned link leads"
     told=$(grep -F "Die Datei \"$work/proj/lnk/../notes.txt\" kann nicht geschrieben werden:" "$work/errors" | grep -vc '^Zenvarit: ')
@@ -4458,9 +4659,10 @@ small_disk_keeps_whole_records)
     (cd "$work" && exec "${limit[@]}" "$work/prog/zenvarit40" "$work/Filling.prj" /RUN 2>"$work/errors") &
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
+    # The folder fills as fast as the circuit writes: the first box, then the boxes that follow.
+    window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells the full folder"
     boxes=$(answer_boxes 5)
     [ "$boxes" -eq 2 ] || fail "$boxes boxes, not one for each writer"
-    sleep 1
     end_program "$pid"
     text="$work/prog/Data/Voll.TXT"
     bytes="$work/prog/Data/BYTES.TXT"
@@ -4491,11 +4693,8 @@ byte_writer_on_a_fifo)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Messwerte.prj" /RUN 2>"$work/errors") &
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    window_shown '^Zenvarit$' 20 >/dev/null || fail "no box tells the refused file"
-    started=$(date +%s%N)
-    end_program "$pid"
-    took=$((($(date +%s%N) - started) / 1000000))
-    [ "$took" -le 10000 ] || fail "SIGTERM took $took ms"
+    window_shown '^Zenvarit$' 30 >/dev/null || fail "no box tells the refused file"
+    end_before_the_cap "$pid" TERM "SIGTERM with the box shown"
     # Once as it happened; the box the signal closed is written out as well ("Zenvarit: ...").
     told=$(grep -F "Die Datei \"$fifo\" kann nicht geschrieben werden:" "$work/errors" | grep -vc '^Zenvarit: ')
     [ "$told" -eq 1 ] || fail "told $told times in: $(head -5 "$work/errors")"
@@ -4524,13 +4723,16 @@ example_tcp)
     exec 3<>/dev/tcp/127.0.0.1/30000 4<>/dev/tcp/127.0.0.1/31000 || fail "the peer cannot connect"
     printf '\x00\x00\x00\x00\x00\x00\x00\xc8\x02\x40\x00\x03\x00\x00\x00\x00' >&3
     printf 'AB\r' >&4
+    # Read once the program answers; then the circuit's clock takes the value and the line at
+    # its next edges, which only the side file tells at the end: the run goes on 2 s with them.
+    if main=$(window_shown '^Zenvarit 4.0' 30); then handled "$main"; fi
     sleep 2
     head -c 200000 /dev/urandom | tr '\000' '\001' >&3
     head -c 200000 /dev/urandom | tr -d '\r' >&4
     for i in $(seq 40); do
         { exec 5<>/dev/tcp/127.0.0.1/$((i % 2 ? 30000 : 31000)) && printf 'half' >&5; exec 5>&-; } 2>/dev/null
     done
-    sleep 1
+    [ -z "${main:-}" ] || handled "$main"
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
     exec 3>&- 4>&-
     end_program "$pid"
@@ -4575,8 +4777,12 @@ example_dde)
     (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog/zenvarit40" "$work/DDE.prj" /RUN) &
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
-    "$partner" "$work/run/zv-dde-zenvarit40-dde" 4 "ADVISE MAIN_DDES1_S0" "ADVISE NO_SUCH_ITEM" \
+    # The partner listens until it has both answers (30 s at most).
+    "$partner" --until $'DATA MAIN_DDES1_S0\t42,5\n' --until $'DATA MAIN_DDES1_S1\tHallo DDE\n' \
+        "$work/run/zv-dde-zenvarit40-dde" 30 "ADVISE MAIN_DDES1_S0" "ADVISE NO_SUCH_ITEM" \
         "POKE" "ADVISE MAIN_DDES1_S1" >"$work/partner.txt" || fail "the partner found no server"
+    # The program's own client has read the item too once the program answers.
+    if main=$(window_shown '^Zenvarit 4.0' 30); then handled "$main"; fi
     grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
         fail "the partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
     grep -q $'^DATA MAIN_DDES1_S1\tHallo DDE$' "$work/partner.txt" || fail "no text for MAIN_DDES1_S1"
@@ -4650,8 +4856,11 @@ signal_while_boxes_are_shown)
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/$project.prj" /RUN 2>"$work/errors") &
         pid=$!
         wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "$project: the simulation did not start"
-        window_shown "${first_box[$project]}" 30 >/dev/null || fail "$project: no box is shown"
-        sleep 1
+        if box=$(window_shown "${first_box[$project]}" 30); then
+            handled "$box" "$project: "
+        else
+            fail "$project: no box is shown"
+        fi
         end_before_the_cap "$pid" TERM "$project"
         side="$work/${project^^}_Default.set"
         [ -n "$(ini_value "$side" MAIN.Z8BIN1 Z)" ] || fail "$project: the side file lacks the count"
@@ -4667,6 +4876,8 @@ rom_on_dev_zero)
     make_program_folder zenvarit40
     cp "$here/fixtures/ROM dev zero.prj" "$work/ROM.prj"
     start_example "ROM.prj"
+    # The run goes on 3 s: the memory stays small all the while (the time that check needs),
+    # and the counter counts.
     sleep 3
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     echo "resident: ${rss:-?} kB"
@@ -4714,14 +4925,13 @@ build_refuses_outside_data_files)
             "$stored" "$here/fixtures/Speicher.prj" >"$work/p/Sub.prj"
         open_build_dialog "$work/p" "$work/p/Sub.prj" "$stored: "
         if [ -n "$dialog" ]; then
-            focus_window "$dialog"
-            sleep 0.5
+            window_ready "$dialog"
             xdotool key Return
             wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
                 fail "$stored: no message tells the file"
-            sleep 1
+            handled "$dialog" "$stored: "
         fi
-        [ -f "$target/Settings/HARDWARE.INI" ] || fail "$stored: the build did not finish"
+        wait_for '[ -f "$target/Settings/HARDWARE.INI" ]' 30 || fail "$stored: the build did not finish"
         end_program "$pid" "$stored: editor exit code"
         ! grep -rq "PRIVATE KEY" "$target" 2>/dev/null || fail "$stored: the key was copied"
         grep -qF "liegt außerhalb des Projektordners, in \"$real/outside/id_rsa\", und wird nicht kopiert" \
@@ -4747,18 +4957,19 @@ build_cancelled_during_a_long_copy)
     copying='ls "$target"/speicher.*.tmp >/dev/null 2>&1'
     open_build_dialog "$work/p" "$work/p/Sub.prj"
     if [ -n "$dialog" ]; then
-        focus_window "$dialog"
-        sleep 0.5
+        window_ready "$dialog"
         xdotool key Return
         # The folder exists: the question, answered with Return.
-        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 20 ||
+        wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
             fail "no question about the existing folder"
         box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
         [ -n "$box" ] && focus_window "$box" && xdotool key Return
         if wait_for "$copying" 30; then
             focus_window "$dialog"
             xdotool key Escape
-            wait_for "! $copying" 10 || fail "Esc left the half-copied file"
+            wait_for "! $copying" 30 || fail "Esc left the half-copied file"
+            handled "$dialog"
+            # A build that went on would write its next files now (the time that check needs).
             sleep 1
             [ ! -e "$target/speicher" ] || fail "Esc: the file was copied all the same"
             [ ! -e "$target/Settings/HARDWARE.INI" ] || fail "Esc: the build went on"
@@ -4768,7 +4979,8 @@ build_cancelled_during_a_long_copy)
             # Again, the existing folder confirmed with Return.
             focus_window "$dialog"
             xdotool key Return
-            sleep 1
+            wait_for '[ "$(xdotool search --onlyvisible --name "^Compiler$" | wc -l)" -ge 2 ]' 30 ||
+                fail "no question about the existing folder the second time"
             box=$(xdotool search --onlyvisible --name "^Compiler$" | grep -vx "$dialog" | head -1)
             [ -n "$box" ] && focus_window "$box" && xdotool key Return
             if wait_for "$copying" 30; then
@@ -4811,8 +5023,11 @@ panel_picture_beyond_the_bound)
     } >"$work/Bild.jpg"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Bild.prj" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells the refused picture"
-    sleep 1
+    if box=$(window_shown '^Zenvarit$' 60); then
+        handled "$box"
+    else
+        fail "no box tells the refused picture"
+    fi
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     echo "peak resident: ${peak:-?} kB"
     [ "${peak:-9999999}" -lt 1048576 ] || fail "the program held ${peak:-?} kB"
@@ -4895,9 +5110,9 @@ macro_design_edited_with_the_mouse)
             fi
             # Saved from the main sheet: the macro's tab closed first.
             xdotool windowraise "$main"
-            focus_window "$main" || true
+            window_ready "$main"
             xdotool key ctrl+F4
-            sleep 1
+            handled "$main"
             xdotool key ctrl+s
             wait_for '! cmp -s "$work/Makro.prj" "$work/original.prj"' 20 || fail "the project was not saved"
         else
@@ -4937,17 +5152,17 @@ palette_part_hangs_at_the_mouse)
             wait_for 'eval "$(xdotool getmouselocation --shell)"; [ "$X,$Y" = "615,357" ]' 10 ||
                 fail "the part taken from the palette does not hang at the view's centre"
             xdotool mousemove --window "$main" $(($1 - 50)) $(($2 - 50))
-            sleep 0.3
+            handled "$main"
             xdotool mousemove --window "$main" "$1" "$2"
-            sleep 0.5
+            handled "$main"
             xdotool click "$3"
-            sleep 0.5
+            handled "$main"
         done
         # A right click on the bare sheet opens its menu: Escape closes one that a part dropped
         # too soon left open.
         focus_window "$main" || true
         xdotool key Escape
-        sleep 0.5
+        handled "$main"
         xdotool key ctrl+s
         wait_for '! cmp -s "$work/Teile.prj" "$work/original.prj"' 20 || fail "the project was not saved"
     else
@@ -4968,10 +5183,7 @@ signal_keeps_edits_in_backup)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Labels.prj" 2>"$work/errors") &
     pid=$!
     duplicate_both_labels ""
-    started=$(date +%s%N)
-    end_program "$pid"
-    took=$((($(date +%s%N) - started) / 1000000))
-    [ "$took" -le 10000 ] || fail "SIGTERM took $took ms"
+    end_before_the_cap "$pid" TERM "SIGTERM with the edits made"
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
     backup_holds_labels "" 4
     grep -q "Backup.prj" "$work/errors" || fail "the error output does not say where the edits are: $(cat "$work/errors")"
@@ -4999,8 +5211,7 @@ signal_while_the_save_question_is_open)
             else
                 "$wm_close" "$main"
             fi
-            window_shown '^Zenvarit$' 20 >/dev/null || fail "$command: no question"
-            sleep 1
+            box_standing "$command: no question"
         fi
         end_before_the_cap "$pid" "$signal" "$command"
         cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "$command: the project was changed"
@@ -5020,8 +5231,7 @@ signal_at_start_in_read_only_folder)
     else
         (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
         pid=$!
-        window_shown '^Zenvarit$' 60 >/dev/null || fail "no box tells that the settings cannot be written"
-        sleep 1
+        box_standing "no box tells that the settings cannot be written"
         end_before_the_cap "$pid" TERM "read-only folder"
         grep -q "VELQAR.INI" "$work/errors" || fail "the box's message is not in the error output: $(cat "$work/errors")"
         umount "$work/prog"
@@ -5048,8 +5258,7 @@ kept_edits_survive_an_unedited_session)
 
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
-    sleep 1
+    box_standing "the next start does not tell where the edits are"
     end_program "$pid" "unanswered: exit code"
     grep -q "Labels.prj.*Backup.prj" "$work/errors" ||
         fail "the box does not say where the edits are: $(cat "$work/errors")"
@@ -5057,14 +5266,14 @@ kept_edits_survive_an_unedited_session)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Off screen.prj" 2>"$work/errors") &
     pid=$!
     answer_kept_box Escape "the start after an unanswered box does not tell again"
-    window_shown '^Zenvarit 4.0 - ' 60 >/dev/null || fail "session 2: the editor did not show the project"
+    main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "session 2: the editor did not show the project"
     if panel=$(window_shown '^Frontplatte$' 30); then
         left=$(xdotool getwindowgeometry "$panel" | sed -n 's/^ *Position: \([-0-9]*\),.*/\1/p')
         [ "${left:-3000}" -lt 1280 ] || fail "session 2: the panel was not moved onto the screen (left ${left:-?})"
     else
         fail "session 2: the front panel is not shown"
     fi
-    sleep 1
+    [ -z "$main" ] || handled "$main" "session 2: "
     end_program "$pid" "session 2: exit code"
     cmp -s "$work/kept.copy" "$work/prog/Backup.prj" || fail "an unedited session replaced the kept edits"
     ! grep -q "Backup.prj" "$work/errors" || fail "an unedited session says it kept edits: $(cat "$work/errors")"
@@ -5112,8 +5321,7 @@ two_windows_keep_their_own_edits)
 
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
-    sleep 1
+    box_standing "the next start does not tell where the edits are"
     end_program "$pid" "unanswered: exit code"
     for project in A B; do
         told=$(grep -c "/$project\.prj\".*/Backup[-0-9]*\.prj\"" "$work/errors")
@@ -5156,7 +5364,7 @@ kept_copy_shown_outlives_another_windows_run)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
     pid_a=$!
     wait_for '[ -f "$work/prog/Backup-2.prj" ]' 60 || fail "A's run did not write Backup-2.prj"
-    sleep 2
+    if main=$(window_shown 'A\.prj\]$' 30); then settle "$main" "$pid_a" || fail "A did not answer"; fi
     kill -TERM "$pid_a" "$pid_b"
     expect_exit "$pid_a" "A did not end within 10 s"
     expect_exit "$pid_b" "B did not end within 10 s"
@@ -5165,8 +5373,7 @@ kept_copy_shown_outlives_another_windows_run)
     [ "$(labels_in "$work/prog/Backup-2.prj" Aaaa)" -eq 2 ] || fail "Backup-2.prj does not hold A's labels"
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell the copy B showed"
-    sleep 1
+    box_standing "the next start does not tell the copy B showed"
     end_program "$pid" "next start: exit code"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not name Backup.prj: $(cat "$work/errors")"
@@ -5200,8 +5407,7 @@ lost_display_keeps_edits)
     cmp -s "$here/fixtures/Two labels.prj" "$work/Labels.prj" || fail "the project was changed"
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the next start does not tell where the edits are"
-    sleep 1
+    box_standing "the next start does not tell where the edits are"
     end_program "$pid" "next start: exit code"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not say where the edits are: $(cat "$work/errors")"
@@ -5219,7 +5425,8 @@ kept_edits_box_killed)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj" /RUN) &
     pid_a=$!
     wait_for '[ -f "$work/prog/Backup-2.prj" ]' 60 || fail "the run beside did not write Backup-2.prj"
-    sleep 1
+    # Whatever the window beside had to show at its start it has shown once it answers.
+    if main=$(window_shown 'A\.prj\]$' 30); then settle "$main" "$pid_a" || fail "the window beside did not answer"; fi
     [ "$(xdotool search --onlyvisible --name '^Zenvarit$' 2>/dev/null | wc -l)" -eq 1 ] ||
         fail "the window beside tells the edits being told"
     kill -KILL "$pid"
@@ -5228,8 +5435,7 @@ kept_edits_box_killed)
     backup_holds_labels "after the kill: " 4
     (cd "$work" && exec "$work/prog/zenvarit40" 2>"$work/errors") &
     pid=$!
-    window_shown '^Zenvarit$' 60 >/dev/null || fail "the start after the kill does not tell them again"
-    sleep 1
+    box_standing "the start after the kill does not tell them again"
     end_program "$pid" "start after the kill: exit code"
     grep -q 'Labels\.prj".*/Backup\.prj"' "$work/errors" ||
         fail "the box does not say where the edits are: $(cat "$work/errors")"
@@ -5270,10 +5476,13 @@ kept_edits_taken_back_from_the_box)
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/A.prj") &
     pid=$!
     answer_kept_box Return "the next start does not tell the kept edits"
-    window_shown 'Labels\.prj\]$' 30 >/dev/null || fail "\"Öffnen\" did not open the edits of Labels.prj"
+    if main=$(window_shown 'Labels\.prj\]$' 30); then
+        handled "$main"
+    else
+        fail "\"Öffnen\" did not open the edits of Labels.prj"
+    fi
     [ -z "$(xdotool search --onlyvisible --name 'A\.prj\]$' 2>/dev/null)" ] ||
         fail "A.prj was opened over the edits taken back"
-    sleep 1
     end_program "$pid" "session 2: exit code"
     backup_holds_labels "session 2: " 4
     start_while_the_box_is_shown "the start after"
@@ -5457,28 +5666,30 @@ signal_during_a_drag_keeps_the_project_before_it)
     make_program_folder zenvarit40
     if start_on_parts_project; then
         drop_palette_led
-        wait_for '[ -f "$work/prog/Backup.prj" ]' 20 || fail "the LED dropped was not kept"
-        sleep 0.5
+        wait_for 'grep -q TBTLed "$work/prog/Backup.prj" 2>/dev/null' 30 || fail "the LED dropped was not kept"
+        handled "$main"
         cp "$work/prog/Backup.prj" "$work/dropped.copy"
         # A whole drag: it moves the LED, and the copy follows once the button is up.
         xdotool mousemove --window "$main" 404 500 mousedown 1
-        sleep 0.3
+        handled "$main"
         for x in 424 454 504; do
             xdotool mousemove --window "$main" "$x" 500
-            sleep 0.3
+            handled "$main"
         done
         xdotool mouseup 1
-        wait_for '! cmp -s "$work/prog/Backup.prj" "$work/dropped.copy"' 20 ||
+        wait_for '! cmp -s "$work/prog/Backup.prj" "$work/dropped.copy"' 30 ||
             fail "the drag did not move the LED, or its result was not kept"
-        sleep 0.5
+        handled "$main"
         cp "$work/prog/Backup.prj" "$work/before.copy"
         # The drag held at the view's bottom edge: the view scrolls and the LED goes with it.
         xdotool mousemove --window "$main" 504 500 mousedown 1
-        sleep 0.3
+        handled "$main"
         for y in 520 560 620 650; do
             xdotool mousemove --window "$main" 504 "$y"
-            sleep 0.3
+            handled "$main"
         done
+        # Held: the view scrolls on, and the kept copy is written meanwhile as it is (the time
+        # that check needs).
         sleep 1.5
         end_program "$pid"
         xdotool mouseup 1
@@ -5495,7 +5706,8 @@ relay_card_that_takes_no_bytes)
     # stand-in of its library. When the relay card's device takes no more bytes (its handshake
     # holds the line off), its writes find no room: the K8055 keeps at least half the reads a
     # second it had before, the relay card sends again once its device takes bytes, and SIGTERM
-    # while the device holds the line off again ends the program within 5 s, without the guard.
+    # while the device holds the line off again ends the program by its own close, without the
+    # guard.
     make_program_folder zenvarit40
     mkdir -p "$work/prog/Settings"
     cp "$here/fixtures/Relays beside K8055.prj" "$work/Relais.prj"
@@ -5524,7 +5736,8 @@ relay_card_that_takes_no_bytes)
     sleep 3
     held=$(($(reads) - first))
     echo "K8055 reads in 3 s: $alone before, $held while the relay card's device takes no bytes"
-    [ "$alone" -ge 20 ] || fail "the K8055 was read only $alone times in 3 s before"
+    # Enough before that half of it tells a wait in every step (a read or two) from none.
+    [ "$alone" -ge 10 ] || fail "the K8055 was read only $alone times in 3 s before"
     [ "$held" -ge $((alone / 2)) ] || fail "the K8055 was read $held times in 3 s, $alone before"
     [ "$(com5_bytes)" -eq "$held_bytes" ] || fail "the device took bytes while it held the line off"
     rm -f "$work/hold"
@@ -5532,7 +5745,7 @@ relay_card_that_takes_no_bytes)
         fail "the relay card did not send again once its device took bytes"
     : >"$work/hold"
     wait_for '[ -f "$work/hold.on" ]' 20 || fail "the COM 5 device did not hold the line off again"
-    end_before_the_cap "$pid" TERM "SIGTERM while the device holds the line off" 5000
+    end_before_the_cap "$pid" TERM "SIGTERM while the device holds the line off"
     ! grep -q "did not end in time" "$work/errors" || fail "the program was ended by the guard"
     rm -f "$work/hold"
     terminate "$dev5" || fail "the COM 5 device did not end cleanly"
@@ -5547,6 +5760,8 @@ library_holds_the_close)
     # the InterfaceKit and its call, and the program ends by itself (not by the close guard) with
     # the exit code of a forced end.
     run_labjack_phidgets_held CPhidgetInterfaceKit_close
+    # The third counter, clocked through the card, has counted.
+    wait_for phidget_input_rose 60 || fail "the card's input 0 was never read low and then high"
     # From now on the library hangs when the device is closed, as the stop does.
     : >"$work/hold"
     end_before_the_cap "$pid" TERM "SIGTERM with a library that holds the stop" 30000 "$kForcedEnd"
@@ -5574,8 +5789,11 @@ media_playlist_with_a_fifo_segment)
     mkfifo "$work/q.ts"
     (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
     pid=$!
-    window_shown '^Projektor$' 60 >/dev/null || fail "the project did not open"
-    sleep 1
+    if panel=$(window_shown '^Projektor$' 60); then
+        handled "$panel"
+    else
+        fail "the project did not open"
+    fi
     end_before_the_cap "$pid" TERM "media playlist"
     ! grep -q "did not end in time" "$work/errors" || fail "the guard ended the program: the close was held"
     [ -p "$work/q.ts" ] || fail "the FIFO was replaced or removed"
@@ -5620,9 +5838,11 @@ media_that_holds_the_library)
     # HLS playlist that never ends (one empty segment of 100,000 s, no end tag), a wave file
     # whose valid header of 44 bytes is followed by 100 GB of zeros (sparse), and a master
     # playlist naming eight times a variant of 16 MB whose lines (but its first) end with NUL
-    # bytes, which the library reads as the ends of lines. 15 s after the project is shown the
-    # window answers its file menu's key within a second, SIGTERM ends the program within 5 s
-    # by its own close, and the program never held 700 MB.
+    # bytes, which the library reads as the ends of lines. 15 s after the project is shown (the
+    # time the library had to hold the window or fill the memory) the window answers its file
+    # menu's key within 5 s, or within five times what it took with the example's own tone when
+    # this machine is slower than that; held, it took 34 s or never answered. SIGTERM ends the
+    # program by its own close, and the program never held 700 MB.
     make_program_folder zenvarit40
     printf '#EXTM3U\n#EXT-X-TARGETDURATION:100000\n#EXTINF:100000,\nlive.ts\n' >"$work/live.m3u8"
     : >"$work/live.ts"
@@ -5634,14 +5854,22 @@ media_that_holds_the_library)
         "$work" >"$work/master.m3u8"
     perl -e 'binmode STDOUT; my $entry = "#EXTINF:1,\0s.ts\0"; print "#EXTM3U\n#EXT-X-TARGETDURATION:1\0",
         $entry x int(16 * 1024 * 1024 / length $entry), "#EXT-X-ENDLIST\0"' >"$work/variant.m3u8"
-    for name in live.m3u8 zeros.wav master.m3u8; do
+    # First the example's own tone, a medium that holds nothing: how soon the window answers on
+    # this machine now.
+    cp "$program_dir/Beispiele/Ton.wav" "$work/"
+    limit=5000
+    for name in Ton.wav live.m3u8 zeros.wav master.m3u8; do
         projector_naming "$name" || continue
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Projektor.prj" 2>"$work/errors") &
         pid=$!
         if main=$(window_shown '^Zenvarit 4.0 - ' 60) && window_shown '^Projektor$' 60 >/dev/null; then
             sleep 15
-            menu_answers_within "$main" 1000 || fail "$name: the file menu showed ${took:+after $took ms}${took:-never}"
-            echo "$name: the file menu showed after $took ms"
+            menu_answers_within "$main" "$limit" || fail "$name: the file menu showed ${took:+after $took ms}${took:-never}"
+            echo "$name: the file menu showed after ${took:-never} ms"
+            if [ "$name" = Ton.wav ] && [ -n "$took" ] && ((took * 5 > limit)); then
+                limit=$((took * 5))
+                echo "the limit for the others: $limit ms"
+            fi
         else
             fail "$name: the project did not open"
         fi
@@ -5649,7 +5877,6 @@ media_that_holds_the_library)
         echo "$name: the program held at most $((peak / 1024)) MB"
         [ "$peak" -lt $((700 * 1024)) ] || fail "$name: the program held $((peak / 1024)) MB"
         end_before_the_cap "$pid" TERM "$name"
-        [ "$took" -le 5000 ] || fail "$name: SIGTERM took $took ms"
         ! grep -q "did not end in time" "$work/errors" || fail "$name: the guard ended the program: the close was held"
     done
     ;;
@@ -5699,12 +5926,13 @@ copied_example_asks)
         "$work/elsewhere/Benutzerbibliothek.prj" /RUN) &
     pid=$!
     if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
+        handled "$dialog"
         [ ! -f "$marker" ] || fail "the library was loaded before the question was answered"
         focus_window "$dialog"
         xdotool key Return
-        sleep 2
-        [ -z "$(xdotool search --onlyvisible --name '^Projekt ausf' 2>/dev/null)" ] || fail "Return did not answer"
+        wait_for '[ -z "$(xdotool search --onlyvisible --name "^Projekt ausf" 2>/dev/null)" ]' 30 ||
+            fail "Return did not answer"
+        if main=$(window_shown '^Zenvarit 4.0' 30); then handled "$main"; fi
     else
         fail "the copied example did not ask"
     fi
@@ -5741,12 +5969,11 @@ user_library_dialog_asks)
     main=$(window_shown '^Zenvarit 4.0 - ' 60) || fail "the editor did not show the project"
     for answer in Return alt+u; do
         [ -n "$main" ] || break
-        sleep 1
-        focus_window "$main"
+        window_ready "$main"
         eval "$(xdotool getwindowgeometry --shell "$main")"
         xdotool mousemove --window "$main" $((WIDTH * 3 / 5)) $((HEIGHT / 2)) click --repeat 2 --delay 100 1
-        if question=$(window_shown '^Projekt ausf' 20); then
-            sleep 1
+        if question=$(window_shown '^Projekt ausf' 30); then
+            handled "$question"
             [ ! -f "$marker" ] || fail "the library was loaded before the question was answered"
             focus_window "$question"
             xdotool key "$answer"
@@ -5754,8 +5981,8 @@ user_library_dialog_asks)
             fail "the dialog did not ask first ($answer)"
             break
         fi
-        if dialog=$(window_shown '^DLL' 20); then
-            sleep 1
+        if dialog=$(window_shown '^DLL' 30); then
+            handled "$dialog"
             if [ "$answer" = Return ]; then
                 [ ! -f "$marker" ] || fail "the dialog loaded the library after Abbrechen"
             else
@@ -5763,7 +5990,7 @@ user_library_dialog_asks)
             fi
             focus_window "$dialog"
             xdotool key Escape
-            wait_for '[ -z "$(xdotool search --onlyvisible --name "^DLL" 2>/dev/null)" ]' 10 ||
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^DLL" 2>/dev/null)" ]' 30 ||
                 fail "Escape did not close the dialog"
         else
             fail "no dialog after the question ($answer)"
@@ -5788,14 +6015,14 @@ mail_project_asks)
         (cd "$work" && exec "$work/prog/zenvarit40" "$work/Mail.prj" /RUN) &
         pid=$!
         if dialog=$(window_shown '^Projekt ausf' 60); then
-            sleep 1
-            focus_window "$dialog"
+            window_ready "$dialog"
             xdotool key "$1"
         else
             fail "the mail project did not ask"
         fi
     }
     ask_and_answer Return
+    # A run that went on would send at its clock's next edges: 4 s (the time that check needs).
     sleep 4
     grep -q CONNECT "$log" && fail "mail reached the server after Abbrechen: $(head -5 "$log")"
     end_program "$pid" "cancel: exit code"
@@ -5829,13 +6056,13 @@ mail_attachment_links_out)
     (cd "$work/proj" && exec "$work/prog/zenvarit40" "$work/proj/Mail.prj" /RUN 2>"$work/errors") &
     pid=$!
     if dialog=$(window_shown '^Projekt ausf' 60); then
-        sleep 1
+        window_ready "$dialog"
         # The list's entry, made current by a click, copied as text.
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
         xdotool mousemove --window "$dialog" $((WIDTH / 2)) 60 click 1
-        sleep 0.5
+        handled "$dialog"
         xdotool key ctrl+c
-        sleep 0.5
+        handled "$dialog"
         entry=$("$clipboard")
         echo "the entry: $entry"
         case $entry in
@@ -5848,7 +6075,7 @@ mail_attachment_links_out)
         fail "the mail project did not ask"
     fi
     wait_for 'grep -q "Messdaten im Anhang" "$log"' 30 || fail "no mail reached the server after Ausführen"
-    sleep 2
+    wait_for '[ "$(grep -c "Messdaten im Anhang" "$log")" -ge 3 ]' 60 || fail "the mails did not go on"
     end_program "$pid" "run: exit code"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
@@ -5872,13 +6099,11 @@ mail_to_a_silent_server)
     wait_for 'grep -q LISTENING "$log" 2>/dev/null' 10 || fail "the fake mail server did not start"
     run_mail_project "$work" "$work/Mail.prj"
     wait_for 'grep -q CONNECT "$log"' 30 || fail "no send reached the server"
+    # The run goes on 3 s while the send waits: the counter counts, and the send does not end
+    # (the time both checks need).
     sleep 3
     grep -q CLOSED "$log" && fail "the send ended before the close: $(tr '\n' ' ' <"$log")"
-    started=$(date +%s%N)
-    end_program "$pid"
-    took=$((($(date +%s%N) - started) / 1000000))
-    echo "SIGTERM during the send: $took ms"
-    [ "$took" -le 10000 ] || fail "SIGTERM during the send took $took ms"
+    end_before_the_cap "$pid" TERM "SIGTERM during the send"
     count=$(ini_value "$work/MAIL_Default.set" MAIN.Z8BIN1 Z)
     echo "counted during the run: ${count:-none}"
     [ "${count:-0}" -ge 4 ] 2>/dev/null ||
@@ -5919,7 +6144,9 @@ tcp_server_under_a_flood)
     # Connections the program holds on the port (server side, established).
     held() { ss -Htn state established '( sport = :30000 )' | wc -l; }
     flood 1
-    sleep 2
+    # The program has taken what it takes once it tells the peers it refuses and answers.
+    wait_for 'grep -q "30000" "$work/errors"' 30
+    if main=$(window_shown '^Zenvarit 4.0' 30); then handled "$main"; fi
     kept=$(held)
     echo "first flood: the program holds $kept connections"
     [ "$kept" -le 64 ] || fail "$kept connections accepted and held, more than 64"
@@ -5936,7 +6163,7 @@ tcp_server_under_a_flood)
     # 7.5 on channel 3, then a request for channel 3.
     printf '\x00\x00\x00\x00\x00\x00\x00\xf0\x01\x40\x00\x03\x00\x00\x00\x00' >&3
     printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x03\x00\x00\x00\x00' >&3
-    answer=$(timeout 10 head -c 16 <&3 | od -An -tu1 | tr -s ' \n' ' ')
+    answer=$(timeout 60 head -c 16 <&3 | od -An -tu1 | tr -s ' \n' ' ')
     set -- $answer
     [ "$#" -eq 16 ] && [ "${11}" -eq 0 ] && [ "${12}" -eq 3 ] ||
         fail "the honest client got no value packet for channel 3: $answer"
@@ -5980,8 +6207,10 @@ dde_name_of_another_user)
     pid=$!
     wait_for '[ -f "$work/prog/Backup.prj" ]' 60 || fail "the simulation did not start"
     own="$TMPDIR/zv-dde-$(id -u)"
-    "$partner" "$own/zv-dde-zenvarit40-dde" 4 "ADVISE MAIN_DDES1_S0" "POKE" "ADVISE MAIN_DDES1_S1" \
+    "$partner" --until $'DATA MAIN_DDES1_S0\t42,5\n' --until $'DATA MAIN_DDES1_S1\tHallo DDE\n' \
+        "$own/zv-dde-zenvarit40-dde" 30 "ADVISE MAIN_DDES1_S0" "POKE" "ADVISE MAIN_DDES1_S1" \
         >"$work/partner.txt" || fail "the partner found no server in the user's own folder"
+    if main=$(window_shown '^Zenvarit 4.0' 30); then handled "$main"; fi
     grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
         fail "the partner got: $(tr '\t\n' '  ' <"$work/partner.txt")"
     [ "$(stat -c %a "$own")" = 700 ] || fail "the user's folder has the mode $(stat -c %a "$own")"
@@ -6012,13 +6241,16 @@ dde_second_copy_takes_over)
     (cd "$work" && XDG_RUNTIME_DIR="$work/run" exec "$work/prog2/zenvarit40" "$work/prog2/Beispiele/DDE.prj" /RUN) &
     second=$!
     wait_for '[ -f "$work/prog2/Backup.prj" ]' 60 || fail "the second copy did not start"
+    # The second copy runs beside the first for 3 s, finding the name served (the time in which
+    # it must not take the name away).
     sleep 3
     end_program "$first" "first copy: exit code"
     ended=$(date +%s)
     wait_for '[ -S "$socket" ]' 30 || fail "the second copy did not take the name over"
     took=$(($(date +%s) - ended))
     echo "the second copy served after ${took} s"
-    "$partner" "$socket" 3 "ADVISE MAIN_DDES1_S0" >"$work/partner.txt" || fail "the partner found no server"
+    "$partner" --until $'DATA MAIN_DDES1_S0\t42,5\n' "$socket" 30 "ADVISE MAIN_DDES1_S0" >"$work/partner.txt" ||
+        fail "the partner found no server"
     grep -q $'^DATA MAIN_DDES1_S0\t42,5$' "$work/partner.txt" ||
         fail "the partner got from the second copy: $(tr '\t\n' '  ' <"$work/partner.txt")"
     kill -0 "$second" 2>/dev/null || fail "the second copy ended by itself"
@@ -6117,15 +6349,15 @@ editor_value_wins_over_the_side_file)
         wait_for '[ -f "$work/prog/Backup.prj" ]' 30
     }
     if main=$(window_shown '^Zenvarit 4.0 - ' 60) && panel=$(window_shown '^Schreiber$' 30); then
-        sleep 1
+        window_ready "$main"
         start_in_editor "$main" || fail "the first run did not start"
-        sleep 2
+        handled "$main"
         focus_window "$main" || true
         xdotool key Escape
         wait_for '[ -n "$(ini_value "$side" "$section" yRangeHigh)" ]' 30 || fail "the first run kept no range"
         kept="$(ini_value "$side" "$section" yRangeLow) .. $(ini_value "$side" "$section" yRangeHigh)"
         [ "$kept" != "0 .. 1000" ] || fail "the first run kept the range set later"
-        sleep 1
+        handled "$panel"
         if dialog=$(double_click_for_window "$panel" 250 150 '^Y\(t\)-Schreiber$'); then
             # The range's lower end has the keyboard; the upper end follows.
             focus_window "$dialog" || true
@@ -6134,14 +6366,14 @@ editor_value_wins_over_the_side_file)
             xdotool key Tab ctrl+a
             xdotool type 1000
             xdotool key Return
-            wait_for '[ -z "$(xdotool search --onlyvisible --name "^Y\\(t\\)-Schreiber$" 2>/dev/null)" ]' 10 ||
+            wait_for '[ -z "$(xdotool search --onlyvisible --name "^Y\\(t\\)-Schreiber$" 2>/dev/null)" ]' 30 ||
                 fail "the properties did not close"
         else
             fail "a double-click on the recorder opened no properties"
         fi
-        sleep 1
+        handled "$main"
         start_in_editor "$main" || fail "the second run did not start"
-        sleep 2
+        handled "$main"
     else
         fail "the editor did not show the project and its panel"
     fi

@@ -719,6 +719,54 @@ TEST_F(FrontplatteTest, AKeyHeldDownReachesTheElementsOnceUntilItIsReleased) {
     panel->SetRunMode(false);
 }
 
+TEST_F(FrontplatteTest, AKeyHandledAtItsFirstReceiverIsNotHandledAgainOnItsWayUp) {
+    // A key goes to the widget with the focus and, not taken there, up through its parents to
+    // the window. What it did at its first receiver may have opened a dialog: the window lost
+    // the keyboard meanwhile (the keys held count as up) and got it back on another widget. Here
+    // each receiver after the first is given the focus that way before the panel sees the key
+    // there, and the key still reaches the elements once.
+    PanelBox(0, QStringLiteral("K"));
+    panel->SetRunMode(true);
+    QApplication::setActiveWindow(panel.get());
+    // A widget deep in the page that takes no key: the key goes up from it.
+    auto* first = new QWidget(panel->MainDesign());
+    first->setFocusPolicy(Qt::StrongFocus);
+    first->show();
+    first->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    struct DialogOnTheWay : QObject {
+        QWidget* window;
+        QWidget* first;
+        QStringList receivers;
+        DialogOnTheWay(QWidget* w, QWidget* f) : window(w), first(f) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() != QEvent::KeyPress || !widget || widget->window() != window) return false;
+            receivers.append(QString::fromLatin1(widget->metaObject()->className()));
+            if (widget != first) {
+                QEvent lost(QEvent::WindowDeactivate);
+                QApplication::sendEvent(window, &lost);
+                widget->setFocus();
+            }
+            return false;
+        }
+    } dialog(panel.get(), first);
+    // Installed after the panel's filter, it sees each receiver first.
+    qApp->installEventFilter(&dialog);
+    for (int press = 1; press <= 2; ++press) {
+        first->setFocus();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, 38, 'a', 0, QStringLiteral("a"));
+            QApplication::sendEvent(first, &key);
+        }
+        EXPECT_EQ(log.count(QStringLiteral("key K")), press) << dialog.receivers.join(u' ').toStdString();
+    }
+    qApp->removeEventFilter(&dialog);
+    ASSERT_FALSE(dialog.receivers.isEmpty());
+    EXPECT_EQ(dialog.receivers.last(), QStringLiteral("TFrontplatte")) << "the key went up to the window";
+    panel->SetRunMode(false);
+}
+
 // A key held when the panel loses the keyboard comes up elsewhere: the hotkeys it pressed, an
 // element's and a receive-hotkey's, count as released (the receiver's output goes low), and
 // back on the panel the next press acts.

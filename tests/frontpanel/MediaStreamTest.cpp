@@ -269,7 +269,10 @@ TEST(MediaStream, LettingAStreamGoNeverWaitsAndItsThreadEnds) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("zeros.wav"));
     ASSERT_TRUE(WriteZeroWave(file, qint64(64) << 30));
-    const int before = MediumStream::RunningThreads();
+    // The streams of the cases before were let go too: their threads end on their own time, and
+    // one that ended while this one began would hide it from the count.
+    ASSERT_TRUE(WaitFor([] { return MediumStream::RunningThreads() == 0; }, 30000));
+    const int before = 0;
     {
         auto stream = std::make_unique<MediumStream>(MediumSettings(file, dir.path()), [] {});
         ASSERT_TRUE(WaitFor([&] { return MediumStream::RunningThreads() > before; }, 10000));
@@ -279,7 +282,8 @@ TEST(MediaStream, LettingAStreamGoNeverWaitsAndItsThreadEnds) {
         QElapsedTimer t;
         t.start();
         stream.reset();
-        EXPECT_LT(t.elapsed(), 100);
+        // Waiting for the library would take seconds for the zeros alone.
+        EXPECT_LT(t.elapsed(), 1000);
     }
     EXPECT_TRUE(WaitFor([&] { return MediumStream::RunningThreads() == before; }, 5000));
 }

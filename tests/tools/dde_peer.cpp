@@ -1,8 +1,8 @@
 // A scripted partner of the program's DDE server for whole-program runs: connects to a local
 // socket (trying until it is there), sends the given lines, then prints every line it receives
-// until the time is up.
+// until the time is up, or, with --until, as soon as what it received holds every TEXT given.
 //
-//   dde_peer <socket path> <seconds> [line ...]
+//   dde_peer [--until TEXT]... <socket path> <seconds> [line ...]
 //
 // Exit code 0 when it was connected, 1 when the socket never answered, 2 for wrong arguments.
 //
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,12 +53,24 @@ int Crowd(const char* path, int count) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--crowd") == 0) return Crowd(argv[2], std::atoi(argv[3]));
+    std::vector<std::string> until;
+    while (argc >= 3 && std::strcmp(argv[1], "--until") == 0) {
+        until.emplace_back(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: dde_peer <socket path> <seconds> [line ...]\n");
+        std::fprintf(stderr, "usage: dde_peer [--until TEXT]... <socket path> <seconds> [line ...]\n");
         return 2;
     }
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::seconds(std::atoi(argv[2]));
+    const auto heardAll = [&until](const std::string& heard) {
+        for (const std::string& text : until)
+            if (heard.find(text) == std::string::npos) return false;
+        return !until.empty();
+    };
+    std::string heard;
     int fd = -1;
     while ((fd = ConnectTo(argv[1])) < 0) {
         if (Clock::now() >= end) return 1;
@@ -77,6 +90,8 @@ int main(int argc, char** argv) {
         if (n <= 0) break;
         std::fwrite(buffer, 1, size_t(n), stdout);
         std::fflush(stdout);
+        heard.append(buffer, size_t(n));
+        if (heardAll(heard)) break;
     }
     ::close(fd);
     return 0;

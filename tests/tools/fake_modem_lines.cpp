@@ -1,9 +1,10 @@
 // Modem lines for pseudo-terminals, preloaded into the program in whole-program runs
 // (LD_PRELOAD): a pseudo-terminal has no DTR, RTS, CTS or break of its own. On a descriptor
 // of /dev/pts/*, the line requests are written to the log named by ZEN_FAKE_MODEM_LOG (the
-// request, its bits, the terminal) and succeed; the modem status is read from the file named by ZEN_FAKE_MODEM_SCRIPT on every
-// request (the names CTS, DSR, RI, DCD separated by blanks; a missing file = no line set).
-// Every other request goes to the real ioctl.
+// request, its bits, the terminal) and succeed; the modem status is read from the file named by
+// ZEN_FAKE_MODEM_SCRIPT on every request (the names CTS, DSR, RI, DCD separated by blanks; a
+// missing file = no line set) and logged as "get" with the bits it gave. Every other request
+// goes to the real ioctl.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -77,7 +78,10 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     case TIOCCBRK:
         if (IsPtySlave(fd)) {
             if (request == TIOCMGET) {
-                *static_cast<int*>(arg) = ScriptedStatus();
+                // Logged too, so that a case sees when a line it raised was read.
+                const int bits = ScriptedStatus();
+                *static_cast<int*>(arg) = bits;
+                Log("get", bits, fd);
             } else {
                 const int bits = arg && request != TIOCSBRK && request != TIOCCBRK ? *static_cast<int*>(arg) : 0;
                 Log(request == TIOCMBIS   ? "set"

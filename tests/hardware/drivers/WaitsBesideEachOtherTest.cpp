@@ -13,6 +13,7 @@
 #include "hardware/HardwareExamples.h"
 #include "hardware/TestInterface.h"
 #include "hardware/drivers/MeilhausCards.h"
+#include "hardware/framework/StepFiber.h"
 #include "hardware/stubs/StubAccess.h"
 #include "platform/Clock.h"
 
@@ -338,6 +339,8 @@ TEST(WaitOnItsOwnStep, AStepSetAsideEndsBeforeAnythingOfItsPortOrInterfaceGoes) 
     const Case cases[] = {
         {"the component goes with its interface", [](TwoPortsComponent& c) { c.made.reset(); }},
         {"the interface replaces its ports", [](TwoPortsComponent& c) { c.in->clearPorts(); }},
+        {"the component takes another interface",
+         [](TwoPortsComponent& c) { c.hw->SetInterface(std::make_unique<TTwoWaitingPorts>()); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
@@ -365,4 +368,23 @@ TEST(WaitOnItsOwnStep, AStepSetAsideEndsBeforeAnythingOfItsPortOrInterfaceGoes) 
         c.made.reset();
         SetCurrentClock(nullptr);
     }
+}
+
+TEST(WaitOnItsOwnStep, AStepToldToEndIsNeverSetAsideAgain) {
+    // A driver that waits once more after its wait answered false (a retry, a wait in its
+    // clean-up): every later wait answers false at once, and the step has returned when End
+    // returns, so nothing of it is left to resume once its port is gone.
+    TTestInPort port(1);
+    std::vector<bool> answers;
+    port.OnStep = [&answers](TTestInPort&) {
+        for (int i = 0; i < 2; ++i)
+            answers.push_back(StepFiber::Current()->Suspend([](const void*) { return false; }, nullptr));
+    };
+    StepFiber fiber;
+    fiber.Start(port);
+    ASSERT_TRUE(fiber.Suspended());
+    fiber.End();
+    EXPECT_TRUE(fiber.Idle()) << "the step was set aside again after it was told to end";
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(fiber.Ending());
 }
