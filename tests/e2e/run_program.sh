@@ -2211,7 +2211,7 @@ crawl_once() {
     if [ -n "$strict" ]; then
         crawl_read_lines "$work/stderr.$crawl_mode"
         for line in "${crawl_file_lines[@]:crawl_errors_before}"; do
-            [[ -z $line || $line == "media: Kein Audiogerät" || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
+            [[ -z $line || $line == "media: Kein Audiogerät"* || $line =~ ^(ALSA\ lib\ |PulseAudioService:\ |Midi[A-Za-z]*Alsa::|\[[A-Za-z0-9_]*\ @\ 0x[0-9a-f]*\]\ Opening\ ) ]] && continue
             fail "$what wrote to the error output: ${crawl_file_lines[*]:crawl_errors_before:5}"
             break
         done
