@@ -27,19 +27,12 @@ if [ -z "${ZEN_LINK_RATE_OWN_NETWORK:-}" ] && command -v ip >/dev/null && unshar
     export ZEN_LINK_RATE_OWN_NETWORK=1
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
-if [ -z "${ZEN_RATE_INSIDE_X:-}" ]; then
-    if ! command -v xvfb-run >/dev/null; then
-        echo "link rate: xvfb-run is missing"
-        exit 0
-    fi
-    export ZEN_RATE_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+. "$(dirname "$0")/rate_runs.sh"
+run_inside_x "link rate" "$0" "$@"
 
 work=$(mktemp -d)
 sinkPid=""
 trap '[ -n "$sinkPid" ] && kill "$sinkPid" 2>/dev/null; rm -rf "$work"' EXIT
-. "$(dirname "$0")/rate_runs.sh"
 make_rate_program_folder "$exe"
 mkdir -p "$work/prog/Settings"
 # The fixtures reach the network: the user has let them run.

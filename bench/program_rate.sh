@@ -14,18 +14,11 @@ short=${3:-2}
 long=${4:-6}
 
 unset QT_QPA_PLATFORM
-if [ -z "${ZEN_RATE_INSIDE_X:-}" ]; then
-    if ! command -v xvfb-run >/dev/null; then
-        echo "program rate: xvfb-run is missing"
-        exit 0
-    fi
-    export ZEN_RATE_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+. "$(dirname "$0")/rate_runs.sh"
+run_inside_x "program rate" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/rate_runs.sh"
 make_rate_program_folder "$exe"
 QT_QPA_PLATFORM=offscreen "$bench" --write-layered "$work/Layered.prj" || exit 1
 QT_QPA_PLATFORM=offscreen "$bench" --write-clock "$work/Clock.prj" || exit 1

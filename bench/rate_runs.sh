@@ -4,6 +4,20 @@
 # MAIN.Z16BIN1 and MAIN.Z16BIN2). A short and a long run each start from a count of 0; their
 # difference leaves out loading, preparing and stopping. Needs $work, $short and $long.
 
+# Runs this script again under Xvfb, unless it already runs there: "$@" is the script and its
+# arguments, $1 before them the benchmark's name for the note that xvfb-run is missing.
+run_inside_x() {
+    local name=$1
+    shift
+    [ -n "${ZEN_RATE_INSIDE_X:-}" ] && return 0
+    if ! command -v xvfb-run >/dev/null; then
+        echo "$name: xvfb-run is missing"
+        exit 0
+    fi
+    export ZEN_RATE_INSIDE_X=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+}
+
 # The program $1 in $work/prog, with the program folder as shipped: without its library folder
 # the editor stops to ask.
 make_rate_program_folder() {
